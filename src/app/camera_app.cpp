@@ -1,0 +1,126 @@
+#include "app/camera_app.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QIcon>
+#include <QMainWindow>
+#include <QTimer>
+#include <cstdio>
+#include <stdexcept>
+
+#include "app/startup_error.h"
+#include "platform/prompts.h"
+#include "platform/window_icon.h"
+
+namespace orvelle {
+
+namespace fs = std::filesystem;
+
+CameraApp::CameraApp(QMainWindow* main_window, AppServices services)
+    : root(main_window), services_(std::move(services)) {
+    set_home_folder(std::filesystem::path(QDir::homePath().toStdU16String()));
+    // 1. The window stays hidden until it is whole.
+    root->hide();
+    root->resize(1200, 925);
+
+    // 2. Window icon.
+    set_window_icon();
+
+    // 3-5. State defaults are the member initialisers; the engines come next.
+    // The lens engine creates the config folder (and the working folder).
+    folders = working_folder();
+    try {
+        calibration = std::make_unique<CameraCalibration>(folders.config_dir);
+    } catch (const std::exception& error) {
+        prompts().show_error(root, "Working Folder Error",
+                             QString("Could not create the working folder:\n%1\n\n%2")
+                                 .arg(QString::fromStdString(folders.config_dir.string()),
+                                      QString::fromLocal8Bit(error.what())));
+        throw StartupError(error.what());
+    }
+    processor = std::make_unique<ImageProcessor>();
+    exporter = std::make_unique<DXFExporter>(*processor);
+
+    // 6. Working folder.
+    create_working_folders();
+
+    // 7. Spatial engine.
+    spatial_cal = std::make_unique<SpatialCalibration>(folders.config_dir);
+
+    // 8-9. Stored settings and preferences.
+    load_settings();
+    load_app_prefs();
+
+    // 10-11. Title, menus and widgets.
+    root->setWindowTitle("Orvelle v1.0");
+    create_widgets();
+
+    // 12. Loaded values into the sliders, without running their handlers.
+    push_loaded_values_into_sliders();
+
+    // 13-14. Camera and first frame tick.
+    start_camera();
+    update_frame();
+
+    // 15.
+    root->show();
+}
+
+CameraApp::~CameraApp() = default;
+
+void CameraApp::set_window_icon() {
+    if (services_.resource_dir.isEmpty()) return;
+    const QString path = services_.resource_dir + "/icon.ico";
+    if (!QFileInfo::exists(path)) return;
+    try {
+        const QIcon icon(path);
+        if (icon.isNull()) throw std::runtime_error("unreadable icon file " + path.toStdString());
+        QApplication::setWindowIcon(icon);
+        root->setWindowIcon(icon);
+        set_native_window_icon(root, path);
+        patch_toplevel_icon(path);
+        icon_path_ = path;
+    } catch (const std::exception& error) {
+        std::printf("Could not load icon: %s\n", error.what());
+        std::fflush(stdout);
+    }
+}
+
+void CameraApp::create_working_folders() {
+    for (const fs::path& folder : folders.all()) {
+        std::error_code error;
+        if (fs::exists(folder, error)) continue;
+        fs::create_directories(folder, error);
+        if (error) {
+            prompts().show_error(root, "Working Folder Error",
+                                 QString("Could not create the folder:\n%1\n\n%2")
+                                     .arg(QString::fromStdString(folder.string()),
+                                          QString::fromStdString(error.message())));
+            throw StartupError("could not create " + folder.string());
+        }
+        std::printf("Created directory: %s\n", folder.string().c_str());
+        std::fflush(stdout);
+    }
+    base_dir = folders.base_dir.string();
+    output_dir = folders.output_dir.string();
+    calib_dir = folders.calib_dir.string();
+    processed_dir = folders.processed_dir.string();
+    dxf_dir = folders.dxf_dir.string();
+    config_dir = folders.config_dir.string();
+}
+
+void CameraApp::on_closing() {
+    if (camera) camera->release();
+    root->close();
+    QCoreApplication::quit();
+}
+
+void CameraApp::exit_program() { QCoreApplication::quit(); }
+
+void CameraApp::arm_frame_timer() {
+    if (!services_.run_frame_timer) return;
+    QTimer::singleShot(33, root, [this] { update_frame(); });
+}
+
+}  // namespace orvelle

@@ -1,0 +1,234 @@
+#pragma once
+
+#include <QString>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <opencv2/core.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/toolkit_variable.h"
+#include "camera/calibration.h"
+#include "camera/camera_device.h"
+#include "camera/spatial_calibration.h"
+#include "export/dxf_exporter.h"
+#include "processing/image_processor.h"
+#include "support/working_folder.h"
+
+class QAction;
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QMainWindow;
+class QMenu;
+class QPushButton;
+class QScrollArea;
+class QSlider;
+class QWidget;
+
+namespace orvelle {
+
+class CameraView;
+class Desktop;
+class Prompts;
+
+// What the application object needs from the outside world; tests pass fakes.
+struct AppServices {
+    Prompts* prompts = nullptr;
+    Desktop* desktop = nullptr;
+    // A new, unopened camera handle for each open attempt.
+    std::function<std::unique_ptr<CameraDevice>()> make_camera;
+    // Folder holding icon.ico; an empty path means no icon.
+    QString resource_dir;
+    // Tests keep the frame timer from re-arming itself.
+    bool run_frame_timer = true;
+};
+
+inline constexpr const char* kLiveCamera = "Live Camera";
+inline constexpr const char* kLoadedImage = "Loaded Image";
+inline constexpr const char* kProcessedImage = "Processed Image";
+
+// The one application object: owns the main window's widgets, the camera, the
+// engines and the whole state; every command is one of its operations.
+class CameraApp {
+public:
+    CameraApp(QMainWindow* root, AppServices services);
+    ~CameraApp();
+    CameraApp(const CameraApp&) = delete;
+    CameraApp& operator=(const CameraApp&) = delete;
+
+    // --- shell ---
+    void on_closing();
+    void exit_program();
+
+    // --- main window ---
+    void create_widgets();
+
+    // --- image view ---
+    void on_view_mode_change();
+    void _refresh_static_view();
+    void display_static_image(const std::optional<std::string>& path);
+    cv::Mat _crop_to_zoom(const cv::Mat& picture);
+    void on_mouse_wheel(int x, int y, int delta);
+    void on_mouse_press(int x, int y);
+    void on_mouse_drag(int x, int y);
+    void on_mouse_release();
+    void on_mouse_double_click();
+    void view_last_capture();
+    void view_processed();
+
+    // --- camera and live feed ---
+    void start_camera();
+    bool _try_open_camera(int index);
+    void change_camera(int index);
+    void on_brightness_change(double value);
+    void on_contrast_change(double value);
+    void on_focus_change(double value);
+    void on_exposure_change(double value);
+    void reset_image_adjustments();
+    cv::Mat apply_image_adjustments(const cv::Mat& frame) const;
+    void update_frame();
+
+    // --- capture and image loading ---
+    void capture_image();
+    void open_image();
+    void update_counter();
+
+    // --- processing and export ---
+    void process_image();
+    void export_dxf();
+
+    // --- lens calibration ---
+    void print_pattern_letter();
+    void print_pattern_tabloid();
+    void generate_perspective_pattern();
+    void start_calibration();
+    void run_calibration();
+    void show_calibration_status();
+    // The live view in calibration mode: drawn corners and a green border when
+    // a board is found, else the frame unchanged.
+    cv::Mat find_board_for_live_view(const cv::Mat& adjusted);
+
+    // --- spatial calibration ---
+    void spatial_calibration_wizard();
+    void clear_spatial_calibration();
+
+    // --- scale and perspective ---
+    void set_scale();
+    void adjust_scale_from_dxf();
+    void set_scale_multiplier();
+    void adjust_y_multiplier();
+    void setup_perspective_correction();
+    void clear_perspective_correction();
+
+    // --- settings and presets ---
+    void show_settings();
+    void load_settings();
+    void load_app_prefs();
+    void save_settings();
+    void save_app_prefs();
+    void save_current_as_default();
+    void save_current_as_preset();
+    void manage_presets();
+
+    // --- help ---
+    void show_help_page(int page);
+
+    // ===== application state =====
+    QMainWindow* root = nullptr;
+    std::unique_ptr<CameraDevice> camera;  // the camera handle, absent when null
+    bool camera_active = false;
+    int camera_index = 0;
+    std::optional<std::string> captured_image;
+    bool image_lens_corrected = true;
+    ToolkitVariable<bool> apply_lens_correction_to_loaded{false};
+
+    std::unique_ptr<CameraCalibration> calibration;
+    std::unique_ptr<ImageProcessor> processor;
+    std::unique_ptr<DXFExporter> exporter;
+    std::unique_ptr<SpatialCalibration> spatial_cal;
+
+    bool calibration_mode = false;
+    std::vector<std::string> calibration_images;
+    std::optional<std::string> processed_image;
+    std::optional<std::vector<std::vector<cv::Point>>> detected_contours;
+    std::optional<cv::Mat> processed_binary;
+
+    int brightness = 0;
+    double contrast = 1.0;
+    int focus = 128;
+    int exposure = -6;
+
+    double zoom_level = 1.0;
+    double pan_x = 0.0;
+    double pan_y = 0.0;
+    bool dragging = false;
+    int drag_start_x = 0;
+    int drag_start_y = 0;
+
+    double epsilon = 0.001;
+    double min_line = 0.0;
+    double max_line = 12.0;
+    double scale_multiplier = 1.0;
+    double y_multiplier = 1.0;
+    std::optional<cv::Mat> perspective_matrix;       // 3 x 3, CV_64F
+    std::optional<cv::Size> perspective_size;        // width, height
+    std::optional<bool> skip_spatial_correction;
+    ToolkitVariable<bool> skip_dialogs{false};
+
+    WorkingFolder folders;
+    // Same paths as `folders`, under the names the commands use.
+    std::string base_dir, output_dir, calib_dir, processed_dir, dxf_dir, config_dir;
+
+    ToolkitVariable<std::string> view_mode{kLiveCamera};
+
+    // ===== widgets other commands update =====
+    CameraView* canvas = nullptr;
+    QMenu* process_menu = nullptr;
+    QAction* export_action = nullptr;  // Processing > "Export to DXF"
+    QLabel* status_label = nullptr;
+    QLabel* calib_status_label = nullptr;
+    QLabel* scale_status_label = nullptr;
+    QComboBox* camera_combo = nullptr;
+    QSlider* brightness_slider = nullptr;
+    QSlider* contrast_slider = nullptr;
+    QSlider* focus_slider = nullptr;
+    QSlider* exposure_slider = nullptr;
+    QLabel* brightness_label = nullptr;
+    QLabel* contrast_label = nullptr;
+    QLabel* focus_label = nullptr;
+    QLabel* exposure_label = nullptr;
+    QLabel* mode_label = nullptr;
+    QPushButton* capture_btn = nullptr;
+    QPushButton* process_btn = nullptr;
+    QPushButton* view_btn = nullptr;
+    QPushButton* view_processed_btn = nullptr;
+    QPushButton* export_btn = nullptr;
+    QLabel* counter_label = nullptr;
+    QLabel* save_path_label = nullptr;
+    QScrollArea* control_scroll = nullptr;
+    QButtonGroup* view_selector = nullptr;
+
+    // Seams, for commands and tests.
+    Prompts& prompts() const { return *services_.prompts; }
+    Desktop& desktop() const { return *services_.desktop; }
+
+    // The exposure slider's value, or -6 before it exists.
+    int exposure_slider_value() const;
+    // Sets a status label's text and colour ("green", "red", "blue").
+    static void set_label(QLabel* label, const QString& text, const char* colour);
+
+private:
+    void set_window_icon();
+    void create_working_folders();
+    void push_loaded_values_into_sliders();
+    void arm_frame_timer();
+
+    AppServices services_;
+    QString icon_path_;
+};
+
+}  // namespace orvelle

@@ -1,0 +1,191 @@
+// Opening the camera, the adjustment sliders and the live frame tick.
+#include <QComboBox>
+#include <QMainWindow>
+#include <QLabel>
+#include <QPushButton>
+#include <QSlider>
+#include <cmath>
+#include <cstdio>
+#include <opencv2/imgproc.hpp>
+#include <opencv2/videoio.hpp>
+
+#include "app/camera_app.h"
+#include "app/camera_view.h"
+#include "app/qt_image.h"
+#include "platform/prompts.h"
+#include "support/number_format.h"
+#include "support/zoom.h"
+
+namespace orvelle {
+
+namespace {
+void print_line(const std::string& line) {
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+}
+}  // namespace
+
+int CameraApp::exposure_slider_value() const {
+    return exposure_slider != nullptr ? exposure_slider->value() : -6;
+}
+
+bool CameraApp::_try_open_camera(int index) {
+    try {
+        if (camera) camera->release();
+        camera = services_.make_camera();
+        if (!camera->open(index, cv::CAP_DSHOW)) {
+            camera = services_.make_camera();
+            camera->open(index, cv::CAP_ANY);
+        }
+        if (!camera->is_opened()) return false;
+
+        camera->set(cv::CAP_PROP_FRAME_WIDTH, 4608);
+        camera->set(cv::CAP_PROP_FRAME_HEIGHT, 3456);
+        if (camera->get(cv::CAP_PROP_FRAME_WIDTH) < 1920) {
+            camera->set(cv::CAP_PROP_FRAME_WIDTH, 1920);
+            camera->set(cv::CAP_PROP_FRAME_HEIGHT, 1080);
+        }
+        if (camera->set(cv::CAP_PROP_AUTOFOCUS, 0)) camera->set(cv::CAP_PROP_FOCUS, focus);
+        camera->set(cv::CAP_PROP_AUTO_EXPOSURE, 1);
+        const int exposure_value = exposure_slider_value();
+        camera->set(cv::CAP_PROP_EXPOSURE, exposure_value);
+        const double actual = camera->get(cv::CAP_PROP_EXPOSURE);
+        print_line("Anti-flicker enabled: Exposure set to " + std::to_string(exposure_value) +
+                   " (camera: " + format_shortest(actual) + ")");
+
+        camera_active = true;
+        if (status_label) set_label(status_label, QString("Camera %1: Active ✓").arg(index), "green");
+        if (capture_btn) capture_btn->setEnabled(true);
+        if (camera_combo) camera_combo->setCurrentIndex(index);
+        return true;
+    } catch (const std::exception& error) {
+        print_line("Error accessing camera " + std::to_string(index) + ": " + error.what());
+        return false;
+    }
+}
+
+void CameraApp::start_camera() {
+    if (_try_open_camera(camera_index)) return;
+    if (camera_index != 0) {
+        print_line("Camera " + std::to_string(camera_index) + " not available, trying camera 0...");
+        camera_index = 0;
+        if (_try_open_camera(0)) return;
+        for (int index : {1, 2}) {
+            print_line("Camera 0 not available, trying camera " + std::to_string(index) + "...");
+            if (_try_open_camera(index)) {
+                camera_index = index;
+                return;
+            }
+        }
+    }
+    camera_active = false;
+    if (status_label) set_label(status_label, "Camera: Not Found ✗", "red");
+    if (capture_btn) capture_btn->setEnabled(false);
+    prompts().show_error(root, "Camera Error",
+                         "Could not access any camera.\n\nMake sure a camera is connected.");
+}
+
+void CameraApp::change_camera(int index) {
+    camera_index = index;
+    if (camera) camera->release();
+    start_camera();
+    save_settings();
+}
+
+void CameraApp::on_brightness_change(double value) {
+    brightness = static_cast<int>(std::trunc(value));
+    brightness_label->setText(QString::number(brightness));
+    save_settings();
+}
+
+void CameraApp::on_contrast_change(double value) {
+    contrast = value;
+    contrast_label->setText(QString::fromStdString(format_fixed(contrast, 1)));
+    save_settings();
+}
+
+void CameraApp::on_focus_change(double value) {
+    focus = static_cast<int>(std::trunc(value));
+    focus_label->setText(QString::number(focus));
+    if (camera && camera_active) {
+        camera->set(cv::CAP_PROP_AUTOFOCUS, 0);
+        camera->set(cv::CAP_PROP_FOCUS, focus);
+        save_settings();
+    }
+}
+
+void CameraApp::on_exposure_change(double value) {
+    const int exposure_value = static_cast<int>(std::trunc(value));
+    exposure_label->setText(QString::number(exposure_value));
+    if (camera && camera->is_opened()) {
+        camera->set(cv::CAP_PROP_EXPOSURE, exposure_value);
+        const double actual = camera->get(cv::CAP_PROP_EXPOSURE);
+        print_line("Exposure set to " + std::to_string(exposure_value) + " (camera reports: " +
+                   format_shortest(actual) + ")");
+    }
+}
+
+void CameraApp::reset_image_adjustments() {
+    for (QSlider* slider : {brightness_slider, contrast_slider, exposure_slider}) {
+        slider->blockSignals(true);
+    }
+    brightness_slider->setValue(0);
+    contrast_slider->setValue(100);
+    exposure_slider->setValue(-6);
+    for (QSlider* slider : {brightness_slider, contrast_slider, exposure_slider}) {
+        slider->blockSignals(false);
+    }
+    brightness = 0;
+    contrast = 1.0;
+    brightness_label->setText("0");
+    contrast_label->setText("1.0");
+    exposure_label->setText("-6");
+    if (camera && camera->is_opened()) camera->set(cv::CAP_PROP_EXPOSURE, -6);
+}
+
+void CameraApp::push_loaded_values_into_sliders() {
+    const auto push = [](QSlider* slider, int position) {
+        slider->blockSignals(true);
+        slider->setValue(position);
+        slider->blockSignals(false);
+    };
+    push(focus_slider, focus);
+    focus_label->setText(QString::number(focus));
+    push(exposure_slider, exposure);
+    exposure_label->setText(QString::number(exposure));
+    push(brightness_slider, brightness);
+    brightness_label->setText(QString::number(brightness));
+    push(contrast_slider, static_cast<int>(std::lround(contrast * 100)));
+    contrast_label->setText(QString::fromStdString(format_fixed(contrast, 1)));
+}
+
+cv::Mat CameraApp::apply_image_adjustments(const cv::Mat& frame) const {
+    cv::Mat adjusted;
+    cv::convertScaleAbs(frame, adjusted, contrast, brightness);
+    return adjusted;
+}
+
+void CameraApp::update_frame() {
+    cv::Mat frame;
+    if (camera_active && camera && camera->is_opened() && camera->read(frame) &&
+        view_mode.get() == kLiveCamera) {
+        cv::Mat shown;
+        if (calibration_mode) {
+            // The board search and its border work on the full frame.
+            shown = apply_image_adjustments(frame);
+            shown = find_board_for_live_view(shown);
+            if (zoom_level > 1.0) shown = _crop_to_zoom(shown);
+        } else {
+            // The adjustment is per pixel, so cropping first shows the same
+            // picture for far less work on large frames.
+            const cv::Mat part = zoom_level > 1.0 ? _crop_to_zoom(frame) : frame;
+            shown = apply_image_adjustments(part);
+        }
+        cv::Mat resized;
+        cv::resize(shown, resized, cv::Size(CameraView::kWidth, CameraView::kHeight));
+        if (canvas) canvas->show_picture(to_qimage(resized));
+    }
+    arm_frame_timer();
+}
+
+}  // namespace orvelle

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+#include <QWidget>
+#include <functional>
+
+namespace orvelle {
+
+// The 800 x 600 drawing surface of the main window: shows one picture drawn
+// from its top-left corner, or a centred message on black. Mouse input is
+// handed to the callbacks as view pixel positions.
+class CameraView final : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kWidth = 800;
+    static constexpr int kHeight = 600;
+
+    explicit CameraView(QWidget* parent = nullptr);
+
+    // Keeps the picture until the next one replaces it.
+    void show_picture(QImage picture);
+    // Clears to black and writes the text in white, Arial 14, centred.
+    void show_message(const QString& text);
+
+    const QImage& picture() const { return picture_; }
+    const QString& message() const { return message_; }
+
+    std::function<void(int x, int y, int delta)> on_wheel;
+    std::function<void(int x, int y)> on_press;
+    std::function<void(int x, int y)> on_drag;
+    std::function<void()> on_release;
+    std::function<void()> on_double_click;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+private:
+    QImage picture_;
+    QString message_;
+};
+
+}  // namespace orvelle

@@ -1,0 +1,104 @@
+// The camera view's static pictures, zoom and pan.
+#include <QFileInfo>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "app/camera_app.h"
+#include "app/camera_view.h"
+#include "app/qt_image.h"
+#include "platform/desktop.h"
+#include "support/zoom.h"
+
+namespace orvelle {
+
+namespace {
+constexpr double kZoomStep = 1.2;
+constexpr double kMaxZoom = 8.0;
+
+bool file_exists(const std::optional<std::string>& path) {
+    return path && !path->empty() && QFileInfo::exists(QString::fromStdString(*path));
+}
+}  // namespace
+
+void CameraApp::on_view_mode_change() { _refresh_static_view(); }
+
+void CameraApp::_refresh_static_view() {
+    if (view_selector == nullptr) return;
+    if (view_mode.get() == kLoadedImage) {
+        display_static_image(captured_image);
+    } else if (view_mode.get() == kProcessedImage) {
+        display_static_image(processed_image);
+    }
+}
+
+void CameraApp::display_static_image(const std::optional<std::string>& path) {
+    if (canvas == nullptr) return;
+    if (!file_exists(path)) {
+        canvas->show_message("No image available");
+        return;
+    }
+    cv::Mat picture = cv::imread(*path, cv::IMREAD_COLOR);
+    if (picture.empty()) {
+        canvas->show_message("Could not read image");
+        return;
+    }
+    if (zoom_level > 1.0) picture = _crop_to_zoom(picture);
+
+    const FitPlacement fit = fit_into_view(picture.cols, picture.rows, CameraView::kWidth, CameraView::kHeight);
+    cv::Mat resized;
+    cv::resize(picture, resized, cv::Size(fit.width, fit.height));
+    cv::Mat composed(CameraView::kHeight, CameraView::kWidth, CV_8UC3, cv::Scalar::all(0));
+    resized.copyTo(composed(cv::Rect(fit.x_offset, fit.y_offset, fit.width, fit.height)));
+    canvas->show_picture(to_qimage(composed));
+}
+
+cv::Mat CameraApp::_crop_to_zoom(const cv::Mat& picture) {
+    const ZoomCrop crop = crop_to_zoom(picture.cols, picture.rows, zoom_level, pan_x, pan_y);
+    pan_x = crop.pan_x;
+    pan_y = crop.pan_y;
+    return picture(crop.rect);
+}
+
+void CameraApp::on_mouse_wheel(int x, int y, int delta) {
+    const double old_zoom = zoom_level;
+    zoom_level = zoom_after_wheel(zoom_level, delta, kZoomStep, kMaxZoom);
+    const cv::Point2d pan = pan_after_zoom({pan_x, pan_y}, old_zoom, zoom_level,
+                                           x - CameraView::kWidth / 2.0, y - CameraView::kHeight / 2.0);
+    pan_x = pan.x;
+    pan_y = pan.y;
+    _refresh_static_view();
+}
+
+void CameraApp::on_mouse_press(int x, int y) {
+    dragging = true;
+    drag_start_x = x;
+    drag_start_y = y;
+}
+
+void CameraApp::on_mouse_drag(int x, int y) {
+    if (!dragging || zoom_level <= 1.0) return;
+    pan_x += (x - drag_start_x) / zoom_level;
+    pan_y += (y - drag_start_y) / zoom_level;
+    drag_start_x = x;
+    drag_start_y = y;
+    _refresh_static_view();
+}
+
+void CameraApp::on_mouse_release() { dragging = false; }
+
+void CameraApp::on_mouse_double_click() {
+    zoom_level = 1.0;
+    pan_x = 0.0;
+    pan_y = 0.0;
+    _refresh_static_view();
+}
+
+void CameraApp::view_last_capture() {
+    if (file_exists(captured_image)) desktop().open_path(QString::fromStdString(*captured_image));
+}
+
+void CameraApp::view_processed() {
+    if (file_exists(processed_image)) desktop().open_path(QString::fromStdString(*processed_image));
+}
+
+}  // namespace orvelle

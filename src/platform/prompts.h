@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+class QWidget;
+
+namespace orvelle {
+
+// Every message box, input prompt and file chooser of the program goes
+// through this seam, so tests can script the answers and record the texts.
+class Prompts {
+public:
+    virtual ~Prompts() = default;
+
+    virtual void show_info(QWidget* parent, const QString& title, const QString& text) = 0;
+    virtual void show_warning(QWidget* parent, const QString& title, const QString& text) = 0;
+    virtual void show_error(QWidget* parent, const QString& title, const QString& text) = 0;
+    virtual bool ask_yes_no(QWidget* parent, const QString& title, const QString& text) = 0;
+
+    // A real number in [minimum, maximum]; the prompt refuses other input and
+    // asks again. nullopt when the user cancels.
+    virtual std::optional<double> ask_real(QWidget* parent, const QString& title,
+                                           const QString& text, double initial, double minimum,
+                                           double maximum) = 0;
+    // A line of text; nullopt when the user cancels.
+    virtual std::optional<QString> ask_text(QWidget* parent, const QString& title,
+                                            const QString& text) = 0;
+
+    // Filters in Qt form, e.g. {"Image files (*.png *.jpg)", "All files (*.*)"}.
+    // An empty result means the user cancelled.
+    virtual QString choose_open_file(QWidget* parent, const QString& title,
+                                     const QString& start_folder, const QStringList& filters) = 0;
+    virtual QString choose_save_file(QWidget* parent, const QString& title,
+                                     const QString& start_folder, const QString& proposed_name,
+                                     const QStringList& filters,
+                                     const QString& default_extension) = 0;
+};
+
+// Real message boxes, input dialogs and file choosers.
+class DialogPrompts final : public Prompts {
+public:
+    void show_info(QWidget* parent, const QString& title, const QString& text) override;
+    void show_warning(QWidget* parent, const QString& title, const QString& text) override;
+    void show_error(QWidget* parent, const QString& title, const QString& text) override;
+    bool ask_yes_no(QWidget* parent, const QString& title, const QString& text) override;
+    std::optional<double> ask_real(QWidget* parent, const QString& title, const QString& text,
+                                   double initial, double minimum, double maximum) override;
+    std::optional<QString> ask_text(QWidget* parent, const QString& title,
+                                    const QString& text) override;
+    QString choose_open_file(QWidget* parent, const QString& title, const QString& start_folder,
+                             const QStringList& filters) override;
+    QString choose_save_file(QWidget* parent, const QString& title, const QString& start_folder,
+                             const QString& proposed_name, const QStringList& filters,
+                             const QString& default_extension) override;
+};
+
+}  // namespace orvelle

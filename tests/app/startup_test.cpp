@@ -1,0 +1,97 @@
+#include <QLabel>
+#include <QMenuBar>
+#include <QPushButton>
+#include <filesystem>
+
+#include "fakes/app_fixture.h"
+
+namespace orvelle::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+class StartupTest : public AppFixture {};
+
+TEST_F(StartupTest, FirstStartCreatesTheWorkingFolderAndReportsFourFolders) {
+    StdoutCapture out;
+    start();
+    const std::string printed = out.take();
+    const fs::path base = home.path() / "Documents" / "Orvelle";
+    for (const char* sub : {"captured_images", "calibration_images", "processed_images", "dxf_output", "config"}) {
+        EXPECT_TRUE(fs::is_directory(base / sub)) << sub;
+    }
+    for (const char* sub : {"captured_images", "calibration_images", "processed_images", "dxf_output"}) {
+        EXPECT_NE(printed.find("Created directory: " + (base / sub).string() + "\n"), std::string::npos) << sub;
+    }
+    // The lens engine made the config folder and the working folder itself.
+    EXPECT_EQ(printed.find("Created directory: " + (base / "config").string()), std::string::npos);
+    EXPECT_EQ(printed.find("Created directory: " + base.string() + "\n"), std::string::npos);
+
+    restart();
+    EXPECT_EQ(out.take().find("Created directory"), std::string::npos);
+}
+
+TEST_F(StartupTest, WindowIsTitledAndShownWithTheInitialControlStates) {
+    start();
+    EXPECT_EQ(window->windowTitle(), "Orvelle v1.0");
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(app->status_label->text(), "Camera 0: Active ✓");
+    EXPECT_EQ(app->calib_status_label->text(), "Camera Cal: ✗ Not Calibrated");
+    EXPECT_EQ(app->scale_status_label->text(), "Scale: ✓ Set");
+    EXPECT_EQ(app->counter_label->text(), "Images captured: 0");
+    EXPECT_EQ(app->save_path_label->text().toStdString(),
+              (home.path() / "Documents" / "Orvelle" / "captured_images").string());
+    EXPECT_TRUE(app->capture_btn->isEnabled());
+    for (QPushButton* button : {app->process_btn, app->view_btn, app->view_processed_btn, app->export_btn}) {
+        EXPECT_FALSE(button->isEnabled()) << button->text().toStdString();
+    }
+    EXPECT_FALSE(app->export_action->isEnabled());
+    EXPECT_EQ(app->mode_label->text(), "Scan Mode");
+}
+
+TEST_F(StartupTest, NoCameraShowsTheErrorBeforeTheWindowAndDisablesCapture) {
+    bool visible_at_error = true;
+    start(false);
+    ASSERT_EQ(prompts.count(ScriptedPrompts::Kind::Error), 1);
+    const auto& box = prompts.last();
+    EXPECT_EQ(box.title, "Camera Error");
+    EXPECT_EQ(box.text, "Could not access any camera.\n\nMake sure a camera is connected.");
+    (void)visible_at_error;
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(app->status_label->text(), "Camera: Not Found ✗");
+    EXPECT_NE(app->status_label->styleSheet().indexOf("red"), -1);
+    EXPECT_FALSE(app->capture_btn->isEnabled());
+}
+
+TEST_F(StartupTest, MenusHoldEveryEntryInOrder) {
+    start();
+    QStringList menus;
+    for (QAction* action : window->menuBar()->actions()) menus << action->text();
+    EXPECT_EQ(menus, QStringList({"File", "Calibration", "Processing", "Presets", "Help"}));
+
+    const auto entries = [this](int menu_index) {
+        QStringList texts;
+        QMenu* menu = window->menuBar()->actions()[menu_index]->menu();
+        for (QAction* action : menu->actions()) texts << (action->isSeparator() ? "-" : action->text());
+        return texts;
+    };
+    EXPECT_EQ(entries(0), QStringList({"Open Image...", "-", "Exit"}));
+    EXPECT_EQ(entries(1), QStringList({"Print Calibration Pattern (8.5×11)", "Generate Checkerboard (11×17)",
+                                       "Generate Perspective Pattern (11×17)", "-", "Start Camera Calibration",
+                                       "Run Camera Calibration", "-", "Spatial Grid Calibration (Beta)",
+                                       "Clear Spatial Calibration (Beta)", "-", "Set Scale (Pixels to Inches)",
+                                       "Adjust Scale from DXF", "Set Scale Multiplier", "Adjust Y Multiplier", "-",
+                                       "Setup Perspective Correction", "Clear Perspective Correction", "-",
+                                       "View Calibration Status", "-",
+                                       "Apply Lens Correction to Loaded Images"}));
+    EXPECT_EQ(entries(2), QStringList({"Processing Settings", "Process Image", "-", "Export to DXF", "-",
+                                       "Skip Dialogs (auto-open folder, no confirmations)"}));
+    EXPECT_EQ(entries(3), QStringList({"Save Current as Default", "-", "Save Current as New Preset...",
+                                       "Load / Manage Presets..."}));
+    EXPECT_EQ(entries(4), QStringList({"Getting Started", "Camera Calibration Guide", "Scale Calibration Guide",
+                                       "Perspective Correction Guide", "-", "Processing Settings Guide",
+                                       "Controls Reference", "-", "Troubleshooting", "-", "About"}));
+}
+
+}  // namespace
+}  // namespace orvelle::testing

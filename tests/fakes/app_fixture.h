@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QMainWindow>
+#include <gtest/gtest.h>
+#include <memory>
+
+#include "app/camera_app.h"
+#include "fakes/fake_camera.h"
+#include "fakes/scripted_prompts.h"
+#include "fakes/temp_home.h"
+#include "platform/desktop.h"
+
+namespace orvelle::testing {
+
+// Records what would have been opened on the desktop.
+class RecordingDesktop final : public Desktop {
+public:
+    void open_path(const QString& path) override { opened.push_back(path); }
+    std::vector<QString> opened;
+};
+
+// A CameraApp on a fresh home folder with fake prompts, camera and desktop.
+// Tests script the camera bus and prompts before calling start().
+class AppFixture : public ::testing::Test {
+protected:
+    TempHome home;
+    ScriptedPrompts prompts;
+    RecordingDesktop desktop;
+    FakeCameraBus cameras;
+    std::unique_ptr<QMainWindow> window;
+    std::unique_ptr<CameraApp> app;
+
+    // A camera 0 that delivers a grey 640 x 480 frame, unless the test set
+    // up other devices before.
+    void start(bool with_camera = true) {
+        if (with_camera && cameras.devices.empty()) {
+            cameras.devices[0].frame = cv::Mat(480, 640, CV_8UC3, cv::Scalar(90, 120, 150));
+        }
+        window = std::make_unique<QMainWindow>();
+        app = std::make_unique<CameraApp>(window.get(), services());
+    }
+
+    // Builds a second application on the same home folder, as a restart does.
+    void restart() {
+        app.reset();
+        window.reset();
+        start(false);
+    }
+
+    AppServices services() {
+        AppServices s;
+        s.prompts = &prompts;
+        s.desktop = &desktop;
+        s.make_camera = [this] { return cameras.make(); };
+        s.resource_dir = QString::fromStdString(std::string(ORVELLE_SOURCE_DIR) + "/resources");
+        s.run_frame_timer = false;
+        return s;
+    }
+
+    void TearDown() override {
+        app.reset();
+        window.reset();
+    }
+};
+
+}  // namespace orvelle::testing

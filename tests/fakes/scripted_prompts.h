@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QString>
+#include <deque>
+#include <optional>
+#include <vector>
+
+#include "platform/prompts.h"
+
+namespace orvelle::testing {
+
+// Records every box and prompt, answers from a queue, and fails the running
+// test on a box or prompt that the test did not script.
+class ScriptedPrompts final : public Prompts {
+public:
+    enum class Kind { Info, Warning, Error, YesNo, Real, Text, OpenFile, SaveFile };
+
+    struct Shown {
+        Kind kind;
+        QString title;
+        QString text;
+        QWidget* parent;
+    };
+
+    struct Answer {
+        enum class Type { YesNo, Real, Text, Cancel } type = Type::Cancel;
+        bool yes = false;
+        double value = 0.0;
+        QString text;
+    };
+
+    // Boxes of the three message kinds need no answer; they are recorded as
+    // long as `allow_messages` is true (the default).
+    bool allow_messages = true;
+
+    void answer_yes_no(bool yes) { answers_.push_back({Answer::Type::YesNo, yes, 0.0, {}}); }
+    void answer_real(double value) { answers_.push_back({Answer::Type::Real, false, value, {}}); }
+    void answer_text(const QString& text) { answers_.push_back({Answer::Type::Text, false, 0.0, text}); }
+    void answer_file(const QString& path) { answer_text(path); }
+    void answer_cancel() { answers_.push_back({}); }
+
+    const std::vector<Shown>& shown() const { return shown_; }
+    // The last box or prompt, or a test failure when there was none.
+    const Shown& last() const;
+    // Number of shown boxes of that kind.
+    int count(Kind kind) const;
+    bool all_answers_used() const { return answers_.empty(); }
+    void clear() { shown_.clear(); }
+
+    void show_info(QWidget* parent, const QString& title, const QString& text) override;
+    void show_warning(QWidget* parent, const QString& title, const QString& text) override;
+    void show_error(QWidget* parent, const QString& title, const QString& text) override;
+    bool ask_yes_no(QWidget* parent, const QString& title, const QString& text) override;
+    std::optional<double> ask_real(QWidget* parent, const QString& title, const QString& text,
+                                   double initial, double minimum, double maximum) override;
+    std::optional<QString> ask_text(QWidget* parent, const QString& title,
+                                    const QString& text) override;
+    QString choose_open_file(QWidget* parent, const QString& title, const QString& start_folder,
+                             const QStringList& filters) override;
+    QString choose_save_file(QWidget* parent, const QString& title, const QString& start_folder,
+                             const QString& proposed_name, const QStringList& filters,
+                             const QString& default_extension) override;
+
+    // What the last chooser was given, for tests of folders and filters.
+    QString last_start_folder;
+    QString last_proposed_name;
+    QStringList last_filters;
+    QString last_default_extension;
+    // Range of the last numeric prompt.
+    double last_minimum = 0.0;
+    double last_maximum = 0.0;
+    double last_initial = 0.0;
+
+private:
+    void record(Kind kind, QWidget* parent, const QString& title, const QString& text);
+    Answer next_answer(const QString& title);
+
+    std::vector<Shown> shown_;
+    std::deque<Answer> answers_;
+};
+
+}  // namespace orvelle::testing

@@ -1,0 +1,94 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "support/zoom.h"
+
+namespace orvelle {
+namespace {
+
+TEST(ZoomCrop, CentredCropAndPanClamp) {
+    const struct {
+        int w, h;
+        double zoom, pan_x, pan_y;
+        cv::Rect rect;
+        double clamped_x, clamped_y;
+    } cases[] = {
+        // Centred at 2x: half the picture, around the middle.
+        {800, 600, 2.0, 0, 0, {200, 150, 400, 300}, 0, 0},
+        // Positive pan shows a part further left.
+        {800, 600, 2.0, 50, 0, {100, 150, 400, 300}, 50, 0},
+        // Past the left edge: x1 clamps to 0 while x2 keeps its value, so the
+        // crop is narrower this time; the pan is clamped for the next one.
+        {800, 600, 2.0, 150, 0, {0, 150, 300, 300}, 100, 0},
+        // Past the right edge.
+        {800, 600, 2.0, -150, 0, {500, 150, 300, 300}, -100, 0},
+        // Odd sizes truncate.
+        {1001, 601, 1.2, 0, 0, {83, 50, 834, 500}, 0, 0},
+    };
+    for (const auto& c : cases) {
+        const ZoomCrop crop = crop_to_zoom(c.w, c.h, c.zoom, c.pan_x, c.pan_y);
+        EXPECT_EQ(crop.rect, c.rect) << c.w << "x" << c.h << " pan " << c.pan_x;
+        EXPECT_DOUBLE_EQ(crop.pan_x, c.clamped_x);
+        EXPECT_DOUBLE_EQ(crop.pan_y, c.clamped_y);
+    }
+}
+
+TEST(ZoomCrop, TinyPictureGivesAtLeastItself) {
+    const ZoomCrop crop = crop_to_zoom(6, 6, 8.0, 0, 0);
+    EXPECT_EQ(crop.rect, cv::Rect(0, 0, 6, 6));
+}
+
+TEST(WheelZoom, StepsInAndOutWithTheirLimits) {
+    double zoom = 1.0;
+    for (int notch = 1; notch <= 11; ++notch) {
+        zoom = zoom_after_wheel(zoom, 120, 1.2, 8.0);
+        EXPECT_NEAR(zoom, std::pow(1.2, notch), 1e-12);
+    }
+    zoom = zoom_after_wheel(zoom, 120, 1.2, 8.0);
+    EXPECT_EQ(zoom, 8.0);  // the twelfth notch is capped
+    zoom = zoom_after_wheel(zoom, 120, 1.2, 8.0);
+    EXPECT_EQ(zoom, 8.0);
+
+    for (int notch = 1; notch <= 11; ++notch) {
+        zoom = zoom_after_wheel(zoom, -120, 1.2, 8.0);
+        EXPECT_NEAR(zoom, 8.0 / std::pow(1.2, notch), 1e-12);
+    }
+    EXPECT_EQ(zoom_after_wheel(zoom, -120, 1.2, 8.0), 1.0);
+    EXPECT_EQ(zoom_after_wheel(1.0, 0, 1.2, 8.0), 1.0);  // zero delta zooms out
+}
+
+TEST(WheelZoom, PanMovesTowardThePointer) {
+    // Zooming from 1.0 to 1.2 with the pointer 100 px right of centre.
+    const cv::Point2d pan = pan_after_zoom({0, 0}, 1.0, 1.2, 100, -50);
+    EXPECT_NEAR(pan.x, 100 * (1 - 1.2) / 1.2, 1e-12);
+    EXPECT_NEAR(pan.y, -50 * (1 - 1.2) / 1.2, 1e-12);
+    // At the limit the ratio is 1 and the pan stays.
+    const cv::Point2d kept = pan_after_zoom({7, -3}, 8.0, 8.0, 300, 200);
+    EXPECT_DOUBLE_EQ(kept.x, 7);
+    EXPECT_DOUBLE_EQ(kept.y, -3);
+    EXPECT_EQ(pan_after_zoom({7, -3}, 1.2, 1.0, 300, 200), cv::Point2d(0, 0));
+}
+
+TEST(FitIntoView, KeepsAspectWithCentredBars) {
+    const struct {
+        int w, h;
+        FitPlacement expected;
+    } cases[] = {
+        {400, 300, {800, 600, 0, 0}},
+        {1000, 300, {800, 240, 0, 180}},
+        {300, 1000, {180, 600, 310, 0}},
+        {4608, 3456, {800, 600, 0, 0}},
+        {10000, 1, {800, 1, 0, 299}},
+    };
+    for (const auto& c : cases) {
+        const FitPlacement fit = fit_into_view(c.w, c.h, 800, 600);
+        EXPECT_EQ(fit.width, c.expected.width) << c.w << "x" << c.h;
+        EXPECT_EQ(fit.height, c.expected.height);
+        EXPECT_EQ(fit.x_offset, c.expected.x_offset);
+        EXPECT_EQ(fit.y_offset, c.expected.y_offset);
+    }
+}
+
+}  // namespace
+}  // namespace orvelle
