@@ -385,7 +385,7 @@ void CameraApp::create_widgets() {
     save_path_label = new QLabel(QString::fromStdString(std::filesystem::absolute(output_dir).string()));
     save_path_label->setFont(arial(8));
     save_path_label->setWordWrap(true);
-    save_path_label->setMaximumWidth(200);
+    save_path_label->setFixedWidth(200);
     info_layout->addSpacing(5);
     info_layout->addWidget(save_path_label);
     info_layout->addSpacing(5);

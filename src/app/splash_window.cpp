@@ -1,6 +1,8 @@
 #include "app/splash_window.h"
 
 #include <QGuiApplication>
+#include <algorithm>
+#include <QIcon>
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
@@ -28,9 +30,15 @@ QLabel* line(const QString& text, int points, bool bold, const char* colour) {
 
 // The icon at 100 x 100 with a Lanczos filter, laid on the background colour.
 QPixmap splash_icon(const QString& icon_path) {
-    QImage icon(icon_path);
+    // An icon file holds several sizes; resample the largest.
+    const QIcon file(icon_path);
+    const QList<QSize> sizes = file.availableSizes();
+    if (sizes.isEmpty()) return {};
+    const QSize largest = *std::max_element(sizes.begin(), sizes.end(), [](QSize a, QSize b) {
+        return a.width() * a.height() < b.width() * b.height();
+    });
+    QImage icon = file.pixmap(largest).toImage().convertToFormat(QImage::Format_ARGB32);
     if (icon.isNull()) return {};
-    icon = icon.convertToFormat(QImage::Format_ARGB32);
     const cv::Mat source(icon.height(), icon.width(), CV_8UC4, icon.bits(),
                          static_cast<size_t>(icon.bytesPerLine()));
     QImage resized(100, 100, QImage::Format_ARGB32);

@@ -17,8 +17,10 @@ public:
     const QLabel* dot_label() const { return dots_; }
     bool has_icon() const { return has_icon_; }
 
-private:
+    // One step of the dot animation; each step arms the next 400 ms later.
     void animate_dots();
+
+private:
 
     QLabel* dots_ = nullptr;
     int dot_step_ = 0;

@@ -1,7 +1,19 @@
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSlider>
+#include <cmath>
+#include <opencv2/videoio.hpp>
+
+#include "app/camera_view.h"
 #include "fakes/app_fixture.h"
 
 namespace orvelle::testing {
 namespace {
+
+cv::Mat grey_frame(int width, int height, int value) {
+    return cv::Mat(height, width, CV_8UC3, cv::Scalar::all(value));
+}
 
 class CameraFeedTest : public AppFixture {};
 
@@ -20,6 +32,258 @@ TEST_F(CameraFeedTest, AdjustmentReflectsNegativeValuesAndClamps) {
         EXPECT_EQ(adjusted.at<cv::Vec3b>(1, 1)[0], c.out) << c.brightness << " " << c.contrast;
         EXPECT_EQ(frame.at<cv::Vec3b>(0, 0)[0], c.in);  // input untouched
     }
+}
+
+// Which devices exist, the stored index, and what must happen.
+struct FallbackCase {
+    const char* name;
+    std::vector<int> present;
+    int stored_index;
+    std::vector<int> tried;
+    int active_index;  // -1: none
+    std::vector<std::string> printed;
+};
+
+class CameraFallbackTest : public AppFixture, public ::testing::WithParamInterface<FallbackCase> {};
+
+TEST_P(CameraFallbackTest, TriesDevicesInTheFallbackOrder) {
+    const FallbackCase& c = GetParam();
+    for (int index : {0, 1, 2}) cameras.devices[index].present = false;
+    for (int index : c.present) {
+        cameras.devices[index].present = true;
+        cameras.devices[index].frame = grey_frame(64, 48, 100);
+    }
+    // The stored index comes from the settings record; before it is loaded
+    // the constructor runs with 0, so drive the sequence again by hand.
+    start(false);
+    cameras.calls.clear();
+    prompts.clear();
+    StdoutCapture out;
+    app->camera_index = c.stored_index;
+    app->start_camera();
+    const std::string printed = out.take();
+
+    EXPECT_EQ(cameras.tried_indices(), c.tried);
+    for (const std::string& line : c.printed) {
+        EXPECT_NE(printed.find(line + "\n"), std::string::npos) << line << "\nin:\n" << printed;
+    }
+    if (c.active_index >= 0) {
+        EXPECT_TRUE(app->camera_active);
+        EXPECT_EQ(app->camera_index, c.active_index);
+        EXPECT_EQ(app->status_label->text(), QString("Camera %1: Active ✓").arg(c.active_index));
+        EXPECT_NE(app->status_label->styleSheet().indexOf("green"), -1);
+        EXPECT_EQ(app->camera_combo->currentText(), QString::number(c.active_index));
+        EXPECT_TRUE(app->capture_btn->isEnabled());
+        EXPECT_TRUE(prompts.shown().empty());
+    } else {
+        EXPECT_FALSE(app->camera_active);
+        EXPECT_EQ(app->status_label->text(), "Camera: Not Found ✗");
+        EXPECT_FALSE(app->capture_btn->isEnabled());
+        ASSERT_EQ(prompts.shown().size(), 1u);
+        EXPECT_EQ(prompts.last().title, "Camera Error");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Orders, CameraFallbackTest,
+    ::testing::Values(
+        FallbackCase{"StoredTwoFallsBackToZero", {0}, 2, {2, 0}, 0,
+                     {"Camera 2 not available, trying camera 0..."}},
+        FallbackCase{"StoredZeroTriesNothingElse", {1}, 0, {0}, -1, {}},
+        FallbackCase{"StoredOneTriesOneZeroOneTwo", {2}, 1, {1, 0, 1, 2}, 2,
+                     {"Camera 1 not available, trying camera 0...",
+                      "Camera 0 not available, trying camera 1...",
+                      "Camera 0 not available, trying camera 2..."}},
+        FallbackCase{"StoredOnePresent", {0, 1}, 1, {1}, 1, {}},
+        FallbackCase{"NothingAnywhere", {}, 2, {2, 0, 1, 2}, -1, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CameraFeedTest, OpenSetsResolutionFocusAndExposureInOrder) {
+    cameras.devices[0].frame = grey_frame(64, 48, 100);
+    cameras.devices[0].max_width = 1280;  // cannot do 4608 x 3456
+    cameras.devices[0].max_height = 720;
+    StdoutCapture out;
+    start(false);
+    std::vector<std::pair<int, double>> sets;
+    for (const auto& call : cameras.calls) {
+        if (call.what == "set") sets.emplace_back(call.property, call.value);
+    }
+    const std::vector<std::pair<int, double>> expected = {
+        {cv::CAP_PROP_FRAME_WIDTH, 4608}, {cv::CAP_PROP_FRAME_HEIGHT, 3456},
+        {cv::CAP_PROP_FRAME_WIDTH, 1920}, {cv::CAP_PROP_FRAME_HEIGHT, 1080},
+        {cv::CAP_PROP_AUTOFOCUS, 0},      {cv::CAP_PROP_FOCUS, 128},
+        {cv::CAP_PROP_AUTO_EXPOSURE, 1},  {cv::CAP_PROP_EXPOSURE, -6},
+    };
+    EXPECT_EQ(sets, expected);
+    EXPECT_NE(out.take().find("Anti-flicker enabled: Exposure set to -6 (camera: -6.0)\n"), std::string::npos);
+}
+
+TEST_F(CameraFeedTest, FullResolutionCameraIsNotAskedForLess) {
+    cameras.devices[0].frame = grey_frame(64, 48, 100);
+    cameras.devices[0].accept_autofocus = false;
+    start(false);
+    int width_requests = 0;
+    bool focus_set = false;
+    for (const auto& call : cameras.calls) {
+        width_requests += call.what == "set" && call.property == cv::CAP_PROP_FRAME_WIDTH;
+        focus_set |= call.what == "set" && call.property == cv::CAP_PROP_FOCUS;
+    }
+    EXPECT_EQ(width_requests, 1);
+    EXPECT_FALSE(focus_set) << "a camera that refuses manual focus keeps its own";
+}
+
+TEST_F(CameraFeedTest, ExceptionWhileOpeningIsPrintedAndTheNextDeviceTried) {
+    cameras.devices[1].throw_on_open = true;
+    cameras.devices[0].frame = grey_frame(64, 48, 100);
+    start(false);
+    StdoutCapture out;
+    app->camera_index = 1;
+    app->start_camera();
+    EXPECT_NE(out.take().find("Error accessing camera 1: device busy\n"), std::string::npos);
+    EXPECT_TRUE(app->camera_active);
+    EXPECT_EQ(app->camera_index, 0);
+}
+
+TEST_F(CameraFeedTest, DefaultBackendIsTriedWhenDirectShowFails) {
+    cameras.devices[0].only_default_backend = true;
+    cameras.devices[0].frame = grey_frame(64, 48, 100);
+    start(false);
+    EXPECT_TRUE(app->camera_active);
+}
+
+TEST_F(CameraFeedTest, TickPaintsOnlyInLiveModeButReadsInEveryMode) {
+    cameras.devices[0].frame = grey_frame(640, 480, 100);
+    start(false);
+    app->canvas->show_message("marker");
+    app->view_mode.set(kLoadedImage);
+    const int reads_before = cameras.reads();
+    app->update_frame();
+    EXPECT_EQ(cameras.reads(), reads_before + 1);
+    EXPECT_EQ(app->canvas->message(), "marker");
+
+    app->view_mode.set(kLiveCamera);
+    app->brightness = -50;  // 100 -> 50
+    app->update_frame();
+    const QImage& shown = app->canvas->picture();
+    ASSERT_FALSE(shown.isNull());
+    EXPECT_EQ(shown.size(), QSize(800, 600));
+    EXPECT_EQ(qRed(shown.pixel(400, 300)), 50);
+}
+
+TEST_F(CameraFeedTest, FailedReadPaintsNothing) {
+    cameras.devices[0].frames.push_back(grey_frame(640, 480, 100));
+    start(false);  // the first tick takes the only frame
+    ASSERT_FALSE(app->canvas->picture().isNull());
+    app->canvas->show_message("kept");
+    app->update_frame();  // no frame any more
+    EXPECT_EQ(app->canvas->message(), "kept");
+}
+
+TEST_F(CameraFeedTest, ZoomedLiveViewShowsTheCroppedAdjustedPart) {
+    // Left half dark, right half bright: at 2x zoom panned right, only bright shows.
+    cv::Mat frame = grey_frame(800, 600, 40);
+    frame(cv::Rect(400, 0, 400, 600)).setTo(cv::Scalar::all(200));
+    cameras.devices[0].frame = frame;
+    start(false);
+    app->zoom_level = 2.0;
+    app->pan_x = -100;  // shows columns 400..799
+    app->contrast = 0.5;
+    app->update_frame();
+    const QImage& shown = app->canvas->picture();
+    EXPECT_EQ(qGreen(shown.pixel(10, 300)), 100);
+    EXPECT_EQ(qGreen(shown.pixel(790, 300)), 100);
+}
+
+TEST_F(CameraFeedTest, SlidersUpdateFieldsLabelsAndCamera) {
+    cameras.devices[0].frame = grey_frame(64, 48, 100);
+    start(false);
+    StdoutCapture out;
+    app->brightness_slider->setValue(-37);
+    EXPECT_EQ(app->brightness, -37);
+    EXPECT_EQ(app->brightness_label->text(), "-37");
+    app->contrast_slider->setValue(150);
+    EXPECT_DOUBLE_EQ(app->contrast, 1.5);
+    EXPECT_EQ(app->contrast_label->text(), "1.5");
+    app->focus_slider->setValue(40);
+    EXPECT_EQ(app->focus, 40);
+    EXPECT_EQ(app->focus_label->text(), "40");
+    EXPECT_EQ(cameras.last_set(0, cv::CAP_PROP_FOCUS), 40);
+    app->exposure_slider->setValue(-9);
+    EXPECT_EQ(app->exposure_label->text(), "-9");
+    EXPECT_EQ(cameras.last_set(0, cv::CAP_PROP_EXPOSURE), -9);
+    EXPECT_EQ(app->exposure, -6) << "the field only carries stored values";
+    EXPECT_NE(out.take().find("Exposure set to -9 (camera reports: -9.0)\n"), std::string::npos);
+}
+
+TEST_F(CameraFeedTest, FocusWithoutCameraChangesOnlyFieldAndLabel) {
+    start(false);
+    cameras.calls.clear();
+    app->focus_slider->setValue(77);
+    EXPECT_EQ(app->focus, 77);
+    EXPECT_EQ(app->focus_label->text(), "77");
+    EXPECT_TRUE(cameras.calls.empty());
+}
+
+TEST_F(CameraFeedTest, ResetImageLeavesFocusAndSetsExposure) {
+    cameras.devices[0].frame = grey_frame(64, 48, 100);
+    start(false);
+    app->brightness_slider->setValue(20);
+    app->contrast_slider->setValue(250);
+    app->focus_slider->setValue(10);
+    app->exposure_slider->setValue(-11);
+    app->reset_image_adjustments();
+    EXPECT_EQ(app->brightness, 0);
+    EXPECT_DOUBLE_EQ(app->contrast, 1.0);
+    EXPECT_EQ(app->brightness_slider->value(), 0);
+    EXPECT_EQ(app->contrast_slider->value(), 100);
+    EXPECT_EQ(app->exposure_slider->value(), -6);
+    EXPECT_EQ(app->brightness_label->text(), "0");
+    EXPECT_EQ(app->contrast_label->text(), "1.0");
+    EXPECT_EQ(app->exposure_label->text(), "-6");
+    EXPECT_EQ(app->focus_slider->value(), 10);
+    EXPECT_EQ(app->focus, 10);
+    EXPECT_EQ(cameras.last_set(0, cv::CAP_PROP_EXPOSURE), -6);
+}
+
+TEST_F(CameraFeedTest, ChangingCameraReopensThroughTheSelector) {
+    cameras.devices[0].frame = grey_frame(64, 48, 100);
+    cameras.devices[1].frame = grey_frame(64, 48, 100);
+    start(false);
+    app->change_camera(1);
+    EXPECT_EQ(app->camera_index, 1);
+    EXPECT_EQ(app->status_label->text(), "Camera 1: Active ✓");
+    EXPECT_EQ(app->camera_combo->currentText(), "1");
+    // Picking the camera in use reopens it.
+    const size_t opens = cameras.opened_indices().size();
+    app->change_camera(1);
+    EXPECT_EQ(cameras.opened_indices().size(), opens + 1);
+}
+
+// The real VideoCapture path, against a video file since this machine has no camera.
+TEST(VideoCaptureDevice, ReadsFramesOfAVideoFile) {
+    TempDir dir;
+    const std::string path = (dir.path() / "clip.avi").string();
+    {
+        cv::VideoWriter writer(path, cv::VideoWriter::fourcc('M', 'J', 'P', 'G'), 10, cv::Size(320, 240));
+        ASSERT_TRUE(writer.isOpened());
+        for (int i = 0; i < 3; ++i) writer.write(cv::Mat(240, 320, CV_8UC3, cv::Scalar(0, 0, 200)));
+    }
+    VideoCaptureDevice device;
+    ASSERT_TRUE(device.open_file(path));
+    EXPECT_TRUE(device.is_opened());
+    EXPECT_EQ(device.get(cv::CAP_PROP_FRAME_WIDTH), 320);
+    cv::Mat frame;
+    int frames = 0;
+    while (device.read(frame)) {
+        EXPECT_EQ(frame.size(), cv::Size(320, 240));
+        EXPECT_GT(frame.at<cv::Vec3b>(120, 160)[2], 150);
+        ++frames;
+    }
+    EXPECT_EQ(frames, 3);
+    EXPECT_TRUE(frame.empty()) << "a failed read leaves no stale frame";
+    device.release();
+    EXPECT_FALSE(device.is_opened());
+    EXPECT_FALSE(device.open(97, cv::CAP_ANY)) << "no such device here";
 }
 
 }  // namespace

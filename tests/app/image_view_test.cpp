@@ -1,16 +1,195 @@
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QMenuBar>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QWheelEvent>
+#include <cmath>
+#include <fstream>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
 #include "app/camera_view.h"
 #include "fakes/app_fixture.h"
 
 namespace orvelle::testing {
 namespace {
 
-class ImageViewTest : public AppFixture {};
+class ImageViewTest : public AppFixture {
+protected:
+    // A picture of the given size: white inside, with a one-pixel red frame.
+    std::string write_picture(int width, int height, const char* name = "picture.png") {
+        cv::Mat picture(height, width, CV_8UC3, cv::Scalar::all(255));
+        cv::rectangle(picture, cv::Rect(0, 0, width, height), cv::Scalar(0, 0, 255), 1);
+        const std::string path = (home.path() / name).string();
+        cv::imwrite(path, picture);
+        return path;
+    }
 
-TEST_F(ImageViewTest, MissingPicturesShowThePlaceholder) {
+    void show_loaded(const std::string& path) {
+        app->captured_image = path;
+        app->view_mode.set(kLoadedImage);
+        app->on_view_mode_change();
+    }
+
+    // The rectangle of non-black pixels in the view.
+    QRect drawn_area() const {
+        const QImage& image = app->canvas->picture();
+        int left = image.width(), top = image.height(), right = -1, bottom = -1;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                if ((image.pixel(x, y) & 0xFFFFFF) != 0) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+            }
+        }
+        return QRect(QPoint(left, top), QPoint(right, bottom));
+    }
+};
+
+TEST_F(ImageViewTest, StaticPicturesAreFittedWithCentredBlackBars) {
+    start();
+    const struct {
+        int w, h;
+        QRect area;
+    } cases[] = {
+        {400, 300, QRect(0, 0, 800, 600)},
+        {1000, 300, QRect(0, 180, 800, 240)},
+        {300, 1000, QRect(310, 0, 180, 600)},
+    };
+    for (const auto& c : cases) {
+        show_loaded(write_picture(c.w, c.h));
+        ASSERT_FALSE(app->canvas->picture().isNull());
+        EXPECT_EQ(app->canvas->picture().size(), QSize(800, 600));
+        EXPECT_EQ(drawn_area(), c.area) << c.w << "x" << c.h;
+    }
+}
+
+TEST_F(ImageViewTest, MissingAndUnreadablePicturesShowTheirMessages) {
     start();
     app->view_mode.set(kProcessedImage);
     app->on_view_mode_change();
     EXPECT_EQ(app->canvas->message(), "No image available");
+
+    const std::string path = write_picture(100, 100);
+    show_loaded(path);
+    EXPECT_TRUE(app->canvas->message().isEmpty());
+    std::filesystem::remove(path);
+    app->on_view_mode_change();
+    EXPECT_EQ(app->canvas->message(), "No image available");
+
+    std::ofstream(path) << "not a picture";
+    app->on_view_mode_change();
+    EXPECT_EQ(app->canvas->message(), "Could not read image");
+    EXPECT_TRUE(prompts.shown().empty());
+}
+
+TEST_F(ImageViewTest, WheelZoomsTowardThePointerAndStopsAtEight) {
+    start();
+    show_loaded(write_picture(800, 600));
+    for (int notch = 0; notch < 12; ++notch) app->on_mouse_wheel(600, 300, 120);
+    EXPECT_EQ(app->zoom_level, 8.0);
+    EXPECT_LT(app->pan_x, 0.0) << "pointer right of centre shows a part further right";
+    const double pan_after_twelve = app->pan_x;
+    app->on_mouse_wheel(600, 300, 120);
+    EXPECT_EQ(app->zoom_level, 8.0);
+    EXPECT_DOUBLE_EQ(app->pan_x, pan_after_twelve);
+
+    for (int notch = 0; notch < 12; ++notch) app->on_mouse_wheel(100, 100, -120);
+    EXPECT_EQ(app->zoom_level, 1.0);
+    EXPECT_EQ(app->pan_x, 0.0);
+    EXPECT_EQ(app->pan_y, 0.0);
+}
+
+TEST_F(ImageViewTest, DragPansOnlyWhenZoomedAndDoubleClickResets) {
+    start();
+    show_loaded(write_picture(800, 600));
+    app->on_mouse_press(100, 100);
+    app->on_mouse_drag(150, 120);
+    EXPECT_EQ(app->pan_x, 0.0);
+    EXPECT_EQ(app->pan_y, 0.0);
+    app->on_mouse_release();
+
+    app->on_mouse_wheel(400, 300, 120);
+    app->on_mouse_wheel(400, 300, 120);  // 1.44
+    app->on_mouse_press(100, 100);
+    app->on_mouse_drag(172, 100);
+    EXPECT_DOUBLE_EQ(app->pan_x, 72 / 1.44);
+    EXPECT_EQ(app->drag_start_x, 172);
+    app->on_mouse_release();
+    EXPECT_FALSE(app->dragging);
+    app->on_mouse_drag(300, 300);
+    EXPECT_DOUBLE_EQ(app->pan_x, 72 / 1.44) << "no pan without a held button";
+
+    app->on_mouse_double_click();
+    EXPECT_EQ(app->zoom_level, 1.0);
+    EXPECT_EQ(app->pan_x, 0.0);
+    EXPECT_EQ(drawn_area(), QRect(0, 0, 800, 600));
+}
+
+TEST_F(ImageViewTest, ViewButtonsOpenExistingFilesOnly) {
+    start();
+    app->view_last_capture();
+    app->view_processed();
+    EXPECT_TRUE(desktop.opened.empty());
+    const std::string path = write_picture(10, 10);
+    app->captured_image = path;
+    app->view_last_capture();
+    ASSERT_EQ(desktop.opened.size(), 1u);
+    EXPECT_EQ(desktop.opened[0].toStdString(), path);
+}
+
+TEST_F(ImageViewTest, WheelOverTheViewAlsoScrollsTheControlPanel) {
+    start();
+    window->resize(1200, 500);  // short enough that the panel scrolls
+    window->show();
+    QApplication::processEvents();
+    QScrollBar* bar = app->control_scroll->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    const int unit = app->control_scroll->viewport()->height() / 10;
+
+    const QPointF at(400, 300);
+    QWheelEvent toward_user(at, app->canvas->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                            Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(app->canvas, &toward_user);
+    EXPECT_EQ(bar->value(), unit);
+    EXPECT_NEAR(app->zoom_level, 1.0, 1e-12);  // toward the user zooms out, already at 1.0
+
+    QWheelEvent away(at, app->canvas->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                     Qt::NoScrollPhase, false);
+    QApplication::sendEvent(app->canvas, &away);
+    EXPECT_EQ(bar->value(), 0);
+    EXPECT_NEAR(app->zoom_level, 1.2, 1e-12);
+
+    // Less than a notch scrolls nothing; over the panel it scrolls once.
+    QWheelEvent small(at, at, QPoint(), QPoint(0, -60), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(app->control_scroll->viewport(), &small);
+    EXPECT_EQ(bar->value(), 0);
+    QWheelEvent two(at, at, QPoint(), QPoint(0, -240), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(app->control_scroll->viewport(), &two);
+    EXPECT_EQ(bar->value(), std::min(2 * unit, bar->maximum()));
+}
+
+TEST_F(ImageViewTest, LensCorrectionEntryAndCheckBoxShowEachOther) {
+    start();
+    QAction* entry = nullptr;
+    for (QAction* action : window->menuBar()->actions()[1]->menu()->actions()) {
+        if (action->text() == "Apply Lens Correction to Loaded Images") entry = action;
+    }
+    ASSERT_NE(entry, nullptr);
+    QCheckBox* box = window->findChild<QCheckBox*>();
+    ASSERT_NE(box, nullptr);
+    EXPECT_FALSE(box->isChecked());
+    entry->trigger();
+    EXPECT_TRUE(box->isChecked());
+    EXPECT_TRUE(app->apply_lens_correction_to_loaded.get());
+    box->click();
+    EXPECT_FALSE(entry->isChecked());
+    EXPECT_FALSE(app->apply_lens_correction_to_loaded.get());
 }
 
 }  // namespace

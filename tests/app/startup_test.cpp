@@ -2,6 +2,9 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <filesystem>
+#include <fstream>
+
+#include "app/startup_error.h"
 
 #include "fakes/app_fixture.h"
 
@@ -51,12 +54,13 @@ TEST_F(StartupTest, WindowIsTitledAndShownWithTheInitialControlStates) {
 
 TEST_F(StartupTest, NoCameraShowsTheErrorBeforeTheWindowAndDisablesCapture) {
     bool visible_at_error = true;
+    prompts.on_show = [&](const ScriptedPrompts::Shown&) { visible_at_error = window->isVisible(); };
     start(false);
     ASSERT_EQ(prompts.count(ScriptedPrompts::Kind::Error), 1);
     const auto& box = prompts.last();
     EXPECT_EQ(box.title, "Camera Error");
     EXPECT_EQ(box.text, "Could not access any camera.\n\nMake sure a camera is connected.");
-    (void)visible_at_error;
+    EXPECT_FALSE(visible_at_error);
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(app->status_label->text(), "Camera: Not Found ✗");
     EXPECT_NE(app->status_label->styleSheet().indexOf("red"), -1);
@@ -91,6 +95,51 @@ TEST_F(StartupTest, MenusHoldEveryEntryInOrder) {
     EXPECT_EQ(entries(4), QStringList({"Getting Started", "Camera Calibration Guide", "Scale Calibration Guide",
                                        "Perspective Correction Guide", "-", "Processing Settings Guide",
                                        "Controls Reference", "-", "Troubleshooting", "-", "About"}));
+}
+
+}  // namespace
+}  // namespace orvelle::testing
+
+namespace orvelle::testing {
+namespace {
+
+TEST_F(StartupTest, WorkingFolderThatCannotBeCreatedStopsStartInOrder) {
+    // A file where the Documents folder should be.
+    std::ofstream(home.path() / "Documents") << "in the way";
+    window = std::make_unique<QMainWindow>();
+    EXPECT_THROW(CameraApp(window.get(), services()), StartupError);
+    ASSERT_EQ(prompts.count(ScriptedPrompts::Kind::Error), 1);
+    EXPECT_EQ(prompts.last().title, "Working Folder Error");
+    EXPECT_TRUE(prompts.last().text.contains(QString::fromStdString((home.path() / "Documents").string())));
+    EXPECT_FALSE(window->isVisible());
+}
+
+TEST_F(StartupTest, IconFromTheResourceFolderOrNoneWithoutAWord) {
+    start();
+    EXPECT_FALSE(window->windowIcon().isNull());
+    app.reset();
+    window.reset();
+
+    AppServices without = services();
+    without.resource_dir = QString::fromStdString(home.path().string());  // holds no icon.ico
+    StdoutCapture out;
+    window = std::make_unique<QMainWindow>();
+    app = std::make_unique<CameraApp>(window.get(), without);
+    EXPECT_EQ(out.take().find("icon"), std::string::npos);
+}
+
+TEST_F(StartupTest, ExitButtonReleasesTheCameraButFileExitDoesNot) {
+    start();
+    app->on_closing();
+    EXPECT_EQ(cameras.calls.back().what, "release");
+    EXPECT_FALSE(window->isVisible());
+
+    restart();
+    cameras.devices[0].frame = cv::Mat(4, 4, CV_8UC3);
+    app->start_camera();
+    cameras.calls.clear();
+    app->exit_program();
+    EXPECT_TRUE(cameras.calls.empty());
 }
 
 }  // namespace

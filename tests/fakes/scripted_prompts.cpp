@@ -21,6 +21,7 @@ int ScriptedPrompts::count(Kind kind) const {
 
 void ScriptedPrompts::record(Kind kind, QWidget* parent, const QString& title, const QString& text) {
     shown_.push_back({kind, title, text, parent});
+    if (on_show) on_show(shown_.back());
 }
 
 ScriptedPrompts::Answer ScriptedPrompts::next_answer(const QString& title) {

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -66,6 +67,8 @@ public:
     QString last_proposed_name;
     QStringList last_filters;
     QString last_default_extension;
+    // Runs as each box or prompt appears, e.g. to look at the windows then.
+    std::function<void(const Shown&)> on_show;
     // Range of the last numeric prompt.
     double last_minimum = 0.0;
     double last_maximum = 0.0;
