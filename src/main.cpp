@@ -50,7 +50,7 @@ int main(int argc, char* argv[]) {
     int exit_code = 0;
 
     QTimer::singleShot(2500, [&] {
-        splash->deleteLater();
+        delete splash;  // gone before the main window is built
         window = std::make_unique<MainWindow>();
         orvelle::AppServices services;
         services.prompts = &prompts;

@@ -386,6 +386,10 @@ void CameraApp::create_widgets() {
     save_path_label->setFont(arial(8));
     save_path_label->setWordWrap(true);
     save_path_label->setFixedWidth(200);
+    // A path has few spaces; give the wrapped lines their full height so the
+    // box does not clip them.
+    save_path_label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Minimum);
+    save_path_label->setMinimumHeight(save_path_label->heightForWidth(200));
     info_layout->addSpacing(5);
     info_layout->addWidget(save_path_label);
     info_layout->addSpacing(5);
