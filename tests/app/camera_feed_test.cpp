@@ -44,6 +44,8 @@ struct FallbackCase {
     std::vector<std::string> printed;
 };
 
+void PrintTo(const FallbackCase& c, std::ostream* out) { *out << c.name; }
+
 class CameraFallbackTest : public AppFixture, public ::testing::WithParamInterface<FallbackCase> {};
 
 TEST_P(CameraFallbackTest, TriesDevicesInTheFallbackOrder) {
