@@ -3,6 +3,7 @@
 #include <QString>
 #include <filesystem>
 #include <functional>
+#include <nlohmann/json_fwd.hpp>
 #include <memory>
 #include <opencv2/core.hpp>
 #include <optional>
@@ -128,11 +129,27 @@ public:
     void show_settings();
     void load_settings();
     void load_app_prefs();
-    void save_settings();
+    // False when the file could not be written (the line is printed and, when
+    // asked for, the reason given back).
+    bool save_settings(std::string* error = nullptr);
     void save_app_prefs();
     void save_current_as_default();
     void save_current_as_preset();
     void manage_presets();
+    nlohmann::ordered_json get_current_settings_dict() const;
+    // Puts a settings record into the running program. A key whose value has
+    // the wrong type or cannot be used keeps its current value and the other
+    // keys still apply; returns one description (naming the key) per such key.
+    std::vector<std::string> apply_settings_dict(const nlohmann::ordered_json& settings);
+    std::filesystem::path get_settings_file() const;
+    std::filesystem::path get_app_prefs_file() const;
+    std::filesystem::path get_presets_file() const;
+    // The presets by name, empty when the file does not exist; nullopt when
+    // it exists but cannot be read (the line is printed), so that nothing
+    // replaces the unread presets.
+    std::optional<nlohmann::ordered_json> load_presets(std::string* error = nullptr);
+    // False after the error box, parented to `parent` (the main window when null).
+    bool save_presets(const nlohmann::ordered_json& presets, QWidget* parent = nullptr);
 
     // --- help ---
     void show_help_page(int page);

@@ -1,0 +1,141 @@
+// Named presets: presets.json and the two Presets menu commands.
+#include <QDialog>
+#include <QMainWindow>
+#include <algorithm>
+#include <cstdio>
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+
+#include "app/camera_app.h"
+#include "gui/presets_window.h"
+#include "platform/prompts.h"
+#include "support/json_store.h"
+
+namespace orvelle {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+void print_line(const std::string& line) {
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+QString quoted_name(const std::string& name) { return "'" + QString::fromStdString(name) + "'"; }
+
+}  // namespace
+
+fs::path CameraApp::get_presets_file() const { return folders.config_dir / "presets.json"; }
+
+std::optional<Json> CameraApp::load_presets(std::string* error) {
+    const fs::path file = get_presets_file();
+    std::error_code ignored;
+    if (!fs::exists(file, ignored) && !ignored) return Json::object();
+    try {
+        Json presets = read_json_store(file);
+        if (!presets.is_object()) throw std::runtime_error("presets.json is not a JSON object of presets");
+        return presets;
+    } catch (const std::exception& failure) {
+        print_line(std::string("Could not load presets: ") + failure.what());
+        if (error) *error = failure.what();
+        return std::nullopt;
+    }
+}
+
+bool CameraApp::save_presets(const Json& presets, QWidget* parent) {
+    try {
+        write_json_store(get_presets_file(), presets);
+        return true;
+    } catch (const std::exception& error) {
+        prompts().show_error(parent ? parent : root, "Error",
+                             "Could not save presets:\n" + QString::fromStdString(error.what()));
+        return false;
+    }
+}
+
+void CameraApp::save_current_as_preset() {
+    const std::optional<QString> answer =
+        prompts().ask_text(root, "Save Preset", "Enter a name for this preset:");
+    if (!answer || answer->isEmpty()) return;
+    const QString trimmed = answer->trimmed();
+    if (trimmed.isEmpty()) return;
+    const std::string name = trimmed.toStdString();
+
+    std::string error;
+    std::optional<Json> presets = load_presets(&error);
+    if (!presets) {
+        // Writing now would replace the presets that could not be read.
+        prompts().show_error(root, "Error",
+                             "Could not read the presets file:\n" +
+                                 QString::fromStdU16String(get_presets_file().u16string()) + "\n\n" +
+                                 QString::fromStdString(error) +
+                                 "\n\nThe preset was not saved, so the presets in that file are kept.");
+        return;
+    }
+    if (presets->contains(name) &&
+        !prompts().ask_yes_no(root, "Overwrite?",
+                              "A preset named " + quoted_name(name) + " already exists.\n\nOverwrite it?")) {
+        return;
+    }
+    (*presets)[name] = get_current_settings_dict();  // an existing name keeps its place
+    if (!save_presets(*presets)) return;
+    prompts().show_info(root, "Saved", "Preset " + quoted_name(name) + " saved.");
+}
+
+void CameraApp::manage_presets() {
+    std::optional<Json> presets = load_presets();
+    if (!presets || presets->empty()) {
+        prompts().show_info(root, "No Presets",
+                            "You haven't saved any presets yet.\n\n"
+                            "Use Presets > Save Current as New Preset to create one.");
+        return;
+    }
+    std::vector<std::string> names;
+    for (const auto& [name, record] : presets->items()) names.push_back(name);
+    // Byte order of UTF-8 is character-code order.
+    std::sort(names.begin(), names.end());
+
+    PresetsWindow window(root, names);
+    QWidget* front = window.dialog;
+
+    const auto do_load = [&] {
+        const std::optional<std::string> name = window.selected_name();
+        if (!name) {
+            prompts().show_warning(front, "No Selection", "Select a preset first.");
+            return;
+        }
+        const std::vector<std::string> errors = apply_settings_dict(presets->at(*name));
+        const QString applied = "Preset " + quoted_name(*name) + " applied.";
+        if (errors.empty()) {
+            prompts().show_info(front, "Loaded", applied);
+        } else {
+            QString list;
+            for (const std::string& error : errors) list += "\n" + QString::fromStdString(error);
+            prompts().show_warning(front, "Loaded",
+                                   applied + "\n\nThese values could not be used and were left as they were:" +
+                                       list);
+        }
+        window.close();
+    };
+    const auto do_delete = [&] {
+        const std::optional<std::string> name = window.selected_name();
+        if (!name) {
+            prompts().show_warning(front, "No Selection", "Select a preset first.");
+            return;
+        }
+        if (!prompts().ask_yes_no(front, "Delete Preset?",
+                                  "Delete preset " + quoted_name(*name) + "? This cannot be undone.")) {
+            return;
+        }
+        presets->erase(*name);
+        save_presets(*presets, front);
+        window.remove_name(*name);
+    };
+    window.on_load = do_load;
+    window.on_delete = do_delete;
+    window.show();
+}
+
+}  // namespace orvelle

@@ -1,0 +1,301 @@
+#include "gui/settings_dialog.h"
+
+#include <QComboBox>
+#include <QDialog>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSlider>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+
+#include "gui/free_spin_box.h"
+#include "platform/prompts.h"
+#include "processing/image_processor.h"
+#include "support/number_format.h"
+
+namespace orvelle {
+
+namespace {
+
+constexpr double kEpsilonUnit = 0.0001;  // one step of the simplification slider
+
+QFont arial(int points, bool bold = false) {
+    QFont font("Arial", points);
+    font.setBold(bold);
+    return font;
+}
+
+int chars_wide(const QWidget* widget, int n) { return widget->fontMetrics().horizontalAdvance('0') * n + 6; }
+
+QLabel* section(const char* text) {
+    auto* label = new QLabel(text);
+    label->setFont(arial(11, true));
+    return label;
+}
+
+QLabel* small_note(const char* text) {
+    auto* label = new QLabel(text);
+    label->setFont(arial(8));
+    label->setContentsMargins(20, 0, 0, 0);
+    return label;
+}
+
+QFrame* separator() {
+    auto* line = new QFrame;
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+    return line;
+}
+
+// A row: a caption 20 characters wide, the control, then a note 5 pixels on.
+QWidget* row(const char* caption, QWidget* control, const char* note = nullptr, int stretch = 0) {
+    auto* frame = new QWidget;
+    auto* layout = new QHBoxLayout(frame);
+    layout->setContentsMargins(0, 5, 0, 5);
+    layout->setSpacing(0);
+    auto* label = new QLabel(caption);
+    label->setFixedWidth(chars_wide(label, 20));
+    layout->addWidget(label);
+    layout->addWidget(control, stretch);
+    if (note != nullptr) {
+        layout->addSpacing(5);
+        layout->addWidget(new QLabel(note));
+    }
+    if (stretch == 0) layout->addStretch(1);
+    return frame;
+}
+
+FreeSpinBox* spin_box(double minimum, double maximum, double step, bool whole, double value) {
+    auto* box = new FreeSpinBox(minimum, maximum, step, whole);
+    box->setFixedWidth(chars_wide(box, 10) + 20);
+    box->set_value(value);
+    return box;
+}
+
+}  // namespace
+
+SettingsDialog::SettingsDialog(QWidget* parent, ImageProcessor& processor_, Prompts& prompts, double epsilon_,
+                               double min_line_, double max_line_, int grayscale_levels_)
+    : processor(processor_),
+      epsilon(epsilon_),
+      min_line(min_line_),
+      max_line(max_line_),
+      grayscale_levels(grayscale_levels_),
+      prompts_(prompts) {
+    dialog = new QDialog(parent);
+    dialog->setWindowTitle("Processing Settings");
+    dialog->resize(500, 650);
+    dialog->setModal(true);
+
+    auto* content = new QVBoxLayout(dialog);
+    content->setContentsMargins(20, 20, 20, 20);
+    content->setSpacing(0);
+
+    auto* heading = new QLabel("Image Processing Settings");
+    heading->setFont(arial(14, true));
+    heading->setAlignment(Qt::AlignHCenter);
+    content->addWidget(heading);
+    content->addSpacing(20);
+
+    content->addSpacing(10);
+    content->addWidget(section("Preprocessing"));
+    content->addSpacing(5);
+
+    blur_var = spin_box(1, 15, 2, true, processor.blur_size);
+    content->addWidget(row("Blur Size:", blur_var, "(odd numbers only)"));
+    gray_var = spin_box(2, 256, 1, true, grayscale_levels);
+    content->addWidget(row("Grayscale Levels:", gray_var, "(256=normal, 2=binary)"));
+
+    thresh_var = new QComboBox;
+    thresh_var->addItems({"adaptive", "otsu", "manual"});
+    thresh_var->setEditable(false);
+    // A hand-edited method stays as written until the user picks another.
+    if (thresh_var->findText(QString::fromStdString(processor.threshold_method)) < 0) {
+        thresh_var->addItem(QString::fromStdString(processor.threshold_method));
+    }
+    thresh_var->setCurrentText(QString::fromStdString(processor.threshold_method));
+    thresh_var->setFixedWidth(chars_wide(thresh_var, 15) + 20);
+    content->addWidget(row("Threshold Method:", thresh_var));
+    QObject::connect(thresh_var, &QComboBox::activated, dialog, [this] { on_threshold_change(); });
+
+    threshold_var = new QSlider(Qt::Horizontal);
+    threshold_var->setRange(0, 255);
+    threshold_var->setValue(processor.threshold_value);
+    manual_frame = new QWidget;
+    {
+        auto* layout = new QHBoxLayout(manual_frame);
+        layout->setContentsMargins(0, 5, 0, 5);
+        layout->setSpacing(0);
+        auto* caption = new QLabel("Manual Threshold:");
+        caption->setFixedWidth(chars_wide(caption, 20));
+        layout->addWidget(caption);
+        layout->addSpacing(5);
+        layout->addWidget(threshold_var, 1);
+        layout->addSpacing(5);
+        threshold_label = new QLabel;
+        threshold_label->setFixedWidth(chars_wide(threshold_label, 5));
+        layout->addWidget(threshold_label);
+    }
+    content->addWidget(manual_frame);
+    QObject::connect(threshold_var, &QSlider::valueChanged, dialog, [this] { update_threshold_label(); });
+    update_threshold_label();
+
+    auto* help = small_note("Adaptive: Best for uneven lighting\nOtsu: Auto threshold for even lighting\n"
+                            "Manual: Fixed threshold (0-255)");
+    help->setStyleSheet("color: grey;");
+    content->addWidget(help);
+    content->addSpacing(10);
+
+    morph_var = spin_box(1, 11, 2, true, processor.morph_kernel_size);
+    content->addWidget(row("Cleanup Kernel:", morph_var));
+
+    content->addSpacing(20);
+    content->addWidget(separator());
+    content->addSpacing(20);
+
+    content->addSpacing(10);
+    content->addWidget(section("Contour Simplification"));
+    content->addSpacing(5);
+
+    epsilon_var = new QSlider(Qt::Horizontal);
+    epsilon_var->setRange(1, 100);  // 0.0001 to 0.01
+    epsilon_label = new QLabel;
+    {
+        auto* frame = new QWidget;
+        auto* layout = new QHBoxLayout(frame);
+        layout->setContentsMargins(0, 5, 0, 5);
+        layout->setSpacing(0);
+        auto* caption = new QLabel("Simplification:");
+        caption->setFixedWidth(chars_wide(caption, 20));
+        layout->addWidget(caption);
+        layout->addSpacing(5);
+        layout->addWidget(epsilon_var, 1);
+        layout->addSpacing(5);
+        epsilon_label->setFixedWidth(chars_wide(epsilon_label, 8));
+        layout->addWidget(epsilon_label);
+        content->addWidget(frame);
+    }
+    set_epsilon(epsilon);
+    QObject::connect(epsilon_var, &QSlider::valueChanged, dialog, [this](int position) {
+        epsilon_value = position * kEpsilonUnit;
+        update_epsilon_label();
+    });
+    content->addWidget(small_note("Lower = more detail, Higher = simpler"));
+
+    min_line_var = spin_box(0, 1, 0.001, false, min_line);
+    content->addWidget(row("Min Line Length:", min_line_var, "inches"));
+    max_line_var = spin_box(1, 100, 1, false, max_line);
+    content->addWidget(row("Max Line Length:", max_line_var, "inches"));
+
+    content->addSpacing(20);
+    content->addWidget(separator());
+    content->addSpacing(20);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(0);
+    buttons->addStretch(1);
+    const auto add_button = [&](const char* text, auto handler) {
+        auto* button = new QPushButton(text);
+        button->setAutoDefault(false);
+        QObject::connect(button, &QPushButton::clicked, dialog, handler);
+        buttons->addSpacing(5);
+        buttons->addWidget(button);
+        buttons->addSpacing(5);
+    };
+    add_button("Apply", [this] { apply(); });
+    add_button("Reset to Defaults", [this] { reset_defaults(); });
+    add_button("Cancel", [this] { cancel(); });
+    buttons->addStretch(1);
+    content->addSpacing(10);
+    content->addLayout(buttons);
+    content->addSpacing(10);
+    content->addStretch(1);
+
+    manual_frame->setVisible(processor.threshold_method == "manual");
+}
+
+SettingsDialog::~SettingsDialog() { delete dialog; }
+
+std::optional<SettingsResult> SettingsDialog::show() {
+    dialog->exec();
+    return result;
+}
+
+void SettingsDialog::apply() {
+    // Every box is read before anything changes, so a box that does not hold a
+    // number leaves the processor as it was and the window open.
+    const std::optional<int> blur = blur_var->whole_value();
+    const std::optional<int> gray = gray_var->whole_value();
+    const std::optional<int> morph = morph_var->whole_value();
+    const std::optional<double> shortest = min_line_var->real_value();
+    const std::optional<double> longest = max_line_var->real_value();
+    const struct {
+        bool ok;
+        const char* text;
+    } checks[] = {
+        {blur.has_value(), "Blur Size must be a whole number."},
+        {gray.has_value(), "Grayscale Levels must be a whole number."},
+        {morph.has_value(), "Cleanup Kernel must be a whole number."},
+        {shortest.has_value(), "Min Line Length must be a number."},
+        {longest.has_value(), "Max Line Length must be a number."},
+    };
+    for (const auto& check : checks) {
+        if (!check.ok) {
+            prompts_.show_error(dialog, "Invalid Value", check.text);
+            return;
+        }
+    }
+
+    int blur_size = *blur;
+    if (blur_size % 2 == 0) {
+        blur_size += 1;
+        blur_var->set_value(blur_size);
+    }
+    processor.blur_size = blur_size;
+    processor.threshold_method = thresh_var->currentText().toStdString();
+    processor.threshold_value = threshold_var->value();
+    processor.morph_kernel_size = *morph;
+    processor.grayscale_levels = *gray;
+    result = SettingsResult{epsilon_value, *shortest, *longest};
+    dialog->accept();
+}
+
+void SettingsDialog::reset_defaults() {
+    blur_var->set_value(5);
+    thresh_var->setCurrentText("adaptive");
+    threshold_var->setValue(127);
+    morph_var->set_value(3);
+    gray_var->set_value(256);
+    set_epsilon(0.001);
+    min_line_var->set_value(0.01);
+    max_line_var->set_value(12.0);
+    on_threshold_change();
+}
+
+void SettingsDialog::cancel() {
+    result.reset();
+    dialog->reject();
+}
+
+void SettingsDialog::on_threshold_change() { manual_frame->setVisible(thresh_var->currentText() == "manual"); }
+
+void SettingsDialog::update_epsilon_label() {
+    epsilon_label->setText(QString::fromStdString(format_fixed(epsilon_value, 4)));
+}
+
+void SettingsDialog::update_threshold_label() { threshold_label->setText(QString::number(threshold_var->value())); }
+
+void SettingsDialog::set_epsilon(double value) {
+    epsilon_value = value;
+    const double steps = std::isfinite(value) ? std::clamp(value / kEpsilonUnit, 1.0, 100.0) : 1.0;
+    const int position = static_cast<int>(std::lround(steps));
+    epsilon_var->blockSignals(true);
+    epsilon_var->setValue(position);
+    epsilon_var->blockSignals(false);
+    update_epsilon_label();
+}
+
+}  // namespace orvelle

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <optional>
+
+class QComboBox;
+class QDialog;
+class QLabel;
+class QSlider;
+class QWidget;
+
+namespace orvelle {
+
+class FreeSpinBox;
+class ImageProcessor;
+class Prompts;
+
+// The export values the Processing Settings dialog hands back on Apply.
+struct SettingsResult {
+    double epsilon = 0.001;
+    double min_line = 0.01;
+    double max_line = 12.0;
+};
+
+// The modal Processing Settings dialog: writes the preprocessing values into
+// the processor on Apply and returns the three export values.
+class SettingsDialog {
+public:
+    SettingsDialog(QWidget* parent, ImageProcessor& processor, Prompts& prompts, double epsilon = 0.001,
+                   double min_line = 0.01, double max_line = 12.0, int grayscale_levels = 256);
+    ~SettingsDialog();
+    SettingsDialog(const SettingsDialog&) = delete;
+    SettingsDialog& operator=(const SettingsDialog&) = delete;
+
+    // Waits until the window is closed; nullopt after Cancel or the frame's close.
+    std::optional<SettingsResult> show();
+
+    void apply();
+    void reset_defaults();
+    void cancel();
+    void on_threshold_change();
+    void update_epsilon_label();
+    void update_threshold_label();
+
+    ImageProcessor& processor;
+    std::optional<SettingsResult> result;
+    double epsilon;
+    double min_line;
+    double max_line;
+    int grayscale_levels;
+
+    QDialog* dialog = nullptr;
+    FreeSpinBox* blur_var = nullptr;
+    FreeSpinBox* gray_var = nullptr;
+    QSlider* threshold_var = nullptr;
+    FreeSpinBox* morph_var = nullptr;
+    QComboBox* thresh_var = nullptr;
+    // The slider moves in steps of 0.0001; the value itself is kept apart so
+    // that opening and applying does not round a finer stored value.
+    QSlider* epsilon_var = nullptr;
+    double epsilon_value = 0.001;
+    FreeSpinBox* min_line_var = nullptr;
+    FreeSpinBox* max_line_var = nullptr;
+    QWidget* manual_frame = nullptr;
+    QLabel* threshold_label = nullptr;
+    QLabel* epsilon_label = nullptr;
+
+private:
+    void set_epsilon(double value);
+
+    Prompts& prompts_;
+};
+
+}  // namespace orvelle

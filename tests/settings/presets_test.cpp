@@ -1,0 +1,278 @@
+#include <QDialog>
+#include <QListWidget>
+#include <QPushButton>
+#include <nlohmann/json.hpp>
+
+#include "fakes/app_fixture.h"
+#include "settings_test_support.h"
+#include "support/json_store.h"
+
+namespace orvelle::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::ordered_json;
+using Kind = ScriptedPrompts::Kind;
+
+QStringList listed(QWidget* window) {
+    QStringList names;
+    auto* list = window->findChild<QListWidget*>();
+    for (int row = 0; row < list->count(); ++row) names << list->item(row)->text();
+    return names;
+}
+
+void select(QWidget* window, const QString& name) {
+    auto* list = window->findChild<QListWidget*>();
+    const auto found = list->findItems(name, Qt::MatchExactly);
+    ASSERT_EQ(found.size(), 1) << name.toStdString();
+    list->setCurrentItem(found.front());
+}
+
+void click(QWidget* window, const QString& text) {
+    for (auto* button : window->findChildren<QPushButton*>()) {
+        if (button->text() == text) {
+            button->click();
+            return;
+        }
+    }
+    ADD_FAILURE() << "no button " << text.toStdString();
+}
+
+class PresetsTest : public AppFixture {
+protected:
+    fs::path presets_file() const { return config_dir_of(home) / "presets.json"; }
+
+    void save_preset(const QString& typed, std::optional<bool> overwrite = std::nullopt) {
+        prompts.answer_text(typed);
+        if (overwrite) prompts.answer_yes_no(*overwrite);
+        app->save_current_as_preset();
+        EXPECT_TRUE(prompts.all_answers_used());
+    }
+
+    std::vector<std::string> stored_names() const {
+        std::vector<std::string> names;
+        const Json presets = read_json_store(presets_file());
+        for (const auto& item : presets.items()) names.push_back(item.key());
+        return names;
+    }
+};
+
+TEST_F(PresetsTest, SavedNamesAreTrimmedKeptInOrderAndOverwritingKeepsThePlace) {
+    start();
+    app->epsilon = 0.002;
+    save_preset("  Steel plate \t");
+    EXPECT_EQ(prompts.last().title, "Saved");
+    EXPECT_EQ(prompts.last().text, "Preset 'Steel plate' saved.");
+    const ScriptedPrompts::Shown& asked = prompts.shown().front();
+    EXPECT_EQ(asked.kind, Kind::Text);
+    EXPECT_EQ(asked.title, "Save Preset");
+    EXPECT_EQ(asked.text, "Enter a name for this preset:");
+
+    app->epsilon = 0.003;
+    save_preset("Ω Aluminium 😀");
+    save_preset("alpha");
+    EXPECT_EQ(stored_names(), (std::vector<std::string>{"Steel plate", "Ω Aluminium 😀", "alpha"}));
+    // The file is ASCII in Python's form; each preset is a whole record.
+    const std::string text = read_file(presets_file());
+    EXPECT_NE(text.find("\"\\u03a9 Aluminium \\ud83d\\ude00\": {\n        \"scale_multiplier\": 1.0,"),
+              std::string::npos);
+    EXPECT_EQ(python_rewrite(presets_file()), text);
+    EXPECT_EQ(read_json_store(presets_file())["Steel plate"]["epsilon"], 0.002);
+
+    // Overwrite: Yes keeps the place and stores the new values.
+    app->epsilon = 0.004;
+    prompts.clear();
+    save_preset("Steel plate", true);
+    EXPECT_EQ(prompts.shown()[1].title, "Overwrite?");
+    EXPECT_EQ(prompts.shown()[1].text, "A preset named 'Steel plate' already exists.\n\nOverwrite it?");
+    EXPECT_EQ(stored_names(), (std::vector<std::string>{"Steel plate", "Ω Aluminium 😀", "alpha"}));
+    EXPECT_EQ(read_json_store(presets_file())["Steel plate"]["epsilon"], 0.004);
+
+    // No leaves the file untouched; names are compared exactly.
+    const std::string before = read_file(presets_file());
+    app->epsilon = 0.005;
+    save_preset("Steel plate", false);
+    EXPECT_EQ(read_file(presets_file()), before);
+    save_preset("steel plate");
+    EXPECT_EQ(stored_names().size(), 4u);
+}
+
+TEST_F(PresetsTest, CancelledOrBlankNamesSaveNothing) {
+    start();
+    prompts.answer_cancel();
+    app->save_current_as_preset();
+    for (const char* typed : {"", "   "}) save_preset(typed);
+    EXPECT_FALSE(fs::exists(presets_file()));
+    EXPECT_EQ(prompts.count(Kind::Info), 0);
+}
+
+TEST_F(PresetsTest, UnreadablePresetsFileIsNeverReplaced) {
+    start();
+    const struct {
+        const char* name;
+        const char* content;
+    } cases[] = {{"truncated", "{\n    \"Steel\": {\n        \"epsilon\": 0.0"}, {"not an object", "[1, 2]"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_text(presets_file(), c.content);
+        prompts.clear();
+        StdoutCapture out;
+        save_preset("New one");
+        EXPECT_NE(out.take().find("Could not load presets: "), std::string::npos);
+        EXPECT_EQ(read_file(presets_file()), c.content);
+        ASSERT_EQ(prompts.count(Kind::Error), 1);
+        EXPECT_EQ(prompts.last().title, "Error");
+        EXPECT_TRUE(prompts.last().text.contains(QString::fromStdString(presets_file().string())));
+        EXPECT_EQ(prompts.count(Kind::Info), 0);
+
+        prompts.clear();
+        app->manage_presets();
+        EXPECT_EQ(prompts.last().title, "No Presets");
+        EXPECT_EQ(read_file(presets_file()), c.content);
+    }
+}
+
+TEST_F(PresetsTest, NoPresetsWhenTheFileIsMissing) {
+    start();
+    app->manage_presets();
+    EXPECT_EQ(prompts.last().kind, Kind::Info);
+    EXPECT_EQ(prompts.last().title, "No Presets");
+    EXPECT_EQ(prompts.last().text,
+              "You haven't saved any presets yet.\n\nUse Presets > Save Current as New Preset to create one.");
+}
+
+TEST_F(PresetsTest, ManageListsByCharacterCodeAndLoadsTheSelectedRecord) {
+    start();
+    for (const char* name : {"beta", "Ärger", "Alpha", "alpha", "Zed"}) save_preset(name);
+    Json presets = read_json_store(presets_file());
+    presets["alpha"]["epsilon"] = 0.0075;
+    presets["alpha"]["brightness"] = 25;
+    presets["alpha"]["perspective_matrix"] = nullptr;
+    write_json_store(presets_file(), presets);
+    app->perspective_matrix = cv::Mat::eye(3, 3, CV_64F);
+    app->perspective_size = cv::Size(8, 8);
+
+    prompts.clear();
+    QStringList shown;
+    QString title;
+    QSize size;
+    when_modal([&](QWidget* window) {
+        title = window->windowTitle();
+        size = window->size();
+        shown = listed(window);
+        click(window, "Load Selected");  // nothing selected yet
+        select(window, "alpha");
+        click(window, "Load Selected");
+    });
+    app->manage_presets();
+    EXPECT_EQ(title, "Manage Presets");
+    EXPECT_EQ(size, QSize(350, 420));
+    EXPECT_EQ(shown, QStringList({"Alpha", "Zed", "alpha", "beta", "Ärger"}));
+    ASSERT_EQ(prompts.shown().size(), 2u);
+    EXPECT_EQ(prompts.shown()[0].kind, Kind::Warning);
+    EXPECT_EQ(prompts.shown()[0].title, "No Selection");
+    EXPECT_EQ(prompts.shown()[0].text, "Select a preset first.");
+    EXPECT_EQ(prompts.shown()[1].title, "Loaded");
+    EXPECT_EQ(prompts.shown()[1].text, "Preset 'alpha' applied.");
+    EXPECT_EQ(app->epsilon, 0.0075);
+    EXPECT_EQ(app->brightness_slider->value(), 25);
+    EXPECT_FALSE(app->perspective_matrix);
+    // Loading changes the running settings only.
+    EXPECT_FALSE(fs::exists(config_dir_of(home) / "user_settings.json"));
+}
+
+TEST_F(PresetsTest, DeleteAsksRemovesAndKeepsTheWindowOpenUntilClose) {
+    start();
+    for (const char* name : {"one", "two"}) save_preset(name);
+    prompts.clear();
+    prompts.answer_yes_no(false);
+    prompts.answer_yes_no(true);
+    prompts.answer_yes_no(true);
+    QStringList after_no, after_first, after_last;
+    when_modal([&](QWidget* window) {
+        click(window, "Delete Selected");  // nothing selected
+        select(window, "one");
+        click(window, "Delete Selected");  // No
+        after_no = listed(window);
+        click(window, "Delete Selected");  // Yes
+        after_first = listed(window);
+        select(window, "two");
+        click(window, "Delete Selected");  // Yes
+        after_last = listed(window);
+        EXPECT_TRUE(window->isVisible());
+        click(window, "Close");
+    });
+    app->manage_presets();
+    EXPECT_EQ(after_no, QStringList({"one", "two"}));
+    EXPECT_EQ(after_first, QStringList({"two"}));
+    EXPECT_TRUE(after_last.isEmpty());
+    EXPECT_EQ(prompts.shown()[0].title, "No Selection");
+    EXPECT_EQ(prompts.shown()[1].title, "Delete Preset?");
+    EXPECT_EQ(prompts.shown()[1].text, "Delete preset 'one'? This cannot be undone.");
+    EXPECT_EQ(read_file(presets_file()), "{}");
+
+    prompts.clear();
+    app->manage_presets();
+    EXPECT_EQ(prompts.last().title, "No Presets");
+}
+
+TEST_F(PresetsTest, FailedWritesShowTheErrorAndKeepThePreviousFile) {
+    start();
+    save_preset("kept");
+    const std::string before = read_file(presets_file());
+    prompts.clear();
+    {
+        FileSizeLimit limit(before.size() + 10);  // the second preset does not fit
+        save_preset("lost");
+    }
+    EXPECT_EQ(read_file(presets_file()), before);
+    ASSERT_EQ(prompts.count(Kind::Error), 1);
+    EXPECT_EQ(prompts.last().title, "Error");
+    EXPECT_TRUE(prompts.last().text.startsWith("Could not save presets:\n")) << prompts.last().text.toStdString();
+    EXPECT_EQ(prompts.count(Kind::Info), 0);  // no "Saved" after a failed write
+
+    // Deleting while the file cannot be written: the name leaves the list of
+    // this opening, the file keeps it.
+    prompts.clear();
+    prompts.answer_yes_no(true);
+    QStringList after;
+    when_modal([&](QWidget* window) {
+        select(window, "kept");
+        FileSizeLimit limit(1);
+        click(window, "Delete Selected");
+        after = listed(window);
+        click(window, "Close");
+    });
+    app->manage_presets();
+    EXPECT_TRUE(after.isEmpty());
+    EXPECT_EQ(prompts.last().kind, Kind::Error);
+    EXPECT_EQ(read_file(presets_file()), before);
+}
+
+TEST_F(PresetsTest, PresetWithUnusableValuesAppliesTheRestAndSaysWhich) {
+    start();
+    write_text(presets_file(), R"({"hand edited": {"epsilon": 0.006, "brightness": "high", "contrast": 2.0},
+                                   "not a record": 5})");
+    QStringList texts;
+    for (const char* name : {"hand edited", "not a record"}) {
+        prompts.clear();
+        when_modal([&](QWidget* window) {
+            select(window, name);
+            click(window, "Load Selected");
+        });
+        app->manage_presets();
+        ASSERT_EQ(prompts.shown().size(), 1u);
+        EXPECT_EQ(prompts.last().kind, Kind::Warning);
+        EXPECT_EQ(prompts.last().title, "Loaded");
+        EXPECT_TRUE(prompts.last().text.startsWith("Preset '" + QString(name) + "' applied.\n\n"));
+        texts << prompts.last().text;
+    }
+    EXPECT_TRUE(texts[0].contains("\"brightness\"")) << texts[0].toStdString();
+    EXPECT_TRUE(texts[1].contains("not a JSON object")) << texts[1].toStdString();
+    EXPECT_EQ(app->epsilon, 0.006);
+    EXPECT_EQ(app->contrast, 2.0);
+    EXPECT_EQ(app->brightness, 0);
+}
+
+}  // namespace
+}  // namespace orvelle::testing

@@ -1,0 +1,256 @@
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QTest>
+#include <nlohmann/json.hpp>
+
+#include "fakes/app_fixture.h"
+#include "gui/free_spin_box.h"
+#include "gui/settings_dialog.h"
+#include "processing/image_processor.h"
+#include "settings_test_support.h"
+#include "support/json_store.h"
+
+namespace orvelle::testing {
+namespace {
+
+using Kind = ScriptedPrompts::Kind;
+
+void click(QWidget* window, const QString& text) {
+    for (auto* button : window->findChildren<QPushButton*>()) {
+        if (button->text() == text) {
+            QTest::mouseClick(button, Qt::LeftButton);
+            return;
+        }
+    }
+    ADD_FAILURE() << "no button " << text.toStdString();
+}
+
+// Replaces a box's text as the user would type it.
+void type_into(FreeSpinBox* box, const QString& text) {
+    auto* entry = box->findChild<QLineEdit*>();
+    entry->selectAll();
+    QTest::keyClick(entry, Qt::Key_Delete);
+    QTest::keyClicks(entry, text);
+}
+
+// Chooses a method in the list with the keyboard, as a user does.
+void choose_method(QComboBox* list, const QString& method) {
+    const int target = list->findText(method);
+    while (list->currentIndex() < target) QTest::keyClick(list, Qt::Key_Down);
+    while (list->currentIndex() > target) QTest::keyClick(list, Qt::Key_Up);
+}
+
+class SettingsDialogTest : public ::testing::Test {
+protected:
+    ImageProcessor processor;
+    ScriptedPrompts prompts;
+    QWidget parent;
+
+    std::unique_ptr<SettingsDialog> open(double epsilon = 0.001, double min_line = 0.01, double max_line = 12.0) {
+        auto settings = std::make_unique<SettingsDialog>(&parent, processor, prompts, epsilon, min_line, max_line,
+                                                         processor.grayscale_levels);
+        settings->dialog->show();
+        QApplication::processEvents();
+        return settings;
+    }
+};
+
+TEST_F(SettingsDialogTest, OpensWithTheCurrentValues) {
+    processor.blur_size = 7;
+    processor.threshold_value = 200;
+    processor.morph_kernel_size = 5;
+    processor.grayscale_levels = 16;
+    auto settings = open(0.0025, 0.02, 30.0);
+    EXPECT_EQ(settings->dialog->windowTitle(), "Processing Settings");
+    EXPECT_EQ(settings->dialog->size(), QSize(500, 650));
+    EXPECT_TRUE(settings->dialog->isModal());
+    EXPECT_EQ(settings->blur_var->text(), "7");
+    EXPECT_EQ(settings->gray_var->text(), "16");
+    EXPECT_EQ(settings->morph_var->text(), "5");
+    EXPECT_EQ(settings->thresh_var->currentText(), "adaptive");
+    EXPECT_EQ(settings->threshold_label->text(), "200");
+    EXPECT_EQ(settings->epsilon_label->text(), "0.0025");
+    EXPECT_EQ(settings->min_line_var->text(), "0.02");
+    EXPECT_EQ(settings->max_line_var->text(), "30.0");
+    EXPECT_FALSE(settings->manual_frame->isVisible());
+    QStringList texts;
+    for (auto* label : settings->dialog->findChildren<QLabel*>()) texts << label->text();
+    for (const char* text : {"Image Processing Settings", "Preprocessing", "Blur Size:", "(odd numbers only)",
+                             "Grayscale Levels:", "(256=normal, 2=binary)", "Threshold Method:", "Manual Threshold:",
+                             "Adaptive: Best for uneven lighting\nOtsu: Auto threshold for even lighting\n"
+                             "Manual: Fixed threshold (0-255)",
+                             "Cleanup Kernel:", "Contour Simplification", "Simplification:",
+                             "Lower = more detail, Higher = simpler", "Min Line Length:", "Max Line Length:",
+                             "inches"}) {
+        EXPECT_TRUE(texts.contains(text)) << text;
+    }
+
+    processor.threshold_method = "manual";
+    auto manual = open();
+    EXPECT_TRUE(manual->manual_frame->isVisible());
+}
+
+TEST_F(SettingsDialogTest, ApplyWritesTheProcessorRaisesAnEvenBlurAndReturnsTheExportValues) {
+    auto settings = open(0.00123, 0.01, 12.0);
+    type_into(settings->blur_var, "4");
+    type_into(settings->gray_var, "8");
+    type_into(settings->morph_var, "7");
+    type_into(settings->max_line_var, "250");  // beyond the arrows' limit, taken as typed
+    choose_method(settings->thresh_var, "manual");
+    settings->threshold_var->setValue(99);
+    EXPECT_EQ(settings->threshold_label->text(), "99");
+    click(settings->dialog, "Apply");
+
+    EXPECT_EQ(settings->blur_var->text(), "5");
+    EXPECT_EQ(processor.blur_size, 5);
+    EXPECT_EQ(processor.threshold_method, "manual");
+    EXPECT_EQ(processor.threshold_value, 99);
+    EXPECT_EQ(processor.morph_kernel_size, 7);
+    EXPECT_EQ(processor.grayscale_levels, 8);
+    ASSERT_TRUE(settings->result);
+    // The untouched slider keeps a finer value than its steps.
+    EXPECT_EQ(settings->result->epsilon, 0.00123);
+    EXPECT_EQ(settings->result->min_line, 0.01);
+    EXPECT_EQ(settings->result->max_line, 250.0);
+    EXPECT_FALSE(settings->dialog->isVisible());
+}
+
+TEST_F(SettingsDialogTest, ResetToDefaultsSetsTheControlsOnlyAndCancelKeepsEverything) {
+    processor.blur_size = 9;
+    processor.threshold_method = "manual";
+    processor.threshold_value = 40;
+    auto settings = open(0.0025, 0.5, 40.0);
+    click(settings->dialog, "Reset to Defaults");
+    EXPECT_EQ(settings->blur_var->text(), "5");
+    EXPECT_EQ(settings->thresh_var->currentText(), "adaptive");
+    EXPECT_EQ(settings->threshold_label->text(), "127");
+    EXPECT_EQ(settings->morph_var->text(), "3");
+    EXPECT_EQ(settings->gray_var->text(), "256");
+    EXPECT_EQ(settings->epsilon_label->text(), "0.0010");
+    EXPECT_EQ(settings->min_line_var->text(), "0.01");
+    EXPECT_EQ(settings->max_line_var->text(), "12.0");
+    EXPECT_FALSE(settings->manual_frame->isVisible());
+    EXPECT_EQ(processor.blur_size, 9);  // nothing takes effect before Apply
+
+    click(settings->dialog, "Cancel");
+    EXPECT_FALSE(settings->result);
+    EXPECT_EQ(processor.blur_size, 9);
+    EXPECT_EQ(processor.threshold_method, "manual");
+    EXPECT_EQ(processor.threshold_value, 40);
+}
+
+TEST_F(SettingsDialogTest, ManualThresholdRowReappearsInItsPlace) {
+    auto settings = open();
+    QWidget* method_row = settings->thresh_var->parentWidget();
+    ASSERT_FALSE(settings->manual_frame->isVisible());
+    choose_method(settings->thresh_var, "manual");
+    QApplication::processEvents();
+    ASSERT_TRUE(settings->manual_frame->isVisible());
+    const int place = settings->manual_frame->y();
+    EXPECT_GE(place, method_row->geometry().bottom());
+    EXPECT_LE(place, method_row->geometry().bottom() + 2);
+
+    for (const char* method : {"otsu", "manual", "adaptive", "manual"}) {
+        choose_method(settings->thresh_var, method);
+        QApplication::processEvents();
+        EXPECT_EQ(settings->manual_frame->isVisible(), QString(method) == "manual") << method;
+    }
+    EXPECT_EQ(settings->manual_frame->y(), place);
+}
+
+TEST_F(SettingsDialogTest, SlidersAndArrowsShowTheirValues) {
+    auto settings = open();
+    settings->epsilon_var->setValue(25);
+    EXPECT_EQ(settings->epsilon_label->text(), "0.0025");
+    settings->epsilon_var->setValue(100);
+    EXPECT_EQ(settings->epsilon_label->text(), "0.0100");
+
+    settings->min_line_var->stepBy(1);
+    EXPECT_EQ(settings->min_line_var->text(), "0.011");
+    type_into(settings->blur_var, "15");
+    settings->blur_var->stepBy(1);  // the arrows stop at the limit
+    EXPECT_EQ(settings->blur_var->text(), "15");
+    settings->blur_var->stepBy(-2);
+    EXPECT_EQ(settings->blur_var->text(), "11");
+    settings->max_line_var->stepBy(1);
+    EXPECT_EQ(settings->max_line_var->text(), "13.0");
+}
+
+TEST_F(SettingsDialogTest, TextThatIsNotANumberKeepsTheWindowOpenAndChangesNothing) {
+    processor.blur_size = 9;
+    auto settings = open();
+    type_into(settings->blur_var, "4");
+    type_into(settings->min_line_var, "abc");
+    click(settings->dialog, "Apply");
+    ASSERT_EQ(prompts.count(Kind::Error), 1);
+    EXPECT_EQ(prompts.last().title, "Invalid Value");
+    EXPECT_EQ(prompts.last().text, "Min Line Length must be a number.");
+    EXPECT_EQ(prompts.last().parent, settings->dialog);
+    EXPECT_TRUE(settings->dialog->isVisible());
+    EXPECT_FALSE(settings->result);
+    EXPECT_EQ(processor.blur_size, 9);
+}
+
+class ShowSettingsTest : public AppFixture {};
+
+TEST_F(ShowSettingsTest, ApplyStoresTheExportValuesSavesAndSaysSo) {
+    start();
+    app->epsilon = 0.0025;
+    app->min_line = 0.02;
+    app->processor->grayscale_levels = 32;
+    QString epsilon_shown, gray_shown;
+    when_modal([&](QWidget* window) {
+        auto* dialog = qobject_cast<QDialog*>(window);
+        ASSERT_NE(dialog, nullptr);
+        for (auto* label : dialog->findChildren<QLabel*>()) {
+            if (label->text().startsWith("0.00")) epsilon_shown = label->text();
+        }
+        auto boxes = dialog->findChildren<FreeSpinBox*>();
+        gray_shown = boxes[1]->text();
+        type_into(boxes[4], "48");  // Max Line Length
+        dialog->findChildren<QSlider*>()[1]->setValue(50);  // Simplification 0.005
+        click(dialog, "Apply");
+    });
+    app->show_settings();
+    EXPECT_EQ(epsilon_shown, "0.0025");
+    EXPECT_EQ(gray_shown, "32");
+    EXPECT_EQ(app->epsilon, 0.005);
+    EXPECT_EQ(app->min_line, 0.02);
+    EXPECT_EQ(app->max_line, 48.0);
+    const auto record = read_json_store(config_dir_of(home) / "user_settings.json");
+    EXPECT_EQ(record["max_line"], 48.0);
+    EXPECT_EQ(record["epsilon"], 0.005);
+    EXPECT_EQ(prompts.last().kind, Kind::Info);
+    EXPECT_EQ(prompts.last().title, "Settings Updated");
+    EXPECT_EQ(prompts.last().text, "Processing settings have been updated.");
+}
+
+TEST_F(ShowSettingsTest, CancelAndClosingByTheFrameChangeNothing) {
+    start();
+    for (bool by_frame : {false, true}) {
+        prompts.clear();
+        when_modal([&](QWidget* window) {
+            auto* dialog = qobject_cast<QDialog*>(window);
+            click(dialog, "Reset to Defaults");
+            if (by_frame) {
+                dialog->close();
+            } else {
+                click(dialog, "Cancel");
+            }
+        });
+        app->max_line = 30.0;
+        app->processor->blur_size = 9;
+        app->show_settings();
+        EXPECT_EQ(app->max_line, 30.0);
+        EXPECT_EQ(app->processor->blur_size, 9);
+        EXPECT_TRUE(prompts.shown().empty());
+        EXPECT_FALSE(std::filesystem::exists(config_dir_of(home) / "user_settings.json"));
+    }
+}
+
+}  // namespace
+}  // namespace orvelle::testing

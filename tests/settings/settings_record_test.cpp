@@ -1,0 +1,370 @@
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSlider>
+#include <cmath>
+#include <limits>
+#include <nlohmann/json.hpp>
+#include <opencv2/videoio.hpp>
+
+#include "fakes/app_fixture.h"
+#include "settings_test_support.h"
+#include "support/json_store.h"
+
+namespace orvelle::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::ordered_json;
+
+const char* const kKeys[] = {"scale_multiplier", "y_multiplier",    "epsilon",          "min_line",
+                             "max_line",         "brightness",      "contrast",         "focus",
+                             "exposure",         "camera_index",    "pixels_per_inch",  "perspective_matrix",
+                             "perspective_size", "blur_size",       "threshold_method", "threshold_value",
+                             "morph_kernel_size", "grayscale_levels"};
+
+class SettingsRecordTest : public AppFixture {
+protected:
+    fs::path settings_file() const { return config_dir_of(home) / "user_settings.json"; }
+
+    // Three cameras, so a stored camera index other than 0 opens.
+    void start_with_cameras() {
+        for (int index : {0, 1, 2}) cameras.devices[index].frame = cv::Mat(48, 64, CV_8UC3, cv::Scalar(80));
+        start();
+    }
+
+    // A state far from every default, with reals that tell Python's number
+    // form from other shortest forms.
+    void set_everything() {
+        app->scale_multiplier = 1.0025;
+        app->y_multiplier = 0.98;
+        app->epsilon = 1e-05;
+        app->min_line = 0.05;
+        app->max_line = 24.0;
+        app->contrast = 1.5;
+        app->brightness = -35;
+        app->focus = 40;
+        app->camera_index = 2;
+        app->exposure_slider->setValue(-9);
+        app->processor->set_scale(1234567890123456.0, 12.0);
+        app->perspective_matrix = (cv::Mat_<double>(3, 3) << 1.02, -0.013, 12.5, 0.1, 0.99, -3e-7, 1e-05, 2.5e-06, 1.0);
+        app->perspective_size = cv::Size(1700, 1100);
+        app->processor->blur_size = 7;
+        app->processor->threshold_method = "manual";
+        app->processor->threshold_value = 90;
+        app->processor->morph_kernel_size = 5;
+        app->processor->grayscale_levels = 64;
+    }
+};
+
+TEST_F(SettingsRecordTest, RecordHasTheEighteenKeysInOrderAndTheFileIsWhatPythonWrites) {
+    start_with_cameras();
+    set_everything();
+    ASSERT_TRUE(app->save_settings());
+    const std::string text = read_file(settings_file());
+    const Json record = Json::parse(text);
+    std::vector<std::string> keys;
+    for (const auto& item : record.items()) keys.push_back(item.key());
+    EXPECT_EQ(keys, std::vector<std::string>(std::begin(kKeys), std::end(kKeys)));
+    EXPECT_EQ(python_rewrite(settings_file()), text);
+    // Spot checks of the number form.
+    EXPECT_NE(text.find("\"epsilon\": 1e-05,\n"), std::string::npos);
+    EXPECT_NE(text.find("\"pixels_per_inch\": 1234567890123456.0,\n"), std::string::npos);
+    EXPECT_NE(text.find("\"exposure\": -9,\n"), std::string::npos);
+    EXPECT_NE(text.find("\"max_line\": 24.0,\n"), std::string::npos);
+    EXPECT_NE(text.find("    \"perspective_size\": [\n        1700,\n        1100\n    ],\n"), std::string::npos);
+    EXPECT_TRUE(text.ends_with(",\n    \"grayscale_levels\": 64\n}")) << text;
+}
+
+TEST_F(SettingsRecordTest, RestartShowsEveryStoredValueInFieldsSlidersLabelsAndCamera) {
+    start_with_cameras();
+    set_everything();
+    ASSERT_TRUE(app->save_settings());
+    const std::string saved = read_file(settings_file());
+
+    cameras.calls.clear();
+    restart();
+    EXPECT_EQ(app->scale_multiplier, 1.0025);
+    EXPECT_EQ(app->y_multiplier, 0.98);
+    EXPECT_EQ(app->epsilon, 1e-05);
+    EXPECT_EQ(app->min_line, 0.05);
+    EXPECT_EQ(app->max_line, 24.0);
+    EXPECT_EQ(app->camera_index, 2);
+    EXPECT_EQ(cameras.opened_indices().front(), 2);
+    // Only the single value is stored: Y comes back equal to X.
+    EXPECT_EQ(app->processor->pixels_per_inch, 1234567890123456.0);
+    EXPECT_EQ(app->processor->pixels_per_inch_x, 1234567890123456.0);
+    EXPECT_EQ(app->processor->pixels_per_inch_y, 1234567890123456.0);
+    ASSERT_TRUE(app->perspective_matrix && app->perspective_size);
+    EXPECT_EQ(app->perspective_matrix->at<double>(1, 2), -3e-7);
+    EXPECT_EQ(*app->perspective_size, cv::Size(1700, 1100));
+    EXPECT_EQ(app->processor->blur_size, 7);
+    EXPECT_EQ(app->processor->threshold_method, "manual");
+    EXPECT_EQ(app->processor->threshold_value, 90);
+    EXPECT_EQ(app->processor->morph_kernel_size, 5);
+    EXPECT_EQ(app->processor->grayscale_levels, 64);
+
+    EXPECT_EQ(app->brightness_slider->value(), -35);
+    EXPECT_EQ(app->brightness_label->text(), "-35");
+    EXPECT_EQ(app->contrast, 1.5);
+    EXPECT_EQ(app->contrast_slider->value(), 150);
+    EXPECT_EQ(app->contrast_label->text(), "1.5");
+    EXPECT_EQ(app->focus_slider->value(), 40);
+    EXPECT_EQ(app->focus_label->text(), "40");
+    EXPECT_EQ(app->exposure_slider->value(), -9);
+    EXPECT_EQ(app->exposure_label->text(), "-9");
+    EXPECT_EQ(cameras.last_set(2, cv::CAP_PROP_EXPOSURE), -9.0);
+
+    // Start-up writes nothing; a save now writes the same bytes again.
+    EXPECT_EQ(read_file(settings_file()), saved);
+    ASSERT_TRUE(app->save_settings());
+    EXPECT_EQ(read_file(settings_file()), saved);
+}
+
+TEST_F(SettingsRecordTest, FirstStartWritesNothingAndTheFirstSaveWritesAllKeysWithDefaults) {
+    start();
+    EXPECT_FALSE(fs::exists(settings_file()));
+    app->brightness_slider->setValue(12);  // a slider move saves
+    const Json record = read_json_store(settings_file());
+    EXPECT_EQ(record.size(), 18u);
+    EXPECT_EQ(record["brightness"], 12);
+    EXPECT_EQ(record["exposure"], -6);
+    EXPECT_TRUE(record["perspective_matrix"].is_null());
+    EXPECT_TRUE(record["pixels_per_inch"].is_number_float());
+}
+
+TEST_F(SettingsRecordTest, PartialRecordTakesDefaultsOfTheRecordAndRemovesThePerspective) {
+    start();
+    app->perspective_matrix = cv::Mat::eye(3, 3, CV_64F);
+    app->perspective_size = cv::Size(10, 10);
+    app->processor->set_scale(50.0, 52.0);
+    app->min_line = 0.0;
+    app->exposure_slider->setValue(-11);
+    cameras.calls.clear();
+    EXPECT_TRUE(app->apply_settings_dict(Json{{"epsilon", 0.002}, {"unknown", 1}}).empty());
+    EXPECT_EQ(app->epsilon, 0.002);
+    EXPECT_EQ(app->min_line, 0.01);
+    EXPECT_EQ(app->processor->pixels_per_inch_x, 100.0);
+    EXPECT_EQ(app->processor->pixels_per_inch_y, 100.0);
+    EXPECT_FALSE(app->perspective_matrix);
+    EXPECT_FALSE(app->perspective_size);
+    // Without "exposure" the slider, its label and the open camera go to -6.
+    EXPECT_EQ(app->exposure_slider->value(), -6);
+    EXPECT_EQ(app->exposure_label->text(), "-6");
+    EXPECT_EQ(cameras.last_set(0, cv::CAP_PROP_EXPOSURE), -6.0);
+    EXPECT_EQ(app->scale_status_label->text(), "Scale: ✓ Set (Loaded)");
+    EXPECT_NE(app->scale_status_label->styleSheet().indexOf("green"), -1);
+    // Applying saves nothing; the extra key is not written back later.
+    EXPECT_FALSE(fs::exists(settings_file()));
+    app->save_settings();
+    EXPECT_FALSE(read_json_store(settings_file()).contains("unknown"));
+}
+
+TEST_F(SettingsRecordTest, AppliedRecordMovesTheSlidersWithoutSavingOrFocusingTheCamera) {
+    start();
+    cameras.calls.clear();
+    app->apply_settings_dict(Json{{"brightness", 20}, {"contrast", 2.25}, {"focus", 77}, {"exposure", -3}});
+    EXPECT_EQ(app->brightness_slider->value(), 20);
+    EXPECT_EQ(app->brightness_label->text(), "20");
+    EXPECT_EQ(app->contrast_slider->value(), 225);
+    EXPECT_EQ(app->contrast_label->text(), "2.2");  // one decimal, as the label shows it
+    EXPECT_EQ(app->focus_slider->value(), 77);
+    EXPECT_EQ(app->focus_label->text(), "77");
+    EXPECT_EQ(app->exposure_label->text(), "-3");
+    EXPECT_EQ(cameras.last_set(0, cv::CAP_PROP_EXPOSURE), -3.0);
+    EXPECT_TRUE(std::isnan(cameras.last_set(0, cv::CAP_PROP_FOCUS)));
+    EXPECT_FALSE(fs::exists(settings_file()));
+}
+
+// Hand-edited stores: every case starts the program on that file.
+TEST_F(SettingsRecordTest, HandEditedRecordsNameTheKeyAndKeepEveryOtherStoredValue) {
+    const struct {
+        const char* name;
+        const char* record;
+        const char* key;  // named in the printed line
+    } cases[] = {
+        {"text brightness", R"({"epsilon": 0.004, "brightness": "high", "contrast": 1.5, "blur_size": 9})", "brightness"},
+        {"2 x 2 matrix", R"({"epsilon": 0.004, "perspective_matrix": [[1, 0], [0, 1]], "perspective_size": [4, 4], "contrast": 1.5, "blur_size": 9})", "perspective_matrix"},
+        {"null scale", R"({"epsilon": 0.004, "pixels_per_inch": null, "contrast": 1.5, "blur_size": 9})", "pixels_per_inch"},
+        {"zero multiplier", R"({"epsilon": 0.004, "scale_multiplier": 0, "contrast": 1.5, "blur_size": 9})", "scale_multiplier"},
+        {"fractional focus", R"({"epsilon": 0.004, "focus": 12.5, "contrast": 1.5, "blur_size": 9})", "focus"},
+        {"boolean y multiplier", R"({"epsilon": 0.004, "y_multiplier": true, "contrast": 1.5, "blur_size": 9})", "y_multiplier"},
+        {"size of texts", R"({"epsilon": 0.004, "perspective_matrix": [[1,0,0],[0,1,0],[0,0,1]], "perspective_size": ["a", "b"], "contrast": 1.5, "blur_size": 9})", "perspective_size"},
+        {"huge exposure", R"({"epsilon": 0.004, "exposure": 1e12, "contrast": 1.5, "blur_size": 9})", "exposure"},
+        {"method number", R"({"epsilon": 0.004, "threshold_method": 3, "contrast": 1.5, "blur_size": 9})", "threshold_method"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_text(settings_file(), c.record);
+        StdoutCapture out;
+        if (app) restart(); else start();
+        const std::string printed = out.take();
+        EXPECT_NE(printed.find(std::string("Could not load settings: \"") + c.key + "\""), std::string::npos)
+            << printed;
+        // Values before and after the bad key are in force.
+        EXPECT_EQ(app->epsilon, 0.004);
+        EXPECT_EQ(app->contrast, 1.5);
+        EXPECT_EQ(app->processor->blur_size, 9);
+        EXPECT_EQ(app->contrast_label->text(), "1.5");
+        // Nothing unusable got in.
+        EXPECT_NE(app->scale_multiplier, 0.0);
+        EXPECT_TRUE(app->processor->pixels_per_inch.has_value());
+        EXPECT_FALSE(app->perspective_matrix);
+        EXPECT_EQ(app->focus, 128);
+        EXPECT_EQ(app->brightness, 0);
+        // A later save keeps the stored values that could be read.
+        app->save_settings();
+        const Json saved = read_json_store(settings_file());
+        EXPECT_EQ(saved["epsilon"], 0.004);
+        EXPECT_EQ(saved["contrast"], 1.5);
+        EXPECT_EQ(saved["blur_size"], 9);
+    }
+}
+
+TEST_F(SettingsRecordTest, NonFiniteValuesAreNotApplied) {
+    start();
+    const double inf = std::numeric_limits<double>::infinity();
+    const auto errors = app->apply_settings_dict(Json{{"scale_multiplier", inf},
+                                                      {"y_multiplier", std::nan("")},
+                                                      {"contrast", -inf},
+                                                      {"pixels_per_inch", inf},
+                                                      {"perspective_matrix", {{1, 0, 0}, {0, inf, 0}, {0, 0, 1}}},
+                                                      {"perspective_size", {10, 10}},
+                                                      {"blur_size", 3}});
+    ASSERT_EQ(errors.size(), 5u);
+    for (const char* key : {"scale_multiplier", "y_multiplier", "contrast", "pixels_per_inch", "perspective_matrix"}) {
+        bool named = false;
+        for (const std::string& error : errors) named |= error.find(std::string("\"") + key + "\"") == 0;
+        EXPECT_TRUE(named) << key;
+    }
+    EXPECT_EQ(app->scale_multiplier, 1.0);
+    EXPECT_EQ(app->y_multiplier, 1.0);
+    EXPECT_EQ(app->contrast, 1.0);
+    EXPECT_EQ(app->processor->pixels_per_inch, 100.0);
+    EXPECT_FALSE(app->perspective_matrix);
+    EXPECT_EQ(app->processor->blur_size, 3);
+    // And the record still saves.
+    EXPECT_TRUE(app->save_settings());
+}
+
+TEST_F(SettingsRecordTest, UnreadableRecordsLeaveTheStartValues) {
+    const struct {
+        const char* name;
+        const char* content;
+        const char* printed;
+    } cases[] = {
+        {"truncated", "{\n    \"scale_multiplier\": 1.5,\n    \"y_mul", "Could not load settings: user_settings.json: "},
+        {"empty", "", "Could not load settings: user_settings.json: "},
+        {"overflowing number", R"({"epsilon": 1e999})", "Could not load settings: user_settings.json: "},
+        {"array", "[1, 2]", "Could not load settings: the settings record is not a JSON object\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_text(settings_file(), c.content);
+        StdoutCapture out;
+        if (app) restart(); else start();
+        EXPECT_NE(out.take().find(c.printed), std::string::npos);
+        EXPECT_EQ(app->scale_multiplier, 1.0);
+        EXPECT_EQ(app->epsilon, 0.001);
+        EXPECT_EQ(app->min_line, 0.0);  // the built-in start value, not the record's default
+        EXPECT_TRUE(window->isVisible());
+    }
+}
+
+TEST_F(SettingsRecordTest, FailedWritesKeepThePreviousFileAndPrintTheReason) {
+    start();
+    app->epsilon = 0.003;
+    ASSERT_TRUE(app->save_settings());
+    const std::string before = read_file(settings_file());
+    app->epsilon = 0.009;
+    {
+        // A full disk: the temporary file cannot be written.
+        FileSizeLimit limit(64);
+        std::string error;
+        EXPECT_FALSE(app->save_settings(&error));
+        EXPECT_NE(error.find("user_settings.json"), std::string::npos) << error;
+    }
+    EXPECT_EQ(read_file(settings_file()), before);
+    EXPECT_EQ(app->epsilon, 0.009);  // the running value stays
+    for (const auto& entry : fs::directory_iterator(config_dir_of(home))) {
+        EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos);
+    }
+
+    // A file that cannot be replaced.
+    fs::remove(settings_file());
+    fs::create_directories(settings_file() / "occupied");
+    StdoutCapture out;
+    app->brightness_slider->setValue(30);
+    EXPECT_EQ(out.take().rfind("Could not save settings: ", 0), 0u);
+    EXPECT_EQ(app->brightness, 30);
+}
+
+TEST_F(SettingsRecordTest, SaveCurrentAsDefaultSavesThenSaysSo) {
+    start();
+    app->max_line = 48.0;
+    prompts.clear();
+    app->save_current_as_default();
+    EXPECT_EQ(read_json_store(settings_file())["max_line"], 48.0);
+    ASSERT_EQ(prompts.shown().size(), 1u);
+    EXPECT_EQ(prompts.last().kind, ScriptedPrompts::Kind::Info);
+    EXPECT_EQ(prompts.last().title, "Saved");
+    EXPECT_EQ(prompts.last().text,
+              "Current settings saved as default.\n\nThese will load automatically next time you start the app.");
+
+    // A failed write is not reported as saved.
+    fs::remove(settings_file());
+    fs::create_directories(settings_file() / "occupied");
+    prompts.clear();
+    app->save_current_as_default();
+    ASSERT_EQ(prompts.shown().size(), 1u);
+    EXPECT_EQ(prompts.last().kind, ScriptedPrompts::Kind::Error);
+    EXPECT_EQ(prompts.last().text.left(24), "Could not save settings:");
+}
+
+TEST_F(SettingsRecordTest, SkipDialogsIsStoredOnEachToggleAndLoadedAtStart) {
+    start();
+    const fs::path prefs = config_dir_of(home) / "app_prefs.json";
+    const auto skip_action = [this]() -> QAction* {
+        for (QAction* action : app->process_menu->actions()) {
+            if (action->text().startsWith("Skip Dialogs")) return action;
+        }
+        ADD_FAILURE() << "no Skip Dialogs entry";
+        return nullptr;
+    };
+    skip_action()->trigger();
+    EXPECT_EQ(read_file(prefs), "{\n    \"skip_dialogs\": true\n}");
+    restart();
+    EXPECT_TRUE(app->skip_dialogs.get());
+    EXPECT_TRUE(skip_action()->isChecked());
+    skip_action()->trigger();
+    EXPECT_EQ(read_file(prefs), "{\n    \"skip_dialogs\": false\n}");
+
+    const struct {
+        const char* content;
+        bool expected;
+        bool printed;
+    } cases[] = {{"{}", false, false}, {R"({"skip_dialogs": "yes"})", false, true},
+                 {R"({"skip_dialogs": tr)", false, true}, {"[true]", false, true},
+                 {R"({"skip_dialogs": true, "x": 1})", true, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.content);
+        write_text(prefs, c.content);
+        StdoutCapture out;
+        restart();
+        EXPECT_EQ(app->skip_dialogs.get(), c.expected);
+        EXPECT_EQ(out.take().find("Could not load app preferences: ") != std::string::npos, c.printed);
+    }
+
+    // A store that cannot be written: the flag keeps its new value for this run.
+    fs::remove(prefs);
+    fs::create_directories(prefs / "occupied");
+    const bool before = app->skip_dialogs.get();
+    StdoutCapture out;
+    skip_action()->trigger();
+    EXPECT_NE(out.take().find("Could not save app preferences: "), std::string::npos);
+    EXPECT_EQ(app->skip_dialogs.get(), !before);
+}
+
+}  // namespace
+}  // namespace orvelle::testing
