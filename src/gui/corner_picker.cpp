@@ -226,6 +226,7 @@ void CornerPicker::show_review_buttons() {
         button_box_->addSpacing(5);
         button_box_->addWidget(button, 0, Qt::AlignHCenter);
         button_box_->addSpacing(5);
+        button->show();  // the panel is already on screen
         return button;
     };
     apply_button_ = add("Apply");
