@@ -5,10 +5,12 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPushButton>
+#include <cmath>
 #include <opencv2/imgcodecs.hpp>
 
 #include "app/camera_app.h"
 #include "gui/corner_picker.h"
+#include "gui/number_text.h"
 #include "gui/picker_profiles.h"
 #include "gui/rectangle_dimensions_dialog.h"
 #include "gui/scale_adjustment_window.h"
@@ -16,15 +18,14 @@
 #include "gui/y_multiplier_window.h"
 #include "platform/prompts.h"
 #include "processing/reference_rectangle.h"
-#include "support/number_format.h"
 #include "support/number_parse.h"
 
 namespace orvelle {
 
 namespace {
-QString fixed(double value, int decimals) { return QString::fromStdString(format_fixed(value, decimals)); }
-
-std::optional<double> read_entry(const QLineEdit* entry) { return parse_number(entry->text().toStdString()); }
+std::optional<double> read_entry(const QLineEdit* entry) {
+    return parse_number(entry->text().toStdString());
+}
 
 bool has_scale(const ImageProcessor& processor) {
     return processor.pixels_per_inch.has_value() && *processor.pixels_per_inch != 0.0;
@@ -46,18 +47,26 @@ void calculate_adjustment(CameraApp& app, ScaleAdjustmentWindow& window) {
     }
     const double correction_factor = *shown / *known;
     const double new_scale = app.processor->pixels_per_inch.value_or(0.0) * correction_factor;
-    window.result_label->setText(QString("Correction factor: %1\nNew scale: %2 px/inch\nError was: %3%")
-                                     .arg(fixed(correction_factor, 4), fixed(new_scale, 2),
-                                          fixed((correction_factor - 1.0) * 100.0, 2)));
-    if (!app.prompts().ask_yes_no(&window, "Apply Correction?",
-                                  QString("Update scale to %1 px/inch?").arg(fixed(new_scale, 2)))) {
+    // Extreme entries can overflow or underflow; such a scale is never set.
+    if (!std::isfinite(new_scale) || new_scale <= 0.0) {
+        app.prompts().show_error(&window, "Invalid Input", "Please enter valid numbers!");
+        return;
+    }
+    window.result_label->setText(
+        QString("Correction factor: %1\nNew scale: %2 px/inch\nError was: %3%")
+            .arg(fixed_text(correction_factor, 4), fixed_text(new_scale, 2),
+                 fixed_text((correction_factor - 1.0) * 100.0, 2)));
+    if (!app.prompts().ask_yes_no(
+            &window, "Apply Correction?",
+            QString("Update scale to %1 px/inch?").arg(fixed_text(new_scale, 2)))) {
         return;
     }
     app.processor->set_scale(new_scale);
     CameraApp::set_label(app.scale_status_label, "Scale: ✓ Set (Adjusted)", "green");
     app.save_settings();
     window.close();
-    app.prompts().show_info(app.root, "Success", "Scale updated! Process and export again to verify.");
+    app.prompts().show_info(app.root, "Success",
+                            "Scale updated! Process and export again to verify.");
 }
 
 void calculate_multiplier(CameraApp& app, ScaleMultiplierWindow& window) {
@@ -72,8 +81,9 @@ void calculate_multiplier(CameraApp& app, ScaleMultiplierWindow& window) {
         return;
     }
     const double multiplier = *known / *measured;
-    window.direct_entry->setText(fixed(multiplier, 4));
-    window.result_label->setText(QString("Calculated multiplier: %1").arg(fixed(multiplier, 4)));
+    window.direct_entry->setText(fixed_text(multiplier, 4));
+    window.result_label->setText(
+        QString("Calculated multiplier: %1").arg(fixed_text(multiplier, 4)));
 }
 
 // Reads the direct entry, so a calculated multiplier is applied as shown
@@ -95,7 +105,7 @@ void apply_multiplier(CameraApp& app, ScaleMultiplierWindow& window) {
     app.prompts().show_info(app.root, "Success",
                             QString("Scale multiplier set to %1\n\nEffective scale: %2 px/inch\n\n"
                                     "This will be applied to all future DXF exports.")
-                                .arg(fixed(*m, 4), fixed(effective, 2)));
+                                .arg(fixed_text(*m, 4), fixed_text(effective, 2)));
 }
 
 void apply_y(CameraApp& app, YMultiplierWindow& window) {
@@ -111,9 +121,10 @@ void apply_y(CameraApp& app, YMultiplierWindow& window) {
     app.y_multiplier = *value;
     app.save_settings();
     window.close();
-    app.prompts().show_info(app.root, "Y Multiplier Set",
-                            QString("Y multiplier set to %1\n\nExport a test part to verify Y dimensions.")
-                                .arg(fixed(*value, 4)));
+    app.prompts().show_info(
+        app.root, "Y Multiplier Set",
+        QString("Y multiplier set to %1\n\nExport a test part to verify Y dimensions.")
+            .arg(fixed_text(*value, 4)));
 }
 }  // namespace
 
@@ -134,14 +145,17 @@ CornerPicker* CameraApp::_open_corner_picker(const CornerPickerProfile& profile,
 
     cv::Mat picture = cv::imread(*captured_image, cv::IMREAD_COLOR);
     if (picture.empty()) {
-        prompts().show_warning(root, "No Image",
-                               QString("Could not read the image:\n%1").arg(QString::fromStdString(*captured_image)));
+        prompts().show_warning(
+            root, "No Image",
+            QString("Could not read the image:\n%1").arg(QString::fromStdString(*captured_image)));
         return nullptr;
     }
     // Captures are already corrected; opened files are not.
-    if (calibration->is_calibrated() && !image_lens_corrected) picture = calibration->undistort_image(picture);
+    if (calibration->is_calibrated() && !image_lens_corrected)
+        picture = calibration->undistort_image(picture);
 
-    auto* picker = new CornerPicker(root, profile, std::move(picture), corners, size->width, size->height);
+    auto* picker =
+        new CornerPicker(root, profile, std::move(picture), corners, size->width, size->height);
     picker->show();
     return picker;
 }
@@ -172,9 +186,11 @@ void CameraApp::apply_scale(const std::vector<cv::Point2d>& corners, double rect
     if (scale_status_label != nullptr) set_label(scale_status_label, "Scale: ✓ Set (X/Y)", "green");
     save_settings();
     scale_window.close();
-    prompts().show_info(root, "Scale Set!",
-                        QString("Scale calibrated!\n\nX-axis: %1 px/inch\nY-axis: %2 px/inch\n\nTest by exporting a part.")
-                            .arg(fixed(m.pixels_per_inch_x, 2), fixed(m.pixels_per_inch_y, 2)));
+    prompts().show_info(
+        root, "Scale Set!",
+        QString("Scale calibrated!\n\nX-axis: %1 px/inch\nY-axis: %2 "
+                "px/inch\n\nTest by exporting a part.")
+            .arg(fixed_text(m.pixels_per_inch_x, 2), fixed_text(m.pixels_per_inch_y, 2)));
 }
 
 void CameraApp::adjust_scale_from_dxf() {
@@ -217,7 +233,8 @@ void CameraApp::setup_perspective_correction() {
     prompts().show_info(
         root, "Perspective Correction",
         "You'll RIGHT-CLICK the 4 corners of a RECTANGLE with known dimensions.\n\nRequirements:\n"
-        "1. Place a precisely measured rectangle on the bed\n2. Part should be flat and fill most of "
+        "1. Place a precisely measured rectangle on the bed\n2. Part should be flat and fill most "
+        "of "
         "the frame\n3. Right-click corners in order: Top-Left, Top-Right, Bottom-Right, "
         "Bottom-Left\n\nThis will correct the trapezoid distortion.");
     profile.apply = [this](const Corners& corners, double rect_width, double rect_height) {
@@ -237,7 +254,8 @@ void CameraApp::apply_perspective(const std::vector<cv::Point2d>& corners, doubl
         prompts().show_warning(parent, "Invalid Corners", QString::fromStdString(*problem));
         return;
     }
-    const PerspectiveCorrection correction = perspective_from_corners(corners, rect_width, rect_height);
+    const PerspectiveCorrection correction =
+        perspective_from_corners(corners, rect_width, rect_height);
     perspective_matrix = correction.matrix;
     perspective_size = correction.size;
     processor->set_scale(kPerspectivePixelsPerInch);
@@ -247,20 +265,22 @@ void CameraApp::apply_perspective(const std::vector<cv::Point2d>& corners, doubl
     prompts().show_info(root, "Success",
                         QString("Perspective correction configured!\n\nAll future captures will be "
                                 "corrected.\nScale set to %1 px/inch")
-                            .arg(fixed(kPerspectivePixelsPerInch, 2)));
+                            .arg(fixed_text(kPerspectivePixelsPerInch, 2)));
 }
 
 void CameraApp::clear_perspective_correction() {
     if (!perspective_matrix && !perspective_size) {
-        prompts().show_info(root, "No Perspective Set", "Perspective correction is not currently active.");
+        prompts().show_info(root, "No Perspective Set",
+                            "Perspective correction is not currently active.");
         return;
     }
     perspective_matrix.reset();
     perspective_size.reset();
     save_settings();
-    prompts().show_info(root, "Perspective Cleared",
-                        "Perspective correction has been cleared.\n\nFuture captures will use the full "
-                        "field of view.\n\nYou can now capture a new image and redo perspective correction.");
+    prompts().show_info(
+        root, "Perspective Cleared",
+        "Perspective correction has been cleared.\n\nFuture captures will use the full "
+        "field of view.\n\nYou can now capture a new image and redo perspective correction.");
 }
 
 }  // namespace orvelle

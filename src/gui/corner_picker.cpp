@@ -10,7 +10,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "app/qt_image.h"
-#include "support/number_format.h"
+#include "gui/number_text.h"
 
 namespace orvelle {
 
@@ -30,8 +30,8 @@ QFrame* separator() {
 }
 
 QString with_dimensions(QString text, double rect_width, double rect_height) {
-    return text.replace("{rect_width}", QString::fromStdString(format_shortest(rect_width)))
-        .replace("{rect_height}", QString::fromStdString(format_shortest(rect_height)));
+    return text.replace("{rect_width}", shortest_text(rect_width))
+        .replace("{rect_height}", shortest_text(rect_height));
 }
 }  // namespace
 
@@ -80,8 +80,9 @@ QWidget* CornerPicker::build_controls() {
     auto* layout = new QVBoxLayout(panel);
     layout->setContentsMargins(10, 10, 10, 10);
 
-    instructions_label_ = make_label(with_dimensions(profile_.instructions, rect_width_, rect_height_),
-                                     10, true, Qt::AlignCenter);
+    instructions_label_ =
+        make_label(with_dimensions(profile_.instructions, rect_width_, rect_height_), 10, true,
+                   Qt::AlignCenter);
     layout->addWidget(instructions_label_);
     if (!profile_.corner_list.isEmpty()) {
         corner_list_label_ = make_label(profile_.corner_list, 9, false, Qt::AlignLeft);
@@ -89,14 +90,16 @@ QWidget* CornerPicker::build_controls() {
     }
     if (!profile_.rectangle_label.isEmpty()) {
         layout->addWidget(separator());
-        rectangle_label_ = make_label(with_dimensions(profile_.rectangle_label, rect_width_, rect_height_),
-                                      9, true, Qt::AlignCenter);
+        rectangle_label_ =
+            make_label(with_dimensions(profile_.rectangle_label, rect_width_, rect_height_), 9,
+                       true, Qt::AlignCenter);
         layout->addWidget(rectangle_label_);
     }
     layout->addWidget(separator());
-    layout->addWidget(make_label(
-        "Tips:\n• Mouse wheel: Zoom\n• Left-drag: Pan\n• Double-click: Reset\n• Right-click: Place corner",
-        9, false, Qt::AlignLeft));
+    layout->addWidget(
+        make_label("Tips:\n• Mouse wheel: Zoom\n• Left-drag: Pan\n• Double-click: Reset\n• "
+                   "Right-click: Place corner",
+                   9, false, Qt::AlignLeft));
     layout->addWidget(separator());
     readout_label_ = make_label("Pixel Coordinates:\nX: ---  Y: ---", 9, true, Qt::AlignCenter);
     readout_label_->setStyleSheet("color: blue;");
@@ -134,7 +137,8 @@ void CornerPicker::update_display() {
     crop_offset = region.tl();
     if (region.empty()) return;
 
-    current_scale = fit_scale(region.width, region.height, PickerCanvas::kWidth, PickerCanvas::kHeight);
+    current_scale =
+        fit_scale(region.width, region.height, PickerCanvas::kWidth, PickerCanvas::kHeight);
     cv::Mat shown;
     cv::resize(original_img_(region), shown, cv::Size(), current_scale, current_scale);
 
@@ -154,7 +158,8 @@ cv::Point2d CornerPicker::display_to_original(double canvas_x, double canvas_y) 
 }
 
 std::optional<cv::Point2d> CornerPicker::original_to_display(cv::Point2d point) const {
-    return picture_to_view({crop_offset, current_scale}, point, original_img_.cols, original_img_.rows, zoom);
+    return picture_to_view({crop_offset, current_scale}, point, original_img_.cols,
+                           original_img_.rows, zoom);
 }
 
 void CornerPicker::on_mouse_wheel(int x, int y, int delta) {

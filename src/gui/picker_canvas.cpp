@@ -6,7 +6,8 @@
 
 namespace orvelle {
 
-PickerCanvas::PickerCanvas(MarkerStyle style, QWidget* parent) : QWidget(parent), style_(std::move(style)) {
+PickerCanvas::PickerCanvas(MarkerStyle style, QWidget* parent)
+    : QWidget(parent), style_(std::move(style)) {
     setFixedSize(kWidth, kHeight);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setCursor(Qt::CrossCursor);

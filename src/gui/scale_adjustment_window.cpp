@@ -6,7 +6,7 @@
 #include <QVBoxLayout>
 
 #include "gui/entry_width.h"
-#include "support/number_format.h"
+#include "gui/number_text.h"
 
 namespace orvelle {
 
@@ -20,8 +20,8 @@ ScaleAdjustmentWindow::ScaleAdjustmentWindow(QWidget* owner, double pixels_per_i
     auto* heading = new QLabel("Measure your DXF in CAD, then enter corrections:");
     heading->setFont(QFont("Arial", 11, QFont::Bold));
     layout->addWidget(heading, 0, Qt::AlignHCenter);
-    auto* current = new QLabel(
-        QString("Current scale: %1 px/inch").arg(QString::fromStdString(format_fixed(pixels_per_inch, 2))));
+    auto* current =
+        new QLabel(QString("Current scale: %1 px/inch").arg(fixed_text(pixels_per_inch, 2)));
     current->setFont(QFont("Arial", 10));
     layout->addWidget(current, 0, Qt::AlignHCenter);
 

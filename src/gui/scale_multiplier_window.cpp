@@ -9,13 +9,9 @@
 #include <QVBoxLayout>
 
 #include "gui/entry_width.h"
-#include "support/number_format.h"
+#include "gui/number_text.h"
 
 namespace orvelle {
-
-namespace {
-QString fixed(double value, int decimals) { return QString::fromStdString(format_fixed(value, decimals)); }
-}  // namespace
 
 ScaleMultiplierWindow::ScaleMultiplierWindow(QWidget* owner, double pixels_per_inch,
                                              double scale_multiplier)
@@ -29,9 +25,10 @@ ScaleMultiplierWindow::ScaleMultiplierWindow(QWidget* owner, double pixels_per_i
     heading->setFont(QFont("Arial", 12, QFont::Bold));
     layout->addWidget(heading, 0, Qt::AlignHCenter);
     auto* current = new QLabel(
-        QString("Current base scale: %1 px/inch\nCurrent multiplier: %2\nEffective scale: %3 px/inch")
-            .arg(fixed(pixels_per_inch, 2), fixed(scale_multiplier, 4),
-                 fixed(pixels_per_inch / scale_multiplier, 2)));
+        QString(
+            "Current base scale: %1 px/inch\nCurrent multiplier: %2\nEffective scale: %3 px/inch")
+            .arg(fixed_text(pixels_per_inch, 2), fixed_text(scale_multiplier, 4),
+                 fixed_text(pixels_per_inch / scale_multiplier, 2)));
     current->setFont(QFont("Arial", 9));
     current->setAlignment(Qt::AlignCenter);
     layout->addWidget(current, 0, Qt::AlignHCenter);
@@ -55,7 +52,7 @@ ScaleMultiplierWindow::ScaleMultiplierWindow(QWidget* owner, double pixels_per_i
     known_entry = entry_of_width(15);
     cad_entry = entry_of_width(15);
     direct_entry = entry_of_width(15);
-    direct_entry->setText(QString::fromStdString(format_shortest(scale_multiplier)));
+    direct_entry->setText(shortest_text(scale_multiplier));
     grid->addWidget(new QLabel("Known dimension:"), 0, 0);
     grid->addWidget(known_entry, 0, 1);
     grid->addWidget(new QLabel("inches"), 0, 2);

@@ -23,8 +23,6 @@ public:
     }
     Window* get() const { return static_cast<Window*>(window_.data()); }
     Window* operator->() const { return get(); }
-    // True while the window is shown (a closed window waits for deletion).
-    bool is_open() const { return window_ && window_->isVisible(); }
 
     // Closes the window if it is still there.
     void close() {

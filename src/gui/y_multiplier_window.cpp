@@ -6,17 +6,18 @@
 #include <QVBoxLayout>
 
 #include "gui/entry_width.h"
-#include "support/number_format.h"
+#include "gui/number_text.h"
 
 namespace orvelle {
 
-YMultiplierWindow::YMultiplierWindow(QWidget* owner, double y_multiplier) : QWidget(owner, Qt::Window) {
+YMultiplierWindow::YMultiplierWindow(QWidget* owner, double y_multiplier)
+    : QWidget(owner, Qt::Window) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowModality(Qt::ApplicationModal);
     setWindowTitle("Adjust Y Multiplier");
     resize(350, 200);
 
-    const QString current = QString::fromStdString(format_fixed(y_multiplier, 4));
+    const QString current = fixed_text(y_multiplier, 4);
     auto* layout = new QVBoxLayout(this);
     auto* heading = new QLabel("Y-Axis Fine Tune Multiplier");
     heading->setFont(QFont("Arial", 11, QFont::Bold));

@@ -69,8 +69,8 @@ PerspectiveCorrection perspective_from_corners(const Corners& corners, double re
     };
     PerspectiveCorrection correction;
     correction.matrix = cv::getPerspectiveTransform(source, destination);
-    correction.size = cv::Size(static_cast<int>(std::trunc(dst_width)),
-                               static_cast<int>(std::trunc(dst_height)));
+    correction.size =
+        cv::Size(static_cast<int>(std::trunc(dst_width)), static_cast<int>(std::trunc(dst_height)));
     return correction;
 }
 

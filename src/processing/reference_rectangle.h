@@ -20,7 +20,8 @@ struct RectangleMeasurement {
     double pixels_per_inch_x = 0.0;
     double pixels_per_inch_y = 0.0;
 };
-RectangleMeasurement measure_rectangle(const Corners& corners, double rect_width, double rect_height);
+RectangleMeasurement measure_rectangle(const Corners& corners, double rect_width,
+                                       double rect_height);
 
 // Why the corners cannot give a scale (two corners at the same place, a scale
 // of zero or not a finite number), or nothing when they can.
@@ -42,8 +43,8 @@ PerspectiveCorrection perspective_from_corners(const Corners& corners, double re
 // Why the corners or the size cannot give a perspective correction (two
 // corners at the same place, three on one line, an output under 1 or over
 // 32767 pixels a side), or nothing when they can.
-std::optional<std::string> perspective_corner_problem(const Corners& corners, double rect_width,
-                                                      double rect_height,
-                                                      double px_per_inch = kPerspectivePixelsPerInch);
+std::optional<std::string> perspective_corner_problem(
+    const Corners& corners, double rect_width, double rect_height,
+    double px_per_inch = kPerspectivePixelsPerInch);
 
 }  // namespace orvelle

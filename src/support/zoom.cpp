@@ -44,7 +44,8 @@ cv::Point2d pan_after_zoom(cv::Point2d pan, double old_zoom, double new_zoom, do
                            double offset_y) {
     if (new_zoom <= 1.0) return {0.0, 0.0};
     const double r = new_zoom / old_zoom;
-    return {pan.x * r + offset_x * (1.0 - r) / new_zoom, pan.y * r + offset_y * (1.0 - r) / new_zoom};
+    return {pan.x * r + offset_x * (1.0 - r) / new_zoom,
+            pan.y * r + offset_y * (1.0 - r) / new_zoom};
 }
 
 cv::Point2d pan_centred_on(cv::Point2d point, int w, int h, double zoom) {

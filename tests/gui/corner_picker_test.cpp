@@ -1,14 +1,16 @@
 // The corner picker driven through its handlers and through real mouse
 // events, in both uses.
+#include "gui/corner_picker.h"
+
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
 #include <QWheelEvent>
-#include <gtest/gtest.h>
 #include <memory>
 
-#include "gui/corner_picker.h"
 #include "gui/picker_profiles.h"
 #include "picker_fixtures.h"
 
@@ -35,8 +37,11 @@ struct Harness {
 
     explicit Harness(Use use, double rect_width = 12, double rect_height = 8.5) {
         CornerPickerProfile profile = profile_for(use);
-        profile.apply = [this](const Corners& c, double w, double h) { applied.push_back({c, w, h}); };
-        const cv::Mat photo = board_photo(1920, 1080, {{300, 200}, {1500, 230}, {1480, 900}, {320, 870}});
+        profile.apply = [this](const Corners& c, double w, double h) {
+            applied.push_back({c, w, h});
+        };
+        const cv::Mat photo =
+            board_photo(1920, 1080, {{300, 200}, {1500, 230}, {1480, 900}, {320, 870}});
         picker = new CornerPicker(owner.get(), profile, photo, corners, rect_width, rect_height);
     }
 
@@ -49,13 +54,16 @@ struct Harness {
 
 class BothUses : public ::testing::TestWithParam<Use> {};
 INSTANTIATE_TEST_SUITE_P(Picker, BothUses, ::testing::Values(Use::scale, Use::perspective),
-                         [](const auto& info) { return info.param == Use::scale ? "Scale" : "Perspective"; });
+                         [](const auto& info) {
+                             return info.param == Use::scale ? "Scale" : "Perspective";
+                         });
 
 TEST(CornerPicker, ScaleUseOpensWithItsTexts) {
     Harness h(Use::scale);
     EXPECT_EQ(h.picker->windowTitle(), "Set Scale - Click Rectangle Corners");
     EXPECT_EQ(h.picker->instructions_label()->text(),
-              "RIGHT-CLICK the 4 corners\nof your rectangle:\n\nWidth: 12.0\" (X-axis)\nHeight: 8.5\" (Y-axis)");
+              "RIGHT-CLICK the 4 corners\nof your rectangle:\n\nWidth: 12.0\" (X-axis)\nHeight: "
+              "8.5\" (Y-axis)");
     EXPECT_EQ(h.picker->corner_list_label(), nullptr);
     EXPECT_EQ(h.picker->rectangle_label(), nullptr);
     EXPECT_EQ(h.prompt(), "Right-click top-left corner...");
@@ -66,7 +74,8 @@ TEST(CornerPicker, PerspectiveUseOpensWithItsTexts) {
     EXPECT_EQ(h.picker->windowTitle(), "Perspective Correction - Click 4 Corners");
     EXPECT_EQ(h.picker->instructions_label()->text(), "RIGHT-CLICK corners\nin order:");
     ASSERT_NE(h.picker->corner_list_label(), nullptr);
-    EXPECT_EQ(h.picker->corner_list_label()->text(), "1. Top-Left\n2. Top-Right\n3. Bottom-Right\n4. Bottom-Left");
+    EXPECT_EQ(h.picker->corner_list_label()->text(),
+              "1. Top-Left\n2. Top-Right\n3. Bottom-Right\n4. Bottom-Left");
     ASSERT_NE(h.picker->rectangle_label(), nullptr);
     EXPECT_EQ(h.picker->rectangle_label()->text(), "Rectangle:\n16.0\" × 10.0\"");
     EXPECT_EQ(h.prompt(), "Right-click corner 1\n(Top-Left)...");
@@ -105,7 +114,8 @@ TEST_P(BothUses, RightClicksPlaceTheFourCornersInOrder) {
     if (GetParam() == Use::scale) {
         // 1200 x 600 picture pixels on a 12 x 6 inch rectangle.
         EXPECT_EQ(h.prompt(),
-                  "Measured:\nWidth: 1200.0px\nHeight: 600.0px\n\nScale:\nX: 100.00 px/in\nY: 100.00 px/in\n\n"
+                  "Measured:\nWidth: 1200.0px\nHeight: 600.0px\n\nScale:\nX: 100.00 px/in\nY: "
+                  "100.00 px/in\n\n"
                   "Click Apply or Reset");
     } else {
         EXPECT_EQ(h.prompt(), "Review corners,\nthen click Apply");
@@ -313,13 +323,13 @@ TEST(CornerPicker, RealMouseEventsReachTheHandlers) {
     ASSERT_EQ(h.corners.size(), 1u);
     EXPECT_EQ(h.corners[0], cv::Point2d(240, 120));
 
-    QMouseEvent hover(QEvent::MouseMove, QPointF(10, 20), canvas->mapToGlobal(QPointF(10, 20)), Qt::NoButton,
-                      Qt::NoButton, Qt::NoModifier);
+    QMouseEvent hover(QEvent::MouseMove, QPointF(10, 20), canvas->mapToGlobal(QPointF(10, 20)),
+                      Qt::NoButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(canvas, &hover);
     EXPECT_EQ(h.picker->readout_label()->text(), "Pixel Coordinates:\nX: 24  Y: 48");
 
-    QWheelEvent wheel(QPointF(400, 225), canvas->mapToGlobal(QPointF(400, 225)), QPoint(), QPoint(0, 120),
-                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QWheelEvent wheel(QPointF(400, 225), canvas->mapToGlobal(QPointF(400, 225)), QPoint(),
+                      QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(canvas, &wheel);
     EXPECT_NEAR(h.picker->zoom, 1.3, 1e-12);
 
@@ -351,9 +361,9 @@ TEST_P(BothUses, MarkersAndOutlineArePainted) {
     };
     EXPECT_TRUE(near_colour(100 + 8, 100));  // arm of the crosshair
     EXPECT_TRUE(near_colour(100, 100 - 8));
-    EXPECT_TRUE(near_colour(100, 100));      // filled dot
-    EXPECT_TRUE(near_colour(400, 110));      // outline between corners 0 and 1
-    EXPECT_FALSE(near_colour(400, 250));     // the picture inside
+    EXPECT_TRUE(near_colour(100, 100));   // filled dot
+    EXPECT_TRUE(near_colour(400, 110));   // outline between corners 0 and 1
+    EXPECT_FALSE(near_colour(400, 250));  // the picture inside
 }
 
 }  // namespace

@@ -15,9 +15,12 @@ namespace {
 using Kind = ScriptedPrompts::Kind;
 
 const char kIntroduction[] =
-    "You'll RIGHT-CLICK the 4 corners of a RECTANGLE with known dimensions.\n\nRequirements:\n1. Place a "
-    "precisely measured rectangle on the bed\n2. Part should be flat and fill most of the frame\n3. Right-click "
-    "corners in order: Top-Left, Top-Right, Bottom-Right, Bottom-Left\n\nThis will correct the trapezoid "
+    "You'll RIGHT-CLICK the 4 corners of a RECTANGLE with known dimensions.\n\nRequirements:\n1. "
+    "Place a "
+    "precisely measured rectangle on the bed\n2. Part should be flat and fill most of the "
+    "frame\n3. Right-click "
+    "corners in order: Top-Left, Top-Right, Bottom-Right, Bottom-Left\n\nThis will correct the "
+    "trapezoid "
     "distortion.";
 
 // Centre of the dark stretch (below half brightness) in a profile of
@@ -44,7 +47,8 @@ protected:
         const cv::Point2f seen[4] = {{310, 140}, {1585, 205}, {1650, 960}, {240, 905}};
         const cv::Mat tilt = cv::getPerspectiveTransform(flat, seen);
         cv::Mat photo(1080, 1920, CV_8UC3, cv::Scalar::all(40));
-        cv::warpPerspective(target, photo, tilt, photo.size(), cv::INTER_LINEAR, cv::BORDER_TRANSPARENT);
+        cv::warpPerspective(target, photo, tilt, photo.size(), cv::INTER_LINEAR,
+                            cv::BORDER_TRANSPARENT);
         const std::string path = (home.path() / "tilted.png").string();
         cv::imwrite(path, photo);
         app->captured_image = path;
@@ -109,7 +113,8 @@ TEST_F(Perspective, ApplyStoresTheTransformAndScale) {
     EXPECT_EQ(app->scale_status_label->text(), "Scale: ✓ Set");
     EXPECT_EQ(prompts.last().title, "Success");
     EXPECT_EQ(prompts.last().text,
-              "Perspective correction configured!\n\nAll future captures will be corrected.\nScale set to 100.00 "
+              "Perspective correction configured!\n\nAll future captures will be corrected.\nScale "
+              "set to 100.00 "
               "px/inch");
 
     // 2.3 inches: 229 pixels, the size truncated.
@@ -187,7 +192,8 @@ TEST_F(Perspective, TiltedTargetIsRectified) {
         const cv::Mat band = grey(cv::Range(inch * 100 - 40, inch * 100 + 40), cv::Range(300, 350));
         cv::Mat rows;
         cv::reduce(band, rows, 1, cv::REDUCE_AVG, CV_64F);
-        EXPECT_NEAR(inch * 100 - 40 + dark_centre(rows), inch * 100, 1.5) << "horizontal line at " << inch;
+        EXPECT_NEAR(inch * 100 - 40 + dark_centre(rows), inch * 100, 1.5)
+            << "horizontal line at " << inch;
     }
     // Nothing of the dark surround is left inside: the output is the target.
     const cv::Scalar inner = cv::mean(grey(cv::Rect(20, 20, 1560, 960)));
@@ -206,7 +212,8 @@ TEST_F(Perspective, ClearWithAndWithoutACorrection) {
     EXPECT_FALSE(app->perspective_size.has_value());
     EXPECT_EQ(prompts.last().title, "Perspective Cleared");
     EXPECT_EQ(prompts.last().text,
-              "Perspective correction has been cleared.\n\nFuture captures will use the full field of view.\n\nYou "
+              "Perspective correction has been cleared.\n\nFuture captures will use the full field "
+              "of view.\n\nYou "
               "can now capture a new image and redo perspective correction.");
     // The scale stays where the correction put it.
     EXPECT_EQ(*app->processor->pixels_per_inch, 100.0);

@@ -1,9 +1,10 @@
 #include "picker_fixtures.h"
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QLineEdit>
 #include <QTimer>
-#include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
 
 #include "gui/rectangle_dimensions_dialog.h"
@@ -12,8 +13,10 @@ namespace orvelle::testing {
 
 cv::Mat board_photo(int width, int height, const std::vector<cv::Point2d>& plate) {
     cv::Mat photo(height, width, CV_8UC3, cv::Scalar::all(230));
-    for (int x = 0; x < width; x += 100) cv::line(photo, {x, 0}, {x, height - 1}, cv::Scalar::all(200), 1);
-    for (int y = 0; y < height; y += 100) cv::line(photo, {0, y}, {width - 1, y}, cv::Scalar::all(200), 1);
+    for (int x = 0; x < width; x += 100)
+        cv::line(photo, {x, 0}, {x, height - 1}, cv::Scalar::all(200), 1);
+    for (int y = 0; y < height; y += 100)
+        cv::line(photo, {0, y}, {width - 1, y}, cv::Scalar::all(200), 1);
     std::vector<cv::Point> outline;
     for (const cv::Point2d& p : plate) outline.emplace_back(cvRound(p.x), cvRound(p.y));
     if (!outline.empty()) cv::fillConvexPoly(photo, outline, cv::Scalar(60, 50, 40), cv::LINE_AA);

@@ -91,13 +91,11 @@ TEST(PickerCoordinates, BothWaysAndHiddenPoints) {
         double zoom;
         bool visible;
     } cases[] = {
-        {{100, 50}, 2.0, true},   // the crop origin
-        {{99.5, 60}, 2.0, false},  // left of it
+        {{100, 50}, 2.0, true},        // the crop origin
+        {{99.5, 60}, 2.0, false},      // left of it
         {{100 + 960, 60}, 2.0, true},  // on the nominal right bound int(1920 / 2)
-        {{100 + 960.5, 60}, 2.0, false},
-        {{200, 50 + 540}, 2.0, true},
-        {{200, 50 + 541}, 2.0, false},
-        {{200, 49}, 2.0, false},
+        {{100 + 960.5, 60}, 2.0, false}, {{200, 50 + 540}, 2.0, true},
+        {{200, 50 + 541}, 2.0, false},   {{200, 49}, 2.0, false},
         {{-500, -500}, 1.0, true},  // at zoom 1.0 nothing is hidden
     };
     for (const auto& c : cases) {
@@ -136,7 +134,8 @@ TEST(RectangleMeasurement, DegenerateCornersAreNamed) {
     zero_edge[1] = zero_edge[0];
     const auto a = scale_corner_problem(same_place, 10, 5);
     ASSERT_TRUE(a.has_value());
-    EXPECT_NE(a->find("top-left and bottom-right corners are at the same place"), std::string::npos);
+    EXPECT_NE(a->find("top-left and bottom-right corners are at the same place"),
+              std::string::npos);
     ASSERT_TRUE(scale_corner_problem(zero_edge, 10, 5).has_value());
     // A size so small that the scale overflows.
     const auto huge = scale_corner_problem(square, 1e-320, 5);
@@ -179,7 +178,11 @@ TEST(PerspectiveCorrection, DegenerateCornersAndSizes) {
     } cases[] = {
         {"coinciding", {{100, 100}, {100, 100}, {880, 700}, {90, 650}}, 16, 10, "same place"},
         {"three on a line", {{100, 100}, {500, 100}, {900, 100.5}, {90, 650}}, 16, 10, "one line"},
-        {"collinear out of order", {{100, 100}, {900, 100}, {500, 400}, {100, 700}}, 16, 10, "one line"},
+        {"collinear out of order",
+         {{100, 100}, {900, 100}, {500, 400}, {100, 700}},
+         16,
+         10,
+         "one line"},
         {"too small", good, 0.005, 10, "too small or too large"},
         {"too large", good, 400, 10, "too small or too large"},
     };
@@ -195,11 +198,25 @@ TEST(NumberReading, DecimalTextOnly) {
         const char* text;
         std::optional<double> value;
     } cases[] = {
-        {"12", 12.0},       {" 8.5 ", 8.5},  {"2.5e1", 25.0},      {"+3", 3.0},
-        {"-3", -3.0},       {".5", 0.5},     {"1E-2", 0.01},        {"", std::nullopt},
-        {"   ", std::nullopt}, {"abc", std::nullopt}, {"1,5", std::nullopt}, {"5x", std::nullopt},
-        {"inf", std::nullopt}, {"-inf", std::nullopt}, {"nan", std::nullopt}, {"Infinity", std::nullopt},
-        {"1e999", std::nullopt}, {"+-1", std::nullopt}, {"0x10", std::nullopt},
+        {"12", 12.0},
+        {" 8.5 ", 8.5},
+        {"2.5e1", 25.0},
+        {"+3", 3.0},
+        {"-3", -3.0},
+        {".5", 0.5},
+        {"1E-2", 0.01},
+        {"", std::nullopt},
+        {"   ", std::nullopt},
+        {"abc", std::nullopt},
+        {"1,5", std::nullopt},
+        {"5x", std::nullopt},
+        {"inf", std::nullopt},
+        {"-inf", std::nullopt},
+        {"nan", std::nullopt},
+        {"Infinity", std::nullopt},
+        {"1e999", std::nullopt},
+        {"+-1", std::nullopt},
+        {"0x10", std::nullopt},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(parse_number(c.text), c.value) << '"' << c.text << '"';

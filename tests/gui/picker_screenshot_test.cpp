@@ -1,10 +1,11 @@
 // Both uses of the picker zoomed in with four corners placed, grabbed as a
 // whole window. The pictures are written to $ORVELLE_SHOT_DIR when set, for
 // looking at them.
-#include <QPushButton>
-#include <QLabel>
-#include <cstdlib>
 #include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPushButton>
+#include <cstdlib>
 
 #include "gui/corner_picker.h"
 #include "gui/picker_profiles.h"
@@ -46,7 +47,9 @@ void grab_use(CornerPickerProfile profile, const char* file_name) {
 
 TEST(PickerScreenshot, ScaleUse) { grab_use(scale_picker_profile(), "picker_scale.png"); }
 
-TEST(PickerScreenshot, PerspectiveUse) { grab_use(perspective_picker_profile(), "picker_perspective.png"); }
+TEST(PickerScreenshot, PerspectiveUse) {
+    grab_use(perspective_picker_profile(), "picker_perspective.png");
+}
 
 }  // namespace
 }  // namespace orvelle::testing

@@ -24,7 +24,8 @@ protected:
     // canvas pixel in the picker at zoom 1.0.
     std::string current_image(int width = 1920, int height = 1080) {
         const std::string path = (home.path() / "plate.png").string();
-        cv::imwrite(path, board_photo(width, height, {{300, 200}, {1500, 230}, {1480, 900}, {320, 870}}));
+        cv::imwrite(path,
+                    board_photo(width, height, {{300, 200}, {1500, 230}, {1480, 900}, {320, 870}}));
         app->captured_image = path;
         return path;
     }
@@ -44,7 +45,8 @@ TEST_F(ScaleCommands, NoImageWarnsAndOpensNothing) {
     EXPECT_EQ(prompts.last().kind, Kind::Warning);
     EXPECT_EQ(prompts.last().title, "No Image");
     EXPECT_EQ(prompts.last().text,
-              "Capture an image with a known reference object first!\n\nExample: A precisely measured rectangle or plate.");
+              "Capture an image with a known reference object first!\n\nExample: A precisely "
+              "measured rectangle or plate.");
     app->captured_image = (home.path() / "gone.png").string();  // named but missing
     app->set_scale();
     EXPECT_EQ(prompts.count(Kind::Warning), 2);
@@ -57,12 +59,9 @@ TEST_F(ScaleCommands, DimensionsDialogRefusesBadNumbers) {
     const struct {
         QString width, height, error;
     } cases[] = {
-        {"abc", "5", "Enter valid numbers!"},
-        {"5", "", "Enter valid numbers!"},
-        {"inf", "5", "Enter valid numbers!"},
-        {"5", "nan", "Enter valid numbers!"},
-        {"5", "-3", "Values must be positive!"},
-        {"0", "3", "Values must be positive!"},
+        {"abc", "5", "Enter valid numbers!"},    {"5", "", "Enter valid numbers!"},
+        {"inf", "5", "Enter valid numbers!"},    {"5", "nan", "Enter valid numbers!"},
+        {"5", "-3", "Values must be positive!"}, {"0", "3", "Values must be positive!"},
         {"-inf", "3", "Enter valid numbers!"},
     };
     for (const auto& c : cases) {
@@ -70,7 +69,8 @@ TEST_F(ScaleCommands, DimensionsDialogRefusesBadNumbers) {
         // The refused pair, then Cancel: the command ends without a picker.
         answer_dimensions({{c.width, c.height}});
         app->set_scale();
-        ASSERT_EQ(prompts.shown().size(), 1u) << c.width.toStdString() << " " << c.height.toStdString();
+        ASSERT_EQ(prompts.shown().size(), 1u)
+            << c.width.toStdString() << " " << c.height.toStdString();
         EXPECT_EQ(prompts.last().kind, Kind::Error);
         EXPECT_EQ(prompts.last().title, "Invalid");
         EXPECT_EQ(prompts.last().text, c.error);
@@ -91,7 +91,8 @@ TEST_F(ScaleCommands, RefusedThenAcceptedOpensThePicker) {
     EXPECT_EQ(picker->parentWidget(), app->root);
     EXPECT_EQ(picker->size(), QSize(1100, 700));
     EXPECT_EQ(picker->windowTitle(), "Set Scale - Click Rectangle Corners");
-    EXPECT_TRUE(picker->instructions_label()->text().contains("Width: 12.0\" (X-axis)\nHeight: 8.5\" (Y-axis)"));
+    EXPECT_TRUE(picker->instructions_label()->text().contains(
+        "Width: 12.0\" (X-axis)\nHeight: 8.5\" (Y-axis)"));
     EXPECT_EQ(app->scale_info_label.data(), picker->prompt_label());
     EXPECT_EQ(picker->original_img().size(), cv::Size(1920, 1080));
 }
@@ -104,12 +105,14 @@ TEST_F(ScaleCommands, PlacingAndApplyingSetsTheScale) {
     CornerPicker* picker = open_scale_picker("12", "6");
     ASSERT_NE(picker, nullptr);
     EXPECT_TRUE(app->scale_points.empty());
-    for (const cv::Point at : {cv::Point(50, 50), cv::Point(550, 50), cv::Point(550, 300), cv::Point(50, 300)}) {
+    for (const cv::Point at :
+         {cv::Point(50, 50), cv::Point(550, 50), cv::Point(550, 300), cv::Point(50, 300)}) {
         picker->on_right_click(at.x, at.y);
     }
     EXPECT_EQ(app->scale_points.size(), 4u);
     EXPECT_EQ(app->scale_info_label->text(),
-              "Measured:\nWidth: 1200.0px\nHeight: 600.0px\n\nScale:\nX: 100.00 px/in\nY: 100.00 px/in\n\n"
+              "Measured:\nWidth: 1200.0px\nHeight: 600.0px\n\nScale:\nX: 100.00 px/in\nY: 100.00 "
+              "px/in\n\n"
               "Click Apply or Reset");
     app->processor->set_scale(50.0);
     picker->apply_button()->click();
@@ -129,10 +132,16 @@ TEST_F(ScaleCommands, ApplyScaleWithTheWorkedCorners) {
         double x, y;
         const char* box;
     } cases[] = {
-        {{{100, 100}, {1100, 100}, {1100, 600}, {100, 600}}, 100.0, 100.0,
-         "Scale calibrated!\n\nX-axis: 100.00 px/inch\nY-axis: 100.00 px/inch\n\nTest by exporting a part."},
-        {{{100, 100}, {1100, 120}, {1090, 620}, {110, 600}}, 99.02, 100.02,
-         "Scale calibrated!\n\nX-axis: 99.02 px/inch\nY-axis: 100.02 px/inch\n\nTest by exporting a part."},
+        {{{100, 100}, {1100, 100}, {1100, 600}, {100, 600}},
+         100.0,
+         100.0,
+         "Scale calibrated!\n\nX-axis: 100.00 px/inch\nY-axis: 100.00 px/inch\n\nTest by exporting "
+         "a part."},
+        {{{100, 100}, {1100, 120}, {1090, 620}, {110, 600}},
+         99.02,
+         100.02,
+         "Scale calibrated!\n\nX-axis: 99.02 px/inch\nY-axis: 100.02 px/inch\n\nTest by exporting "
+         "a part."},
     };
     for (const auto& c : cases) {
         app->processor->set_scale(42.0);
@@ -154,7 +163,8 @@ TEST_F(ScaleCommands, DegenerateCornersAreRefusedBeforeApplying) {
     CornerPicker* picker = open_scale_picker("10", "5");
     ASSERT_NE(picker, nullptr);
     // Corners 1 and 2 on the same canvas pixel: a zero-length right edge.
-    for (const cv::Point at : {cv::Point(50, 50), cv::Point(550, 50), cv::Point(550, 50), cv::Point(50, 300)}) {
+    for (const cv::Point at :
+         {cv::Point(50, 50), cv::Point(550, 50), cv::Point(550, 50), cv::Point(50, 300)}) {
         picker->on_right_click(at.x, at.y);
     }
     app->processor->set_scale(42.0);
@@ -163,7 +173,8 @@ TEST_F(ScaleCommands, DegenerateCornersAreRefusedBeforeApplying) {
     EXPECT_EQ(prompts.last().kind, Kind::Warning);
     EXPECT_EQ(prompts.last().title, "Invalid Corners");
     EXPECT_EQ(prompts.last().text,
-              "The top-right and bottom-right corners are at the same place.\n\nClick Reset and place the four "
+              "The top-right and bottom-right corners are at the same place.\n\nClick Reset and "
+              "place the four "
               "corners again.");
     EXPECT_EQ(prompts.last().parent, picker);
     EXPECT_DOUBLE_EQ(*app->processor->pixels_per_inch_x, 42.0);
@@ -200,7 +211,11 @@ TEST_F(ScaleCommands, ASecondPickerReplacesTheFirst) {
 TEST_F(ScaleCommands, UnreadableImageWarns) {
     start();
     const std::string path = (home.path() / "broken.png").string();
-    { std::FILE* f = std::fopen(path.c_str(), "w"); std::fputs("not a picture", f); std::fclose(f); }
+    {
+        std::FILE* f = std::fopen(path.c_str(), "w");
+        std::fputs("not a picture", f);
+        std::fclose(f);
+    }
     app->captured_image = path;
     answer_dimensions({{"10", "5"}});
     app->set_scale();
@@ -257,7 +272,8 @@ TEST_F(ScaleCommands, AdjustScaleFromDxf) {
 
     prompts.answer_yes_no(false);  // No: nothing changes, the window stays
     window->calculate_button->click();
-    EXPECT_EQ(window->result_label->text(), "Correction factor: 1.0700\nNew scale: 107.00 px/inch\nError was: 7.00%");
+    EXPECT_EQ(window->result_label->text(),
+              "Correction factor: 1.0700\nNew scale: 107.00 px/inch\nError was: 7.00%");
     EXPECT_EQ(prompts.last().title, "Apply Correction?");
     EXPECT_EQ(prompts.last().text, "Update scale to 107.00 px/inch?");
     EXPECT_DOUBLE_EQ(*app->processor->pixels_per_inch, 100.0);
@@ -281,11 +297,10 @@ TEST_F(ScaleCommands, AdjustScaleRefusesBadInput) {
     const struct {
         QString known, shown, error;
     } cases[] = {
-        {"", "10", "Please enter valid numbers!"},
-        {"10", "inf", "Please enter valid numbers!"},
-        {"nan", "10", "Please enter valid numbers!"},
-        {"10", "0", "Values must be positive!"},
+        {"", "10", "Please enter valid numbers!"},    {"10", "inf", "Please enter valid numbers!"},
+        {"nan", "10", "Please enter valid numbers!"}, {"10", "0", "Values must be positive!"},
         {"-2", "10", "Values must be positive!"},
+        {"1e-300", "1e300", "Please enter valid numbers!"},  // the new scale overflows
     };
     for (const auto& c : cases) {
         window->known_entry->setText(c.known);
@@ -293,7 +308,8 @@ TEST_F(ScaleCommands, AdjustScaleRefusesBadInput) {
         window->calculate_button->click();
         EXPECT_EQ(prompts.last().kind, Kind::Error);
         EXPECT_EQ(prompts.last().title, "Invalid Input");
-        EXPECT_EQ(prompts.last().text, c.error) << c.known.toStdString() << " " << c.shown.toStdString();
+        EXPECT_EQ(prompts.last().text, c.error)
+            << c.known.toStdString() << " " << c.shown.toStdString();
         EXPECT_EQ(prompts.last().parent, window);
         EXPECT_TRUE(window->isVisible());
     }
@@ -311,7 +327,8 @@ TEST_F(ScaleCommands, ScaleMultiplierCalculatedThenApplied) {
     const auto labels = window->findChildren<QLabel*>();
     const bool shows_current = std::any_of(labels.begin(), labels.end(), [](QLabel* label) {
         return label->text() ==
-               "Current base scale: 100.00 px/inch\nCurrent multiplier: 1.0000\nEffective scale: 100.00 px/inch";
+               "Current base scale: 100.00 px/inch\nCurrent multiplier: 1.0000\nEffective scale: "
+               "100.00 px/inch";
     });
     EXPECT_TRUE(shows_current);
 
@@ -327,7 +344,8 @@ TEST_F(ScaleCommands, ScaleMultiplierCalculatedThenApplied) {
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(prompts.last().title, "Success");
     EXPECT_EQ(prompts.last().text,
-              "Scale multiplier set to 0.9346\n\nEffective scale: 107.00 px/inch\n\nThis will be applied to all "
+              "Scale multiplier set to 0.9346\n\nEffective scale: 107.00 px/inch\n\nThis will be "
+              "applied to all "
               "future DXF exports.");
 }
 
@@ -407,7 +425,8 @@ TEST_F(ScaleCommands, YMultiplierWindow) {
     app->y_window->apply_button->click();
     EXPECT_EQ(app->y_multiplier, 1.025);
     EXPECT_EQ(prompts.last().title, "Y Multiplier Set");
-    EXPECT_EQ(prompts.last().text, "Y multiplier set to 1.0250\n\nExport a test part to verify Y dimensions.");
+    EXPECT_EQ(prompts.last().text,
+              "Y multiplier set to 1.0250\n\nExport a test part to verify Y dimensions.");
 }
 
 }  // namespace
