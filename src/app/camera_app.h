@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QString>
 #include <filesystem>
 #include <functional>
@@ -15,6 +16,7 @@
 #include "camera/camera_device.h"
 #include "camera/spatial_calibration.h"
 #include "export/dxf_exporter.h"
+#include "gui/window_pointer.h"
 #include "processing/image_processor.h"
 #include "support/working_folder.h"
 
@@ -33,7 +35,12 @@ class QWidget;
 namespace orvelle {
 
 class CameraView;
+class CornerPicker;
 class Desktop;
+class ScaleAdjustmentWindow;
+class ScaleMultiplierWindow;
+class YMultiplierWindow;
+struct CornerPickerProfile;
 class Prompts;
 
 // What the application object needs from the outside world; tests pass fakes.
@@ -124,6 +131,17 @@ public:
     void adjust_y_multiplier();
     void setup_perspective_correction();
     void clear_perspective_correction();
+    // Apply actions of the two corner picker uses: corners in placing order
+    // (top-left, top-right, bottom-right, bottom-left), sizes in inches.
+    void apply_scale(const std::vector<cv::Point2d>& corners, double rect_width, double rect_height);
+    void apply_perspective(const std::vector<cv::Point2d>& corners, double rect_width,
+                           double rect_height);
+    // False after the "No Image" warning when there is no current image file.
+    bool _has_current_image(const QString& warning);
+    // The dimensions dialog, then the picker on the current image; nothing
+    // when the dialog is cancelled or the image cannot be read.
+    CornerPicker* _open_corner_picker(const CornerPickerProfile& profile,
+                                      std::vector<cv::Point2d>& corners);
 
     // --- settings and presets ---
     void show_settings();
@@ -195,6 +213,18 @@ public:
     std::optional<cv::Size> perspective_size;        // width, height
     std::optional<bool> skip_spatial_correction;
     ToolkitVariable<bool> skip_dialogs{false};
+
+    // Corner picker state, one picker per use.
+    std::vector<cv::Point2d> scale_points;
+    std::vector<cv::Point2d> persp_points;
+    WindowPointer<CornerPicker> scale_window;
+    WindowPointer<CornerPicker> persp_window;
+    QPointer<QLabel> scale_info_label;
+    QPointer<QLabel> persp_info;
+    // The fine-tuning windows, while open.
+    WindowPointer<ScaleAdjustmentWindow> adjust_window;
+    WindowPointer<ScaleMultiplierWindow> multiplier_window;
+    WindowPointer<YMultiplierWindow> y_window;
 
     WorkingFolder folders;
     // Same paths as `folders`, under the names the commands use.

@@ -1,18 +1,286 @@
-// Scale and perspective commands.
+// Scale and perspective commands: the corner picker's two uses, the scale
+// fine-tuning windows and clearing the perspective correction.
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QPushButton>
+#include <cmath>
+#include <opencv2/imgcodecs.hpp>
+
 #include "app/camera_app.h"
+#include "gui/corner_picker.h"
+#include "gui/number_text.h"
+#include "gui/picker_profiles.h"
+#include "gui/rectangle_dimensions_dialog.h"
+#include "gui/scale_adjustment_window.h"
+#include "gui/scale_multiplier_window.h"
+#include "gui/y_multiplier_window.h"
+#include "platform/prompts.h"
+#include "processing/reference_rectangle.h"
+#include "support/number_parse.h"
 
 namespace orvelle {
 
-void CameraApp::set_scale() {}
+namespace {
+std::optional<double> read_entry(const QLineEdit* entry) {
+    return parse_number(entry->text().toStdString());
+}
 
-void CameraApp::adjust_scale_from_dxf() {}
+bool has_scale(const ImageProcessor& processor) {
+    return processor.pixels_per_inch.has_value() && *processor.pixels_per_inch != 0.0;
+}
 
-void CameraApp::set_scale_multiplier() {}
+// The range every stored multiplier keeps: 0 excluded, 2 included.
+bool valid_multiplier(double m) { return m > 0.0 && m <= 2.0; }
 
-void CameraApp::adjust_y_multiplier() {}
+void calculate_adjustment(CameraApp& app, ScaleAdjustmentWindow& window) {
+    const std::optional<double> known = read_entry(window.known_entry);
+    const std::optional<double> shown = read_entry(window.dxf_entry);
+    if (!known || !shown) {
+        app.prompts().show_error(&window, "Invalid Input", "Please enter valid numbers!");
+        return;
+    }
+    if (*known <= 0.0 || *shown <= 0.0) {
+        app.prompts().show_error(&window, "Invalid Input", "Values must be positive!");
+        return;
+    }
+    const double correction_factor = *shown / *known;
+    const double new_scale = app.processor->pixels_per_inch.value_or(0.0) * correction_factor;
+    // Extreme entries can overflow or underflow; such a scale is never set.
+    if (!std::isfinite(new_scale) || new_scale <= 0.0) {
+        app.prompts().show_error(&window, "Invalid Input", "Please enter valid numbers!");
+        return;
+    }
+    window.result_label->setText(
+        QString("Correction factor: %1\nNew scale: %2 px/inch\nError was: %3%")
+            .arg(fixed_text(correction_factor, 4), fixed_text(new_scale, 2),
+                 fixed_text((correction_factor - 1.0) * 100.0, 2)));
+    if (!app.prompts().ask_yes_no(
+            &window, "Apply Correction?",
+            QString("Update scale to %1 px/inch?").arg(fixed_text(new_scale, 2)))) {
+        return;
+    }
+    app.processor->set_scale(new_scale);
+    CameraApp::set_label(app.scale_status_label, "Scale: ✓ Set (Adjusted)", "green");
+    app.save_settings();
+    window.close();
+    app.prompts().show_info(app.root, "Success",
+                            "Scale updated! Process and export again to verify.");
+}
 
-void CameraApp::setup_perspective_correction() {}
+void calculate_multiplier(CameraApp& app, ScaleMultiplierWindow& window) {
+    const std::optional<double> known = read_entry(window.known_entry);
+    const std::optional<double> measured = read_entry(window.cad_entry);
+    if (!known || !measured) {
+        app.prompts().show_error(&window, "Invalid", "Enter valid numbers!");
+        return;
+    }
+    if (*known <= 0.0 || *measured <= 0.0) {
+        app.prompts().show_error(&window, "Invalid", "Values must be positive!");
+        return;
+    }
+    const double multiplier = *known / *measured;
+    window.direct_entry->setText(fixed_text(multiplier, 4));
+    window.result_label->setText(
+        QString("Calculated multiplier: %1").arg(fixed_text(multiplier, 4)));
+}
 
-void CameraApp::clear_perspective_correction() {}
+// Reads the direct entry, so a calculated multiplier is applied as shown
+// there, rounded to four decimals.
+void apply_multiplier(CameraApp& app, ScaleMultiplierWindow& window) {
+    const std::optional<double> m = read_entry(window.direct_entry);
+    if (!m) {
+        app.prompts().show_error(&window, "Invalid", "Enter a valid number!");
+        return;
+    }
+    if (!valid_multiplier(*m)) {
+        app.prompts().show_error(&window, "Invalid", "Multiplier must be between 0 and 2!");
+        return;
+    }
+    app.scale_multiplier = *m;
+    app.save_settings();
+    window.close();
+    const double effective = app.processor->pixels_per_inch.value_or(0.0) / *m;
+    app.prompts().show_info(app.root, "Success",
+                            QString("Scale multiplier set to %1\n\nEffective scale: %2 px/inch\n\n"
+                                    "This will be applied to all future DXF exports.")
+                                .arg(fixed_text(*m, 4), fixed_text(effective, 2)));
+}
+
+void apply_y(CameraApp& app, YMultiplierWindow& window) {
+    const std::optional<double> value = read_entry(window.entry);
+    if (!value) {
+        app.prompts().show_error(&window, "Invalid", "Enter a valid number!");
+        return;
+    }
+    if (!valid_multiplier(*value)) {
+        app.prompts().show_error(&window, "Invalid", "Multiplier must be between 0 and 2!");
+        return;
+    }
+    app.y_multiplier = *value;
+    app.save_settings();
+    window.close();
+    app.prompts().show_info(
+        app.root, "Y Multiplier Set",
+        QString("Y multiplier set to %1\n\nExport a test part to verify Y dimensions.")
+            .arg(fixed_text(*value, 4)));
+}
+}  // namespace
+
+bool CameraApp::_has_current_image(const QString& warning) {
+    if (captured_image && !captured_image->empty() &&
+        QFileInfo::exists(QString::fromStdString(*captured_image))) {
+        return true;
+    }
+    prompts().show_warning(root, "No Image", warning);
+    return false;
+}
+
+CornerPicker* CameraApp::_open_corner_picker(const CornerPickerProfile& profile,
+                                             std::vector<cv::Point2d>& corners) {
+    RectangleDimensionsDialog dialog(root, prompts(), profile.width_label, profile.height_label);
+    const std::optional<RectangleSize> size = dialog.ask();
+    if (!size) return nullptr;
+
+    cv::Mat picture = cv::imread(*captured_image, cv::IMREAD_COLOR);
+    if (picture.empty()) {
+        prompts().show_warning(
+            root, "No Image",
+            QString("Could not read the image:\n%1").arg(QString::fromStdString(*captured_image)));
+        return nullptr;
+    }
+    // Captures are already corrected; opened files are not.
+    if (calibration->is_calibrated() && !image_lens_corrected)
+        picture = calibration->undistort_image(picture);
+
+    auto* picker =
+        new CornerPicker(root, profile, std::move(picture), corners, size->width, size->height);
+    picker->show();
+    return picker;
+}
+
+void CameraApp::set_scale() {
+    CornerPickerProfile profile = scale_picker_profile();
+    if (!_has_current_image(profile.no_image_text)) return;
+    profile.apply = [this](const Corners& corners, double rect_width, double rect_height) {
+        apply_scale(corners, rect_width, rect_height);
+    };
+    CornerPicker* picker = _open_corner_picker(profile, scale_points);
+    if (picker == nullptr) return;
+    // One picker per use: its corner list and labels are single fields.
+    scale_window.close();
+    scale_window = picker;
+    scale_info_label = picker->prompt_label();
+}
+
+void CameraApp::apply_scale(const std::vector<cv::Point2d>& corners, double rect_width,
+                            double rect_height) {
+    if (const auto problem = scale_corner_problem(corners, rect_width, rect_height)) {
+        QWidget* parent = scale_window.get() ? static_cast<QWidget*>(scale_window.get()) : root;
+        prompts().show_warning(parent, "Invalid Corners", QString::fromStdString(*problem));
+        return;
+    }
+    const RectangleMeasurement m = measure_rectangle(corners, rect_width, rect_height);
+    processor->set_scale(m.pixels_per_inch_x, m.pixels_per_inch_y);
+    if (scale_status_label != nullptr) set_label(scale_status_label, "Scale: ✓ Set (X/Y)", "green");
+    save_settings();
+    scale_window.close();
+    prompts().show_info(
+        root, "Scale Set!",
+        QString("Scale calibrated!\n\nX-axis: %1 px/inch\nY-axis: %2 "
+                "px/inch\n\nTest by exporting a part.")
+            .arg(fixed_text(m.pixels_per_inch_x, 2), fixed_text(m.pixels_per_inch_y, 2)));
+}
+
+void CameraApp::adjust_scale_from_dxf() {
+    if (!has_scale(*processor)) {
+        prompts().show_warning(root, "No Scale", "Set initial scale first!");
+        return;
+    }
+    auto* window = new ScaleAdjustmentWindow(root, *processor->pixels_per_inch);
+    QObject::connect(window->calculate_button, &QPushButton::clicked, window,
+                     [this, window] { calculate_adjustment(*this, *window); });
+    adjust_window = window;
+    window->show();
+}
+
+void CameraApp::set_scale_multiplier() {
+    if (!has_scale(*processor)) {
+        prompts().show_warning(root, "No Scale", "Set base scale first!");
+        return;
+    }
+    auto* window = new ScaleMultiplierWindow(root, *processor->pixels_per_inch, scale_multiplier);
+    QObject::connect(window->calculate_button, &QPushButton::clicked, window,
+                     [this, window] { calculate_multiplier(*this, *window); });
+    QObject::connect(window->apply_button, &QPushButton::clicked, window,
+                     [this, window] { apply_multiplier(*this, *window); });
+    multiplier_window = window;
+    window->show();
+}
+
+void CameraApp::adjust_y_multiplier() {
+    auto* window = new YMultiplierWindow(root, y_multiplier);
+    QObject::connect(window->apply_button, &QPushButton::clicked, window,
+                     [this, window] { apply_y(*this, *window); });
+    y_window = window;
+    window->show();
+}
+
+void CameraApp::setup_perspective_correction() {
+    CornerPickerProfile profile = perspective_picker_profile();
+    if (!_has_current_image(profile.no_image_text)) return;
+    prompts().show_info(
+        root, "Perspective Correction",
+        "You'll RIGHT-CLICK the 4 corners of a RECTANGLE with known dimensions.\n\nRequirements:\n"
+        "1. Place a precisely measured rectangle on the bed\n2. Part should be flat and fill most "
+        "of "
+        "the frame\n3. Right-click corners in order: Top-Left, Top-Right, Bottom-Right, "
+        "Bottom-Left\n\nThis will correct the trapezoid distortion.");
+    profile.apply = [this](const Corners& corners, double rect_width, double rect_height) {
+        apply_perspective(corners, rect_width, rect_height);
+    };
+    CornerPicker* picker = _open_corner_picker(profile, persp_points);
+    if (picker == nullptr) return;
+    persp_window.close();
+    persp_window = picker;
+    persp_info = picker->prompt_label();
+}
+
+void CameraApp::apply_perspective(const std::vector<cv::Point2d>& corners, double rect_width,
+                                  double rect_height) {
+    if (const auto problem = perspective_corner_problem(corners, rect_width, rect_height)) {
+        QWidget* parent = persp_window.get() ? static_cast<QWidget*>(persp_window.get()) : root;
+        prompts().show_warning(parent, "Invalid Corners", QString::fromStdString(*problem));
+        return;
+    }
+    const PerspectiveCorrection correction =
+        perspective_from_corners(corners, rect_width, rect_height);
+    perspective_matrix = correction.matrix;
+    perspective_size = correction.size;
+    processor->set_scale(kPerspectivePixelsPerInch);
+    if (scale_status_label != nullptr) set_label(scale_status_label, "Scale: ✓ Set", "green");
+    save_settings();
+    persp_window.close();
+    prompts().show_info(root, "Success",
+                        QString("Perspective correction configured!\n\nAll future captures will be "
+                                "corrected.\nScale set to %1 px/inch")
+                            .arg(fixed_text(kPerspectivePixelsPerInch, 2)));
+}
+
+void CameraApp::clear_perspective_correction() {
+    if (!perspective_matrix && !perspective_size) {
+        prompts().show_info(root, "No Perspective Set",
+                            "Perspective correction is not currently active.");
+        return;
+    }
+    perspective_matrix.reset();
+    perspective_size.reset();
+    save_settings();
+    prompts().show_info(
+        root, "Perspective Cleared",
+        "Perspective correction has been cleared.\n\nFuture captures will use the full "
+        "field of view.\n\nYou can now capture a new image and redo perspective correction.");
+}
 
 }  // namespace orvelle

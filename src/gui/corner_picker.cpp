@@ -1,0 +1,257 @@
+#include "gui/corner_picker.h"
+
+#include <QFrame>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <cmath>
+#include <opencv2/imgproc.hpp>
+
+#include "app/qt_image.h"
+#include "gui/number_text.h"
+
+namespace orvelle {
+
+namespace {
+QLabel* make_label(const QString& text, int point_size, bool bold, Qt::Alignment alignment) {
+    auto* label = new QLabel(text);
+    label->setFont(QFont("Arial", point_size, bold ? QFont::Bold : QFont::Normal));
+    label->setAlignment(alignment);
+    return label;
+}
+
+QFrame* separator() {
+    auto* line = new QFrame;
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+    return line;
+}
+
+QString with_dimensions(QString text, double rect_width, double rect_height) {
+    return text.replace("{rect_width}", shortest_text(rect_width))
+        .replace("{rect_height}", shortest_text(rect_height));
+}
+}  // namespace
+
+CornerPicker::CornerPicker(QWidget* owner, CornerPickerProfile profile, cv::Mat picture,
+                           Corners& corners, double rect_width, double rect_height)
+    : QWidget(owner, Qt::Window),
+      profile_(std::move(profile)),
+      original_img_(std::move(picture)),
+      corners_(corners),
+      rect_width_(rect_width),
+      rect_height_(rect_height) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(profile_.window_title);
+    resize(1100, 700);
+
+    auto* grid = new QGridLayout(this);
+    grid->setContentsMargins(10, 10, 10, 10);
+
+    auto* image_frame = new QGroupBox("Image");
+    auto* image_layout = new QVBoxLayout(image_frame);
+    image_layout->setContentsMargins(5, 5, 5, 5);
+    canvas_ = new PickerCanvas(profile_.markers);
+    image_layout->addWidget(canvas_, 0, Qt::AlignLeft | Qt::AlignTop);
+    image_layout->addStretch(1);
+
+    grid->addWidget(image_frame, 0, 0);
+    grid->addWidget(build_controls(), 0, 1);
+    grid->setColumnStretch(0, 3);
+    grid->setColumnStretch(1, 1);
+    grid->setRowStretch(0, 1);
+
+    canvas_->on_wheel = [this](int x, int y, int delta) { on_mouse_wheel(x, y, delta); };
+    canvas_->on_press = [this](int x, int y) { on_mouse_press(x, y); };
+    canvas_->on_drag = [this](int x, int y) { on_mouse_drag(x, y); };
+    canvas_->on_release = [this] { on_mouse_release(); };
+    canvas_->on_right_press = [this](int x, int y) { on_right_click(x, y); };
+    canvas_->on_double_click = [this] { on_double_click(); };
+    canvas_->on_move = [this](int x, int y) { on_mouse_move(x, y); };
+
+    corners_.clear();
+    update_display();
+}
+
+QWidget* CornerPicker::build_controls() {
+    auto* panel = new QGroupBox("Controls");
+    auto* layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(10, 10, 10, 10);
+
+    instructions_label_ =
+        make_label(with_dimensions(profile_.instructions, rect_width_, rect_height_), 10, true,
+                   Qt::AlignCenter);
+    layout->addWidget(instructions_label_);
+    if (!profile_.corner_list.isEmpty()) {
+        corner_list_label_ = make_label(profile_.corner_list, 9, false, Qt::AlignLeft);
+        layout->addWidget(corner_list_label_);
+    }
+    if (!profile_.rectangle_label.isEmpty()) {
+        layout->addWidget(separator());
+        rectangle_label_ =
+            make_label(with_dimensions(profile_.rectangle_label, rect_width_, rect_height_), 9,
+                       true, Qt::AlignCenter);
+        layout->addWidget(rectangle_label_);
+    }
+    layout->addWidget(separator());
+    layout->addWidget(
+        make_label("Tips:\n• Mouse wheel: Zoom\n• Left-drag: Pan\n• Double-click: Reset\n• "
+                   "Right-click: Place corner",
+                   9, false, Qt::AlignLeft));
+    layout->addWidget(separator());
+    readout_label_ = make_label("Pixel Coordinates:\nX: ---  Y: ---", 9, true, Qt::AlignCenter);
+    readout_label_->setStyleSheet("color: blue;");
+    layout->addWidget(readout_label_);
+    layout->addWidget(separator());
+    prompt_label_ = make_label(profile_.prompts[0], 9, false, Qt::AlignCenter);
+    prompt_label_->setWordWrap(true);
+    prompt_label_->setMaximumWidth(200);
+    layout->addWidget(prompt_label_, 0, Qt::AlignHCenter);
+
+    auto* buttons = new QWidget;
+    button_box_ = new QVBoxLayout(buttons);
+    button_box_->setContentsMargins(0, 0, 0, 0);
+    button_box_->setSpacing(0);
+    layout->addWidget(buttons);
+    layout->addStretch(1);
+
+    cancel_button_ = new QPushButton("Cancel");
+    connect(cancel_button_, &QPushButton::clicked, this, &QWidget::close);
+    layout->addWidget(cancel_button_);
+    return panel;
+}
+
+void CornerPicker::update_display() {
+    const int w = original_img_.cols;
+    const int h = original_img_.rows;
+    cv::Rect region(0, 0, w, h);
+    if (zoom > 1.0) {
+        const ZoomCrop crop =
+            crop_to_zoom(w, h, zoom, pan_x, pan_y, {PanUnit::picture_pixels, profile_.zoom_edge});
+        region = crop.rect;
+        pan_x = crop.pan_x;
+        pan_y = crop.pan_y;
+    }
+    crop_offset = region.tl();
+    if (region.empty()) return;
+
+    current_scale =
+        fit_scale(region.width, region.height, PickerCanvas::kWidth, PickerCanvas::kHeight);
+    cv::Mat shown;
+    cv::resize(original_img_(region), shown, cv::Size(), current_scale, current_scale);
+
+    PickerDrawing drawing;
+    drawing.picture = to_qimage(shown);
+    for (size_t i = 0; i < corners_.size(); ++i) {
+        if (const auto at = original_to_display(corners_[i])) {
+            drawing.markers.push_back({static_cast<int>(i), *at});
+        }
+    }
+    drawing.outline = corners_.size() == 4 && drawing.markers.size() == 4;
+    canvas_->show_drawing(std::move(drawing));
+}
+
+cv::Point2d CornerPicker::display_to_original(double canvas_x, double canvas_y) const {
+    return view_to_picture({crop_offset, current_scale}, {canvas_x, canvas_y});
+}
+
+std::optional<cv::Point2d> CornerPicker::original_to_display(cv::Point2d point) const {
+    return picture_to_view({crop_offset, current_scale}, point, original_img_.cols,
+                           original_img_.rows, zoom);
+}
+
+void CornerPicker::on_mouse_wheel(int x, int y, int delta) {
+    const cv::Point2d pointed = display_to_original(x, y);
+    zoom = zoom_after_wheel(zoom, delta, kZoomStep, kMaxZoom);
+    const cv::Point2d pan = pan_centred_on(pointed, original_img_.cols, original_img_.rows, zoom);
+    pan_x = pan.x;
+    pan_y = pan.y;
+    update_display();
+}
+
+void CornerPicker::on_mouse_press(int x, int y) {
+    dragging = true;
+    drag_start_x = x;
+    drag_start_y = y;
+}
+
+// The view window moves with the pointer, so the picture slides against it.
+void CornerPicker::on_mouse_drag(int x, int y) {
+    if (!dragging || zoom <= 1.0) return;
+    pan_x -= (x - drag_start_x) / current_scale;
+    pan_y -= (y - drag_start_y) / current_scale;
+    drag_start_x = x;
+    drag_start_y = y;
+    update_display();
+}
+
+void CornerPicker::on_mouse_release() { dragging = false; }
+
+void CornerPicker::on_right_click(int x, int y) { on_click(x, y); }
+
+void CornerPicker::on_click(int x, int y) {
+    if (corners_.size() >= 4) return;
+    corners_.push_back(display_to_original(x, y));
+    update_display();
+    if (corners_.size() < 4) {
+        prompt_label_->setText(profile_.prompts[corners_.size()]);
+        return;
+    }
+    prompt_label_->setText(profile_.review_text(corners_, rect_width_, rect_height_));
+    show_review_buttons();
+}
+
+void CornerPicker::on_double_click() {
+    zoom = 1.0;
+    pan_x = 0.0;
+    pan_y = 0.0;
+    update_display();
+}
+
+void CornerPicker::on_mouse_move(int x, int y) {
+    const cv::Point2d at = display_to_original(x, y);
+    readout_label_->setText(QString("Pixel Coordinates:\nX: %1  Y: %2")
+                                .arg(static_cast<long long>(std::trunc(at.x)))
+                                .arg(static_cast<long long>(std::trunc(at.y))));
+}
+
+void CornerPicker::reset_points() {
+    corners_.clear();
+    prompt_label_->setText(profile_.prompts[0]);
+    remove_review_buttons();
+    update_display();
+}
+
+void CornerPicker::show_review_buttons() {
+    const auto add = [this](const QString& text) {
+        auto* button = new QPushButton(text);
+        button->setMinimumWidth(button->sizeHint().width() + 20);
+        button_box_->addSpacing(5);
+        button_box_->addWidget(button, 0, Qt::AlignHCenter);
+        button_box_->addSpacing(5);
+        button->show();  // the panel is already on screen
+        return button;
+    };
+    apply_button_ = add("Apply");
+    reset_button_ = add("Reset");
+    connect(apply_button_, &QPushButton::clicked, this,
+            [this] { profile_.apply(corners_, rect_width_, rect_height_); });
+    connect(reset_button_, &QPushButton::clicked, this, &CornerPicker::reset_points);
+}
+
+void CornerPicker::remove_review_buttons() {
+    // Reset runs from the Reset button's own click, so the buttons go later.
+    while (QLayoutItem* item = button_box_->takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item;
+    }
+    apply_button_ = nullptr;
+    reset_button_ = nullptr;
+}
+
+}  // namespace orvelle

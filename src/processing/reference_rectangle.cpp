@@ -1,0 +1,107 @@
+#include "processing/reference_rectangle.h"
+
+#include <cmath>
+#include <opencv2/imgproc.hpp>
+
+namespace orvelle {
+
+namespace {
+// Corners closer than this (in pixels) count as one place; no sensible
+// reference rectangle has an edge shorter than a pixel.
+constexpr double kSamePlace = 1.0;
+// Largest output side; larger warps fail or exhaust memory at capture time.
+constexpr double kLargestSide = 32767.0;
+
+const char* const kCornerNames[] = {"top-left", "top-right", "bottom-right", "bottom-left"};
+
+double distance(cv::Point2d a, cv::Point2d b) { return std::hypot(a.x - b.x, a.y - b.y); }
+
+std::optional<std::string> coinciding_corners(const Corners& corners) {
+    for (size_t i = 0; i < corners.size(); ++i) {
+        for (size_t j = i + 1; j < corners.size(); ++j) {
+            if (distance(corners[i], corners[j]) < kSamePlace) {
+                return std::string("The ") + kCornerNames[i] + " and " + kCornerNames[j] +
+                       " corners are at the same place.";
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+const char kPlaceAgain[] = "\n\nClick Reset and place the four corners again.";
+}  // namespace
+
+RectangleMeasurement measure_rectangle(const Corners& c, double rect_width, double rect_height) {
+    RectangleMeasurement m;
+    const double top = distance(c[1], c[0]);
+    const double bottom = distance(c[2], c[3]);
+    m.avg_width_pixels = (top + bottom) / 2.0;
+    m.pixels_per_inch_x = m.avg_width_pixels / rect_width;
+    const double left = distance(c[3], c[0]);
+    const double right = distance(c[2], c[1]);
+    m.avg_height_pixels = (left + right) / 2.0;
+    m.pixels_per_inch_y = m.avg_height_pixels / rect_height;
+    return m;
+}
+
+std::optional<std::string> scale_corner_problem(const Corners& corners, double rect_width,
+                                                double rect_height) {
+    if (corners.size() != 4) return "Four corners are needed." + std::string(kPlaceAgain);
+    if (auto problem = coinciding_corners(corners)) return *problem + kPlaceAgain;
+    const RectangleMeasurement m = measure_rectangle(corners, rect_width, rect_height);
+    const auto usable = [](double v) { return std::isfinite(v) && v > 0.0; };
+    if (!usable(m.pixels_per_inch_x) || !usable(m.pixels_per_inch_y)) {
+        return "The measured scale is not a usable number." + std::string(kPlaceAgain);
+    }
+    return std::nullopt;
+}
+
+PerspectiveCorrection perspective_from_corners(const Corners& corners, double rect_width,
+                                               double rect_height, double px_per_inch) {
+    const double dst_width = rect_width * px_per_inch;
+    const double dst_height = rect_height * px_per_inch;
+    const cv::Point2f source[4] = {corners[0], corners[1], corners[2], corners[3]};
+    const cv::Point2f destination[4] = {
+        {0.0f, 0.0f},
+        {static_cast<float>(dst_width), 0.0f},
+        {static_cast<float>(dst_width), static_cast<float>(dst_height)},
+        {0.0f, static_cast<float>(dst_height)},
+    };
+    PerspectiveCorrection correction;
+    correction.matrix = cv::getPerspectiveTransform(source, destination);
+    correction.size =
+        cv::Size(static_cast<int>(std::trunc(dst_width)), static_cast<int>(std::trunc(dst_height)));
+    return correction;
+}
+
+std::optional<std::string> perspective_corner_problem(const Corners& corners, double rect_width,
+                                                      double rect_height, double px_per_inch) {
+    if (corners.size() != 4) return "Four corners are needed." + std::string(kPlaceAgain);
+    const double dst_width = rect_width * px_per_inch;
+    const double dst_height = rect_height * px_per_inch;
+    if (!(std::trunc(dst_width) >= 1.0 && std::trunc(dst_height) >= 1.0 &&
+          dst_width <= kLargestSide && dst_height <= kLargestSide)) {
+        return "The corrected image would be too small or too large (each side must come to "
+               "1 to 32767 pixels at 100 pixels per inch).\n\nSet up the correction again with "
+               "the rectangle's size in inches.";
+    }
+    if (auto problem = coinciding_corners(corners)) return *problem + kPlaceAgain;
+    // A corner within a pixel of the line through two others: the four points
+    // then fix no projective transform.
+    for (int skip = 0; skip < 4; ++skip) {
+        cv::Point2d p[3];
+        for (int i = 0, n = 0; i < 4; ++i) {
+            if (i != skip) p[n++] = corners[i];
+        }
+        for (int k = 0; k < 3; ++k) {
+            const cv::Point2d a = p[k], b = p[(k + 1) % 3], c = p[(k + 2) % 3];
+            const double cross = (b - a).cross(c - a);
+            if (std::abs(cross) / distance(a, b) < kSamePlace) {
+                return std::string("Three corners lie on one line.") + kPlaceAgain;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace orvelle

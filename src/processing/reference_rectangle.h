@@ -1,0 +1,50 @@
+#pragma once
+
+#include <opencv2/core.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace orvelle {
+
+// The four corners of a reference rectangle as the user placed them, in
+// pixels: top-left, top-right, bottom-right, bottom-left.
+using Corners = std::vector<cv::Point2d>;
+
+// X and Y scale of a rectangle of known size, from the mean lengths of its
+// opposite edges (so a rotated rectangle measures as a square one and a
+// trapezoid evens out).
+struct RectangleMeasurement {
+    double avg_width_pixels = 0.0;
+    double avg_height_pixels = 0.0;
+    double pixels_per_inch_x = 0.0;
+    double pixels_per_inch_y = 0.0;
+};
+RectangleMeasurement measure_rectangle(const Corners& corners, double rect_width,
+                                       double rect_height);
+
+// Why the corners cannot give a scale (two corners at the same place, a scale
+// of zero or not a finite number), or nothing when they can.
+std::optional<std::string> scale_corner_problem(const Corners& corners, double rect_width,
+                                                double rect_height);
+
+// The perspective correction that maps the corners onto an upright rectangle
+// at `px_per_inch`: corner 0 to the output's top-left, 1 to top-right, 2 to
+// bottom-right, 3 to bottom-left.
+struct PerspectiveCorrection {
+    cv::Mat matrix;  // 3 x 3, CV_64F
+    cv::Size size;   // truncated, not rounded
+};
+inline constexpr double kPerspectivePixelsPerInch = 100.0;
+PerspectiveCorrection perspective_from_corners(const Corners& corners, double rect_width,
+                                               double rect_height,
+                                               double px_per_inch = kPerspectivePixelsPerInch);
+
+// Why the corners or the size cannot give a perspective correction (two
+// corners at the same place, three on one line, an output under 1 or over
+// 32767 pixels a side), or nothing when they can.
+std::optional<std::string> perspective_corner_problem(
+    const Corners& corners, double rect_width, double rect_height,
+    double px_per_inch = kPerspectivePixelsPerInch);
+
+}  // namespace orvelle

@@ -1,0 +1,224 @@
+// Setup and clearing of the perspective correction, and a tilted photograph
+// of the printed target rectified with the stored transform.
+#include <QLabel>
+#include <QPushButton>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "fakes/app_fixture.h"
+#include "gui/corner_picker.h"
+#include "picker_fixtures.h"
+
+namespace orvelle::testing {
+namespace {
+
+using Kind = ScriptedPrompts::Kind;
+
+const char kIntroduction[] =
+    "You'll RIGHT-CLICK the 4 corners of a RECTANGLE with known dimensions.\n\nRequirements:\n1. "
+    "Place a "
+    "precisely measured rectangle on the bed\n2. Part should be flat and fill most of the "
+    "frame\n3. Right-click "
+    "corners in order: Top-Left, Top-Right, Bottom-Right, Bottom-Left\n\nThis will correct the "
+    "trapezoid "
+    "distortion.";
+
+// Centre of the dark stretch (below half brightness) in a profile of
+// brightness values, one per row.
+double dark_centre(const cv::Mat& profile) {
+    int first = -1, last = -1;
+    for (int i = 0; i < profile.rows; ++i) {
+        if (profile.at<double>(i) >= 128) continue;
+        if (first < 0) first = i;
+        last = i;
+    }
+    if (first < 0) return -1000;  // no line at all
+    return (first + last) / 2.0;
+}
+
+class Perspective : public AppFixture {
+protected:
+    // The 16 x 10 inch target at 50 px/inch seen through a tilted camera, on
+    // a dark surround, saved as the current image. Returns where the
+    // target's corners lie in the photograph.
+    Corners tilted_photograph() {
+        const cv::Mat target = perspective_target(50);
+        const cv::Point2f flat[4] = {{0, 0}, {800, 0}, {800, 500}, {0, 500}};
+        const cv::Point2f seen[4] = {{310, 140}, {1585, 205}, {1650, 960}, {240, 905}};
+        const cv::Mat tilt = cv::getPerspectiveTransform(flat, seen);
+        cv::Mat photo(1080, 1920, CV_8UC3, cv::Scalar::all(40));
+        cv::warpPerspective(target, photo, tilt, photo.size(), cv::INTER_LINEAR,
+                            cv::BORDER_TRANSPARENT);
+        const std::string path = (home.path() / "tilted.png").string();
+        cv::imwrite(path, photo);
+        app->captured_image = path;
+        return {seen[0], seen[1], seen[2], seen[3]};
+    }
+
+    CornerPicker* open_picker(const QString& width, const QString& height) {
+        answer_dimensions({{width, height}});
+        app->setup_perspective_correction();
+        return app->persp_window.get();
+    }
+};
+
+TEST_F(Perspective, NoImageWarnsWithoutTheIntroduction) {
+    start();
+    app->setup_perspective_correction();
+    ASSERT_EQ(prompts.shown().size(), 1u);
+    EXPECT_EQ(prompts.last().kind, Kind::Warning);
+    EXPECT_EQ(prompts.last().title, "No Image");
+    EXPECT_EQ(prompts.last().text, "Capture an image first!");
+}
+
+TEST_F(Perspective, IntroductionThenDimensionsThenPicker) {
+    start();
+    tilted_photograph();
+    CornerPicker* picker = open_picker("16", "10");
+    ASSERT_EQ(prompts.shown().size(), 1u);
+    EXPECT_EQ(prompts.shown()[0].kind, Kind::Info);
+    EXPECT_EQ(prompts.shown()[0].title, "Perspective Correction");
+    EXPECT_EQ(prompts.shown()[0].text, kIntroduction);
+    ASSERT_NE(picker, nullptr);
+    EXPECT_EQ(picker->windowTitle(), "Perspective Correction - Click 4 Corners");
+    EXPECT_EQ(picker->rectangle_label()->text(), "Rectangle:\n16.0\" × 10.0\"");
+    EXPECT_EQ(app->persp_info.data(), picker->prompt_label());
+}
+
+TEST_F(Perspective, CancelledDialogChangesNothing) {
+    start();
+    tilted_photograph();
+    answer_dimensions({});
+    app->setup_perspective_correction();
+    EXPECT_EQ(app->persp_window.get(), nullptr);
+    EXPECT_FALSE(app->perspective_matrix.has_value());
+}
+
+TEST_F(Perspective, ApplyStoresTheTransformAndScale) {
+    start();
+    const Corners corners{{212.5, 130.0}, {1710.0, 171.25}, {1650.5, 1002.0}, {260.0, 940.75}};
+    app->processor->set_scale(87.0, 91.0);
+    app->scale_multiplier = 0.95;
+    app->apply_perspective(corners, 16, 10);
+    ASSERT_TRUE(app->perspective_matrix.has_value());
+    ASSERT_TRUE(app->perspective_size.has_value());
+    EXPECT_EQ(*app->perspective_size, cv::Size(1600, 1000));
+    std::vector<cv::Point2d> mapped;
+    cv::perspectiveTransform(corners, mapped, *app->perspective_matrix);
+    const cv::Point2d expected[] = {{0, 0}, {1600, 0}, {1600, 1000}, {0, 1000}};
+    for (int i = 0; i < 4; ++i) EXPECT_LT(cv::norm(mapped[i] - expected[i]), 1e-3) << i;
+    EXPECT_EQ(*app->processor->pixels_per_inch, 100.0);
+    EXPECT_EQ(*app->processor->pixels_per_inch_y, 100.0);
+    EXPECT_EQ(app->scale_multiplier, 0.95);
+    EXPECT_EQ(app->scale_status_label->text(), "Scale: ✓ Set");
+    EXPECT_EQ(prompts.last().title, "Success");
+    EXPECT_EQ(prompts.last().text,
+              "Perspective correction configured!\n\nAll future captures will be corrected.\nScale "
+              "set to 100.00 "
+              "px/inch");
+
+    // 2.3 inches: 229 pixels, the size truncated.
+    app->apply_perspective({{0, 0}, {500, 0}, {500, 300}, {0, 300}}, 2.3, 1.5);
+    EXPECT_EQ(*app->perspective_size, cv::Size(229, 150));
+}
+
+TEST_F(Perspective, DegenerateCornersAreRefused) {
+    start();
+    const struct {
+        const char* name;
+        Corners corners;
+    } cases[] = {
+        {"coinciding", {{100, 100}, {100, 100}, {900, 700}, {100, 700}}},
+        {"three on a line", {{100, 100}, {500, 100}, {900, 100}, {100, 700}}},
+    };
+    for (const auto& c : cases) {
+        prompts.clear();
+        app->apply_perspective(c.corners, 16, 10);
+        EXPECT_FALSE(app->perspective_matrix.has_value()) << c.name;
+        EXPECT_EQ(prompts.last().kind, Kind::Warning) << c.name;
+        EXPECT_EQ(prompts.last().title, "Invalid Corners");
+        EXPECT_EQ(prompts.count(Kind::Info), 0);
+    }
+}
+
+// The whole flow on a tilted photograph: the user's four right-clicks, Apply,
+// and the warp the capture chain applies with the stored transform, compared
+// with the target's true geometry.
+TEST_F(Perspective, TiltedTargetIsRectified) {
+    start();
+    const Corners seen = tilted_photograph();
+    CornerPicker* picker = open_picker("16", "10");
+    ASSERT_NE(picker, nullptr);
+    // Zoomed on each corner the clicks are finer than a picture pixel.
+    for (const cv::Point2d& corner : seen) {
+        picker->on_double_click();
+        for (int step = 0; step < 6; ++step) {
+            picker->update_display();
+            const auto at = picker->original_to_display(corner);
+            ASSERT_TRUE(at.has_value());
+            picker->on_mouse_wheel(cvRound(at->x), cvRound(at->y), 120);
+        }
+        picker->update_display();
+        const auto fine = picker->original_to_display(corner);
+        ASSERT_TRUE(fine.has_value());
+        picker->on_right_click(cvRound(fine->x), cvRound(fine->y));
+    }
+    ASSERT_EQ(app->persp_points.size(), 4u);
+    for (int i = 0; i < 4; ++i) EXPECT_LT(cv::norm(app->persp_points[i] - seen[i]), 0.5) << i;
+    EXPECT_EQ(app->persp_info->text(), "Review corners,\nthen click Apply");
+    picker->apply_button()->click();
+    ASSERT_TRUE(app->perspective_matrix.has_value());
+    EXPECT_EQ(*app->perspective_size, cv::Size(1600, 1000));
+    EXPECT_FALSE(picker->isVisible());
+
+    const cv::Mat photo = cv::imread(*app->captured_image, cv::IMREAD_COLOR);
+    cv::Mat rectified;
+    cv::warpPerspective(photo, rectified, *app->perspective_matrix, *app->perspective_size);
+    ASSERT_EQ(rectified.size(), cv::Size(1600, 1000));
+
+    // Every inner two-inch line of the target lies where it should at 100
+    // px/inch: the darkest column (row) near it, found in a band clear of the
+    // crossing lines.
+    cv::Mat grey;
+    cv::cvtColor(rectified, grey, cv::COLOR_BGR2GRAY);
+    for (int inch = 2; inch < 16; inch += 2) {
+        const cv::Mat band = grey(cv::Range(300, 350), cv::Range(inch * 100 - 40, inch * 100 + 40));
+        cv::Mat columns;
+        cv::reduce(band, columns, 0, cv::REDUCE_AVG, CV_64F);
+        EXPECT_NEAR(inch * 100 - 40 + dark_centre(columns.reshape(1, 80)), inch * 100, 1.5)
+            << "vertical line at " << inch;
+    }
+    for (int inch = 2; inch < 10; inch += 2) {
+        const cv::Mat band = grey(cv::Range(inch * 100 - 40, inch * 100 + 40), cv::Range(300, 350));
+        cv::Mat rows;
+        cv::reduce(band, rows, 1, cv::REDUCE_AVG, CV_64F);
+        EXPECT_NEAR(inch * 100 - 40 + dark_centre(rows), inch * 100, 1.5)
+            << "horizontal line at " << inch;
+    }
+    // Nothing of the dark surround is left inside: the output is the target.
+    const cv::Scalar inner = cv::mean(grey(cv::Rect(20, 20, 1560, 960)));
+    EXPECT_GT(inner[0], 200);
+}
+
+TEST_F(Perspective, ClearWithAndWithoutACorrection) {
+    start();
+    app->clear_perspective_correction();
+    EXPECT_EQ(prompts.last().title, "No Perspective Set");
+    EXPECT_EQ(prompts.last().text, "Perspective correction is not currently active.");
+
+    app->apply_perspective({{0, 0}, {500, 0}, {500, 300}, {0, 300}}, 5, 3);
+    app->clear_perspective_correction();
+    EXPECT_FALSE(app->perspective_matrix.has_value());
+    EXPECT_FALSE(app->perspective_size.has_value());
+    EXPECT_EQ(prompts.last().title, "Perspective Cleared");
+    EXPECT_EQ(prompts.last().text,
+              "Perspective correction has been cleared.\n\nFuture captures will use the full field "
+              "of view.\n\nYou "
+              "can now capture a new image and redo perspective correction.");
+    // The scale stays where the correction put it.
+    EXPECT_EQ(*app->processor->pixels_per_inch, 100.0);
+    EXPECT_EQ(app->scale_status_label->text(), "Scale: ✓ Set");
+}
+
+}  // namespace
+}  // namespace orvelle::testing

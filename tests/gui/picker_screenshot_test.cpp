@@ -1,0 +1,55 @@
+// Both uses of the picker zoomed in with four corners placed, grabbed as a
+// whole window. The pictures are written to $ORVELLE_SHOT_DIR when set, for
+// looking at them.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPushButton>
+#include <cstdlib>
+
+#include "gui/corner_picker.h"
+#include "gui/picker_profiles.h"
+#include "picker_fixtures.h"
+
+namespace orvelle::testing {
+namespace {
+
+void grab_use(CornerPickerProfile profile, const char* file_name) {
+    const Corners plate{{520, 300}, {1420, 340}, {1390, 820}, {550, 780}};
+    Corners corners;
+    int applied = 0;
+    profile.apply = [&](const Corners&, double, double) { ++applied; };
+    QWidget owner;
+    auto* picker = new CornerPicker(&owner, profile, board_photo(1920, 1080, plate), corners, 9, 5);
+    picker->show();
+    // One step in around the plate's middle keeps all four corners in view.
+    picker->on_mouse_wheel(400, 235, 120);
+    picker->update_display();
+    for (const cv::Point2d& corner : plate) {
+        const auto at = picker->original_to_display(corner);
+        ASSERT_TRUE(at.has_value());
+        picker->on_right_click(cvRound(at->x), cvRound(at->y));
+    }
+    picker->on_mouse_move(400, 300);
+    EXPECT_GT(picker->zoom, 1.0);
+    EXPECT_EQ(picker->canvas()->drawing().markers.size(), 4u);
+    EXPECT_TRUE(picker->canvas()->drawing().outline);
+    ASSERT_NE(picker->apply_button(), nullptr);
+    EXPECT_TRUE(picker->apply_button()->isVisible());
+
+    const QImage shot = picker->grab().toImage();
+    EXPECT_EQ(shot.size(), QSize(1100, 700));
+    if (const char* folder = std::getenv("ORVELLE_SHOT_DIR")) {
+        EXPECT_TRUE(shot.save(QString(folder) + "/" + file_name));
+    }
+    EXPECT_EQ(applied, 0);
+}
+
+TEST(PickerScreenshot, ScaleUse) { grab_use(scale_picker_profile(), "picker_scale.png"); }
+
+TEST(PickerScreenshot, PerspectiveUse) {
+    grab_use(perspective_picker_profile(), "picker_perspective.png");
+}
+
+}  // namespace
+}  // namespace orvelle::testing
