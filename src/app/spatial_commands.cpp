@@ -14,9 +14,12 @@ void CameraApp::spatial_calibration_wizard() {
     skip_spatial_correction = true;
     const bool ready = prompts().ask_yes_no(
         root, "Capture Calibration Grid (Beta)",
-        "BETA FEATURE - this has not been fully tested. Try it at your own risk; you don't need it for normal "
-        "scanning.\n\nSpatial Grid Calibration:\n\n1. Place your printed grid on the scanning bed\n2. Click 'Yes' "
-        "to capture a new image\n3. Wizard will analyze the grid\n\nNote: Any existing spatial calibration will be "
+        "BETA FEATURE - this has not been fully tested. Try it at your own risk; you don't need it "
+        "for normal "
+        "scanning.\n\nSpatial Grid Calibration:\n\n1. Place your printed grid on the scanning "
+        "bed\n2. Click 'Yes' "
+        "to capture a new image\n3. Wizard will analyze the grid\n\nNote: Any existing spatial "
+        "calibration will be "
         "temporarily\ndisabled for this capture to avoid conflicts.\n\nReady to capture grid?");
     if (!ready) {
         skip_spatial_correction = false;
@@ -34,9 +37,10 @@ void CameraApp::clear_spatial_calibration() {
         prompts().show_info(root, "Not Calibrated", "Spatial calibration is not currently set.");
         return;
     }
-    if (!prompts().ask_yes_no(root, "Clear Spatial Calibration?",
-                              "This will remove the spatial grid calibration.\n\nYou'll need to recapture and "
-                              "recalibrate if you want it back.\n\nClear calibration?")) {
+    if (!prompts().ask_yes_no(
+            root, "Clear Spatial Calibration?",
+            "This will remove the spatial grid calibration.\n\nYou'll need to recapture and "
+            "recalibrate if you want it back.\n\nClear calibration?")) {
         return;
     }
     spatial_cal->clear_calibration();

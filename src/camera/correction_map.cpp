@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
-#include <optional>
 #include <opencv2/imgproc.hpp>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -40,7 +40,7 @@ struct PointPair {
 // Buckets points into square cells so that every point within `radius` of a
 // position lies in the 3 x 3 cells around it.
 class CellIndex {
-public:
+  public:
     CellIndex(const std::vector<cv::Point2f>& points, double radius)
         : cell_(std::max(radius, 1.0)) {
         cells_.reserve(points.size());
@@ -61,8 +61,10 @@ public:
         }
     }
 
-private:
-    std::int64_t cell_of(double v) const { return static_cast<std::int64_t>(std::floor(v / cell_)); }
+  private:
+    std::int64_t cell_of(double v) const {
+        return static_cast<std::int64_t>(std::floor(v / cell_));
+    }
     static std::uint64_t key(std::int64_t cx, std::int64_t cy) {
         return (static_cast<std::uint64_t>(cx) << 32) ^ static_cast<std::uint64_t>(cy & 0xffffffff);
     }
@@ -106,7 +108,8 @@ std::vector<Triangle> triangulate(const std::vector<PointPair>& pairs) {
         max_x = std::max(max_x, pair.ideal.x);
         max_y = std::max(max_y, pair.ideal.y);
     }
-    const cv::Rect bounds(static_cast<int>(std::floor(min_x)) - 1, static_cast<int>(std::floor(min_y)) - 1,
+    const cv::Rect bounds(static_cast<int>(std::floor(min_x)) - 1,
+                          static_cast<int>(std::floor(min_y)) - 1,
                           static_cast<int>(std::ceil(max_x - min_x)) + 3,
                           static_cast<int>(std::ceil(max_y - min_y)) + 3);
     cv::Subdiv2D subdivision(bounds);
@@ -147,8 +150,8 @@ struct Barycentric {
 
 // Coordinates of p relative to the triangle a, b, c, from dot products;
 // nullopt for a triangle without area.
-std::optional<Barycentric> barycentric(const cv::Point2d& a, const cv::Point2d& b, const cv::Point2d& c,
-                                       const cv::Point2d& p) {
+std::optional<Barycentric> barycentric(const cv::Point2d& a, const cv::Point2d& b,
+                                       const cv::Point2d& c, const cv::Point2d& p) {
     const cv::Point2d r1 = b - a, r2 = c - a, r3 = p - a;
     const double s11 = r1.dot(r1), s12 = r1.dot(r2), s13 = r1.dot(r3);
     const double s22 = r2.dot(r2), s23 = r2.dot(r3);
@@ -161,8 +164,9 @@ std::optional<Barycentric> barycentric(const cv::Point2d& a, const cv::Point2d& 
 
 // The triangle holding each coarse sample (row-major), or -1 outside them
 // all. Each triangle only visits the samples inside its bounding box.
-std::vector<int> locate_samples(const std::vector<PointPair>& pairs, const std::vector<Triangle>& triangles,
-                                int step, int rows, int columns) {
+std::vector<int> locate_samples(const std::vector<PointPair>& pairs,
+                                const std::vector<Triangle>& triangles, int step, int rows,
+                                int columns) {
     constexpr double kOnEdge = 1e-9;
     std::vector<int> owner(static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns), -1);
     for (std::size_t t = 0; t < triangles.size(); ++t) {
@@ -179,9 +183,11 @@ std::vector<int> locate_samples(const std::vector<PointPair>& pairs, const std::
                 int& slot = owner[static_cast<std::size_t>(i) * static_cast<std::size_t>(columns) +
                                   static_cast<std::size_t>(j)];
                 if (slot >= 0) continue;
-                const std::optional<Barycentric> bc =
-                    barycentric(a, b, c, cv::Point2d(static_cast<double>(j) * step, static_cast<double>(i) * step));
-                if (bc && bc->u >= -kOnEdge && bc->v >= -kOnEdge && bc->w >= -kOnEdge) slot = static_cast<int>(t);
+                const std::optional<Barycentric> bc = barycentric(
+                    a, b, c,
+                    cv::Point2d(static_cast<double>(j) * step, static_cast<double>(i) * step));
+                if (bc && bc->u >= -kOnEdge && bc->v >= -kOnEdge && bc->w >= -kOnEdge)
+                    slot = static_cast<int>(t);
             }
         }
     }
@@ -199,7 +205,8 @@ cv::Mat enlarge(const cv::Mat& coarse, int step, cv::Size full, bool along_x) {
         const int j = std::min(x / step, columns - 1);
         j0[static_cast<std::size_t>(x)] = j;
         j1[static_cast<std::size_t>(x)] = std::min(j + 1, columns - 1);
-        fx[static_cast<std::size_t>(x)] = j + 1 < columns ? static_cast<float>(x - j * step) / step : 0.0f;
+        fx[static_cast<std::size_t>(x)] =
+            j + 1 < columns ? static_cast<float>(x - j * step) / step : 0.0f;
     }
     // Each coarse row first widened along x.
     cv::Mat wide(rows, full.width, CV_32F);
@@ -242,13 +249,15 @@ CorrectionMaps create_correction_map(const cv::Mat& image, const std::vector<cv:
     say("Image size: " + std::to_string(width) + " × " + std::to_string(height));
     say("Detected points: " + std::to_string(points.size()));
     say("Ideal spacing: " + format_fixed(q, 1) + " px");
-    if (!(q > 0) || !std::isfinite(q)) return failure("ERROR: Grid spacing must be a positive number");
+    if (!(q > 0) || !std::isfinite(q))
+        return failure("ERROR: Grid spacing must be a positive number");
     if (points.size() < 4) return failure("ERROR: Need at least 4 points for correction");
     if (width <= 0 || height <= 0) return failure("ERROR: The grid image is empty");
 
     std::vector<cv::Point2f> detected;
     detected.reserve(points.size());
-    for (const cv::Point& p : points) detected.emplace_back(static_cast<float>(p.x), static_cast<float>(p.y));
+    for (const cv::Point& p : points)
+        detected.emplace_back(static_cast<float>(p.x), static_cast<float>(p.y));
     float min_x = detected[0].x, min_y = detected[0].y, max_x = min_x, max_y = min_y;
     for (const cv::Point2f& p : detected) {
         min_x = std::min(min_x, p.x);
@@ -263,7 +272,8 @@ CorrectionMaps create_correction_map(const cv::Mat& image, const std::vector<cv:
     const double column_count = std::nearbyint((static_cast<double>(max_x) - min_x) / q) + 1;
     const double row_count = std::nearbyint((static_cast<double>(max_y) - min_y) / q) + 1;
     if (column_count * row_count > kMaxIdealPoints) {
-        return failure("ERROR: Grid spacing of " + format_fixed(q, 1) + " px is far too small for the detected grid");
+        return failure("ERROR: Grid spacing of " + format_fixed(q, 1) +
+                       " px is far too small for the detected grid");
     }
     const int columns = static_cast<int>(column_count), rows = static_cast<int>(row_count);
     say("Estimated grid: " + std::to_string(columns) + " × " + std::to_string(rows));
@@ -272,11 +282,13 @@ CorrectionMaps create_correction_map(const cv::Mat& image, const std::vector<cv:
     ideal.reserve(static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows));
     for (int r = 0; r < rows; ++r) {
         for (int c = 0; c < columns; ++c) {
-            ideal.emplace_back(static_cast<float>(min_x + c * q), static_cast<float>(min_y + r * q));
+            ideal.emplace_back(static_cast<float>(min_x + c * q),
+                               static_cast<float>(min_y + r * q));
         }
     }
     const std::vector<PointPair> pairs = match_points(detected, ideal, q);
-    if (pairs.size() < 4) return failure("ERROR: Only " + std::to_string(pairs.size()) + " matched points (need 4+)");
+    if (pairs.size() < 4)
+        return failure("ERROR: Only " + std::to_string(pairs.size()) + " matched points (need 4+)");
     say("Matched " + std::to_string(pairs.size()) + " point pairs");
 
     // The corrected picture is laid out on the perfect grid, so the triangles
@@ -284,17 +296,21 @@ CorrectionMaps create_correction_map(const cv::Mat& image, const std::vector<cv:
     const std::vector<Triangle> triangles = triangulate(pairs);
     say("Building correction map with piecewise affine transformation...");
     say("Building correction map using optimized approach...");
-    if (triangles.empty()) return failure("ERROR: Matched points lie on one line; cannot triangulate");
+    if (triangles.empty())
+        return failure("ERROR: Matched points lie on one line; cannot triangulate");
 
     const int step = coarse_step(q);
     const int sample_rows = (height + step - 1) / step, sample_columns = (width + step - 1) / step;
     const int samples = sample_rows * sample_columns;
     say("Computing corrections for " + std::to_string(samples) + " grid points...");
-    const std::vector<int> owner = locate_samples(pairs, triangles, step, sample_rows, sample_columns);
+    const std::vector<int> owner =
+        locate_samples(pairs, triangles, step, sample_rows, sample_columns);
 
-    cv::Mat shift_x(sample_rows, sample_columns, CV_32F), shift_y(sample_rows, sample_columns, CV_32F);
+    cv::Mat shift_x(sample_rows, sample_columns, CV_32F),
+        shift_y(sample_rows, sample_columns, CV_32F);
     for (int i = 0; i < samples; ++i) {
-        if (i % 1000 == 0) say("  Processing point " + std::to_string(i) + "/" + std::to_string(samples) + "...");
+        if (i % 1000 == 0)
+            say("  Processing point " + std::to_string(i) + "/" + std::to_string(samples) + "...");
         const int row = i / sample_columns, column = i % sample_columns;
         const cv::Point2d p(static_cast<double>(column) * step, static_cast<double>(row) * step);
         cv::Point2d source = p;

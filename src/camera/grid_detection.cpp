@@ -21,7 +21,8 @@ constexpr double kMinLengthInSpacings = 1.5;
 constexpr double kDuplicateDistance = 5;
 
 std::optional<int> truncated(double value) {
-    if (!(std::abs(value) < static_cast<double>(std::numeric_limits<int>::max()))) return std::nullopt;
+    if (!(std::abs(value) < static_cast<double>(std::numeric_limits<int>::max())))
+        return std::nullopt;
     return static_cast<int>(value);  // toward zero
 }
 
@@ -40,7 +41,8 @@ std::optional<cv::Point> line_crossing(const cv::Vec4i& first, const cv::Vec4i& 
     return cv::Point(*px, *py);
 }
 
-std::vector<cv::Point> remove_near_duplicates(const std::vector<cv::Point>& points, double threshold) {
+std::vector<cv::Point> remove_near_duplicates(const std::vector<cv::Point>& points,
+                                              double threshold) {
     std::vector<cv::Point> kept;
     if (points.empty()) return kept;
     if (!(threshold > 0)) {
@@ -50,7 +52,9 @@ std::vector<cv::Point> remove_near_duplicates(const std::vector<cv::Point>& poin
     // Any cell at least as wide as the threshold will do; integer points
     // closer than 1 coincide, so cells never need to be narrower.
     const double cell = std::max(threshold, 1.0);
-    const auto cell_of = [cell](double v) { return static_cast<std::int64_t>(std::floor(v / cell)); };
+    const auto cell_of = [cell](double v) {
+        return static_cast<std::int64_t>(std::floor(v / cell));
+    };
     const auto key = [](std::int64_t cx, std::int64_t cy) {
         return (static_cast<std::uint64_t>(cx) << 32) ^ static_cast<std::uint64_t>(cy & 0xffffffff);
     };
@@ -66,7 +70,8 @@ std::vector<cv::Point> remove_near_duplicates(const std::vector<cv::Point>& poin
                 const auto found = cells.find(key(cx + dx, cy + dy));
                 if (found == cells.end()) continue;
                 for (const cv::Point& q : found->second) {
-                    const double ex = static_cast<double>(p.x) - q.x, ey = static_cast<double>(p.y) - q.y;
+                    const double ex = static_cast<double>(p.x) - q.x,
+                                 ey = static_cast<double>(p.y) - q.y;
                     if (std::sqrt(ex * ex + ey * ey) < threshold) {
                         near = true;
                         break;
@@ -81,9 +86,11 @@ std::vector<cv::Point> remove_near_duplicates(const std::vector<cv::Point>& poin
     return kept;
 }
 
-std::optional<std::vector<cv::Point>> detect_grid_intersections(const cv::Mat& image, double expected_spacing) {
+std::optional<std::vector<cv::Point>> detect_grid_intersections(const cv::Mat& image,
+                                                                double expected_spacing) {
     if (!(expected_spacing > 0) || !std::isfinite(expected_spacing)) {
-        throw std::invalid_argument("the expected grid spacing must be a positive number of pixels");
+        throw std::invalid_argument(
+            "the expected grid spacing must be a positive number of pixels");
     }
     cv::Mat grey;
     if (image.channels() == 3) {
@@ -95,8 +102,8 @@ std::optional<std::vector<cv::Point>> detect_grid_intersections(const cv::Mat& i
     cv::equalizeHist(grey, equalised);
     cv::Canny(equalised, edges, kCannyLow, kCannyHigh);
     std::vector<cv::Vec4i> segments;
-    cv::HoughLinesP(edges, segments, 1, CV_PI / 180, kHoughVotes, expected_spacing * kMinLengthInSpacings,
-                    kHoughMaxGap);
+    cv::HoughLinesP(edges, segments, 1, CV_PI / 180, kHoughVotes,
+                    expected_spacing * kMinLengthInSpacings, kHoughMaxGap);
     if (segments.empty()) return std::nullopt;
 
     std::vector<cv::Vec4i> horizontal, vertical;

@@ -14,12 +14,14 @@ std::optional<cv::Point> line_crossing(const cv::Vec4i& first, const cv::Vec4i& 
 // Keeps the first point and then every point whose distance to all points
 // kept so far is `threshold` or more, in their order. Only neighbouring cells
 // of a threshold-sized grid are compared, so the cost stays linear.
-std::vector<cv::Point> remove_near_duplicates(const std::vector<cv::Point>& points, double threshold);
+std::vector<cv::Point> remove_near_duplicates(const std::vector<cv::Point>& points,
+                                              double threshold);
 
 // Crossings of the printed grid's lines in a photograph, with the expected
 // spacing in pixels (which sets the shortest line segment taken). nullopt
 // when no line or no crossing is found. Throws std::invalid_argument for a
 // spacing that is not a positive number.
-std::optional<std::vector<cv::Point>> detect_grid_intersections(const cv::Mat& image, double expected_spacing);
+std::optional<std::vector<cv::Point>> detect_grid_intersections(const cv::Mat& image,
+                                                                double expected_spacing);
 
 }  // namespace orvelle

@@ -44,7 +44,8 @@ cv::Mat map_from(const NpyArray& array, const char* name) {
         throw std::runtime_error(std::string(name) + " is not a two-dimensional table");
     }
     if (array.shape[0] > kMaxMapSide || array.shape[1] > kMaxMapSide) {
-        throw std::runtime_error(std::string(name) + " is larger than any picture the program handles");
+        throw std::runtime_error(std::string(name) +
+                                 " is larger than any picture the program handles");
     }
     cv::Mat map(static_cast<int>(array.shape[0]), static_cast<int>(array.shape[1]), CV_32F);
     std::memcpy(map.data, array.data.data(), array.data.size());
@@ -67,9 +68,11 @@ bool SpatialCalibration::load_calibration() {
         NpzReader reader(calibration_file);
         cv::Mat loaded_x = map_from(reader.read("map_x", NpyType::float32), "map_x");
         cv::Mat loaded_y = map_from(reader.read("map_y", NpyType::float32), "map_y");
-        if (loaded_x.size() != loaded_y.size()) throw std::runtime_error("map_x and map_y differ in size");
+        if (loaded_x.size() != loaded_y.size())
+            throw std::runtime_error("map_x and map_y differ in size");
         const NpyArray spacing = reader.read("grid_spacing", NpyType::float64);
-        if (spacing.element_count() != 1) throw std::runtime_error("grid_spacing is not a single value");
+        if (spacing.element_count() != 1)
+            throw std::runtime_error("grid_spacing is not a single value");
         double value = 0;
         std::memcpy(&value, spacing.data.data(), sizeof value);
         map_x = std::move(loaded_x);
@@ -93,12 +96,15 @@ bool SpatialCalibration::save_calibration() {
             throw std::runtime_error("the maps are not two tables of floats of the same size");
         }
         fs::create_directories(calibration_file.parent_path());
-        const std::vector<std::size_t> shape{static_cast<std::size_t>(x.rows), static_cast<std::size_t>(x.cols)};
+        const std::vector<std::size_t> shape{static_cast<std::size_t>(x.rows),
+                                             static_cast<std::size_t>(x.cols)};
         const double spacing = grid_spacing_inches;
-        write_npz(calibration_file,
-                  {{"map_x", NpyType::float32, shape, bytes_of(x)},
-                   {"map_y", NpyType::float32, shape, bytes_of(y)},
-                   {"grid_spacing", NpyType::float64, {}, std::as_bytes(std::span<const double>(&spacing, 1))}});
+        write_npz(calibration_file, {{"map_x", NpyType::float32, shape, bytes_of(x)},
+                                     {"map_y", NpyType::float32, shape, bytes_of(y)},
+                                     {"grid_spacing",
+                                      NpyType::float64,
+                                      {},
+                                      std::as_bytes(std::span<const double>(&spacing, 1))}});
         is_calibrated_flag = true;
         return true;
     } catch (const std::exception& error) {
@@ -110,23 +116,26 @@ bool SpatialCalibration::save_calibration() {
 cv::Mat SpatialCalibration::apply_correction(const cv::Mat& image) const {
     if (!is_calibrated_flag || !map_x || !map_y || image.empty()) return image;
     cv::Mat corrected;
-    cv::remap(image, corrected, *map_x, *map_y, cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar());
+    cv::remap(image, corrected, *map_x, *map_y, cv::INTER_LINEAR, cv::BORDER_CONSTANT,
+              cv::Scalar());
     return corrected;
 }
 
-bool SpatialCalibration::generate_grid_pdf(const fs::path& filename, double width_inches, double height_inches,
-                                           double spacing_inches) const {
+bool SpatialCalibration::generate_grid_pdf(const fs::path& filename, double width_inches,
+                                           double height_inches, double spacing_inches) const {
     write_grid_pattern_pdf(filename, width_inches, height_inches, spacing_inches);
     return true;
 }
 
-std::optional<std::vector<cv::Point>> SpatialCalibration::detect_grid_intersections(const cv::Mat& image,
-                                                                                    double expected_spacing) const {
+std::optional<std::vector<cv::Point>> SpatialCalibration::detect_grid_intersections(
+    const cv::Mat& image, double expected_spacing) const {
     return orvelle::detect_grid_intersections(image, expected_spacing);
 }
 
-CorrectionMaps SpatialCalibration::create_correction_map(const cv::Mat& image, const std::vector<cv::Point>& points,
-                                                         double grid_spacing, double pixels_per_inch) const {
+CorrectionMaps SpatialCalibration::create_correction_map(const cv::Mat& image,
+                                                         const std::vector<cv::Point>& points,
+                                                         double grid_spacing,
+                                                         double pixels_per_inch) const {
     return orvelle::create_correction_map(image, points, grid_spacing, pixels_per_inch);
 }
 

@@ -15,7 +15,7 @@ namespace orvelle {
 // straighten it, and applies them to later captures. The tables live in
 // spatial_calibration.npz in the configuration folder.
 class SpatialCalibration {
-public:
+  public:
     // Uses (and creates) the working folder's config folder.
     SpatialCalibration();
     // Loads the stored calibration from the folder when there is one.
@@ -27,8 +27,8 @@ public:
     // The picture through the tables (black where they point outside it, and
     // always the tables' size), or the very same picture when not calibrated.
     cv::Mat apply_correction(const cv::Mat& image) const;
-    bool generate_grid_pdf(const std::filesystem::path& filename, double width_inches, double height_inches,
-                           double spacing_inches = 1.0) const;
+    bool generate_grid_pdf(const std::filesystem::path& filename, double width_inches,
+                           double height_inches, double spacing_inches = 1.0) const;
     std::optional<std::vector<cv::Point>> detect_grid_intersections(const cv::Mat& image,
                                                                     double expected_spacing) const;
     // Leaves the engine's own maps untouched; the caller stores the result.

@@ -59,8 +59,9 @@ QVBoxLayout* padded(QVBoxLayout* layout, QWidget* widget, int above_below) {
 
 }  // namespace
 
-SpatialWizardWindow::SpatialWizardWindow(SpatialCalibration& engine, Prompts& prompts, QWidget* parent,
-                                         cv::Mat grid_image, double pixels_per_inch)
+SpatialWizardWindow::SpatialWizardWindow(SpatialCalibration& engine, Prompts& prompts,
+                                         QWidget* parent, cv::Mat grid_image,
+                                         double pixels_per_inch)
     : QWidget(parent, Qt::Window),
       engine_(engine),
       prompts_(prompts),
@@ -74,7 +75,8 @@ SpatialWizardWindow::SpatialWizardWindow(SpatialCalibration& engine, Prompts& pr
     layout->setSpacing(0);
 
     auto* title = new QLabel(
-        "Spatial Grid Calibration\n\nThis will analyze your grid image and create a correction map.\n"
+        "Spatial Grid Calibration\n\nThis will analyze your grid image and create a correction "
+        "map.\n"
         "Make sure your grid image is clear with good contrast.");
     title->setFont(arial(11, true));
     title->setAlignment(Qt::AlignCenter);
@@ -148,9 +150,10 @@ void SpatialWizardWindow::process_calibration() {
     bool is_number = false;
     const double spacing = spacing_entry->text().trimmed().toDouble(&is_number);
     if (!is_number || !(spacing > 0) || !std::isfinite(spacing)) {
-        prompts_.show_error(this, "Invalid Spacing",
-                            "Grid spacing must be a number of inches greater than zero.\n\nYou entered: " +
-                                spacing_entry->text());
+        prompts_.show_error(
+            this, "Invalid Spacing",
+            "Grid spacing must be a number of inches greater than zero.\n\nYou entered: " +
+                spacing_entry->text());
         return;
     }
 
@@ -163,20 +166,23 @@ void SpatialWizardWindow::process_calibration() {
             engine_.detect_grid_intersections(grid_image_, expected_spacing);
         found = points ? points->size() : 0;
         if (found < 4) {
-            fail("Detection Failed", QString("Could not detect enough grid points!\n\nFound: %1 points\n"
-                                             "Need: At least 4 points\n\nSuggestions:\n"
-                                             "• Ensure grid has good contrast\n• Check grid spacing matches "
-                                             "setting\n• Improve lighting")
-                                         .arg(found));
+            fail("Detection Failed",
+                 QString("Could not detect enough grid points!\n\nFound: %1 points\n"
+                         "Need: At least 4 points\n\nSuggestions:\n"
+                         "• Ensure grid has good contrast\n• Check grid spacing matches "
+                         "setting\n• Improve lighting")
+                     .arg(found));
             return;
         }
         show_status(QString("Creating correction map from %1 points...").arg(found));
         engine_.grid_spacing_inches = spacing;
-        auto [map_x, map_y] = engine_.create_correction_map(grid_image_, *points, spacing, pixels_per_inch_);
+        auto [map_x, map_y] =
+            engine_.create_correction_map(grid_image_, *points, spacing, pixels_per_inch_);
         engine_.map_x = std::move(map_x);
         engine_.map_y = std::move(map_y);
     } catch (const std::exception& error) {
-        fail("Failed", QString("Could not create correction map\n\n%1").arg(QString::fromLocal8Bit(error.what())));
+        fail("Failed", QString("Could not create correction map\n\n%1")
+                           .arg(QString::fromLocal8Bit(error.what())));
         return;
     }
     if (!engine_.map_x) {
@@ -189,33 +195,39 @@ void SpatialWizardWindow::process_calibration() {
     }
     QWidget* owner = parentWidget();
     close();
-    prompts_.show_info(owner, "Success!",
-                       QString("Spatial calibration complete!\n\nDetected %1 grid points\nGrid spacing: %2 inches\n\n"
-                               "All future captures will be automatically corrected.")
-                           .arg(found)
-                           .arg(QString::fromStdString(format_shortest(spacing))));
+    prompts_.show_info(
+        owner, "Success!",
+        QString(
+            "Spatial calibration complete!\n\nDetected %1 grid points\nGrid spacing: %2 inches\n\n"
+            "All future captures will be automatically corrected.")
+            .arg(found)
+            .arg(QString::fromStdString(format_shortest(spacing))));
 }
 
 SpatialWizardWindow* run_wizard(SpatialCalibration& engine, Prompts& prompts, QWidget* parent,
                                 const std::optional<std::string>& image_path,
                                 std::optional<double> pixels_per_inch) {
     std::error_code missing;
-    if (!image_path || !std::filesystem::is_regular_file(std::filesystem::path(*image_path), missing)) {
-        prompts.show_warning(parent, "No Image",
-                             "Please capture an image of the calibration grid first!\n\nSteps:\n"
-                             "1. Generate and print the grid pattern\n2. Place it on your scanning bed\n"
-                             "3. Capture an image\n4. Then run this calibration");
+    if (!image_path ||
+        !std::filesystem::is_regular_file(std::filesystem::path(*image_path), missing)) {
+        prompts.show_warning(
+            parent, "No Image",
+            "Please capture an image of the calibration grid first!\n\nSteps:\n"
+            "1. Generate and print the grid pattern\n2. Place it on your scanning bed\n"
+            "3. Capture an image\n4. Then run this calibration");
         return nullptr;
     }
     if (!pixels_per_inch || !(*pixels_per_inch > 0) || !std::isfinite(*pixels_per_inch)) {
-        prompts.show_warning(parent, "No Scale",
-                             "Please set your base scale (pixels per inch) first!\n\nUse: Calibration → Set Scale");
+        prompts.show_warning(
+            parent, "No Scale",
+            "Please set your base scale (pixels per inch) first!\n\nUse: Calibration → Set Scale");
         return nullptr;
     }
     cv::Mat image = cv::imread(*image_path, cv::IMREAD_COLOR);
     if (image.empty()) {
-        prompts.show_error(parent, "Image Error",
-                           "Could not read the grid image:\n" + QString::fromStdString(*image_path));
+        prompts.show_error(
+            parent, "Image Error",
+            "Could not read the grid image:\n" + QString::fromStdString(*image_path));
         return nullptr;
     }
     auto* window = new SpatialWizardWindow(engine, prompts, parent, image, *pixels_per_inch);

@@ -20,9 +20,9 @@ class SpatialCalibration;
 class SpatialWizardWindow final : public QWidget {
     Q_OBJECT
 
-public:
-    SpatialWizardWindow(SpatialCalibration& engine, Prompts& prompts, QWidget* parent, cv::Mat grid_image,
-                        double pixels_per_inch);
+  public:
+    SpatialWizardWindow(SpatialCalibration& engine, Prompts& prompts, QWidget* parent,
+                        cv::Mat grid_image, double pixels_per_inch);
 
     // The "Process Calibration" button.
     void process_calibration();
@@ -33,7 +33,7 @@ public:
     QPushButton* process_button = nullptr;
     QPushButton* cancel_button = nullptr;
 
-private:
+  private:
     // Shows the text before the blocking step that follows it.
     void show_status(const QString& text);
     void fail(const QString& title, const QString& text);

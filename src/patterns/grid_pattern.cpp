@@ -34,8 +34,8 @@ void on_pdf_error(HPDF_STATUS error, HPDF_STATUS detail, void* user) {
 
 std::string describe(const PdfError& e) {
     char text[64];
-    std::snprintf(text, sizeof text, "PDF writer error 0x%04X (detail %u)", static_cast<unsigned>(e.error),
-                  static_cast<unsigned>(e.detail));
+    std::snprintf(text, sizeof text, "PDF writer error 0x%04X (detail %u)",
+                  static_cast<unsigned>(e.error), static_cast<unsigned>(e.detail));
     return text;
 }
 
@@ -45,8 +45,8 @@ struct DocumentDeleter {
 
 }  // namespace
 
-void write_grid_pattern_pdf(const std::filesystem::path& path, double width_inches, double height_inches,
-                            double spacing_inches) {
+void write_grid_pattern_pdf(const std::filesystem::path& path, double width_inches,
+                            double height_inches, double spacing_inches) {
     const auto positive = [](double v) { return v > 0 && std::isfinite(v); };
     if (!positive(width_inches) || !positive(height_inches)) {
         throw std::invalid_argument("the page size must be positive");
@@ -56,11 +56,13 @@ void write_grid_pattern_pdf(const std::filesystem::path& path, double width_inch
         throw std::invalid_argument("the grid spacing must be a positive number of inches");
     }
     PdfError error;
-    std::unique_ptr<std::remove_pointer_t<HPDF_Doc>, DocumentDeleter> doc(HPDF_New(on_pdf_error, &error));
+    std::unique_ptr<std::remove_pointer_t<HPDF_Doc>, DocumentDeleter> doc(
+        HPDF_New(on_pdf_error, &error));
     if (!doc) throw std::runtime_error("could not start a PDF document");
     HPDF_Page page = HPDF_AddPage(doc.get());
     if (page == nullptr) throw std::runtime_error(describe(error));
-    const double page_width = width_inches * kPointsPerInch, page_height = height_inches * kPointsPerInch;
+    const double page_width = width_inches * kPointsPerInch,
+                 page_height = height_inches * kPointsPerInch;
     HPDF_Page_SetWidth(page, static_cast<HPDF_REAL>(page_width));
     HPDF_Page_SetHeight(page, static_cast<HPDF_REAL>(page_height));
 
@@ -68,12 +70,14 @@ void write_grid_pattern_pdf(const std::filesystem::path& path, double width_inch
     // rounding of the spacing as printed sheets of this kind always have.
     for (double x = 0; x <= width_inches; x += spacing_inches) {
         HPDF_Page_MoveTo(page, static_cast<HPDF_REAL>(x * kPointsPerInch), 0);
-        HPDF_Page_LineTo(page, static_cast<HPDF_REAL>(x * kPointsPerInch), static_cast<HPDF_REAL>(page_height));
+        HPDF_Page_LineTo(page, static_cast<HPDF_REAL>(x * kPointsPerInch),
+                         static_cast<HPDF_REAL>(page_height));
         HPDF_Page_Stroke(page);
     }
     for (double y = 0; y <= height_inches; y += spacing_inches) {
         HPDF_Page_MoveTo(page, 0, static_cast<HPDF_REAL>(y * kPointsPerInch));
-        HPDF_Page_LineTo(page, static_cast<HPDF_REAL>(page_width), static_cast<HPDF_REAL>(y * kPointsPerInch));
+        HPDF_Page_LineTo(page, static_cast<HPDF_REAL>(page_width),
+                         static_cast<HPDF_REAL>(y * kPointsPerInch));
         HPDF_Page_Stroke(page);
     }
     for (const double cx : {0.0, page_width}) {

@@ -10,7 +10,7 @@ namespace orvelle {
 // the target and renamed over it. Throws std::invalid_argument for sizes or a
 // spacing that are not positive (or would need an absurd number of lines),
 // std::runtime_error when the file cannot be written.
-void write_grid_pattern_pdf(const std::filesystem::path& path, double width_inches, double height_inches,
-                            double spacing_inches);
+void write_grid_pattern_pdf(const std::filesystem::path& path, double width_inches,
+                            double height_inches, double spacing_inches);
 
 }  // namespace orvelle

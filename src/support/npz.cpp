@@ -54,8 +54,9 @@ struct NpyHeaderFields {
 // A strict reader of the one Python literal numpy writes as NPY header:
 // {'descr': '<f4', 'fortran_order': False, 'shape': (3000, 4000), }
 class HeaderParser {
-public:
-    HeaderParser(std::string_view text, std::string member) : text_(text), member_(std::move(member)) {}
+  public:
+    HeaderParser(std::string_view text, std::string member)
+        : text_(text), member_(std::move(member)) {}
 
     NpyHeaderFields parse() {
         NpyHeaderFields fields;
@@ -91,15 +92,18 @@ public:
         ++pos_;
         skip_space();
         if (pos_ != text_.size()) bad("text after the header dictionary");
-        if (!have_descr || !have_order || !have_shape) bad("header lacks descr, fortran_order or shape");
+        if (!have_descr || !have_order || !have_shape)
+            bad("header lacks descr, fortran_order or shape");
         return fields;
     }
 
-private:
+  private:
     [[noreturn]] void bad(const std::string& what) const { fail(member_, what); }
     char peek() const { return pos_ < text_.size() ? text_[pos_] : '\0'; }
     void skip_space() {
-        while (pos_ < text_.size() && (text_[pos_] == ' ' || text_[pos_] == '\n' || text_[pos_] == '\t')) ++pos_;
+        while (pos_ < text_.size() &&
+               (text_[pos_] == ' ' || text_[pos_] == '\n' || text_[pos_] == '\t'))
+            ++pos_;
     }
     void expect(char c) {
         if (peek() != c) bad(std::string("malformed header, expected '") + c + "'");
@@ -126,11 +130,13 @@ private:
         bad("fortran_order is neither True nor False");
     }
     std::size_t integer() {
-        if (peek() < '0' || peek() > '9') bad("shape holds something other than a non-negative integer");
+        if (peek() < '0' || peek() > '9')
+            bad("shape holds something other than a non-negative integer");
         std::uint64_t value = 0;
         while (peek() >= '0' && peek() <= '9') {
             const unsigned digit = static_cast<unsigned>(peek() - '0');
-            if (value > (std::numeric_limits<std::uint32_t>::max() - digit) / 10) bad("shape dimension too large");
+            if (value > (std::numeric_limits<std::uint32_t>::max() - digit) / 10)
+                bad("shape dimension too large");
             value = value * 10 + digit;
             ++pos_;
         }
@@ -167,7 +173,8 @@ std::optional<NpyType> type_of(const std::string& descr) {
 }
 
 // Element count of a shape, or nullopt when it overflows `limit`.
-std::optional<std::uint64_t> checked_count(const std::vector<std::size_t>& shape, std::uint64_t limit) {
+std::optional<std::uint64_t> checked_count(const std::vector<std::size_t>& shape,
+                                           std::uint64_t limit) {
     std::uint64_t count = 1;
     for (std::size_t dim : shape) {
         if (dim == 0) return 0;
@@ -243,9 +250,11 @@ void write_npz(const fs::path& path, const std::vector<NpzMember>& members) {
     headers.reserve(members.size());
     fragments.reserve(members.size());
     for (const NpzMember& member : members) {
-        const std::uint64_t count = checked_count(member.shape, std::numeric_limits<std::uint64_t>::max()).value_or(0);
+        const std::uint64_t count =
+            checked_count(member.shape, std::numeric_limits<std::uint64_t>::max()).value_or(0);
         if (count * npy_element_size(member.type) != member.data.size()) {
-            throw std::runtime_error(member.name + ": data does not match shape " + shape_text(member.shape));
+            throw std::runtime_error(member.name + ": data does not match shape " +
+                                     shape_text(member.shape));
         }
         headers.push_back(npy_header(member.type, member.shape));
     }
@@ -272,7 +281,8 @@ void write_npz(const fs::path& path, const std::vector<NpzMember>& members) {
             zip_source_free(source);
             abandon(name);
         }
-        if (zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0) != 0) {
+        if (zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0) !=
+            0) {
             abandon(name);
         }
     }
@@ -306,15 +316,18 @@ NpyArray NpzReader::read(const std::string& name, NpyType expected) {
 
     zip_stat_t stat;
     zip_stat_init(&stat);
-    if (zip_stat_index(zip, static_cast<zip_uint64_t>(index), 0, &stat) != 0) fail(member, zip_strerror(zip));
-    if (!(stat.valid & ZIP_STAT_SIZE) || !(stat.valid & ZIP_STAT_COMP_SIZE) || !(stat.valid & ZIP_STAT_COMP_METHOD)) {
+    if (zip_stat_index(zip, static_cast<zip_uint64_t>(index), 0, &stat) != 0)
+        fail(member, zip_strerror(zip));
+    if (!(stat.valid & ZIP_STAT_SIZE) || !(stat.valid & ZIP_STAT_COMP_SIZE) ||
+        !(stat.valid & ZIP_STAT_COMP_METHOD)) {
         fail(member, "archive entry without sizes");
     }
     if ((stat.valid & ZIP_STAT_ENCRYPTION_METHOD) && stat.encryption_method != ZIP_EM_NONE) {
         fail(member, "encrypted entry");
     }
     // A stored entry cannot be larger than the archive that holds it.
-    if (stat.comp_method == ZIP_CM_STORE && (stat.comp_size != stat.size || stat.size > archive_->file_size)) {
+    if (stat.comp_method == ZIP_CM_STORE &&
+        (stat.comp_size != stat.size || stat.size > archive_->file_size)) {
         fail(member, "entry sizes do not fit the archive");
     }
 
@@ -328,8 +341,10 @@ NpyArray NpzReader::read(const std::string& name, NpyType expected) {
     const auto read_exactly = [&](void* destination, std::uint64_t size, const char* what) {
         std::uint64_t done = 0;
         while (done < size) {
-            const zip_int64_t got = zip_fread(file, static_cast<char*>(destination) + done, size - done);
-            if (got < 0) fail(member, std::string("reading ") + what + ": " + zip_file_strerror(file));
+            const zip_int64_t got =
+                zip_fread(file, static_cast<char*>(destination) + done, size - done);
+            if (got < 0)
+                fail(member, std::string("reading ") + what + ": " + zip_file_strerror(file));
             if (got == 0) fail(member, std::string("file ends inside the ") + what);
             done += static_cast<std::uint64_t>(got);
         }
@@ -342,7 +357,8 @@ NpyArray NpzReader::read(const std::string& name, NpyType expected) {
     if (std::memcmp(preamble, kMagic, kMagicSize) != 0) fail(member, "not an NPY array");
     const unsigned major = preamble[6], minor = preamble[7];
     if (major < 1 || major > 3 || minor != 0) {
-        fail(member, "unsupported NPY version " + std::to_string(major) + "." + std::to_string(minor));
+        fail(member,
+             "unsupported NPY version " + std::to_string(major) + "." + std::to_string(minor));
     }
     std::uint64_t header_size = 0;
     if (major == 1) {
@@ -350,8 +366,8 @@ NpyArray NpzReader::read(const std::string& name, NpyType expected) {
         header_size = preamble[8] | (std::uint64_t{preamble[9]} << 8);
     } else {
         read_exactly(preamble + 8, 4, "preamble");
-        header_size = preamble[8] | (std::uint64_t{preamble[9]} << 8) | (std::uint64_t{preamble[10]} << 16) |
-                      (std::uint64_t{preamble[11]} << 24);
+        header_size = preamble[8] | (std::uint64_t{preamble[9]} << 8) |
+                      (std::uint64_t{preamble[10]} << 16) | (std::uint64_t{preamble[11]} << 24);
     }
     if (header_size == 0 || header_size > kMaxHeaderSize || consumed + header_size > stat.size) {
         fail(member, "header length " + std::to_string(header_size) + " does not fit the entry");
@@ -359,20 +375,23 @@ NpyArray NpzReader::read(const std::string& name, NpyType expected) {
     std::string header(static_cast<std::size_t>(header_size), '\0');
     read_exactly(header.data(), header_size, "header");
     for (char c : header) {
-        if (static_cast<unsigned char>(c) >= 0x80 || c == '\0') fail(member, "header is not plain text");
+        if (static_cast<unsigned char>(c) >= 0x80 || c == '\0')
+            fail(member, "header is not plain text");
     }
     if (header.back() != '\n') fail(member, "header does not end with a newline");
 
     const NpyHeaderFields fields = HeaderParser(header, member).parse();
     const std::optional<NpyType> type = type_of(fields.descr);
     if (!type) {
-        if (fields.descr.size() == 3 && fields.descr[0] == '>' && type_of("<" + fields.descr.substr(1))) {
+        if (fields.descr.size() == 3 && fields.descr[0] == '>' &&
+            type_of("<" + fields.descr.substr(1))) {
             fail(member, "big-endian elements ('" + fields.descr + "') are not supported");
         }
         fail(member, "element type '" + fields.descr + "' is not supported");
     }
     if (*type != expected) {
-        fail(member, std::string("element type '") + fields.descr + "', expected '" + npy_descr(expected) + "'");
+        fail(member, std::string("element type '") + fields.descr + "', expected '" +
+                         npy_descr(expected) + "'");
     }
     if (fields.fortran_order) fail(member, "Fortran-ordered arrays are not supported");
 
@@ -380,11 +399,13 @@ NpyArray NpzReader::read(const std::string& name, NpyType expected) {
     // before anything is allocated for them.
     const std::uint64_t data_size = stat.size - consumed;
     const std::uint64_t element_size = npy_element_size(*type);
-    const std::optional<std::uint64_t> count = checked_count(fields.shape, kMaxArrayBytes / element_size);
+    const std::optional<std::uint64_t> count =
+        checked_count(fields.shape, kMaxArrayBytes / element_size);
     if (!count) fail(member, "shape " + shape_text(fields.shape) + " is too large");
     if (*count * element_size != data_size) {
-        fail(member, "shape " + shape_text(fields.shape) + " needs " + std::to_string(*count * element_size) +
-                         " bytes but the entry holds " + std::to_string(data_size));
+        fail(member, "shape " + shape_text(fields.shape) + " needs " +
+                         std::to_string(*count * element_size) + " bytes but the entry holds " +
+                         std::to_string(data_size));
     }
 
     NpyArray array;

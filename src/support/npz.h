@@ -49,7 +49,7 @@ void write_npz(const std::filesystem::path& path, const std::vector<NpzMember>& 
 // the byte order and the data length are checked before any element buffer
 // is allocated. Every fault is a std::runtime_error with a readable message.
 class NpzReader {
-public:
+  public:
     explicit NpzReader(const std::filesystem::path& path);
     ~NpzReader();
     NpzReader(const NpzReader&) = delete;
@@ -58,7 +58,7 @@ public:
     // The member "{name}.npy", which must hold elements of `expected` type.
     NpyArray read(const std::string& name, NpyType expected);
 
-private:
+  private:
     struct Archive;
     std::unique_ptr<Archive> archive_;
 };

@@ -1,12 +1,15 @@
+#include "camera/correction_map.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <opencv2/imgproc.hpp>
 #include <sstream>
 
-#include "camera/correction_map.h"
 #include "camera/grid_detection.h"
 #include "camera/spatial_calibration.h"
 #include "fakes/temp_home.h"
@@ -19,7 +22,8 @@ namespace {
 std::vector<cv::Point> lattice(cv::Point origin, int spacing, int columns, int rows) {
     std::vector<cv::Point> points;
     for (int r = 0; r < rows; ++r) {
-        for (int c = 0; c < columns; ++c) points.emplace_back(origin.x + c * spacing, origin.y + r * spacing);
+        for (int c = 0; c < columns; ++c)
+            points.emplace_back(origin.x + c * spacing, origin.y + r * spacing);
     }
     return points;
 }
@@ -32,7 +36,8 @@ std::vector<std::string> lines_of(const std::string& text) {
 }
 
 TEST(CoarseStep, HalfTheSpacingButAtLeastTwenty) {
-    const std::pair<double, int> cases[] = {{100, 50}, {30, 20}, {41, 20}, {45, 22}, {45.9, 22}, {1000, 500}};
+    const std::pair<double, int> cases[] = {{100, 50}, {30, 20},   {41, 20},
+                                            {45, 22},  {45.9, 22}, {1000, 500}};
     for (const auto& [spacing, step] : cases) EXPECT_EQ(coarse_step(spacing), step) << spacing;
 }
 
@@ -73,7 +78,8 @@ TEST(CorrectionMap, PrintsEveryStepAndKeepsTheOutsideUnmoved) {
     EXPECT_EQ(map_x->size(), image.size());
     EXPECT_EQ(map_x->type(), CV_32F);
     // Far from the patch the tables are the identity, exactly.
-    for (const cv::Point p : {cv::Point(0, 0), cv::Point(399, 299), cv::Point(20, 150), cv::Point(380, 40)}) {
+    for (const cv::Point p :
+         {cv::Point(0, 0), cv::Point(399, 299), cv::Point(20, 150), cv::Point(380, 40)}) {
         EXPECT_EQ(map_x->at<float>(p), static_cast<float>(p.x)) << p;
         EXPECT_EQ(map_y->at<float>(p), static_cast<float>(p.y)) << p;
     }
@@ -95,15 +101,23 @@ TEST(CorrectionMap, FailuresGiveNoTables) {
         std::string error;
     };
     const Case cases[] = {
-        {"three points", {{10, 10}, {50, 10}, {10, 50}}, 0.5, "ERROR: Need at least 4 points for correction"},
+        {"three points",
+         {{10, 10}, {50, 10}, {10, 50}},
+         0.5,
+         "ERROR: Need at least 4 points for correction"},
         // 100 / 40 = 2.5 and 60 / 40 = 1.5 both round to 2: a 3 x 3 grid.
-        {"nothing near the perfect grid", {{0, 0}, {100, 0}, {17, 60}, {55, 23}}, 0.5,
+        {"nothing near the perfect grid",
+         {{0, 0}, {100, 0}, {17, 60}, {55, 23}},
+         0.5,
          "ERROR: Only 1 matched points (need 4+)"},
         {"all on one line", lattice({50, 100}, 40, 6, 1), 0.5,
          "ERROR: Matched points lie on one line; cannot triangulate"},
-        {"zero spacing", lattice({50, 50}, 40, 3, 3), 0.0, "ERROR: Grid spacing must be a positive number"},
-        {"negative spacing", lattice({50, 50}, 40, 3, 3), -1.0, "ERROR: Grid spacing must be a positive number"},
-        {"no number", lattice({50, 50}, 40, 3, 3), std::nan(""), "ERROR: Grid spacing must be a positive number"},
+        {"zero spacing", lattice({50, 50}, 40, 3, 3), 0.0,
+         "ERROR: Grid spacing must be a positive number"},
+        {"negative spacing", lattice({50, 50}, 40, 3, 3), -1.0,
+         "ERROR: Grid spacing must be a positive number"},
+        {"no number", lattice({50, 50}, 40, 3, 3), std::nan(""),
+         "ERROR: Grid spacing must be a positive number"},
         {"absurdly small spacing", lattice({50, 50}, 40, 3, 3), 1e-9,
          "ERROR: Grid spacing of 0.0 px is far too small for the detected grid"},
     };
@@ -120,7 +134,8 @@ TEST(CorrectionMap, FailuresGiveNoTables) {
         ASSERT_FALSE(printed.empty());
         EXPECT_EQ(printed.back(), c.error) << c.what;
         if (c.points.size() == 4 && c.spacing_inches == 0.5) {
-            EXPECT_NE(std::find(printed.begin(), printed.end(), "Estimated grid: 3 × 3"), printed.end());
+            EXPECT_NE(std::find(printed.begin(), printed.end(), "Estimated grid: 3 × 3"),
+                      printed.end());
         }
     }
 }
@@ -128,8 +143,9 @@ TEST(CorrectionMap, FailuresGiveNoTables) {
 // Positions of the dark vertical lines of a picture, row by row: for each
 // line expected near `near_x`, the darkest column within 15 pixels, at rows
 // [top, bottom) every 10 pixels.
-std::vector<std::vector<int>> vertical_line_positions(const cv::Mat& picture, const std::vector<double>& near_x,
-                                                      int top, int bottom) {
+std::vector<std::vector<int>> vertical_line_positions(const cv::Mat& picture,
+                                                      const std::vector<double>& near_x, int top,
+                                                      int bottom) {
     cv::Mat grey;
     cv::cvtColor(picture, grey, cv::COLOR_BGR2GRAY);
     std::vector<std::vector<int>> lines;
@@ -184,8 +200,9 @@ TEST(CorrectionMap, StraightensAPhotographedGrid) {
         cv::Point2d mean;
         for (int y = 120; y < size.height - 120; y += 10) {
             for (int x = 120; x < size.width - 120; x += 10) {
-                const cv::Point2d seen = corrected ? cv::Point2d(map_x.at<float>(y, x), map_y.at<float>(y, x))
-                                                   : cv::Point2d(x, y);
+                const cv::Point2d seen =
+                    corrected ? cv::Point2d(map_x.at<float>(y, x), map_y.at<float>(y, x))
+                              : cv::Point2d(x, y);
                 offsets.push_back(to_sheet(seen) - cv::Point2d(x, y));
                 mean += offsets.back();
             }
@@ -211,16 +228,49 @@ TEST(CorrectionMap, StraightensAPhotographedGrid) {
         photo_x.push_back(x - to_sheet(cv::Point2d(x, size.height / 2.0)).x + x);
         corrected_x.push_back(x - shift.x);
     }
-    const int wander_before = largest_wander(vertical_line_positions(photo, photo_x, 150, size.height - 150));
-    const auto lines_after = vertical_line_positions(corrected, corrected_x, 150, size.height - 150);
+    const int wander_before =
+        largest_wander(vertical_line_positions(photo, photo_x, 150, size.height - 150));
+    const auto lines_after =
+        vertical_line_positions(corrected, corrected_x, 150, size.height - 150);
     const int wander_after = largest_wander(lines_after);
     EXPECT_GE(wander_before, 8);
     EXPECT_LE(wander_after, 4) << "before " << wander_before;
     // And evenly spaced at the ideal spacing.
     for (std::size_t k = 1; k < lines_after.size(); ++k) {
-        EXPECT_NEAR(lines_after[k][lines_after[k].size() / 2] - lines_after[k - 1][lines_after[k].size() / 2],
+        EXPECT_NEAR(lines_after[k][lines_after[k].size() / 2] -
+                        lines_after[k - 1][lines_after[k].size() / 2],
                     pixels_per_inch, 3.0);
     }
+}
+
+}  // namespace
+}  // namespace orvelle::testing
+
+namespace orvelle::testing {
+namespace {
+
+// A timing, not a check: run with --gtest_also_run_disabled_tests.
+TEST(CorrectionMap, DISABLED_TimesAFullSizeGridPhotograph) {
+    const cv::Size size(4608, 3456);
+    const double pixels_per_inch = 150;
+    const cv::Mat photo = grid_photo(size, pixels_per_inch, {70, 60}, bulge(size, 30.0), 3);
+    const auto start = std::chrono::steady_clock::now();
+    const auto points = detect_grid_intersections(photo, pixels_per_inch);
+    const auto detected = std::chrono::steady_clock::now();
+    ASSERT_TRUE(points);
+    CorrectionMaps maps;
+    {
+        StdoutCapture quiet;
+        maps = create_correction_map(photo, *points, 1.0, pixels_per_inch);
+    }
+    const auto built = std::chrono::steady_clock::now();
+    ASSERT_TRUE(maps.first);
+    const auto ms = [](auto d) {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(d).count();
+    };
+    std::printf("%zu crossings; detection %lld ms, map %lld ms\n", points->size(),
+                static_cast<long long>(ms(detected - start)),
+                static_cast<long long>(ms(built - detected)));
 }
 
 }  // namespace

@@ -1,3 +1,5 @@
+#include "camera/grid_detection.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -5,7 +7,6 @@
 #include <opencv2/imgproc.hpp>
 #include <random>
 
-#include "camera/grid_detection.h"
 #include "grid_photo.h"
 
 namespace orvelle::testing {
@@ -22,7 +23,10 @@ TEST(LineCrossing, TableOfCases) {
         {"parallel horizontals", {0, 10, 50, 10}, {0, 20, 50, 20}, std::nullopt},
         {"parallel slanted", {0, 0, 10, 5}, {3, 0, 23, 10}, std::nullopt},
         {"touching", {0, 10, 100, 10}, {40, 0, 40, 100}, cv::Point(40, 10)},
-        {"apart: crossing of the extended lines", {0, 10, 10, 10}, {50, 0, 50, 5}, cv::Point(50, 10)},
+        {"apart: crossing of the extended lines",
+         {0, 10, 10, 10},
+         {50, 0, 50, 5},
+         cv::Point(50, 10)},
         {"outside the picture", {0, -30, 10, -30}, {-70, 0, -70, 5}, cv::Point(-70, -30)},
         // y = x / 4 meets x = -3 at y = -0.75, which truncates to 0, not -1.
         {"truncated toward zero", {0, 0, 4, 1}, {-3, 0, -3, 10}, cv::Point(-3, 0)},
@@ -36,7 +40,7 @@ TEST(LineCrossing, TableOfCases) {
 
 TEST(NearDuplicates, ExamplesKeepTheFirstOfEachCluster) {
     using Points = std::vector<cv::Point>;
-    EXPECT_EQ(remove_near_duplicates({{0, 0}, {4, 2}}, 5), Points({{0, 0}}));  // 4.47 apart
+    EXPECT_EQ(remove_near_duplicates({{0, 0}, {4, 2}}, 5), Points({{0, 0}}));          // 4.47 apart
     EXPECT_EQ(remove_near_duplicates({{0, 0}, {3, 4}}, 5), Points({{0, 0}, {3, 4}}));  // exactly 5
     EXPECT_EQ(remove_near_duplicates({}, 5), Points());
     // Only kept points count: (4, 0) goes, so (8, 0) stays although it is
@@ -66,7 +70,8 @@ TEST(NearDuplicates, SameResultAsComparingEveryPair) {
         std::uniform_int_distribution<int> coordinate(-120, 120);
         std::vector<cv::Point> points;
         for (int i = 0; i < 3000; ++i) points.emplace_back(coordinate(random), coordinate(random));
-        EXPECT_EQ(remove_near_duplicates(points, threshold), all_pairs_rule(points, threshold)) << threshold;
+        EXPECT_EQ(remove_near_duplicates(points, threshold), all_pairs_rule(points, threshold))
+            << threshold;
     }
 }
 
@@ -93,7 +98,8 @@ TEST(GridDetection, FindsEveryCrossingOfAStraightGrid) {
     EXPECT_EQ(missing, 0) << "of " << total;
     // Nothing beyond the crossings themselves.
     for (const cv::Point& p : *points) {
-        const double fx = std::remainder(p.x - origin.x, spacing), fy = std::remainder(p.y - origin.y, spacing);
+        const double fx = std::remainder(p.x - origin.x, spacing),
+                     fy = std::remainder(p.y - origin.y, spacing);
         EXPECT_LE(std::hypot(fx, fy), kNear) << p;
     }
     // No two survivors closer than the duplicate distance.

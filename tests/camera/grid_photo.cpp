@@ -5,7 +5,8 @@
 
 namespace orvelle::testing {
 
-cv::Mat grid_photo(cv::Size size, double spacing, cv::Point2d origin, const ToSheet& to_sheet, int thickness) {
+cv::Mat grid_photo(cv::Size size, double spacing, cv::Point2d origin, const ToSheet& to_sheet,
+                   int thickness) {
     // The sheet is drawn with a margin so the distortion never looks past it.
     const int margin = 64;
     cv::Mat sheet(size.height + 2 * margin, size.width + 2 * margin, CV_8UC3, cv::Scalar::all(255));

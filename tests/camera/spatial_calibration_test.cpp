@@ -1,3 +1,5 @@
+#include "camera/spatial_calibration.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -5,7 +7,6 @@
 #include <opencv2/imgcodecs.hpp>
 #include <sstream>
 
-#include "camera/spatial_calibration.h"
 #include "fakes/temp_home.h"
 
 namespace orvelle::testing {
@@ -16,7 +17,8 @@ namespace fs = std::filesystem;
 const std::string kPython = ORVELLE_SYSTEM_PYTHON;
 
 // Runs a Python program with numpy; its printed output, or a test failure.
-std::string run_python(const TempDir& dir, const std::string& program, const std::string& arguments = "") {
+std::string run_python(const TempDir& dir, const std::string& program,
+                       const std::string& arguments = "") {
     const fs::path script = dir.path() / "check.py";
     std::ofstream(script) << program;
     std::string output;
@@ -56,7 +58,7 @@ TEST(SpatialCalibration, WithoutFileIsNotCalibratedAndLeavesPicturesAlone) {
         EXPECT_EQ(engine.calibration_file, dir.path() / "spatial_calibration.npz");
         const cv::Mat picture(20, 30, CV_8UC3, cv::Scalar(1, 2, 3));
         const cv::Mat result = engine.apply_correction(picture);
-        EXPECT_EQ(result.data, picture.data);  // the very same picture
+        EXPECT_EQ(result.data, picture.data);     // the very same picture
         EXPECT_FALSE(engine.save_calibration());  // nothing to save
     }
     EXPECT_EQ(printed, "");
@@ -85,7 +87,8 @@ print(z['map_x'].dtype.str, z['map_x'].shape, z['map_y'].dtype.str, z['map_y'].s
 print(z['grid_spacing'].dtype.str, z['grid_spacing'].shape, float(z['grid_spacing']))
 r, c = np.mgrid[0:3, 0:5]
 print(np.array_equal(z['map_x'], (c + 0.25).astype(np.float32)), np.array_equal(z['map_y'], (r * -1.5).astype(np.float32)))
-)", (dir.path() / "spatial_calibration.npz").string());
+)",
+                                          (dir.path() / "spatial_calibration.npz").string());
     EXPECT_EQ(output,
               "['map_x.npy', 'map_y.npy', 'grid_spacing.npy'] True\n"
               "True\n"
@@ -109,7 +112,8 @@ import sys
 import numpy as np
 r, c = np.mgrid[0:4, 0:6]
 np.savez(sys.argv[1], map_x=(c * 2.5).astype(np.float32), map_y=(r + 0.125).astype(np.float32), grid_spacing=0.5)
-)", file.string());
+)",
+               file.string());
     SpatialCalibration engine(dir.path() / "elsewhere");
     engine.calibration_file = file;
     std::string printed;
@@ -144,7 +148,8 @@ TEST(SpatialCalibration, MalformedArchivesAreRefusedWithTheLoadError) {
         EXPECT_FALSE(loaded) << name;
         EXPECT_FALSE(engine.is_calibrated()) << name;
         EXPECT_FALSE(engine.map_x) << name;
-        EXPECT_EQ(printed.rfind("Error loading spatial calibration: ", 0), 0u) << name << ": " << printed;
+        EXPECT_EQ(printed.rfind("Error loading spatial calibration: ", 0), 0u)
+            << name << ": " << printed;
         EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 1) << name << ": " << printed;
     }
     EXPECT_GT(index, 25);
@@ -166,7 +171,8 @@ z = np.load(sys.argv[1])
 for name in ('map_x', 'map_y', 'grid_spacing'):
     print(name, z[name].dtype.str, z[name].shape)
 print(z['map_x'][2999, 3999], z['map_y'][2999, 3999], float(z['grid_spacing']))
-)", file.string());
+)",
+                                          file.string());
     EXPECT_EQ(output,
               "map_x <f4 (3000, 4000)\n"
               "map_y <f4 (3000, 4000)\n"
@@ -298,7 +304,8 @@ TEST(GridSheet, RefusesSizesAndSpacingsThatAreNotPositive) {
     SpatialCalibration engine(dir.path());
     const fs::path pdf = dir.path() / "grid.pdf";
     for (const double spacing : {0.0, -1.0, std::nan(""), 1e-9}) {
-        EXPECT_THROW(engine.generate_grid_pdf(pdf, 8.5, 11.0, spacing), std::invalid_argument) << spacing;
+        EXPECT_THROW(engine.generate_grid_pdf(pdf, 8.5, 11.0, spacing), std::invalid_argument)
+            << spacing;
     }
     EXPECT_THROW(engine.generate_grid_pdf(pdf, 0.0, 11.0), std::invalid_argument);
     EXPECT_FALSE(fs::exists(pdf));

@@ -20,11 +20,11 @@ using Kind = ScriptedPrompts::Kind;
 
 // Records the status line's text each time it is painted.
 class PaintedTexts final : public QObject {
-public:
+  public:
     explicit PaintedTexts(QLabel* label) : label_(label) { label->installEventFilter(this); }
     QStringList texts;
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched == label_ && event->type() == QEvent::Paint &&
             (texts.isEmpty() || texts.back() != label_->text())) {
@@ -33,12 +33,12 @@ protected:
         return false;
     }
 
-private:
+  private:
     QLabel* label_;
 };
 
 class SpatialWizardTest : public AppFixture {
-protected:
+  protected:
     // A one-inch grid photographed at 50 pixels per inch.
     std::string write_grid_photo(const std::string& name = "grid.png") {
         const fs::path path = home.path() / name;
@@ -50,11 +50,14 @@ protected:
         cv::imwrite(path.string(), picture);
         return path.string();
     }
-    SpatialWizardWindow* open(const std::optional<std::string>& path, std::optional<double> ppi = 50.0) {
+    SpatialWizardWindow* open(const std::optional<std::string>& path,
+                              std::optional<double> ppi = 50.0) {
         StdoutCapture quiet;
         return run_wizard(*app->spatial_cal, prompts, window.get(), path, ppi);
     }
-    fs::path calibration_file() const { return home.path() / "Documents" / "Orvelle" / "config" / "spatial_calibration.npz"; }
+    fs::path calibration_file() const {
+        return home.path() / "Documents" / "Orvelle" / "config" / "spatial_calibration.npz";
+    }
 };
 
 TEST_F(SpatialWizardTest, AnsweringNoCapturesNothing) {
@@ -64,7 +67,8 @@ TEST_F(SpatialWizardTest, AnsweringNoCapturesNothing) {
     app->spatial_calibration_wizard();
     EXPECT_EQ(prompts.last().title, "Capture Calibration Grid (Beta)");
     EXPECT_TRUE(prompts.last().text.startsWith("BETA FEATURE - this has not been fully tested."));
-    EXPECT_TRUE(prompts.last().text.endsWith("temporarily\ndisabled for this capture to avoid conflicts.\n\nReady to capture grid?"));
+    EXPECT_TRUE(prompts.last().text.endsWith(
+        "temporarily\ndisabled for this capture to avoid conflicts.\n\nReady to capture grid?"));
     EXPECT_EQ(app->skip_spatial_correction, std::optional<bool>(false));
     EXPECT_EQ(cameras.reads(), reads);
     QTest::qWait(150);
@@ -91,8 +95,10 @@ TEST_F(SpatialWizardTest, YesCapturesWithoutTheCorrectionThenOpensTheWizardLater
 TEST_F(SpatialWizardTest, WarnsWithoutImageOrScale) {
     start();
     const QString no_image =
-        "Please capture an image of the calibration grid first!\n\nSteps:\n1. Generate and print the grid "
-        "pattern\n2. Place it on your scanning bed\n3. Capture an image\n4. Then run this calibration";
+        "Please capture an image of the calibration grid first!\n\nSteps:\n1. Generate and print "
+        "the grid "
+        "pattern\n2. Place it on your scanning bed\n3. Capture an image\n4. Then run this "
+        "calibration";
     EXPECT_EQ(open(std::nullopt), nullptr);
     EXPECT_EQ(prompts.last().kind, Kind::Warning);
     EXPECT_EQ(prompts.last().title, "No Image");
@@ -104,8 +110,9 @@ TEST_F(SpatialWizardTest, WarnsWithoutImageOrScale) {
     for (const std::optional<double> ppi : {std::optional<double>(), std::optional<double>(0.0)}) {
         EXPECT_EQ(open(photo, ppi), nullptr);
         EXPECT_EQ(prompts.last().title, "No Scale");
-        EXPECT_EQ(prompts.last().text,
-                  "Please set your base scale (pixels per inch) first!\n\nUse: Calibration → Set Scale");
+        EXPECT_EQ(
+            prompts.last().text,
+            "Please set your base scale (pixels per inch) first!\n\nUse: Calibration → Set Scale");
     }
     const std::string not_a_picture = (home.path() / "notes.png").string();
     std::ofstream(not_a_picture) << "not a picture";
@@ -116,7 +123,8 @@ TEST_F(SpatialWizardTest, WarnsWithoutImageOrScale) {
 
 TEST_F(SpatialWizardTest, WindowShowsThePreviewAndPrintsTheDebugLines) {
     start();
-    const std::string photo = write_picture(cv::Mat(600, 800, CV_8UC3, cv::Scalar(255, 0, 0)), "blue.png");
+    const std::string photo =
+        write_picture(cv::Mat(600, 800, CV_8UC3, cv::Scalar(255, 0, 0)), "blue.png");
     std::string printed;
     SpatialWizardWindow* wizard = nullptr;
     {
@@ -125,10 +133,12 @@ TEST_F(SpatialWizardTest, WindowShowsThePreviewAndPrintsTheDebugLines) {
         printed = out.take();
     }
     ASSERT_NE(wizard, nullptr);
-    EXPECT_EQ(printed, "\n=== SPATIAL CALIBRATION DEBUG ===\nImage path: " + photo +
-                           "\nImage shape: (600, 800, 3)\nExpected: Single camera capture (e.g., 4000×3000)\n"
-                           "If width > height by 3x, you're using the PROCESSED visualization!\n" +
-                           std::string(50, '=') + "\n\n");
+    EXPECT_EQ(
+        printed,
+        "\n=== SPATIAL CALIBRATION DEBUG ===\nImage path: " + photo +
+            "\nImage shape: (600, 800, 3)\nExpected: Single camera capture (e.g., 4000×3000)\n"
+            "If width > height by 3x, you're using the PROCESSED visualization!\n" +
+            std::string(50, '=') + "\n\n");
     EXPECT_EQ(wizard->windowTitle(), "Spatial Grid Calibration Wizard");
     EXPECT_EQ(wizard->size(), QSize(900, 900));
     EXPECT_FALSE(wizard->isModal());
@@ -140,7 +150,6 @@ TEST_F(SpatialWizardTest, WindowShowsThePreviewAndPrintsTheDebugLines) {
     const QImage preview = wizard->canvas->pixmap().toImage();
     EXPECT_EQ(preview.size(), QSize(667, 500));
     EXPECT_EQ(preview.pixelColor(300, 200), QColor(0, 0, 255));
-    wizard->grab().save("/tmp/spatial_wizard.png");
     wizard->cancel_button->click();
     QTest::qWait(10);
     EXPECT_EQ(window->findChild<SpatialWizardWindow*>(), nullptr);
@@ -162,12 +171,17 @@ TEST_F(SpatialWizardTest, ProcessingSavesTheCalibrationAndClosesBeforeTheSuccess
     EXPECT_EQ(prompts.last().title, "Success!");
     EXPECT_EQ(prompts.last().parent, window.get());
     const QString text = prompts.last().text;
-    EXPECT_TRUE(text.startsWith("Spatial calibration complete!\n\nDetected ")) << text.toStdString();
-    EXPECT_TRUE(text.endsWith(" grid points\nGrid spacing: 1.0 inches\n\nAll future captures will be automatically corrected."));
+    EXPECT_TRUE(text.startsWith("Spatial calibration complete!\n\nDetected "))
+        << text.toStdString();
+    EXPECT_TRUE(
+        text.endsWith(" grid points\nGrid spacing: 1.0 inches\n\nAll future captures will be "
+                      "automatically corrected."));
     const int found = text.section('\n', 2, 2).section(' ', 1, 1).toInt();
     EXPECT_GE(found, 15 * 11);
-    EXPECT_EQ(painted.texts, QStringList({"Processing... This may take a moment...", "Detecting grid intersections...",
-                                          QString("Creating correction map from %1 points...").arg(found)}));
+    EXPECT_EQ(
+        painted.texts,
+        QStringList({"Processing... This may take a moment...", "Detecting grid intersections...",
+                     QString("Creating correction map from %1 points...").arg(found)}));
     EXPECT_TRUE(fs::exists(calibration_file()));
     EXPECT_TRUE(app->spatial_cal->is_calibrated());
     QTest::qWait(10);
@@ -182,15 +196,18 @@ TEST_F(SpatialWizardTest, ProcessingSavesTheCalibrationAndClosesBeforeTheSuccess
 
 TEST_F(SpatialWizardTest, TooFewCrossingsKeepTheWindowOpen) {
     start();
-    SpatialWizardWindow* wizard = open(write_picture(cv::Mat(400, 500, CV_8UC3, cv::Scalar::all(255)), "white.png"));
+    SpatialWizardWindow* wizard =
+        open(write_picture(cv::Mat(400, 500, CV_8UC3, cv::Scalar::all(255)), "white.png"));
     ASSERT_NE(wizard, nullptr);
     wizard->process_calibration();
     EXPECT_EQ(prompts.last().kind, Kind::Error);
     EXPECT_EQ(prompts.last().title, "Detection Failed");
     EXPECT_EQ(prompts.last().parent, wizard);
     EXPECT_EQ(prompts.last().text,
-              "Could not detect enough grid points!\n\nFound: 0 points\nNeed: At least 4 points\n\nSuggestions:\n"
-              "• Ensure grid has good contrast\n• Check grid spacing matches setting\n• Improve lighting");
+              "Could not detect enough grid points!\n\nFound: 0 points\nNeed: At least 4 "
+              "points\n\nSuggestions:\n"
+              "• Ensure grid has good contrast\n• Check grid spacing matches setting\n• Improve "
+              "lighting");
     EXPECT_EQ(wizard->status_label->text(), "Calibration failed");
     EXPECT_TRUE(wizard->isVisible());
     EXPECT_FALSE(app->spatial_cal->is_calibrated());
@@ -208,8 +225,10 @@ TEST_F(SpatialWizardTest, SpacingThatIsNotAPositiveNumberIsRefusedBeforeAnyWork)
         EXPECT_EQ(out.take(), "") << typed;
         ASSERT_EQ(prompts.shown().size(), 1u) << typed;
         EXPECT_EQ(prompts.last().title, "Invalid Spacing") << typed;
-        EXPECT_EQ(prompts.last().text, QString("Grid spacing must be a number of inches greater than zero.\n\n"
-                                               "You entered: ") + typed);
+        EXPECT_EQ(prompts.last().text,
+                  QString("Grid spacing must be a number of inches greater than zero.\n\n"
+                          "You entered: ") +
+                      typed);
         EXPECT_EQ(wizard->status_label->text(), "") << typed;
     }
     EXPECT_FALSE(fs::exists(calibration_file()));
@@ -267,7 +286,8 @@ TEST_F(SpatialWizardTest, ClearingAsksAndRemovesTheFile) {
     app->clear_spatial_calibration();
     EXPECT_EQ(prompts.last().title, "Clear Spatial Calibration?");
     EXPECT_EQ(prompts.last().text,
-              "This will remove the spatial grid calibration.\n\nYou'll need to recapture and recalibrate if you "
+              "This will remove the spatial grid calibration.\n\nYou'll need to recapture and "
+              "recalibrate if you "
               "want it back.\n\nClear calibration?");
     EXPECT_TRUE(fs::exists(calibration_file()));
     EXPECT_TRUE(engine.is_calibrated());
