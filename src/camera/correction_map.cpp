@@ -1,0 +1,338 @@
+#include "camera/correction_map.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <opencv2/imgproc.hpp>
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+#include "support/number_format.h"
+
+namespace orvelle {
+
+namespace {
+
+// A sane ceiling for the perfect grid; a real sheet has a few thousand
+// crossings, and a mistyped spacing must not exhaust the memory.
+constexpr double kMaxIdealPoints = 1e6;
+
+void say(const std::string& line) {
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+CorrectionMaps failure(const std::string& line) {
+    say(line);
+    return {std::nullopt, std::nullopt};
+}
+
+struct PointPair {
+    cv::Point2f detected;
+    cv::Point2f ideal;
+};
+
+// Buckets points into square cells so that every point within `radius` of a
+// position lies in the 3 x 3 cells around it.
+class CellIndex {
+  public:
+    CellIndex(const std::vector<cv::Point2f>& points, double radius)
+        : cell_(std::max(radius, 1.0)) {
+        cells_.reserve(points.size());
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            cells_[key(cell_of(points[i].x), cell_of(points[i].y))].push_back(i);
+        }
+    }
+
+    template <typename Visit>
+    void visit_near(double x, double y, Visit&& visit) const {
+        const std::int64_t cx = cell_of(x), cy = cell_of(y);
+        for (std::int64_t dy = -1; dy <= 1; ++dy) {
+            for (std::int64_t dx = -1; dx <= 1; ++dx) {
+                const auto found = cells_.find(key(cx + dx, cy + dy));
+                if (found == cells_.end()) continue;
+                for (std::size_t index : found->second) visit(index);
+            }
+        }
+    }
+
+  private:
+    std::int64_t cell_of(double v) const {
+        return static_cast<std::int64_t>(std::floor(v / cell_));
+    }
+    static std::uint64_t key(std::int64_t cx, std::int64_t cy) {
+        return (static_cast<std::uint64_t>(cx) << 32) ^ static_cast<std::uint64_t>(cy & 0xffffffff);
+    }
+
+    double cell_;
+    std::unordered_map<std::uint64_t, std::vector<std::size_t>> cells_;
+};
+
+// For each ideal point in order, the nearest detected point (the first of
+// equally near ones) when it lies closer than half a spacing.
+std::vector<PointPair> match_points(const std::vector<cv::Point2f>& detected,
+                                    const std::vector<cv::Point2f>& ideal, double spacing) {
+    const double radius = 0.5 * spacing;
+    const CellIndex index(detected, radius);
+    std::vector<PointPair> pairs;
+    for (const cv::Point2f& target : ideal) {
+        double best = std::numeric_limits<double>::infinity();
+        std::size_t best_index = 0;
+        index.visit_near(target.x, target.y, [&](std::size_t i) {
+            const double dx = static_cast<double>(detected[i].x) - target.x;
+            const double dy = static_cast<double>(detected[i].y) - target.y;
+            const double distance = std::sqrt(dx * dx + dy * dy);
+            if (distance < best || (distance == best && i < best_index)) {
+                best = distance;
+                best_index = i;
+            }
+        });
+        if (best < radius) pairs.push_back({detected[best_index], target});
+    }
+    return pairs;
+}
+
+using Triangle = std::array<std::size_t, 3>;
+
+// Delaunay triangles over the pairs' ideal points, as indices into `pairs`.
+std::vector<Triangle> triangulate(const std::vector<PointPair>& pairs) {
+    float min_x = pairs[0].ideal.x, min_y = pairs[0].ideal.y, max_x = min_x, max_y = min_y;
+    for (const PointPair& pair : pairs) {
+        min_x = std::min(min_x, pair.ideal.x);
+        min_y = std::min(min_y, pair.ideal.y);
+        max_x = std::max(max_x, pair.ideal.x);
+        max_y = std::max(max_y, pair.ideal.y);
+    }
+    const cv::Rect bounds(static_cast<int>(std::floor(min_x)) - 1,
+                          static_cast<int>(std::floor(min_y)) - 1,
+                          static_cast<int>(std::ceil(max_x - min_x)) + 3,
+                          static_cast<int>(std::ceil(max_y - min_y)) + 3);
+    cv::Subdiv2D subdivision(bounds);
+    // Vertices are found back by their exact coordinates.
+    const auto key = [](const cv::Point2f& p) {
+        std::uint32_t bx, by;
+        std::memcpy(&bx, &p.x, 4);
+        std::memcpy(&by, &p.y, 4);
+        return (std::uint64_t{bx} << 32) | by;
+    };
+    std::unordered_map<std::uint64_t, std::size_t> by_position;
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        if (by_position.emplace(key(pairs[i].ideal), i).second) subdivision.insert(pairs[i].ideal);
+    }
+    std::vector<cv::Vec6f> corners;
+    subdivision.getTriangleList(corners);
+    std::vector<Triangle> triangles;
+    triangles.reserve(corners.size());
+    for (const cv::Vec6f& c : corners) {
+        Triangle t;
+        bool known = true;
+        for (int k = 0; k < 3; ++k) {
+            const auto found = by_position.find(key(cv::Point2f(c[2 * k], c[2 * k + 1])));
+            if (found == by_position.end()) {
+                known = false;
+                break;
+            }
+            t[static_cast<std::size_t>(k)] = found->second;
+        }
+        if (known) triangles.push_back(t);
+    }
+    return triangles;
+}
+
+struct Barycentric {
+    double u, v, w;
+};
+
+// Coordinates of p relative to the triangle a, b, c, from dot products;
+// nullopt for a triangle without area.
+std::optional<Barycentric> barycentric(const cv::Point2d& a, const cv::Point2d& b,
+                                       const cv::Point2d& c, const cv::Point2d& p) {
+    const cv::Point2d r1 = b - a, r2 = c - a, r3 = p - a;
+    const double s11 = r1.dot(r1), s12 = r1.dot(r2), s13 = r1.dot(r3);
+    const double s22 = r2.dot(r2), s23 = r2.dot(r3);
+    const double den = s11 * s22 - s12 * s12;
+    if (!(std::abs(den) > 1e-10)) return std::nullopt;
+    const double u = (s22 * s13 - s12 * s23) / den;
+    const double v = (s11 * s23 - s12 * s13) / den;
+    return Barycentric{u, v, 1.0 - u - v};
+}
+
+// The triangle holding each coarse sample (row-major), or -1 outside them
+// all. Each triangle only visits the samples inside its bounding box.
+std::vector<int> locate_samples(const std::vector<PointPair>& pairs,
+                                const std::vector<Triangle>& triangles, int step, int rows,
+                                int columns) {
+    constexpr double kOnEdge = 1e-9;
+    std::vector<int> owner(static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns), -1);
+    for (std::size_t t = 0; t < triangles.size(); ++t) {
+        const cv::Point2d a = pairs[triangles[t][0]].ideal, b = pairs[triangles[t][1]].ideal,
+                          c = pairs[triangles[t][2]].ideal;
+        const double lo_x = std::min({a.x, b.x, c.x}), hi_x = std::max({a.x, b.x, c.x});
+        const double lo_y = std::min({a.y, b.y, c.y}), hi_y = std::max({a.y, b.y, c.y});
+        const int j0 = std::max(0, static_cast<int>(std::ceil(lo_x / step)));
+        const int j1 = std::min(columns - 1, static_cast<int>(std::floor(hi_x / step)));
+        const int i0 = std::max(0, static_cast<int>(std::ceil(lo_y / step)));
+        const int i1 = std::min(rows - 1, static_cast<int>(std::floor(hi_y / step)));
+        for (int i = i0; i <= i1; ++i) {
+            for (int j = j0; j <= j1; ++j) {
+                int& slot = owner[static_cast<std::size_t>(i) * static_cast<std::size_t>(columns) +
+                                  static_cast<std::size_t>(j)];
+                if (slot >= 0) continue;
+                const std::optional<Barycentric> bc = barycentric(
+                    a, b, c,
+                    cv::Point2d(static_cast<double>(j) * step, static_cast<double>(i) * step));
+                if (bc && bc->u >= -kOnEdge && bc->v >= -kOnEdge && bc->w >= -kOnEdge)
+                    slot = static_cast<int>(t);
+            }
+        }
+    }
+    return owner;
+}
+
+// Bilinear enlargement of a coarse displacement (sample (i, j) at pixel
+// (j * step, i * step)) to the full picture, added to the identity. Past the
+// last sample the displacement stays constant.
+cv::Mat enlarge(const cv::Mat& coarse, int step, cv::Size full, bool along_x) {
+    const int rows = coarse.rows, columns = coarse.cols;
+    std::vector<int> j0(static_cast<std::size_t>(full.width)), j1(j0.size());
+    std::vector<float> fx(j0.size());
+    for (int x = 0; x < full.width; ++x) {
+        const int j = std::min(x / step, columns - 1);
+        j0[static_cast<std::size_t>(x)] = j;
+        j1[static_cast<std::size_t>(x)] = std::min(j + 1, columns - 1);
+        fx[static_cast<std::size_t>(x)] =
+            j + 1 < columns ? static_cast<float>(x - j * step) / step : 0.0f;
+    }
+    // Each coarse row first widened along x.
+    cv::Mat wide(rows, full.width, CV_32F);
+    for (int i = 0; i < rows; ++i) {
+        const float* in = coarse.ptr<float>(i);
+        float* out = wide.ptr<float>(i);
+        for (int x = 0; x < full.width; ++x) {
+            const std::size_t s = static_cast<std::size_t>(x);
+            out[x] = in[j0[s]] + fx[s] * (in[j1[s]] - in[j0[s]]);
+        }
+    }
+    cv::Mat map(full, CV_32F);
+    for (int y = 0; y < full.height; ++y) {
+        const int i = std::min(y / step, rows - 1);
+        const int i_next = std::min(i + 1, rows - 1);
+        const float fy = i + 1 < rows ? static_cast<float>(y - i * step) / step : 0.0f;
+        const float* top = wide.ptr<float>(i);
+        const float* bottom = wide.ptr<float>(i_next);
+        float* out = map.ptr<float>(y);
+        for (int x = 0; x < full.width; ++x) {
+            const float displacement = top[x] + fy * (bottom[x] - top[x]);
+            out[x] = static_cast<float>(along_x ? x : y) + displacement;
+        }
+    }
+    return map;
+}
+
+}  // namespace
+
+int coarse_step(double ideal_spacing) {
+    const double half = std::trunc(std::clamp(ideal_spacing / 2, 0.0, 1e9));
+    return std::max(20, static_cast<int>(half));
+}
+
+CorrectionMaps create_correction_map(const cv::Mat& image, const std::vector<cv::Point>& points,
+                                     double grid_spacing_inches, double pixels_per_inch) {
+    const int width = image.cols, height = image.rows;
+    const double q = grid_spacing_inches * pixels_per_inch;
+    say("\n=== Creating Correction Map ===");
+    say("Image size: " + std::to_string(width) + " × " + std::to_string(height));
+    say("Detected points: " + std::to_string(points.size()));
+    say("Ideal spacing: " + format_fixed(q, 1) + " px");
+    if (!(q > 0) || !std::isfinite(q))
+        return failure("ERROR: Grid spacing must be a positive number");
+    if (points.size() < 4) return failure("ERROR: Need at least 4 points for correction");
+    if (width <= 0 || height <= 0) return failure("ERROR: The grid image is empty");
+
+    std::vector<cv::Point2f> detected;
+    detected.reserve(points.size());
+    for (const cv::Point& p : points)
+        detected.emplace_back(static_cast<float>(p.x), static_cast<float>(p.y));
+    float min_x = detected[0].x, min_y = detected[0].y, max_x = min_x, max_y = min_y;
+    for (const cv::Point2f& p : detected) {
+        min_x = std::min(min_x, p.x);
+        min_y = std::min(min_y, p.y);
+        max_x = std::max(max_x, p.x);
+        max_y = std::max(max_y, p.y);
+    }
+    say("Grid bounds: (" + format_fixed(min_x, 1) + ", " + format_fixed(min_y, 1) + ") to (" +
+        format_fixed(max_x, 1) + ", " + format_fixed(max_y, 1) + ")");
+
+    // Rounding halves to even, as the default floating-point mode does.
+    const double column_count = std::nearbyint((static_cast<double>(max_x) - min_x) / q) + 1;
+    const double row_count = std::nearbyint((static_cast<double>(max_y) - min_y) / q) + 1;
+    if (column_count * row_count > kMaxIdealPoints) {
+        return failure("ERROR: Grid spacing of " + format_fixed(q, 1) +
+                       " px is far too small for the detected grid");
+    }
+    const int columns = static_cast<int>(column_count), rows = static_cast<int>(row_count);
+    say("Estimated grid: " + std::to_string(columns) + " × " + std::to_string(rows));
+
+    std::vector<cv::Point2f> ideal;
+    ideal.reserve(static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows));
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < columns; ++c) {
+            ideal.emplace_back(static_cast<float>(min_x + c * q),
+                               static_cast<float>(min_y + r * q));
+        }
+    }
+    const std::vector<PointPair> pairs = match_points(detected, ideal, q);
+    if (pairs.size() < 4)
+        return failure("ERROR: Only " + std::to_string(pairs.size()) + " matched points (need 4+)");
+    say("Matched " + std::to_string(pairs.size()) + " point pairs");
+
+    // The corrected picture is laid out on the perfect grid, so the triangles
+    // live there and each one pulls its pixels from the photographed one.
+    const std::vector<Triangle> triangles = triangulate(pairs);
+    say("Building correction map with piecewise affine transformation...");
+    say("Building correction map using optimized approach...");
+    if (triangles.empty())
+        return failure("ERROR: Matched points lie on one line; cannot triangulate");
+
+    const int step = coarse_step(q);
+    const int sample_rows = (height + step - 1) / step, sample_columns = (width + step - 1) / step;
+    const int samples = sample_rows * sample_columns;
+    say("Computing corrections for " + std::to_string(samples) + " grid points...");
+    const std::vector<int> owner =
+        locate_samples(pairs, triangles, step, sample_rows, sample_columns);
+
+    cv::Mat shift_x(sample_rows, sample_columns, CV_32F),
+        shift_y(sample_rows, sample_columns, CV_32F);
+    for (int i = 0; i < samples; ++i) {
+        if (i % 1000 == 0)
+            say("  Processing point " + std::to_string(i) + "/" + std::to_string(samples) + "...");
+        const int row = i / sample_columns, column = i % sample_columns;
+        const cv::Point2d p(static_cast<double>(column) * step, static_cast<double>(row) * step);
+        cv::Point2d source = p;
+        if (const int t = owner[static_cast<std::size_t>(i)]; t >= 0) {
+            const PointPair& p1 = pairs[triangles[static_cast<std::size_t>(t)][0]];
+            const PointPair& p2 = pairs[triangles[static_cast<std::size_t>(t)][1]];
+            const PointPair& p3 = pairs[triangles[static_cast<std::size_t>(t)][2]];
+            if (const auto bc = barycentric(p1.ideal, p2.ideal, p3.ideal, p)) {
+                source = bc->w * cv::Point2d(p1.detected) + bc->u * cv::Point2d(p2.detected) +
+                         bc->v * cv::Point2d(p3.detected);
+            }
+        }
+        shift_x.at<float>(row, column) = static_cast<float>(source.x - p.x);
+        shift_y.at<float>(row, column) = static_cast<float>(source.y - p.y);
+    }
+
+    say("Interpolating to full resolution...");
+    cv::Mat map_x = enlarge(shift_x, step, image.size(), true);
+    cv::Mat map_y = enlarge(shift_y, step, image.size(), false);
+    say("Correction map complete!");
+    say(std::string(40, '='));
+    return {map_x, map_y};
+}
+
+}  // namespace orvelle

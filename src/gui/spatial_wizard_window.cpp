@@ -1,0 +1,239 @@
+#include "gui/spatial_wizard_window.h"
+
+#include <QCoreApplication>
+#include <QFrame>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "app/qt_image.h"
+#include "camera/spatial_calibration.h"
+#include "platform/prompts.h"
+#include "support/number_format.h"
+
+namespace orvelle {
+
+namespace {
+
+constexpr int kCanvasWidth = 800;
+constexpr int kCanvasHeight = 500;
+
+QFont arial(int points, bool bold = false) {
+    QFont font("Arial", points);
+    font.setBold(bold);
+    return font;
+}
+
+void say(const std::string& line) {
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+void print_debug_lines(const std::string& path, const cv::Mat& image) {
+    say("\n=== SPATIAL CALIBRATION DEBUG ===");
+    say("Image path: " + path);
+    say("Image shape: (" + std::to_string(image.rows) + ", " + std::to_string(image.cols) + ", " +
+        std::to_string(image.channels()) + ")");
+    say("Expected: Single camera capture (e.g., 4000×3000)");
+    say("If width > height by 3x, you're using the PROCESSED visualization!");
+    say(std::string(50, '=') + "\n");
+}
+
+// A QWidget with a margin above and below, as the window's rows have.
+QVBoxLayout* padded(QVBoxLayout* layout, QWidget* widget, int above_below) {
+    layout->addSpacing(above_below);
+    layout->addWidget(widget);
+    layout->addSpacing(above_below);
+    return layout;
+}
+
+}  // namespace
+
+SpatialWizardWindow::SpatialWizardWindow(SpatialCalibration& engine, Prompts& prompts,
+                                         QWidget* parent, cv::Mat grid_image,
+                                         double pixels_per_inch)
+    : QWidget(parent, Qt::Window),
+      engine_(engine),
+      prompts_(prompts),
+      grid_image_(std::move(grid_image)),
+      pixels_per_inch_(pixels_per_inch) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle("Spatial Grid Calibration Wizard");
+    resize(900, 900);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setSpacing(0);
+
+    auto* title = new QLabel(
+        "Spatial Grid Calibration\n\nThis will analyze your grid image and create a correction "
+        "map.\n"
+        "Make sure your grid image is clear with good contrast.");
+    title->setFont(arial(11, true));
+    title->setAlignment(Qt::AlignCenter);
+    padded(layout, title, 20);
+
+    auto* canvas_frame = new QFrame;
+    auto* canvas_layout = new QVBoxLayout(canvas_frame);
+    canvas_layout->setContentsMargins(0, 0, 0, 0);
+    canvas = new QLabel;
+    canvas->setFixedSize(kCanvasWidth, kCanvasHeight);
+    canvas->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    canvas_layout->addWidget(canvas, 0, Qt::AlignHCenter);
+    padded(layout, canvas_frame, 10);
+
+    auto* settings = new QGroupBox("Grid Settings");
+    auto* settings_row = new QHBoxLayout(settings);
+    settings_row->setContentsMargins(10, 10, 10, 10);
+    auto* spacing_label = new QLabel("Grid Spacing (inches):");
+    spacing_entry = new QLineEdit("1.0");
+    spacing_entry->setFixedWidth(spacing_entry->fontMetrics().averageCharWidth() * 10 + 8);
+    settings_row->addSpacing(5);
+    settings_row->addWidget(spacing_label);
+    settings_row->addSpacing(10);
+    settings_row->addWidget(spacing_entry);
+    settings_row->addSpacing(5);
+    settings_row->addStretch();
+    padded(layout, settings, 10);
+
+    status_label = new QLabel;
+    status_label->setFont(arial(9));
+    status_label->setAlignment(Qt::AlignCenter);
+    padded(layout, status_label, 5);
+
+    auto* buttons = new QWidget;
+    auto* button_row = new QHBoxLayout(buttons);
+    process_button = new QPushButton("Process Calibration");
+    cancel_button = new QPushButton("Cancel");
+    button_row->addStretch();
+    button_row->addWidget(process_button);
+    button_row->addSpacing(20);
+    button_row->addWidget(cancel_button);
+    button_row->addStretch();
+    padded(layout, buttons, 20);
+    layout->addStretch();
+
+    connect(process_button, &QPushButton::clicked, this, [this] { process_calibration(); });
+    connect(cancel_button, &QPushButton::clicked, this, &QWidget::close);
+
+    // Preview only; the processing works on the full-resolution photograph.
+    const double factor = std::min(static_cast<double>(kCanvasWidth) / grid_image_.cols,
+                                   static_cast<double>(kCanvasHeight) / grid_image_.rows);
+    cv::Mat preview;
+    cv::resize(grid_image_, preview, cv::Size(), factor, factor, cv::INTER_LINEAR);
+    canvas->setPixmap(QPixmap::fromImage(to_qimage(preview)));
+}
+
+void SpatialWizardWindow::show_status(const QString& text) {
+    status_label->setText(text);
+    // Paint now; the detection that follows blocks the event loop.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void SpatialWizardWindow::fail(const QString& title, const QString& text) {
+    prompts_.show_error(this, title, text);
+    status_label->setText("Calibration failed");
+}
+
+void SpatialWizardWindow::process_calibration() {
+    // Dividing by a spacing that is not a positive number would hang or crash
+    // the map build, so it is refused before any work.
+    bool is_number = false;
+    const double spacing = spacing_entry->text().trimmed().toDouble(&is_number);
+    if (!is_number || !(spacing > 0) || !std::isfinite(spacing)) {
+        prompts_.show_error(
+            this, "Invalid Spacing",
+            "Grid spacing must be a number of inches greater than zero.\n\nYou entered: " +
+                spacing_entry->text());
+        return;
+    }
+
+    show_status("Processing... This may take a moment...");
+    const double expected_spacing = spacing * pixels_per_inch_;
+    show_status("Detecting grid intersections...");
+    std::size_t found = 0;
+    try {
+        const std::optional<std::vector<cv::Point>> points =
+            engine_.detect_grid_intersections(grid_image_, expected_spacing);
+        found = points ? points->size() : 0;
+        if (found < 4) {
+            fail("Detection Failed",
+                 QString("Could not detect enough grid points!\n\nFound: %1 points\n"
+                         "Need: At least 4 points\n\nSuggestions:\n"
+                         "• Ensure grid has good contrast\n• Check grid spacing matches "
+                         "setting\n• Improve lighting")
+                     .arg(found));
+            return;
+        }
+        show_status(QString("Creating correction map from %1 points...").arg(found));
+        engine_.grid_spacing_inches = spacing;
+        auto [map_x, map_y] =
+            engine_.create_correction_map(grid_image_, *points, spacing, pixels_per_inch_);
+        engine_.map_x = std::move(map_x);
+        engine_.map_y = std::move(map_y);
+    } catch (const std::exception& error) {
+        fail("Failed", QString("Could not create correction map\n\n%1")
+                           .arg(QString::fromLocal8Bit(error.what())));
+        return;
+    }
+    if (!engine_.map_x) {
+        fail("Failed", "Could not create correction map");
+        return;
+    }
+    if (!engine_.save_calibration()) {
+        prompts_.show_error(this, "Save Failed", "Could not save calibration data");
+        return;
+    }
+    QWidget* owner = parentWidget();
+    close();
+    prompts_.show_info(
+        owner, "Success!",
+        QString(
+            "Spatial calibration complete!\n\nDetected %1 grid points\nGrid spacing: %2 inches\n\n"
+            "All future captures will be automatically corrected.")
+            .arg(found)
+            .arg(QString::fromStdString(format_shortest(spacing))));
+}
+
+SpatialWizardWindow* run_wizard(SpatialCalibration& engine, Prompts& prompts, QWidget* parent,
+                                const std::optional<std::string>& image_path,
+                                std::optional<double> pixels_per_inch) {
+    std::error_code missing;
+    if (!image_path ||
+        !std::filesystem::is_regular_file(std::filesystem::path(*image_path), missing)) {
+        prompts.show_warning(
+            parent, "No Image",
+            "Please capture an image of the calibration grid first!\n\nSteps:\n"
+            "1. Generate and print the grid pattern\n2. Place it on your scanning bed\n"
+            "3. Capture an image\n4. Then run this calibration");
+        return nullptr;
+    }
+    if (!pixels_per_inch || !(*pixels_per_inch > 0) || !std::isfinite(*pixels_per_inch)) {
+        prompts.show_warning(
+            parent, "No Scale",
+            "Please set your base scale (pixels per inch) first!\n\nUse: Calibration → Set Scale");
+        return nullptr;
+    }
+    cv::Mat image = cv::imread(*image_path, cv::IMREAD_COLOR);
+    if (image.empty()) {
+        prompts.show_error(
+            parent, "Image Error",
+            "Could not read the grid image:\n" + QString::fromStdString(*image_path));
+        return nullptr;
+    }
+    auto* window = new SpatialWizardWindow(engine, prompts, parent, image, *pixels_per_inch);
+    print_debug_lines(*image_path, image);
+    window->show();
+    return window;
+}
+
+}  // namespace orvelle

@@ -1,0 +1,308 @@
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <filesystem>
+#include <fstream>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "fakes/app_fixture.h"
+#include "grid_photo.h"
+#include "gui/spatial_wizard_window.h"
+
+namespace orvelle::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using Kind = ScriptedPrompts::Kind;
+
+// Records the status line's text each time it is painted.
+class PaintedTexts final : public QObject {
+  public:
+    explicit PaintedTexts(QLabel* label) : label_(label) { label->installEventFilter(this); }
+    QStringList texts;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == label_ && event->type() == QEvent::Paint &&
+            (texts.isEmpty() || texts.back() != label_->text())) {
+            texts << label_->text();
+        }
+        return false;
+    }
+
+  private:
+    QLabel* label_;
+};
+
+class SpatialWizardTest : public AppFixture {
+  protected:
+    // A one-inch grid photographed at 50 pixels per inch.
+    std::string write_grid_photo(const std::string& name = "grid.png") {
+        const fs::path path = home.path() / name;
+        cv::imwrite(path.string(), grid_photo({800, 600}, 50, {30, 25}, undistorted, 2));
+        return path.string();
+    }
+    std::string write_picture(const cv::Mat& picture, const std::string& name) {
+        const fs::path path = home.path() / name;
+        cv::imwrite(path.string(), picture);
+        return path.string();
+    }
+    SpatialWizardWindow* open(const std::optional<std::string>& path,
+                              std::optional<double> ppi = 50.0) {
+        StdoutCapture quiet;
+        return run_wizard(*app->spatial_cal, prompts, window.get(), path, ppi);
+    }
+    fs::path calibration_file() const {
+        return home.path() / "Documents" / "Orvelle" / "config" / "spatial_calibration.npz";
+    }
+};
+
+TEST_F(SpatialWizardTest, AnsweringNoCapturesNothing) {
+    start();
+    const int reads = cameras.reads();
+    prompts.answer_yes_no(false);
+    app->spatial_calibration_wizard();
+    EXPECT_EQ(prompts.last().title, "Capture Calibration Grid (Beta)");
+    EXPECT_TRUE(prompts.last().text.startsWith("BETA FEATURE - this has not been fully tested."));
+    EXPECT_TRUE(prompts.last().text.endsWith(
+        "temporarily\ndisabled for this capture to avoid conflicts.\n\nReady to capture grid?"));
+    EXPECT_EQ(app->skip_spatial_correction, std::optional<bool>(false));
+    EXPECT_EQ(cameras.reads(), reads);
+    QTest::qWait(150);
+    EXPECT_EQ(window->findChild<SpatialWizardWindow*>(), nullptr);
+}
+
+TEST_F(SpatialWizardTest, YesCapturesWithoutTheCorrectionThenOpensTheWizardLater) {
+    start(false);  // no camera: the wizard opens on the current image
+    app->captured_image = write_grid_photo();
+    prompts.answer_yes_no(true);
+    {
+        StdoutCapture quiet;
+        app->spatial_calibration_wizard();
+        EXPECT_EQ(app->skip_spatial_correction, std::optional<bool>(true));
+        EXPECT_EQ(window->findChild<SpatialWizardWindow*>(), nullptr);
+        QTest::qWait(200);
+    }
+    EXPECT_EQ(app->skip_spatial_correction, std::optional<bool>(false));
+    auto* wizard = window->findChild<SpatialWizardWindow*>();
+    ASSERT_NE(wizard, nullptr);
+    EXPECT_TRUE(wizard->isVisible());
+}
+
+TEST_F(SpatialWizardTest, WarnsWithoutImageOrScale) {
+    start();
+    const QString no_image =
+        "Please capture an image of the calibration grid first!\n\nSteps:\n1. Generate and print "
+        "the grid "
+        "pattern\n2. Place it on your scanning bed\n3. Capture an image\n4. Then run this "
+        "calibration";
+    EXPECT_EQ(open(std::nullopt), nullptr);
+    EXPECT_EQ(prompts.last().kind, Kind::Warning);
+    EXPECT_EQ(prompts.last().title, "No Image");
+    EXPECT_EQ(prompts.last().text, no_image);
+    EXPECT_EQ(open((home.path() / "gone.png").string()), nullptr);
+    EXPECT_EQ(prompts.last().title, "No Image");
+
+    const std::string photo = write_grid_photo();
+    for (const std::optional<double> ppi : {std::optional<double>(), std::optional<double>(0.0)}) {
+        EXPECT_EQ(open(photo, ppi), nullptr);
+        EXPECT_EQ(prompts.last().title, "No Scale");
+        EXPECT_EQ(
+            prompts.last().text,
+            "Please set your base scale (pixels per inch) first!\n\nUse: Calibration → Set Scale");
+    }
+    const std::string not_a_picture = (home.path() / "notes.png").string();
+    std::ofstream(not_a_picture) << "not a picture";
+    EXPECT_EQ(open(not_a_picture), nullptr);
+    EXPECT_EQ(prompts.last().kind, Kind::Error);
+    EXPECT_EQ(prompts.last().title, "Image Error");
+}
+
+TEST_F(SpatialWizardTest, WindowShowsThePreviewAndPrintsTheDebugLines) {
+    start();
+    const std::string photo =
+        write_picture(cv::Mat(600, 800, CV_8UC3, cv::Scalar(255, 0, 0)), "blue.png");
+    std::string printed;
+    SpatialWizardWindow* wizard = nullptr;
+    {
+        StdoutCapture out;
+        wizard = run_wizard(*app->spatial_cal, prompts, window.get(), photo, 50.0);
+        printed = out.take();
+    }
+    ASSERT_NE(wizard, nullptr);
+    EXPECT_EQ(
+        printed,
+        "\n=== SPATIAL CALIBRATION DEBUG ===\nImage path: " + photo +
+            "\nImage shape: (600, 800, 3)\nExpected: Single camera capture (e.g., 4000×3000)\n"
+            "If width > height by 3x, you're using the PROCESSED visualization!\n" +
+            std::string(50, '=') + "\n\n");
+    EXPECT_EQ(wizard->windowTitle(), "Spatial Grid Calibration Wizard");
+    EXPECT_EQ(wizard->size(), QSize(900, 900));
+    EXPECT_FALSE(wizard->isModal());
+    EXPECT_EQ(wizard->parentWidget(), window.get());
+    EXPECT_EQ(wizard->spacing_entry->text(), "1.0");
+    EXPECT_EQ(wizard->status_label->text(), "");
+    EXPECT_EQ(wizard->canvas->size(), QSize(800, 500));
+    // Scaled by min(800 / 800, 500 / 600), shown in RGB.
+    const QImage preview = wizard->canvas->pixmap().toImage();
+    EXPECT_EQ(preview.size(), QSize(667, 500));
+    EXPECT_EQ(preview.pixelColor(300, 200), QColor(0, 0, 255));
+    wizard->cancel_button->click();
+    QTest::qWait(10);
+    EXPECT_EQ(window->findChild<SpatialWizardWindow*>(), nullptr);
+}
+
+TEST_F(SpatialWizardTest, ProcessingSavesTheCalibrationAndClosesBeforeTheSuccessBox) {
+    start();
+    QPointer<SpatialWizardWindow> wizard = open(write_grid_photo());
+    ASSERT_TRUE(wizard);
+    PaintedTexts painted(wizard->status_label);
+    bool visible_at_box = true;
+    {
+        StdoutCapture quiet;
+        wizard->process_button->click();
+        visible_at_box = wizard && wizard->isVisible();
+    }
+    EXPECT_FALSE(visible_at_box);
+    ASSERT_EQ(prompts.last().kind, Kind::Info);
+    EXPECT_EQ(prompts.last().title, "Success!");
+    EXPECT_EQ(prompts.last().parent, window.get());
+    const QString text = prompts.last().text;
+    EXPECT_TRUE(text.startsWith("Spatial calibration complete!\n\nDetected "))
+        << text.toStdString();
+    EXPECT_TRUE(
+        text.endsWith(" grid points\nGrid spacing: 1.0 inches\n\nAll future captures will be "
+                      "automatically corrected."));
+    const int found = text.section('\n', 2, 2).section(' ', 1, 1).toInt();
+    EXPECT_GE(found, 15 * 11);
+    EXPECT_EQ(
+        painted.texts,
+        QStringList({"Processing... This may take a moment...", "Detecting grid intersections...",
+                     QString("Creating correction map from %1 points...").arg(found)}));
+    EXPECT_TRUE(fs::exists(calibration_file()));
+    EXPECT_TRUE(app->spatial_cal->is_calibrated());
+    QTest::qWait(10);
+    EXPECT_FALSE(wizard);  // closed and gone
+
+    // The next start finds it.
+    StdoutCapture out;
+    restart();
+    EXPECT_NE(out.take().find("Spatial calibration loaded: 1.0\" grid\n"), std::string::npos);
+    EXPECT_TRUE(app->spatial_cal->is_calibrated());
+}
+
+TEST_F(SpatialWizardTest, TooFewCrossingsKeepTheWindowOpen) {
+    start();
+    SpatialWizardWindow* wizard =
+        open(write_picture(cv::Mat(400, 500, CV_8UC3, cv::Scalar::all(255)), "white.png"));
+    ASSERT_NE(wizard, nullptr);
+    wizard->process_calibration();
+    EXPECT_EQ(prompts.last().kind, Kind::Error);
+    EXPECT_EQ(prompts.last().title, "Detection Failed");
+    EXPECT_EQ(prompts.last().parent, wizard);
+    EXPECT_EQ(prompts.last().text,
+              "Could not detect enough grid points!\n\nFound: 0 points\nNeed: At least 4 "
+              "points\n\nSuggestions:\n"
+              "• Ensure grid has good contrast\n• Check grid spacing matches setting\n• Improve "
+              "lighting");
+    EXPECT_EQ(wizard->status_label->text(), "Calibration failed");
+    EXPECT_TRUE(wizard->isVisible());
+    EXPECT_FALSE(app->spatial_cal->is_calibrated());
+}
+
+TEST_F(SpatialWizardTest, SpacingThatIsNotAPositiveNumberIsRefusedBeforeAnyWork) {
+    start();
+    SpatialWizardWindow* wizard = open(write_grid_photo());
+    ASSERT_NE(wizard, nullptr);
+    for (const char* typed : {"", "abc", "0", "-1", "nan", "inf", "1,5"}) {
+        prompts.clear();
+        wizard->spacing_entry->setText(typed);
+        StdoutCapture out;
+        wizard->process_calibration();
+        EXPECT_EQ(out.take(), "") << typed;
+        ASSERT_EQ(prompts.shown().size(), 1u) << typed;
+        EXPECT_EQ(prompts.last().title, "Invalid Spacing") << typed;
+        EXPECT_EQ(prompts.last().text,
+                  QString("Grid spacing must be a number of inches greater than zero.\n\n"
+                          "You entered: ") +
+                      typed);
+        EXPECT_EQ(wizard->status_label->text(), "") << typed;
+    }
+    EXPECT_FALSE(fs::exists(calibration_file()));
+}
+
+TEST_F(SpatialWizardTest, MapBuildFailureLeavesNoTables) {
+    start();
+    // One horizontal line across many verticals: crossings, all in a row.
+    cv::Mat picture(400, 600, CV_8UC3, cv::Scalar::all(255));
+    cv::line(picture, {0, 200}, {599, 200}, cv::Scalar::all(0), 2);
+    for (int x = 40; x < 600; x += 50) cv::line(picture, {x, 0}, {x, 399}, cv::Scalar::all(0), 2);
+    SpatialWizardWindow* wizard = open(write_picture(picture, "row.png"));
+    ASSERT_NE(wizard, nullptr);
+    {
+        StdoutCapture quiet;
+        wizard->process_calibration();
+    }
+    EXPECT_EQ(prompts.last().title, "Failed");
+    EXPECT_EQ(prompts.last().text, "Could not create correction map");
+    EXPECT_EQ(wizard->status_label->text(), "Calibration failed");
+    EXPECT_FALSE(app->spatial_cal->map_x);
+    EXPECT_TRUE(wizard->isVisible());
+}
+
+TEST_F(SpatialWizardTest, SaveFailureKeepsTheWindowOpen) {
+    start();
+    SpatialWizardWindow* wizard = open(write_grid_photo());
+    ASSERT_NE(wizard, nullptr);
+    std::ofstream(home.path() / "blocker") << "a file, not a folder";
+    app->spatial_cal->calibration_file = home.path() / "blocker" / "spatial_calibration.npz";
+    {
+        StdoutCapture quiet;
+        wizard->process_calibration();
+    }
+    EXPECT_EQ(prompts.last().kind, Kind::Error);
+    EXPECT_EQ(prompts.last().title, "Save Failed");
+    EXPECT_EQ(prompts.last().text, "Could not save calibration data");
+    EXPECT_TRUE(wizard->isVisible());
+    EXPECT_FALSE(app->spatial_cal->is_calibrated());
+}
+
+TEST_F(SpatialWizardTest, ClearingAsksAndRemovesTheFile) {
+    start();
+    app->clear_spatial_calibration();
+    EXPECT_EQ(prompts.last().kind, Kind::Info);
+    EXPECT_EQ(prompts.last().title, "Not Calibrated");
+    EXPECT_EQ(prompts.last().text, "Spatial calibration is not currently set.");
+
+    auto& engine = *app->spatial_cal;
+    engine.map_x = cv::Mat(4, 4, CV_32F, cv::Scalar(1));
+    engine.map_y = cv::Mat(4, 4, CV_32F, cv::Scalar(1));
+    ASSERT_TRUE(engine.save_calibration());
+
+    prompts.answer_yes_no(false);
+    app->clear_spatial_calibration();
+    EXPECT_EQ(prompts.last().title, "Clear Spatial Calibration?");
+    EXPECT_EQ(prompts.last().text,
+              "This will remove the spatial grid calibration.\n\nYou'll need to recapture and "
+              "recalibrate if you "
+              "want it back.\n\nClear calibration?");
+    EXPECT_TRUE(fs::exists(calibration_file()));
+    EXPECT_TRUE(engine.is_calibrated());
+
+    prompts.answer_yes_no(true);
+    app->clear_spatial_calibration();
+    EXPECT_EQ(prompts.last().title, "Cleared");
+    EXPECT_EQ(prompts.last().text, "Spatial calibration has been removed.");
+    EXPECT_FALSE(fs::exists(calibration_file()));
+    EXPECT_FALSE(engine.is_calibrated());
+
+    app->clear_spatial_calibration();
+    EXPECT_EQ(prompts.last().title, "Not Calibrated");
+    EXPECT_TRUE(prompts.all_answers_used());
+}
+
+}  // namespace
+}  // namespace orvelle::testing
