@@ -29,10 +29,14 @@ cv::Mat ImageProcessor::preprocess_image(const cv::Mat& image, const std::string
         gray = image;
     }
 
-    cv::Mat blurred = gray;
+    // A fresh matrix: a grey input shares its pixels with `gray`, and the
+    // blur must not write into the caller's image.
+    cv::Mat blurred;
     if (blur > 0) {
         const int side = blur % 2 == 0 ? blur + 1 : blur;
         cv::GaussianBlur(gray, blurred, cv::Size(side, side), 0);
+    } else {
+        blurred = gray;
     }
 
     // Posterizing after the blur keeps the blur from smearing the steps.
