@@ -31,8 +31,11 @@ public:
     int last_outer_count = 0;
     int last_hole_count = 0;
 
-    // Y falls back to X when absent or zero. Prints the scale line.
-    void set_scale(double pixels_per_inch_x, std::optional<double> pixels_per_inch_y = std::nullopt);
+    // Y falls back to X when absent or zero. Prints the scale line. An absent
+    // X (a settings file holding null) leaves all three values absent: the
+    // scale counts as not set.
+    void set_scale(std::optional<double> pixels_per_inch_x,
+                   std::optional<double> pixels_per_inch_y = std::nullopt);
 
     // Grey, blurred (an even size is raised by one), posterized, then
     // thresholded inverted: "adaptive", "otsu", anything else manual.

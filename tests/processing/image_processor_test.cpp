@@ -66,6 +66,16 @@ TEST(ImageProcessorTest, SetScaleFallsBackToXForAbsentOrZeroYAndPrintsTheLine) {
     }
 }
 
+TEST(ImageProcessorTest, AnAbsentScaleLeavesAllThreeValuesAbsent) {
+    ImageProcessor processor;
+    StdoutCapture out;
+    processor.set_scale(std::nullopt, 90.0);
+    EXPECT_EQ(out.take(), "Scale set: none\n");
+    EXPECT_FALSE(processor.pixels_per_inch.has_value());
+    EXPECT_FALSE(processor.pixels_per_inch_x.has_value());
+    EXPECT_FALSE(processor.pixels_per_inch_y.has_value());
+}
+
 TEST(ImageProcessorTest, ReduceGrayscaleStepsByTheFlooredQuotient) {
     const ImageProcessor processor;
     const cv::Mat ramp = ramp_0_to_255();

@@ -13,11 +13,9 @@ namespace {
 const cv::Vec3b kGreen(0, 255, 0);
 
 int count_colour(const cv::Mat& picture, const cv::Vec3b& colour) {
-    int n = 0;
-    picture.forEach<cv::Vec3b>([&](const cv::Vec3b& p, const int*) {
-        if (p == colour) ++n;
-    });
-    return n;
+    cv::Mat matches;
+    cv::inRange(picture, colour, colour, matches);
+    return cv::countNonZero(matches);
 }
 
 // The picture a run makes from a photo: threshold, closing, contours.
