@@ -52,7 +52,7 @@ void CameraApp::process_image() {
 
     // The read is guarded too: OpenCV refuses oversized pictures with an error.
     try {
-        const cv::Mat image = read_colour_image(*captured_image);
+        cv::Mat image = read_colour_image(*captured_image);
         Extraction found = extract_part(*processor, image);
         if (found.contours.empty()) {
             prompts().show_warning(root, "No Contours", "No part detected in image!");
@@ -61,7 +61,9 @@ void CameraApp::process_image() {
         processed_binary = found.closed;
         detected_contours = std::move(found.contours);
 
-        const cv::Mat picture = processor->create_visualization(image, *processed_binary, *detected_contours);
+        // The photo is not needed after this, so the contours go straight into it.
+        const cv::Mat picture =
+            processor->create_visualization(std::move(image), *processed_binary, *detected_contours);
         // A picture that cannot be written is reported, not shown as done.
         const fs::path path = fs::path(processed_dir) / ("processed_" + capture_timestamp() + ".png");
         write_png(path, picture);

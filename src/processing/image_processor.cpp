@@ -113,4 +113,9 @@ cv::Mat ImageProcessor::create_visualization(const cv::Mat& original_image,
     return compose_result_picture(original_image, binary_image, contours);
 }
 
+cv::Mat ImageProcessor::create_visualization(cv::Mat&& original_image, const cv::Mat& binary_image,
+                                             const ContourList& contours) const {
+    return compose_result_picture_in_place(original_image, binary_image, contours);
+}
+
 }  // namespace orvelle

@@ -55,6 +55,10 @@ public:
     // each panel 1200 pixels high.
     cv::Mat create_visualization(const cv::Mat& original_image, const cv::Mat& binary_image,
                                  const ContourList& contours) const;
+    // The same picture, drawing into the given original instead of into a
+    // full-size copy of it.
+    cv::Mat create_visualization(cv::Mat&& original_image, const cv::Mat& binary_image,
+                                 const ContourList& contours) const;
 };
 
 }  // namespace orvelle

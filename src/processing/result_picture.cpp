@@ -22,15 +22,23 @@ cv::Mat add_label(const cv::Mat& image, const std::string& text) {
 
 cv::Mat compose_result_picture(const cv::Mat& original_image, const cv::Mat& binary_image,
                                const ContourList& contours) {
+    cv::Mat copy = original_image.clone();
+    return compose_result_picture_in_place(copy, binary_image, contours);
+}
+
+cv::Mat compose_result_picture_in_place(cv::Mat& original_image, const cv::Mat& binary_image,
+                                        const ContourList& contours) {
     cv::Mat base;
     if (original_image.channels() == 1) {
         cv::cvtColor(original_image, base, cv::COLOR_GRAY2BGR);
     } else {
-        base = original_image;  // only read from here on
+        base = original_image;
     }
+    const cv::Mat original = add_label(resize_keep_aspect(base), "Original");
 
-    cv::Mat edges = base.clone();
-    cv::drawContours(edges, contours, -1, cv::Scalar(0, 255, 0), 6);
+    // Drawn at full resolution, after the original panel has been taken.
+    cv::drawContours(base, contours, -1, cv::Scalar(0, 255, 0), 6);
+    const cv::Mat edges = add_label(resize_keep_aspect(base), "Detected Edges");
 
     // Scaling the one-channel picture before widening it to three channels
     // gives the same pixels for a third of the work.
@@ -38,10 +46,7 @@ cv::Mat compose_result_picture(const cv::Mat& original_image, const cv::Mat& bin
     cv::cvtColor(resize_keep_aspect(binary_image), processed, cv::COLOR_GRAY2BGR);
 
     cv::Mat picture;
-    cv::hconcat(std::vector<cv::Mat>{add_label(resize_keep_aspect(base), "Original"),
-                                     add_label(processed, "Processed"),
-                                     add_label(resize_keep_aspect(edges), "Detected Edges")},
-                picture);
+    cv::hconcat(std::vector<cv::Mat>{original, add_label(processed, "Processed"), edges}, picture);
     return picture;
 }
 

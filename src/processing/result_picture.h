@@ -21,4 +21,9 @@ cv::Mat add_label(const cv::Mat& image, const std::string& text);
 cv::Mat compose_result_picture(const cv::Mat& original_image, const cv::Mat& binary_image,
                                const ContourList& contours);
 
+// The same picture without a full-size copy: the contours are drawn straight
+// into `original_image`, which the caller must not need afterwards.
+cv::Mat compose_result_picture_in_place(cv::Mat& original_image, const cv::Mat& binary_image,
+                                        const ContourList& contours);
+
 }  // namespace orvelle

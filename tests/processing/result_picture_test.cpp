@@ -109,6 +109,18 @@ TEST(ResultPictureTest, AGreyOriginalGivesTheSamePictureAsItsColourVersion) {
     EXPECT_EQ(cv::norm(from_grey.picture, from_colour.picture, cv::NORM_INF), 0);
 }
 
+TEST(ResultPictureTest, DrawingIntoTheOriginalGivesTheSamePicture) {
+    const cv::Mat photo = board_with_washer({900, 700}, {450, 350}, 250, 80);
+    const cv::Mat pristine = photo.clone();
+    const PictureRun reference = run_on(photo);
+    cv::Mat consumed = photo.clone();
+    const cv::Mat picture = ImageProcessor().create_visualization(
+        std::move(consumed), reference.found.closed, reference.found.contours);
+    EXPECT_EQ(cv::norm(picture, reference.picture, cv::NORM_INF), 0);
+    // The const form leaves the caller's photo as it was.
+    EXPECT_EQ(cv::norm(photo, pristine, cv::NORM_INF), 0);
+}
+
 TEST(PartExtractionTest, ClosingBridgesSmallGapsWithAFixedKernel) {
     // A washer cut through by a slit: bridged, it has a hole; open, it has none.
     struct Case {
