@@ -41,7 +41,8 @@ cv::Mat CameraApp::apply_correction_chain(const cv::Mat& frame) const {
     if (calibration->is_calibrated()) corrected = calibration->undistort_image(corrected);
     // The spatial wizard's own grid photograph must not be corrected by the
     // grid it is about to measure.
-    if (!skip_spatial_correction.value_or(false)) corrected = spatial_cal->apply_correction(corrected);
+    if (!skip_spatial_correction.value_or(false))
+        corrected = spatial_cal->apply_correction(corrected);
     if (perspective_matrix && perspective_size) {
         cv::Mat warped;
         cv::warpPerspective(corrected, warped, *perspective_matrix, *perspective_size);
@@ -89,7 +90,8 @@ void CameraApp::capture_image() {
     try {
         corrected = apply_correction_chain(frame);
     } catch (const std::exception& error) {
-        prompts().show_error(root, "Capture Error", "Error during capture:\n\n" + error_text(error));
+        prompts().show_error(root, "Capture Error",
+                             "Error during capture:\n\n" + error_text(error));
         return;
     }
 
@@ -147,7 +149,8 @@ void CameraApp::open_image() {
 void CameraApp::update_counter() {
     int count = 0;
     std::error_code error;
-    for (fs::directory_iterator it(output_dir, error), end; !error && it != end; it.increment(error)) {
+    for (fs::directory_iterator it(output_dir, error), end; !error && it != end;
+         it.increment(error)) {
         const std::string name = it->path().filename().string();
         if (name.ends_with(".png")) ++count;
     }

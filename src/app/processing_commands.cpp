@@ -62,10 +62,11 @@ void CameraApp::process_image() {
         detected_contours = std::move(found.contours);
 
         // The photo is not needed after this, so the contours go straight into it.
-        const cv::Mat picture =
-            processor->create_visualization(std::move(image), *processed_binary, *detected_contours);
+        const cv::Mat picture = processor->create_visualization(std::move(image), *processed_binary,
+                                                                *detected_contours);
         // A picture that cannot be written is reported, not shown as done.
-        const fs::path path = fs::path(processed_dir) / ("processed_" + capture_timestamp() + ".png");
+        const fs::path path =
+            fs::path(processed_dir) / ("processed_" + capture_timestamp() + ".png");
         write_png(path, picture);
         processed_image = path.string();
 
@@ -79,8 +80,9 @@ void CameraApp::process_image() {
         QString summary;
         if (scale_set) {
             const double ppi = *processor->pixels_per_inch;
-            summary = QString("Processing complete!\n\nDetected:\n  • %1 outer contour(s)\n"
-                              "  • %2 hole(s)\nLargest area: %3 sq inches")
+            summary = QString(
+                          "Processing complete!\n\nDetected:\n  • %1 outer contour(s)\n"
+                          "  • %2 hole(s)\nLargest area: %3 sq inches")
                           .arg(processor->last_outer_count)
                           .arg(processor->last_hole_count)
                           .arg(QString::fromStdString(format_fixed(area / (ppi * ppi), 3)));
@@ -90,7 +92,8 @@ void CameraApp::process_image() {
         }
         if (!skip_dialogs.get()) prompts().show_info(root, "Success", summary);
     } catch (const std::exception& error) {
-        prompts().show_error(root, "Processing Error", "Error during processing:\n\n" + error_text(error));
+        prompts().show_error(root, "Processing Error",
+                             "Error during processing:\n\n" + error_text(error));
     }
 }
 

@@ -24,8 +24,8 @@ void ImageProcessor::set_scale(std::optional<double> x, std::optional<double> y)
     std::fflush(stdout);
 }
 
-cv::Mat ImageProcessor::preprocess_image(const cv::Mat& image, const std::string& method,
-                                         int value, int blur, int levels) const {
+cv::Mat ImageProcessor::preprocess_image(const cv::Mat& image, const std::string& method, int value,
+                                         int blur, int levels) const {
     if (image.empty()) throw std::invalid_argument("the image to threshold is empty");
 
     cv::Mat gray;
@@ -63,7 +63,8 @@ cv::Mat ImageProcessor::preprocess_image(const cv::Mat& image, const std::string
 cv::Mat ImageProcessor::reduce_grayscale(const cv::Mat& gray_image, int n_levels) const {
     if (n_levels >= 256) return gray_image;
     if (n_levels < 1) {
-        throw std::invalid_argument("grey levels must be at least 1, not " + std::to_string(n_levels));
+        throw std::invalid_argument("grey levels must be at least 1, not " +
+                                    std::to_string(n_levels));
     }
     const int step = 256 / n_levels;
     // One table lookup per pixel instead of a division.

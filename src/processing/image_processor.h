@@ -16,7 +16,7 @@ using ContourList = std::vector<Contour>;
 // the pixel scale of the whole program. Part white (255), board black (0).
 // Library errors are not caught here; the calling command reports them.
 class ImageProcessor {
-public:
+  public:
     int blur_size = 5;
     std::string threshold_method = "adaptive";
     int threshold_value = 127;

@@ -13,9 +13,9 @@ cv::Mat close_outline_gaps(const cv::Mat& binary) {
 
 Extraction extract_part(ImageProcessor& processor, const cv::Mat& colour_image) {
     Extraction result;
-    const cv::Mat binary = processor.preprocess_image(colour_image, processor.threshold_method,
-                                                      processor.threshold_value, processor.blur_size,
-                                                      processor.grayscale_levels);
+    const cv::Mat binary = processor.preprocess_image(
+        colour_image, processor.threshold_method, processor.threshold_value, processor.blur_size,
+        processor.grayscale_levels);
     result.closed = close_outline_gaps(binary);
     result.contours = processor.find_contours(result.closed, kMinContourArea);
     return result;

@@ -18,8 +18,8 @@ void write_png(const std::filesystem::path& path, const cv::Mat& picture) {
         throw std::runtime_error("Could not encode " + path.string() + ": " + error.what());
     }
     if (!ok) throw std::runtime_error("Could not encode " + path.string() + " as PNG");
-    write_file_atomically(path, std::string_view(reinterpret_cast<const char*>(encoded.data()),
-                                                 encoded.size()));
+    write_file_atomically(
+        path, std::string_view(reinterpret_cast<const char*>(encoded.data()), encoded.size()));
 }
 
 }  // namespace orvelle

@@ -15,7 +15,7 @@ using Kind = ScriptedPrompts::Kind;
 const cv::Scalar kFrameColour(90, 120, 150);
 
 class CaptureCommandTest : public CommandFixture {
-protected:
+  protected:
     std::string stamped(const char* prefix, const char* suffix = "") const {
         return std::string(prefix) + kPinnedStamp + suffix + ".png";
     }
@@ -44,7 +44,8 @@ TEST_F(CaptureCommandTest, ScanCaptureSavesTheAdjustedFrameAndMakesItCurrent) {
     ASSERT_EQ(prompts.shown().size(), 1u);
     EXPECT_EQ(prompts.last().kind, Kind::Info);
     EXPECT_EQ(prompts.last().title, "Success");
-    EXPECT_EQ(prompts.last().text, QString::fromStdString("Image saved!\n\n" + stamped("capture_")));
+    EXPECT_EQ(prompts.last().text,
+              QString::fromStdString("Image saved!\n\n" + stamped("capture_")));
 }
 
 TEST_F(CaptureCommandTest, CapturesInTheSameSecondAreAllKept) {
@@ -78,18 +79,19 @@ TEST_F(CaptureCommandTest, CalibrationCapturesAreRawListedAndReadyFromTheTenth) 
 
     for (int count : {10, 11}) {
         app->capture_image();
-        EXPECT_EQ(app->counter_label->text(), QString("Calibration images: %1/10 minimum").arg(count));
+        EXPECT_EQ(app->counter_label->text(),
+                  QString("Calibration images: %1/10 minimum").arg(count));
         ASSERT_EQ(prompts.count(Kind::Info), count - 9);
         EXPECT_EQ(prompts.last().title, "Ready");
-        EXPECT_EQ(prompts.last().text,
-                  QString("Captured %1 images!\n\nRun calibration from menu:\n"
-                          "Calibration > Run Camera Calibration")
-                      .arg(count));
+        EXPECT_EQ(prompts.last().text, QString("Captured %1 images!\n\nRun calibration from menu:\n"
+                                               "Calibration > Run Camera Calibration")
+                                           .arg(count));
     }
 
     ASSERT_EQ(app->calibration_images.size(), 11u);
     EXPECT_EQ(app->calibration_images[0], (calibration_folder() / stamped("calib_")).string());
-    EXPECT_EQ(app->calibration_images[1], (calibration_folder() / stamped("calib_", "_1")).string());
+    EXPECT_EQ(app->calibration_images[1],
+              (calibration_folder() / stamped("calib_", "_1")).string());
     EXPECT_EQ(names_in(calibration_folder()).size(), 11u);
     const cv::Mat first = cv::imread(app->calibration_images[0]);
     EXPECT_EQ(first.at<cv::Vec3b>(5, 5), cv::Vec3b(90, 120, 150));  // unadjusted
@@ -122,8 +124,10 @@ TEST_F(CaptureCommandTest, AFailedCorrectionStepIsReportedAndWritesNothing) {
     ASSERT_EQ(prompts.shown().size(), 1u);
     EXPECT_EQ(prompts.last().kind, Kind::Error);
     EXPECT_EQ(prompts.last().title, "Capture Error");
-    EXPECT_TRUE(prompts.last().text.startsWith("Error during capture:\n\n")) << prompts.last().text.toStdString();
-    EXPECT_TRUE(prompts.last().text.contains("warpPerspective")) << prompts.last().text.toStdString();
+    EXPECT_TRUE(prompts.last().text.startsWith("Error during capture:\n\n"))
+        << prompts.last().text.toStdString();
+    EXPECT_TRUE(prompts.last().text.contains("warpPerspective"))
+        << prompts.last().text.toStdString();
     EXPECT_FALSE(prompts.last().text.endsWith("\n"));
     EXPECT_TRUE(names_in(captures()).empty());
     EXPECT_FALSE(app->captured_image.has_value());
@@ -184,7 +188,8 @@ TEST_F(CaptureCommandTest, WithoutACameraOrAFrameNothingIsCaptured) {
 
 TEST_F(CaptureCommandTest, TheCounterCountsLowerCasePngNamesOnly) {
     start();
-    for (const char* name : {"copied.png", "shouting.PNG", "mixed.Png", "notes.png.txt", "a.png.tmp1"}) {
+    for (const char* name :
+         {"copied.png", "shouting.PNG", "mixed.Png", "notes.png.txt", "a.png.tmp1"}) {
         std::ofstream(captures() / name) << "x";
     }
     app->capture_image();

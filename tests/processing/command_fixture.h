@@ -28,7 +28,7 @@ inline std::chrono::system_clock::time_point pinned_local_time() {
 
 // An application with the clock standing still, and the working folders.
 class CommandFixture : public AppFixture {
-protected:
+  protected:
     void SetUp() override { pin_clock(pinned_local_time()); }
     void TearDown() override {
         AppFixture::TearDown();

@@ -15,7 +15,8 @@ inline cv::Mat binary_washer(cv::Size size, cv::Point centre, int outer_radius, 
 
 // A photograph of the light board: lit board light grey, the part dark,
 // holes show the board through.
-inline cv::Mat board_with_washer(cv::Size size, cv::Point centre, int outer_radius, int hole_radius) {
+inline cv::Mat board_with_washer(cv::Size size, cv::Point centre, int outer_radius,
+                                 int hole_radius) {
     cv::Mat photo(size, CV_8UC3, cv::Scalar(235, 235, 235));
     cv::circle(photo, centre, outer_radius, cv::Scalar(40, 40, 40), cv::FILLED);
     cv::circle(photo, centre, hole_radius, cv::Scalar(235, 235, 235), cv::FILLED);

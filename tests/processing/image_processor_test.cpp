@@ -1,3 +1,5 @@
+#include "processing/image_processor.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,7 +10,6 @@
 
 #include "fakes/temp_home.h"
 #include "processing/drawn_parts.h"
-#include "processing/image_processor.h"
 
 namespace orvelle::testing {
 namespace {
@@ -53,9 +54,10 @@ TEST(ImageProcessorTest, SetScaleFallsBackToXForAbsentOrZeroYAndPrintsTheLine) {
         double expected_y;
         const char* line;
     };
-    for (const Case& c : {Case{std::nullopt, 120.0, "Scale set: 120.00 px/inch (X), 120.00 px/inch (Y)\n"},
-                          Case{0.0, 120.0, "Scale set: 120.00 px/inch (X), 120.00 px/inch (Y)\n"},
-                          Case{130.456, 130.456, "Scale set: 120.00 px/inch (X), 130.46 px/inch (Y)\n"}}) {
+    for (const Case& c :
+         {Case{std::nullopt, 120.0, "Scale set: 120.00 px/inch (X), 120.00 px/inch (Y)\n"},
+          Case{0.0, 120.0, "Scale set: 120.00 px/inch (X), 120.00 px/inch (Y)\n"},
+          Case{130.456, 130.456, "Scale set: 120.00 px/inch (X), 130.46 px/inch (Y)\n"}}) {
         ImageProcessor processor;
         StdoutCapture out;
         processor.set_scale(120.0, c.y);
@@ -79,12 +81,14 @@ TEST(ImageProcessorTest, AnAbsentScaleLeavesAllThreeValuesAbsent) {
 TEST(ImageProcessorTest, ReduceGrayscaleStepsByTheFlooredQuotient) {
     const ImageProcessor processor;
     const cv::Mat ramp = ramp_0_to_255();
-    EXPECT_EQ(distinct_values(processor.reduce_grayscale(ramp, 3)), (std::set<int>{0, 85, 170, 255}));
+    EXPECT_EQ(distinct_values(processor.reduce_grayscale(ramp, 3)),
+              (std::set<int>{0, 85, 170, 255}));
     EXPECT_EQ(distinct_values(processor.reduce_grayscale(ramp, 2)), (std::set<int>{0, 128}));
     EXPECT_EQ(distinct_values(processor.reduce_grayscale(ramp, 1)), (std::set<int>{0}));
     EXPECT_EQ(distinct_values(processor.reduce_grayscale(ramp, 100)).size(), 128u);
     for (int levels : {256, 300}) {
-        EXPECT_EQ(cv::norm(processor.reduce_grayscale(ramp, levels), ramp, cv::NORM_INF), 0) << levels;
+        EXPECT_EQ(cv::norm(processor.reduce_grayscale(ramp, levels), ramp, cv::NORM_INF), 0)
+            << levels;
     }
     // Each value falls to the bottom of its step, never up.
     const cv::Mat three = processor.reduce_grayscale(ramp, 3);
@@ -106,7 +110,9 @@ cv::Mat noise_picture() {
 TEST(ImageProcessorTest, AnEvenBlurIsRaisedByOneAndZeroOrOneLeaveThePicture) {
     const ImageProcessor processor;
     const cv::Mat noise = noise_picture();
-    const auto manual = [&](int blur) { return processor.preprocess_image(noise, "manual", 127, blur); };
+    const auto manual = [&](int blur) {
+        return processor.preprocess_image(noise, "manual", 127, blur);
+    };
     EXPECT_EQ(cv::norm(manual(4), manual(5), cv::NORM_INF), 0);
     EXPECT_GT(cv::norm(manual(4), manual(3), cv::NORM_INF), 0);
     EXPECT_EQ(cv::norm(manual(1), manual(0), cv::NORM_INF), 0);
@@ -169,9 +175,9 @@ TEST(ImageProcessorTest, OtsuAndAdaptiveMakeTheDarkPartWhiteAndIgnoreTheThreshol
 
     // Otsu separates the two grey values whatever threshold_value says.
     const cv::Mat otsu = processor.preprocess_image(photo, "otsu", 5, 0);
-    EXPECT_EQ(otsu.at<uchar>(100, 50), 255);   // on the ring
-    EXPECT_EQ(otsu.at<uchar>(100, 100), 0);    // the hole
-    EXPECT_EQ(otsu.at<uchar>(5, 5), 0);        // the board
+    EXPECT_EQ(otsu.at<uchar>(100, 50), 255);  // on the ring
+    EXPECT_EQ(otsu.at<uchar>(100, 100), 0);   // the hole
+    EXPECT_EQ(otsu.at<uchar>(5, 5), 0);       // the board
 
     // Adaptive marks the dark side of each edge; flat areas stay black.
     const cv::Mat adaptive = processor.preprocess_image(photo, "adaptive", 5, 0);
@@ -229,7 +235,8 @@ TEST(ImageProcessorTest, EqualAreasKeepTheOrderOpenCvFoundThem) {
     cv::Mat binary(400, 400, CV_8UC1, cv::Scalar(0));
     for (int row = 0; row < 5; ++row) {
         for (int col = 0; col < 8; ++col) {
-            cv::rectangle(binary, cv::Rect(10 + col * 45, 10 + row * 45, 20, 20), cv::Scalar(255), cv::FILLED);
+            cv::rectangle(binary, cv::Rect(10 + col * 45, 10 + row * 45, 20, 20), cv::Scalar(255),
+                          cv::FILLED);
         }
     }
     cv::rectangle(binary, cv::Rect(20, 300, 60, 60), cv::Scalar(255), cv::FILLED);

@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 using Kind = ScriptedPrompts::Kind;
 
 class OpenImageTest : public CommandFixture {
-protected:
+  protected:
     fs::path write_photo(const char* name) {
         const fs::path path = home.path() / name;
         cv::imwrite(path.string(), board_with_washer({400, 300}, {200, 150}, 100, 40));
@@ -118,7 +118,8 @@ TEST_F(OpenImageTest, AnImageOpenCvRefusesGivesTheErrorBox) {
     ASSERT_EQ(prompts.shown().size(), 2u);
     EXPECT_EQ(prompts.last().kind, Kind::Error);
     EXPECT_EQ(prompts.last().title, "Error");
-    EXPECT_TRUE(prompts.last().text.startsWith("Error reading image:\n")) << prompts.last().text.toStdString();
+    EXPECT_TRUE(prompts.last().text.startsWith("Error reading image:\n"))
+        << prompts.last().text.toStdString();
     EXPECT_GT(prompts.last().text.size(), QString("Error reading image:\n").size());
     EXPECT_FALSE(app->captured_image.has_value());
 }

@@ -12,7 +12,8 @@ namespace orvelle::testing {
 // to decode, so reading it raises an error instead of returning nothing.
 inline void write_oversized_png_header(const std::filesystem::path& path) {
     const auto be32 = [](std::string& out, std::uint32_t v) {
-        for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>((v >> shift) & 0xff));
+        for (int shift = 24; shift >= 0; shift -= 8)
+            out.push_back(static_cast<char>((v >> shift) & 0xff));
     };
     const auto crc32 = [](const std::string& bytes) {
         std::uint32_t crc = 0xffffffffu;

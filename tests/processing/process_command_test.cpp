@@ -23,7 +23,7 @@ using Kind = ScriptedPrompts::Kind;
 cv::Mat washer_photo() { return board_with_washer({1000, 1000}, {500, 500}, 300, 100); }
 
 class ProcessCommandTest : public CommandFixture {
-protected:
+  protected:
     // The camera delivers the washer; the processor thresholds at a fixed grey.
     void start_with_washer() {
         cameras.devices[0].frame = washer_photo();
@@ -94,7 +94,8 @@ TEST_F(ProcessCommandTest, TheAreaUsesTheSingleScaleOnly) {
     app->processor->set_scale(50.0, 200.0);
     capture();
     app->process_image();
-    const auto match = QRegularExpression("Largest area: (\\d+\\.\\d{3}) sq inches").match(prompts.last().text);
+    const auto match =
+        QRegularExpression("Largest area: (\\d+\\.\\d{3}) sq inches").match(prompts.last().text);
     ASSERT_TRUE(match.hasMatch()) << prompts.last().text.toStdString();
     EXPECT_NEAR(match.captured(1).toDouble(), std::numbers::pi * 36, 0.6);
 }
@@ -217,7 +218,8 @@ TEST_F(ProcessCommandTest, UnreadableFilesEndInTheProcessingErrorBox) {
             << prompts.last().text.toStdString();
         expect_nothing_changed();
     }
-    EXPECT_TRUE(prompts.last().text.contains("CV_IO_MAX_IMAGE_PIXELS")) << prompts.last().text.toStdString();
+    EXPECT_TRUE(prompts.last().text.contains("CV_IO_MAX_IMAGE_PIXELS"))
+        << prompts.last().text.toStdString();
 }
 
 TEST_F(ProcessCommandTest, AResultPictureThatCannotBeWrittenIsReportedNotShownAsDone) {

@@ -1,3 +1,5 @@
+#include "processing/result_picture.h"
+
 #include <gtest/gtest.h>
 
 #include <opencv2/imgproc.hpp>
@@ -5,7 +7,6 @@
 #include "processing/drawn_parts.h"
 #include "processing/image_processor.h"
 #include "processing/part_extraction.h"
-#include "processing/result_picture.h"
 
 namespace orvelle::testing {
 namespace {
@@ -39,8 +40,8 @@ TEST(ResultPictureTest, ThreePanelsTwelveHundredHighWithTruncatedWidths) {
     };
     for (const Case& c : {Case{{1000, 1000}, {3600, 1200}}, Case{{1920, 1080}, {6399, 1200}},
                           Case{{500, 1000}, {1800, 1200}}, Case{{700, 300}, {8400, 1200}}}) {
-        const cv::Mat photo = board_with_washer(c.capture, {c.capture.width / 2, c.capture.height / 2},
-                                                100, 40);
+        const cv::Mat photo =
+            board_with_washer(c.capture, {c.capture.width / 2, c.capture.height / 2}, 100, 40);
         const PictureRun run = run_on(photo);
         EXPECT_EQ(run.picture.size(), c.picture) << c.capture;
         EXPECT_EQ(run.picture.type(), CV_8UC3);
@@ -130,8 +131,8 @@ TEST(PartExtractionTest, ClosingBridgesSmallGapsWithAFixedKernel) {
     for (const Case& c : {Case{8, 2}, Case{24, 1}}) {
         for (int morph_kernel_size : {1, 3, 15}) {
             cv::Mat photo = board_with_washer({400, 400}, {200, 200}, 150, 60);
-            cv::rectangle(photo, cv::Rect(200 - c.slit / 2, 0, c.slit, 200), cv::Scalar(235, 235, 235),
-                          cv::FILLED);
+            cv::rectangle(photo, cv::Rect(200 - c.slit / 2, 0, c.slit, 200),
+                          cv::Scalar(235, 235, 235), cv::FILLED);
             ImageProcessor processor;
             processor.threshold_method = "manual";
             processor.morph_kernel_size = morph_kernel_size;
