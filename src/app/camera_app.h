@@ -104,6 +104,9 @@ public:
     void capture_image();
     void open_image();
     void update_counter();
+    // Adjustment, lens undistortion, spatial correction, perspective warp, in
+    // that order, each when it applies. Throws when a step fails.
+    cv::Mat apply_correction_chain(const cv::Mat& frame) const;
 
     // --- processing and export ---
     void process_image();

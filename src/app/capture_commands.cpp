@@ -1,12 +1,160 @@
 // Capture and opening image files.
+#include <QFileInfo>
+#include <QLabel>
+#include <QMainWindow>
+#include <QPushButton>
+#include <cstdio>
+#include <filesystem>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+#include <string>
+
 #include "app/camera_app.h"
+#include "app/error_text.h"
+#include "platform/prompts.h"
+#include "support/clock.h"
+#include "support/png_file.h"
 
 namespace orvelle {
 
-void CameraApp::capture_image() {}
+namespace fs = std::filesystem;
 
-void CameraApp::open_image() {}
+namespace {
 
-void CameraApp::update_counter() {}
+// Names have a resolution of one second; a later capture in the same second
+// gets "_1", "_2", ... so no capture overwrites another.
+fs::path unused_png_path(const fs::path& folder, const std::string& stem) {
+    std::error_code error;
+    fs::path path = folder / (stem + ".png");
+    for (int n = 1; fs::exists(path, error); ++n) {
+        path = folder / (stem + "_" + std::to_string(n) + ".png");
+    }
+    return path;
+}
+
+QString file_name(const fs::path& path) { return QString::fromStdString(path.filename().string()); }
+
+}  // namespace
+
+cv::Mat CameraApp::apply_correction_chain(const cv::Mat& frame) const {
+    cv::Mat corrected = apply_image_adjustments(frame);
+    if (calibration->is_calibrated()) corrected = calibration->undistort_image(corrected);
+    // The spatial wizard's own grid photograph must not be corrected by the
+    // grid it is about to measure.
+    if (!skip_spatial_correction.value_or(false))
+        corrected = spatial_cal->apply_correction(corrected);
+    if (perspective_matrix && perspective_size) {
+        cv::Mat warped;
+        cv::warpPerspective(corrected, warped, *perspective_matrix, *perspective_size);
+        corrected = warped;
+    }
+    return corrected;
+}
+
+void CameraApp::capture_image() {
+    if (!camera_active || !camera) {
+        prompts().show_warning(root, "No Camera", "Camera not active!");
+        return;
+    }
+    cv::Mat frame;
+    if (!camera->read(frame) || frame.empty()) {
+        prompts().show_error(root, "Error", "Could not capture frame!");
+        return;
+    }
+    const std::string timestamp = capture_timestamp();
+
+    if (calibration_mode) {
+        // Calibration needs the lens as it is: no adjustment, no correction.
+        const fs::path path = unused_png_path(calib_dir, "calib_" + timestamp);
+        try {
+            write_png(path, frame);
+        } catch (const std::exception& error) {
+            prompts().show_error(root, "Save Error", "Image not saved!\n\n" + error_text(error));
+            return;
+        }
+        calibration_images.push_back(path.string());
+        const int count = static_cast<int>(calibration_images.size());
+        counter_label->setText(QString("Calibration images: %1/10 minimum").arg(count));
+        if (count >= 10) {
+            prompts().show_info(root, "Ready",
+                                QString("Captured %1 images!\n\nRun calibration from menu:\n"
+                                        "Calibration > Run Camera Calibration")
+                                    .arg(count));
+        }
+        return;
+    }
+
+    // A failed step must not lose the frame silently: the user is told and
+    // nothing is written or changed.
+    cv::Mat corrected;
+    try {
+        corrected = apply_correction_chain(frame);
+    } catch (const std::exception& error) {
+        prompts().show_error(root, "Capture Error",
+                             "Error during capture:\n\n" + error_text(error));
+        return;
+    }
+
+    const fs::path path = unused_png_path(output_dir, "capture_" + timestamp);
+    try {
+        write_png(path, corrected);
+    } catch (const std::exception& error) {
+        prompts().show_error(root, "Save Error", "Image not saved!\n\n" + error_text(error));
+        return;
+    }
+    captured_image = path.string();
+    image_lens_corrected = true;
+    view_btn->setEnabled(true);
+    process_btn->setEnabled(true);
+    update_counter();
+    prompts().show_info(root, "Success", "Image saved!\n\n" + file_name(path));
+}
+
+void CameraApp::open_image() {
+    const QString chosen = prompts().choose_open_file(
+        root, "Open Image", QString::fromStdString(output_dir),
+        {"Image files (*.png *.jpg *.jpeg *.bmp *.tiff)", "PNG files (*.png)",
+         "JPEG files (*.jpg *.jpeg)", "All files (*.*)"});
+    if (chosen.isEmpty()) return;
+    const std::string path = chosen.toStdString();
+
+    try {
+        if (cv::imread(path, cv::IMREAD_COLOR).empty()) {
+            prompts().show_error(root, "Invalid Image",
+                                 "Could not read the selected image file.\n\n"
+                                 "Please select a valid image file.");
+            return;
+        }
+    } catch (const std::exception& error) {
+        // OpenCV refuses pictures above its size limit with an error.
+        prompts().show_error(root, "Error", "Error reading image:\n" + error_text(error));
+        return;
+    }
+
+    captured_image = path;
+    image_lens_corrected = !apply_lens_correction_to_loaded.get();
+    view_mode.set(kLoadedImage);
+    display_static_image(captured_image);
+    process_btn->setEnabled(true);
+    view_btn->setEnabled(true);
+    export_btn->setEnabled(false);
+    prompts().show_info(root, "Image Loaded",
+                        "Image loaded: " + QFileInfo(chosen).fileName() +
+                            "\n\nYou can now:\n• Process this image\n"
+                            "• Use it for scale calibration\n• Use it for perspective correction");
+    std::printf("Loaded image: %s\n", path.c_str());
+    std::fflush(stdout);
+}
+
+void CameraApp::update_counter() {
+    int count = 0;
+    std::error_code error;
+    for (fs::directory_iterator it(output_dir, error), end; !error && it != end;
+         it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (name.ends_with(".png")) ++count;
+    }
+    counter_label->setText(QString("Images captured: %1").arg(count));
+}
 
 }  // namespace orvelle

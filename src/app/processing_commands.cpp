@@ -1,8 +1,100 @@
 // The processing run and its result view.
+#include <QAction>
+#include <QFileInfo>
+#include <QMainWindow>
+#include <QPushButton>
+#include <filesystem>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+#include <stdexcept>
+
 #include "app/camera_app.h"
+#include "app/error_text.h"
+#include "platform/prompts.h"
+#include "processing/part_extraction.h"
+#include "support/clock.h"
+#include "support/number_format.h"
+#include "support/png_file.h"
 
 namespace orvelle {
 
-void CameraApp::process_image() {}
+namespace fs = std::filesystem;
+
+namespace {
+
+bool scale_is_set(const std::optional<double>& pixels_per_inch) {
+    return pixels_per_inch && *pixels_per_inch != 0.0;
+}
+
+// Read in colour, so grey files work too. An unreadable file is named here
+// rather than left to surface as an empty-image error further on.
+cv::Mat read_colour_image(const std::string& path) {
+    cv::Mat image = cv::imread(path, cv::IMREAD_COLOR);
+    if (image.empty()) throw std::runtime_error("Could not read image file " + path);
+    return image;
+}
+
+}  // namespace
+
+void CameraApp::process_image() {
+    if (!captured_image || !QFileInfo::exists(QString::fromStdString(*captured_image))) {
+        prompts().show_warning(root, "No Image", "Capture an image first!");
+        return;
+    }
+    const bool scale_set = scale_is_set(processor->pixels_per_inch);
+    if (!scale_set &&
+        !prompts().ask_yes_no(root, "Scale Not Set",
+                              "Scale (pixels to inches) is not set.\n\n"
+                              "Processing will work but measurements won't be accurate.\n\n"
+                              "Continue anyway?")) {
+        return;
+    }
+
+    // The read is guarded too: OpenCV refuses oversized pictures with an error.
+    try {
+        cv::Mat image = read_colour_image(*captured_image);
+        Extraction found = extract_part(*processor, image);
+        if (found.contours.empty()) {
+            prompts().show_warning(root, "No Contours", "No part detected in image!");
+            return;
+        }
+        processed_binary = found.closed;
+        detected_contours = std::move(found.contours);
+
+        // The photo is not needed after this, so the contours go straight into it.
+        const cv::Mat picture = processor->create_visualization(std::move(image), *processed_binary,
+                                                                *detected_contours);
+        // A picture that cannot be written is reported, not shown as done.
+        const fs::path path =
+            fs::path(processed_dir) / ("processed_" + capture_timestamp() + ".png");
+        write_png(path, picture);
+        processed_image = path.string();
+
+        view_processed_btn->setEnabled(true);
+        view_mode.set(kProcessedImage);
+        display_static_image(processed_image);
+        export_action->setEnabled(true);
+        export_btn->setEnabled(true);
+
+        const double area = cv::contourArea(detected_contours->front());
+        QString summary;
+        if (scale_set) {
+            const double ppi = *processor->pixels_per_inch;
+            summary = QString(
+                          "Processing complete!\n\nDetected:\n  • %1 outer contour(s)\n"
+                          "  • %2 hole(s)\nLargest area: %3 sq inches")
+                          .arg(processor->last_outer_count)
+                          .arg(processor->last_hole_count)
+                          .arg(QString::fromStdString(format_fixed(area / (ppi * ppi), 3)));
+        } else {
+            summary = QString("Processing complete!\n\nDetected %1 total contours")
+                          .arg(detected_contours->size());
+        }
+        if (!skip_dialogs.get()) prompts().show_info(root, "Success", summary);
+    } catch (const std::exception& error) {
+        prompts().show_error(root, "Processing Error",
+                             "Error during processing:\n\n" + error_text(error));
+    }
+}
 
 }  // namespace orvelle

@@ -1,14 +1,22 @@
 #pragma once
 
+#include <opencv2/core.hpp>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace orvelle {
 
+// One boundary as findContours gives it: every boundary pixel, in order.
+using Contour = std::vector<cv::Point>;
+// Outer contours largest first, then holes largest first.
+using ContourList = std::vector<Contour>;
+
 // Turns a photograph of a part on the light board into contours, and holds
-// the pixel scale of the whole program.
+// the pixel scale of the whole program. Part white (255), board black (0).
+// Library errors are not caught here; the calling command reports them.
 class ImageProcessor {
-public:
+  public:
     int blur_size = 5;
     std::string threshold_method = "adaptive";
     int threshold_value = 127;
@@ -23,8 +31,34 @@ public:
     int last_outer_count = 0;
     int last_hole_count = 0;
 
-    // Y falls back to X when absent or zero. Prints the scale line.
-    void set_scale(double pixels_per_inch_x, std::optional<double> pixels_per_inch_y = std::nullopt);
+    // Y falls back to X when absent or zero. Prints the scale line. An absent
+    // X (a settings file holding null) leaves all three values absent: the
+    // scale counts as not set.
+    void set_scale(std::optional<double> pixels_per_inch_x,
+                   std::optional<double> pixels_per_inch_y = std::nullopt);
+
+    // Grey, blurred (an even size is raised by one), posterized, then
+    // thresholded inverted: "adaptive", "otsu", anything else manual.
+    cv::Mat preprocess_image(const cv::Mat& image, const std::string& threshold_method = "adaptive",
+                             int threshold_value = 127, int blur_size = 5,
+                             int grayscale_levels = 256) const;
+
+    // Every value v becomes floor(v / step) * step with step = floor(256 / n).
+    cv::Mat reduce_grayscale(const cv::Mat& gray_image, int n_levels) const;
+
+    // Contours of at least min_area square pixels: top-level ones first, then
+    // everything nested, each group largest first (ties keep the found order).
+    // Updates the two counters unless nothing at all was found.
+    ContourList find_contours(const cv::Mat& binary_image, double min_area = 100.0);
+
+    // The side-by-side result picture: original, binary, contours in green;
+    // each panel 1200 pixels high.
+    cv::Mat create_visualization(const cv::Mat& original_image, const cv::Mat& binary_image,
+                                 const ContourList& contours) const;
+    // The same picture, drawing into the given original instead of into a
+    // full-size copy of it.
+    cv::Mat create_visualization(cv::Mat&& original_image, const cv::Mat& binary_image,
+                                 const ContourList& contours) const;
 };
 
 }  // namespace orvelle

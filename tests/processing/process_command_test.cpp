@@ -1,0 +1,244 @@
+#include <QAction>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <numbers>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "app/camera_view.h"
+#include "processing/command_fixture.h"
+#include "processing/drawn_parts.h"
+#include "processing/png_fixtures.h"
+
+namespace orvelle::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using Kind = ScriptedPrompts::Kind;
+
+// A dark washer, outer radius 300 and hole radius 100 pixels, on the board.
+cv::Mat washer_photo() { return board_with_washer({1000, 1000}, {500, 500}, 300, 100); }
+
+class ProcessCommandTest : public CommandFixture {
+  protected:
+    // The camera delivers the washer; the processor thresholds at a fixed grey.
+    void start_with_washer() {
+        cameras.devices[0].frame = washer_photo();
+        start();
+        app->processor->threshold_method = "manual";
+    }
+
+    // Captures the washer and clears the capture's box.
+    void capture() {
+        app->capture_image();
+        prompts.clear();
+    }
+
+    fs::path result_file() const {
+        return processed() / (std::string("processed_") + kPinnedStamp + ".png");
+    }
+
+    void expect_nothing_changed() {
+        EXPECT_FALSE(app->detected_contours.has_value());
+        EXPECT_FALSE(app->processed_binary.has_value());
+        EXPECT_FALSE(app->processed_image.has_value());
+        EXPECT_TRUE(names_in(processed()).empty());
+        EXPECT_FALSE(app->export_btn->isEnabled());
+        EXPECT_FALSE(app->export_action->isEnabled());
+        EXPECT_FALSE(app->view_processed_btn->isEnabled());
+        EXPECT_EQ(app->view_mode.get(), kLiveCamera);
+    }
+};
+
+TEST_F(ProcessCommandTest, AScaledRunStoresContoursWritesAndShowsTheResultAndSummarises) {
+    start_with_washer();
+    app->processor->set_scale(100.0);
+    capture();
+    app->process_image();
+
+    ASSERT_TRUE(app->detected_contours.has_value());
+    ASSERT_EQ(app->detected_contours->size(), 2u);
+    EXPECT_EQ(app->processed_binary->size(), cv::Size(1000, 1000));
+    EXPECT_EQ(app->processed_image, result_file().string());
+    const cv::Mat picture = cv::imread(result_file().string());
+    EXPECT_EQ(picture.size(), cv::Size(3600, 1200));
+
+    EXPECT_EQ(app->view_mode.get(), kProcessedImage);
+    EXPECT_EQ(app->canvas->picture().size(), QSize(800, 600));
+    EXPECT_TRUE(app->view_processed_btn->isEnabled());
+    EXPECT_TRUE(app->export_btn->isEnabled());
+    EXPECT_TRUE(app->export_action->isEnabled());
+
+    ASSERT_EQ(prompts.shown().size(), 1u);
+    EXPECT_EQ(prompts.last().kind, Kind::Info);
+    EXPECT_EQ(prompts.last().title, "Success");
+    const QRegularExpression summary(
+        "^Processing complete!\n\nDetected:\n  • 1 outer contour\\(s\\)\n  • 1 hole\\(s\\)\n"
+        "Largest area: (\\d+\\.\\d{3}) sq inches$");
+    const auto match = summary.match(prompts.last().text);
+    ASSERT_TRUE(match.hasMatch()) << prompts.last().text.toStdString();
+    // The outline of a 3-inch-radius disc at 100 pixels per inch.
+    EXPECT_NEAR(match.captured(1).toDouble(), std::numbers::pi * 9, 0.15);
+
+    // Within the same second a second run writes over the first picture.
+    prompts.clear();
+    app->process_image();
+    EXPECT_EQ(names_in(processed()), std::vector<std::string>{result_file().filename().string()});
+}
+
+TEST_F(ProcessCommandTest, TheAreaUsesTheSingleScaleOnly) {
+    start_with_washer();
+    app->processor->set_scale(50.0, 200.0);
+    capture();
+    app->process_image();
+    const auto match =
+        QRegularExpression("Largest area: (\\d+\\.\\d{3}) sq inches").match(prompts.last().text);
+    ASSERT_TRUE(match.hasMatch()) << prompts.last().text.toStdString();
+    EXPECT_NEAR(match.captured(1).toDouble(), std::numbers::pi * 36, 0.6);
+}
+
+TEST_F(ProcessCommandTest, WithoutAScaleTheUserIsAskedFirst) {
+    const QString question =
+        "Scale (pixels to inches) is not set.\n\nProcessing will work but measurements won't be "
+        "accurate.\n\nContinue anyway?";
+    for (std::optional<double> scale : {std::optional<double>(), std::optional<double>(0.0)}) {
+        if (app) {
+            restart();
+            app->processor->threshold_method = "manual";
+        } else {
+            start_with_washer();
+        }
+        capture();
+        app->processor->pixels_per_inch = scale;
+
+        prompts.answer_yes_no(false);
+        app->process_image();
+        ASSERT_EQ(prompts.shown().size(), 1u);
+        EXPECT_EQ(prompts.last().kind, Kind::YesNo);
+        EXPECT_EQ(prompts.last().title, "Scale Not Set");
+        EXPECT_EQ(prompts.last().text, question);
+        expect_nothing_changed();
+
+        prompts.clear();
+        prompts.answer_yes_no(true);
+        app->process_image();
+        EXPECT_EQ(prompts.last().kind, Kind::Info);
+        EXPECT_EQ(prompts.last().text, "Processing complete!\n\nDetected 2 total contours");
+        EXPECT_TRUE(app->export_btn->isEnabled());
+        fs::remove_all(processed());
+        fs::create_directories(processed());
+    }
+}
+
+TEST_F(ProcessCommandTest, SkipDialogsShowsThePictureWithoutABox) {
+    start_with_washer();
+    app->skip_dialogs.set(true);
+    capture();
+    app->process_image();
+    EXPECT_TRUE(prompts.shown().empty());
+    EXPECT_EQ(app->view_mode.get(), kProcessedImage);
+    EXPECT_TRUE(fs::exists(result_file()));
+    EXPECT_TRUE(app->export_btn->isEnabled());
+}
+
+TEST_F(ProcessCommandTest, NoImageWhenNothingIsCurrentOrTheFileIsGone) {
+    start_with_washer();
+    app->process_image();
+    ASSERT_EQ(prompts.shown().size(), 1u);
+    EXPECT_EQ(prompts.last().kind, Kind::Warning);
+    EXPECT_EQ(prompts.last().title, "No Image");
+    EXPECT_EQ(prompts.last().text, "Capture an image first!");
+
+    capture();
+    fs::remove(*app->captured_image);
+    app->process_image();
+    ASSERT_EQ(prompts.shown().size(), 1u);
+    EXPECT_EQ(prompts.last().title, "No Image");
+    expect_nothing_changed();
+}
+
+TEST_F(ProcessCommandTest, NoContoursLeavesThePreviousResultInPlace) {
+    start_with_washer();
+    capture();
+    app->process_image();
+    const auto contours = app->detected_contours;
+    const auto picture = app->processed_image;
+    app->view_mode.set(kLiveCamera);
+
+    // A speck of 10 x 10 pixels: its outline encloses 81 square pixels, under the limit.
+    cv::Mat speck(400, 400, CV_8UC3, cv::Scalar(235, 235, 235));
+    cv::rectangle(speck, cv::Rect(100, 100, 10, 10), cv::Scalar(40, 40, 40), cv::FILLED);
+    const fs::path speck_file = home.path() / "speck.png";
+    cv::imwrite(speck_file.string(), speck);
+    app->captured_image = speck_file.string();
+    prompts.clear();
+    app->process_image();
+
+    ASSERT_EQ(prompts.shown().size(), 1u);
+    EXPECT_EQ(prompts.last().kind, Kind::Warning);
+    EXPECT_EQ(prompts.last().title, "No Contours");
+    EXPECT_EQ(prompts.last().text, "No part detected in image!");
+    EXPECT_EQ(app->detected_contours, contours);
+    EXPECT_EQ(app->processed_image, picture);
+    EXPECT_EQ(app->processed_binary->size(), cv::Size(1000, 1000));
+    EXPECT_EQ(app->view_mode.get(), kLiveCamera);
+}
+
+TEST_F(ProcessCommandTest, AGreyOnlyFileIsReadAsColour) {
+    start_with_washer();
+    cv::Mat grey;
+    cv::cvtColor(washer_photo(), grey, cv::COLOR_BGR2GRAY);
+    const fs::path file = home.path() / "grey.png";
+    cv::imwrite(file.string(), grey);
+    ASSERT_EQ(cv::imread(file.string(), cv::IMREAD_UNCHANGED).channels(), 1);
+    app->captured_image = file.string();
+    app->process_image();
+    EXPECT_EQ(prompts.last().title, "Success");
+    EXPECT_EQ(app->processor->last_outer_count, 1);
+    EXPECT_EQ(app->processor->last_hole_count, 1);
+}
+
+TEST_F(ProcessCommandTest, UnreadableFilesEndInTheProcessingErrorBox) {
+    start_with_washer();
+    const fs::path text = home.path() / "notes.png";
+    std::ofstream(text) << "not a picture";
+    const fs::path huge = home.path() / "huge.png";
+    write_oversized_png_header(huge);
+    for (const fs::path& bad : {text, huge}) {
+        app->captured_image = bad.string();
+        prompts.clear();
+        app->process_image();
+        ASSERT_EQ(prompts.shown().size(), 1u) << bad;
+        EXPECT_EQ(prompts.last().kind, Kind::Error);
+        EXPECT_EQ(prompts.last().title, "Processing Error");
+        EXPECT_TRUE(prompts.last().text.startsWith("Error during processing:\n\n"))
+            << prompts.last().text.toStdString();
+        expect_nothing_changed();
+    }
+    EXPECT_TRUE(prompts.last().text.contains("CV_IO_MAX_IMAGE_PIXELS"))
+        << prompts.last().text.toStdString();
+}
+
+TEST_F(ProcessCommandTest, AResultPictureThatCannotBeWrittenIsReportedNotShownAsDone) {
+    start_with_washer();
+    capture();
+    fs::remove_all(processed());
+    app->process_image();
+
+    ASSERT_EQ(prompts.shown().size(), 1u);
+    EXPECT_EQ(prompts.last().kind, Kind::Error);
+    EXPECT_EQ(prompts.last().title, "Processing Error");
+    EXPECT_TRUE(prompts.last().text.contains(QString::fromStdString(result_file().string())))
+        << prompts.last().text.toStdString();
+    // The contours found before the failure stay, as with any failure after the search.
+    EXPECT_EQ(app->detected_contours->size(), 2u);
+    EXPECT_FALSE(app->processed_image.has_value());
+    EXPECT_FALSE(app->export_btn->isEnabled());
+    EXPECT_EQ(app->view_mode.get(), kLiveCamera);
+}
+
+}  // namespace
+}  // namespace orvelle::testing
