@@ -99,10 +99,12 @@ ExportStatistics DXFExporter::contours_to_dxf(const std::vector<std::vector<cv::
     doc.header().set("$DIMLFAC", 1.0);
 
     // Image y grows downwards; the lowest point of all contours becomes y = 0.
+    // The baseline is measured in the same units as the vertices, so that a
+    // lone Y scale cannot shift a pixel drawing.
     double global_max_y = 0.0;
     for (const auto& contour : contours) {
         for (const cv::Point& p : contour) {
-            const double y = usable(scale_y) ? p.y / *scale_y : static_cast<double>(p.y);
+            const double y = scaled ? p.y / *scale_y : static_cast<double>(p.y);
             global_max_y = std::max(global_max_y, y);
         }
     }
