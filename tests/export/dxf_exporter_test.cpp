@@ -336,13 +336,31 @@ TEST_F(DxfExporterTest, DrawnPartWithAHoleKeepsItsSizeAndShape) {
     }
 }
 
-TEST_F(DxfExporterTest, LibreCadDrawsTheOutlineRedTheHoleGreenAndTheTexts) {
-    const fs::path path = file("render.dxf");
-    exporter.contours_to_dxf({kRectangle, {{150, 150}, {250, 150}, {250, 250}, {150, 250}}}, path.string());
-    const RenderedColours colours = render_with_librecad(path);
-    EXPECT_GT(colours.red, 50);
-    EXPECT_GT(colours.green, 20);
-    EXPECT_GT(colours.dark, 50);
+TEST_F(DxfExporterTest, LibreCadDrawsEveryKindOfDrawingWithItsLayerColours) {
+    const Contour hole = {{150, 150}, {250, 150}, {250, 250}, {150, 250}};
+    struct Kind {
+        const char* name;
+        std::vector<Contour> contours;
+        double thickness;
+        bool scaled;
+        bool has_hole;
+    };
+    const Kind kinds[] = {{"outline", {kRectangle}, 0.0, true, false},
+                          {"holes", {kRectangle, hole}, 0.0, true, true},
+                          {"thickness", {kRectangle, hole}, 0.125, true, true},
+                          {"split", {{{0, 0}, {3000, 0}, {3000, 100}, {0, 100}}}, 0.0, true, false},
+                          {"pixels", {kRectangle, hole}, 0.0, false, true}};
+    for (const Kind& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        if (!kind.scaled) processor.pixels_per_inch = processor.pixels_per_inch_x = processor.pixels_per_inch_y = std::nullopt;
+        const fs::path path = file(std::string(kind.name) + ".dxf");
+        exporter.contours_to_dxf(kind.contours, path.string(), 0.001, 0.01, kind.scaled ? 12.0 : 1000.0, kind.thickness);
+        const RenderedColours colours = render_with_librecad(path);
+        EXPECT_GT(colours.red, 50);
+        EXPECT_EQ(colours.green > 20, kind.has_hole);
+        // The texts; tiny beside a drawing measured in pixels.
+        EXPECT_GT(colours.dark, kind.scaled ? 50 : 0);
+    }
 }
 
 TEST_F(DxfExporterTest, FailedWriteLeavesNoFileBehind) {
