@@ -25,7 +25,8 @@ const char* const kThicknessText =
 // Puts the remembered scale back when the export ends, however it ends.
 class ScaleRestore {
 public:
-    ScaleRestore(ImageProcessor& processor, double x, double y) : processor_(processor), x_(x), y_(y) {}
+    ScaleRestore(ImageProcessor& processor, double x, double y)
+        : processor_(processor), x_(x), y_(y) {}
     ~ScaleRestore() { processor_.set_scale(x_, y_); }
     ScaleRestore(const ScaleRestore&) = delete;
     ScaleRestore& operator=(const ScaleRestore&) = delete;
@@ -45,14 +46,16 @@ void check_multiplier(const char* name, double value) {
     }
 }
 
-QString export_report(const QString& file, double sx, double sy, double multiplier, double y_multiplier,
-                      const ExportStatistics& stats) {
-    return QString("DXF exported successfully!\n\nFile: %1\n\n"
-                   "Scale used: X=%2, Y=%3 px/inch\n  (Multiplier: %4, Y Multiplier: %5)\n\n"
-                   "Statistics:\n  • Contours: %6\n  • Line segments: %7\n  • Total points: %8\n\n"
-                   "Layers:\n  • OUTLINE - main boundary (red)\n  • HOLE_# - holes (green)\n"
-                   "  • METADATA - export info\n\nOpen in CAD software to verify!")
-        .arg(file, QString::fromStdString(format_fixed(sx, 2)), QString::fromStdString(format_fixed(sy, 2)),
+QString export_report(const QString& file, double sx, double sy, double multiplier,
+                      double y_multiplier, const ExportStatistics& stats) {
+    return QString(
+               "DXF exported successfully!\n\nFile: %1\n\n"
+               "Scale used: X=%2, Y=%3 px/inch\n  (Multiplier: %4, Y Multiplier: %5)\n\n"
+               "Statistics:\n  • Contours: %6\n  • Line segments: %7\n  • Total points: %8\n\n"
+               "Layers:\n  • OUTLINE - main boundary (red)\n  • HOLE_# - holes (green)\n"
+               "  • METADATA - export info\n\nOpen in CAD software to verify!")
+        .arg(file, QString::fromStdString(format_fixed(sx, 2)),
+             QString::fromStdString(format_fixed(sy, 2)),
              QString::fromStdString(format_fixed(multiplier, 4)),
              QString::fromStdString(format_fixed(y_multiplier, 4)), QString::number(stats.contours),
              QString::number(stats.lines), QString::number(stats.points));
@@ -70,8 +73,9 @@ void CameraApp::export_dxf() {
     if (!thickness) return;
 
     const QString proposed = QString::fromStdString("part_" + capture_timestamp() + ".dxf");
-    const QString filename = prompts().choose_save_file(root, "Save DXF File", QString::fromStdString(dxf_dir),
-                                                        proposed, {"DXF files (*.dxf)", "All files (*.*)"}, ".dxf");
+    const QString filename =
+        prompts().choose_save_file(root, "Save DXF File", QString::fromStdString(dxf_dir), proposed,
+                                   {"DXF files (*.dxf)", "All files (*.*)"}, ".dxf");
     if (filename.isEmpty()) return;
 
     try {
@@ -87,15 +91,17 @@ void CameraApp::export_dxf() {
         {
             // The multipliers hold only for this export; the writer reads the
             // processor's scale while it writes.
-            processor->set_scale(original_x / scale_multiplier, original_y / scale_multiplier / y_multiplier);
+            processor->set_scale(original_x / scale_multiplier,
+                                 original_y / scale_multiplier / y_multiplier);
             ScaleRestore restore(*processor, original_x, original_y);
-            stats = exporter->contours_to_dxf(*detected_contours, filename.toStdString(), epsilon, min_line,
-                                              max_line, *thickness);
+            stats = exporter->contours_to_dxf(*detected_contours, filename.toStdString(), epsilon,
+                                              min_line, max_line, *thickness);
         }
 
         const QFileInfo file(filename);
-        const QString report = export_report(file.fileName(), original_x / scale_multiplier,
-                                             original_y / scale_multiplier, scale_multiplier, y_multiplier, stats);
+        const QString report =
+            export_report(file.fileName(), original_x / scale_multiplier,
+                          original_y / scale_multiplier, scale_multiplier, y_multiplier, stats);
         const QString folder = file.absolutePath();
         if (skip_dialogs.get()) {
             desktop().open_path(folder);
@@ -106,7 +112,8 @@ void CameraApp::export_dxf() {
             desktop().open_path(folder);
         }
     } catch (const std::exception& error) {
-        prompts().show_error(root, "Export Error", QString("Error exporting DXF:\n\n") + QString::fromUtf8(error.what()));
+        prompts().show_error(root, "Export Error",
+                             QString("Error exporting DXF:\n\n") + QString::fromUtf8(error.what()));
     }
 }
 

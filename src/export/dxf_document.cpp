@@ -16,7 +16,8 @@ bool fixed_meta = false;
 // Table and layer names compare without regard to case, as CAD programs do.
 bool same_name(std::string_view a, std::string_view b) {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+        return std::tolower(static_cast<unsigned char>(x)) ==
+               std::tolower(static_cast<unsigned char>(y));
     });
 }
 
@@ -156,7 +157,8 @@ std::string DxfDocument::to_dxf() const {
 
     out.write(0, "SECTION");
     out.write(2, "ENTITIES");
-    for (std::size_t i = 0; i < entities_.size(); ++i) write_entity(out, entities_[i], entity_handles_[i]);
+    for (std::size_t i = 0; i < entities_.size(); ++i)
+        write_entity(out, entities_[i], entity_handles_[i]);
     out.write(0, "ENDSEC");
 
     out.write(0, "SECTION");

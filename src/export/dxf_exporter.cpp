@@ -41,7 +41,8 @@ int add_contour_lines(dxf::DxfDocument& doc, const std::vector<cv::Point2d>& ver
         const double length = std::hypot(end.x - start.x, end.y - start.y);
         // A short edge leaves a gap; its neighbours keep their own vertices.
         if (length < min_line_length) continue;
-        const int pieces = length <= max_line_length ? 1 : static_cast<int>(std::ceil(length / max_line_length));
+        const int pieces =
+            length <= max_line_length ? 1 : static_cast<int>(std::ceil(length / max_line_length));
         const cv::Point2d step = end - start;
         for (int j = 0; j < pieces; ++j) {
             const cv::Point2d a = start + step * (static_cast<double>(j) / pieces);
@@ -55,8 +56,8 @@ int add_contour_lines(dxf::DxfDocument& doc, const std::vector<cv::Point2d>& ver
 
 }  // namespace
 
-std::vector<cv::Point2d> DXFExporter::apply_thickness_correction(const std::vector<cv::Point2d>& points,
-                                                                 double thickness) {
+std::vector<cv::Point2d> DXFExporter::apply_thickness_correction(
+    const std::vector<cv::Point2d>& points, double thickness) {
     if (points.empty()) return {};
     cv::Point2d centre(0.0, 0.0);
     for (const cv::Point2d& p : points) centre += p;
@@ -121,7 +122,8 @@ ExportStatistics DXFExporter::contours_to_dxf(const std::vector<std::vector<cv::
         std::vector<cv::Point2d> vertices;
         vertices.reserve(simplified.size());
         for (const cv::Point& p : simplified) {
-            cv::Point2d v = scaled ? cv::Point2d(p.x / *scale_x, p.y / *scale_y) : cv::Point2d(p.x, p.y);
+            cv::Point2d v =
+                scaled ? cv::Point2d(p.x / *scale_x, p.y / *scale_y) : cv::Point2d(p.x, p.y);
             v.y = global_max_y - v.y;
             vertices.push_back(v);
         }
@@ -135,8 +137,7 @@ ExportStatistics DXFExporter::contours_to_dxf(const std::vector<std::vector<cv::
     }
 
     if (!doc.has_layer("METADATA")) doc.add_layer("METADATA", 7);
-    const std::string texts[] = {"Orvelle Export",
-                                 "Date: " + format_local_now("%Y-%m-%d %H:%M:%S"),
+    const std::string texts[] = {"Orvelle Export", "Date: " + format_local_now("%Y-%m-%d %H:%M:%S"),
                                  "Contours: " + std::to_string(stats.contours),
                                  "Lines: " + std::to_string(stats.lines),
                                  scale_text(scale_x, scale_y)};

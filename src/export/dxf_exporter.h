@@ -33,8 +33,8 @@ public:
 
     // Pulls the vertices of one contour (drawing units) toward their mean,
     // by 0.1 % of the distance per inch of thickness and at most 5 %.
-    static std::vector<cv::Point2d> apply_thickness_correction(const std::vector<cv::Point2d>& points,
-                                                               double thickness);
+    static std::vector<cv::Point2d> apply_thickness_correction(
+        const std::vector<cv::Point2d>& points, double thickness);
 
 private:
     ImageProcessor& processor_;

@@ -276,7 +276,8 @@ Tags default_tags(const HeaderDefault& entry) {
     Tags tags;
     std::istringstream coordinates(entry.value);
     std::string coordinate;
-    for (int code = 10; coordinates >> coordinate; code += 10) tags.push_back(Tag{code, coordinate});
+    for (int code = 10; coordinates >> coordinate; code += 10)
+        tags.push_back(Tag{code, coordinate});
     return tags;
 }
 
@@ -322,7 +323,9 @@ void DxfHeader::set_single(std::string_view name, Tag value) {
 
 void DxfHeader::set(std::string_view name, int value) { set_single(name, tag(0, value)); }
 void DxfHeader::set(std::string_view name, double value) { set_single(name, tag(0, value)); }
-void DxfHeader::set(std::string_view name, std::string_view text) { set_single(name, tag(0, text)); }
+void DxfHeader::set(std::string_view name, std::string_view text) {
+    set_single(name, tag(0, text));
+}
 void DxfHeader::set_handle(std::string_view name, Handle handle) {
     set_single(name, handle_tag(0, handle));
 }

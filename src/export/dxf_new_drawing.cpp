@@ -29,7 +29,8 @@ const std::vector<LineTypeDefinition>& standard_line_types() {
         {"CENTER", "Center ____ _ ____ _ ____ _ ____ _ ____ _ ____", {1.25, -0.25, 0.25, -0.25}},
         {"DASHED", "Dashed __ __ __ __ __ __ __ __ __ __ __ __ __ _", {0.5, -0.25}},
         {"HIDDEN", "Hidden __ __ __ __ __ __ __ __ __ __ __ __ __ __", {0.25, -0.125}},
-        {"PHANTOM", "Phantom ______  __  __  ______  __  __  ______",
+        {"PHANTOM",
+         "Phantom ______  __  __  ______  __  __  ______",
          {1.25, -0.25, 0.25, -0.25, 0.25, -0.25}},
         {"DOT", "Dot . . . . . . . . . . . . . . . . . . . . . . . .", {0.0, -0.25}},
         {"DASHDOT", "Dash dot __ . __ . __ . __ . __ . __ . __ . __", {0.5, -0.25, 0.0, -0.25}},
@@ -43,6 +44,7 @@ Tags material_defaults() {
     const auto i = [&](int code, int v) { t.push_back(tag(code, v)); };
     const auto r = [&](int code, double v) { t.push_back(tag(code, v)); };
     const auto s = [&](int code) { t.push_back(tag(code, "")); };
+    // clang-format off
     s(2); i(70, 0); r(40, 1.0); i(71, 1); r(41, 1.0); i(91, -1023410177); r(42, 1.0); i(72, 1);
     s(3); i(73, 1); i(74, 1); i(75, 1); r(44, 0.5); i(73, 0); r(45, 1.0); r(46, 1.0); i(77, 1);
     s(4); i(78, 1); i(79, 1); i(170, 1); r(48, 1.0); i(171, 1); s(6); i(172, 1); i(173, 1);
@@ -50,6 +52,7 @@ Tags material_defaults() {
     r(143, 1.0); i(179, 1); s(8); i(270, 1); i(271, 1); i(272, 1); r(145, 1.0); r(146, 1.0);
     i(273, 1); s(9); i(274, 1); i(275, 1); i(276, 1); r(42, 1.0); i(72, 1); s(3); i(73, 1);
     i(74, 1); i(75, 1); i(94, 63);
+    // clang-format on
     return t;
 }
 
@@ -58,6 +61,7 @@ Tags standard_dimension_style(Handle text_style) {
     Tags t;
     const auto i = [&](int code, int v) { t.push_back(tag(code, v)); };
     const auto r = [&](int code, double v) { t.push_back(tag(code, v)); };
+    // clang-format off
     r(40, 1.0); r(41, 0.18); r(42, 0.0625); r(43, 0.38); r(44, 0.18); r(45, 0.0); r(46, 0.0);
     r(47, 0.0); r(48, 0.0); r(140, 0.18); r(141, 0.09); r(142, 0.0); r(143, 25.4); r(144, 1.0);
     r(145, 0.0); r(146, 1.0); r(147, 0.09); r(148, 0.0);
@@ -66,8 +70,10 @@ Tags standard_dimension_style(Handle text_style) {
     i(178, 0); i(179, 0); i(271, 4); i(272, 4); i(273, 2); i(274, 2); i(275, 0); i(276, 0);
     i(277, 2); i(278, 46); i(279, 0); i(280, 0); i(281, 0); i(282, 0); i(283, 1); i(284, 0);
     i(285, 0); i(286, 0); i(288, 0); i(289, 3);
+    // clang-format on
     t.push_back(handle_tag(340, text_style));
-    i(371, -2); i(372, -2);
+    i(371, -2);
+    i(372, -2);
     return t;
 }
 
@@ -83,8 +89,10 @@ Tags concat(Tags a, const Tags& b) {
 }
 
 // A dictionary object; entries are (name, handle), written in the given order.
-Record dictionary(Handle handle, Handle owner, const std::vector<std::pair<std::string, Handle>>& entries) {
-    Tags t = {handle_tag(5, handle), handle_tag(330, owner), tag(100, "AcDbDictionary"), tag(281, 1)};
+Record dictionary(Handle handle, Handle owner,
+                  const std::vector<std::pair<std::string, Handle>>& entries) {
+    Tags t = {handle_tag(5, handle), handle_tag(330, owner), tag(100, "AcDbDictionary"),
+              tag(281, 1)};
     for (const auto& [name, entry] : entries) {
         t.push_back(tag(3, name));
         t.push_back(handle_tag(350, entry));
@@ -93,21 +101,51 @@ Record dictionary(Handle handle, Handle owner, const std::vector<std::pair<std::
 }
 
 Tags reactors(Handle owner) {
-    return {tag(102, "{ACAD_REACTORS"), handle_tag(330, owner), tag(102, "}"), handle_tag(330, owner)};
+    return {tag(102, "{ACAD_REACTORS"), handle_tag(330, owner), tag(102, "}"),
+            handle_tag(330, owner)};
 }
 
 // A layout with inch paper (ANSI A landscape); sizes of the plot settings
 // are in millimetres, limits in drawing units.
 Record layout(Handle handle, Handle owner, const char* name, int tab_order, int plot_flags,
               Handle block_record) {
-    Tags t = {handle_tag(5, handle), handle_tag(330, owner), tag(100, "AcDbPlotSettings"),
-              tag(1, ""), tag(2, "none_device"), tag(4, "ANSI_A_(8.50_x_11.00_Inches)"), tag(6, ""),
-              tag(40, 6.35), tag(41, 6.35), tag(42, 6.35), tag(43, 6.35), tag(44, 279.4),
-              tag(45, 215.9), tag(46, 0.0), tag(47, 0.0), tag(48, 0.0), tag(49, 0.0),
-              tag(140, 0.0), tag(141, 0.0), tag(142, 1.0), tag(143, 1.0), tag(70, plot_flags),
-              tag(72, 0), tag(73, 0), tag(74, 5), tag(7, ""), tag(75, 0), tag(76, 0), tag(77, 2),
-              tag(78, 300), tag(147, 1.0), tag(148, 0.0), tag(149, 0.0), tag(100, "AcDbLayout"),
-              tag(1, name), tag(70, 1), tag(71, tab_order)};
+    Tags t = {handle_tag(5, handle),
+              handle_tag(330, owner),
+              tag(100, "AcDbPlotSettings"),
+              tag(1, ""),
+              tag(2, "none_device"),
+              tag(4, "ANSI_A_(8.50_x_11.00_Inches)"),
+              tag(6, ""),
+              tag(40, 6.35),
+              tag(41, 6.35),
+              tag(42, 6.35),
+              tag(43, 6.35),
+              tag(44, 279.4),
+              tag(45, 215.9),
+              tag(46, 0.0),
+              tag(47, 0.0),
+              tag(48, 0.0),
+              tag(49, 0.0),
+              tag(140, 0.0),
+              tag(141, 0.0),
+              tag(142, 1.0),
+              tag(143, 1.0),
+              tag(70, plot_flags),
+              tag(72, 0),
+              tag(73, 0),
+              tag(74, 5),
+              tag(7, ""),
+              tag(75, 0),
+              tag(76, 0),
+              tag(77, 2),
+              tag(78, 300),
+              tag(147, 1.0),
+              tag(148, 0.0),
+              tag(149, 0.0),
+              tag(100, "AcDbLayout"),
+              tag(1, name),
+              tag(70, 1),
+              tag(71, tab_order)};
     append_point(t, 10, 0.0, 0.0);
     append_point(t, 11, 12.0, 9.0);
     append_point(t, 12, 0.0, 0.0, 0.0);
@@ -148,16 +186,17 @@ void stamp_meta_data(DxfHeader& header) {
     std::string version = fingerprint;
     if (!fixed_meta_data()) {
         const std::tm local = local_now();
-        const long long days = days_from_civil(local.tm_year + 1900LL, static_cast<unsigned>(local.tm_mon + 1),
-                                               static_cast<unsigned>(local.tm_mday));
+        const long long days =
+            days_from_civil(local.tm_year + 1900LL, static_cast<unsigned>(local.tm_mon + 1),
+                            static_cast<unsigned>(local.tm_mday));
         local_day = kUnixEpochJulianDay + static_cast<double>(days) +
                     (local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec) / 86400.0;
         const auto seconds =
             std::chrono::duration_cast<std::chrono::seconds>(now().time_since_epoch()).count();
         universal_day = kUnixEpochJulianDay + static_cast<double>(seconds) / 86400.0;
         std::random_device entropy;
-        std::mt19937_64 random(
-            (static_cast<std::uint64_t>(entropy()) << 32) ^ entropy() ^ static_cast<std::uint64_t>(seconds));
+        std::mt19937_64 random((static_cast<std::uint64_t>(entropy()) << 32) ^ entropy() ^
+                               static_cast<std::uint64_t>(seconds));
         const auto guid = [&random] {
             char buffer[40];
             const std::uint64_t a = random(), b = random();
@@ -184,7 +223,8 @@ void stamp_meta_data(DxfHeader& header) {
 
 void build_new_drawing(DxfDocument& doc) {
     // Table heads first, in file order.
-    for (const char* name : {"VPORT", "LTYPE", "LAYER", "STYLE", "VIEW", "UCS", "APPID"}) doc.add_table(name);
+    for (const char* name : {"VPORT", "LTYPE", "LAYER", "STYLE", "VIEW", "UCS", "APPID"})
+        doc.add_table(name);
     doc.add_table("DIMSTYLE", {tag(100, "AcDbDimStyleTable"), tag(71, 0)});
     doc.add_table("BLOCK_RECORD");
     const auto table_handle = [&doc](const char* name) { return doc.table(name).handle; };
@@ -222,12 +262,25 @@ void build_new_drawing(DxfDocument& doc) {
         append_point(t, 15, 0.5, 0.5);
         append_point(t, 16, 0.0, 0.0, 1.0);
         append_point(t, 17, 0.0, 0.0, 0.0);
-        for (const auto& [code, value] : {std::pair{40, 9.0}, {41, 1.34}, {42, 50.0}, {43, 0.0},
-                                          {44, 0.0}, {50, 0.0}, {51, 0.0}}) {
+        for (const auto& [code, value] : {std::pair{40, 9.0},
+                                          {41, 1.34},
+                                          {42, 50.0},
+                                          {43, 0.0},
+                                          {44, 0.0},
+                                          {50, 0.0},
+                                          {51, 0.0}}) {
             t.push_back(tag(code, value));
         }
-        for (const auto& [code, value] : {std::pair{71, 0}, {72, 1000}, {73, 1}, {74, 3}, {75, 0},
-                                          {76, 0}, {77, 0}, {78, 0}, {281, 0}, {65, 1}}) {
+        for (const auto& [code, value] : {std::pair{71, 0},
+                                          {72, 1000},
+                                          {73, 1},
+                                          {74, 3},
+                                          {75, 0},
+                                          {76, 0},
+                                          {77, 0},
+                                          {78, 0},
+                                          {281, 0},
+                                          {65, 1}}) {
             t.push_back(tag(code, value));
         }
         append_point(t, 110, 0.0, 0.0, 0.0);
@@ -255,13 +308,15 @@ void build_new_drawing(DxfDocument& doc) {
 
     const Handle standard_style = doc.new_handle();
     doc.table("STYLE").records.push_back(
-        {"STYLE", concat(record_head(standard_style, table_handle("STYLE"), "AcDbTextStyleTableRecord"),
-                         {tag(2, "Standard"), tag(70, 0), tag(40, 0.0), tag(41, 1.0), tag(50, 0.0),
-                          tag(71, 0), tag(42, 0.2), tag(3, "txt"), tag(4, "")})});
+        {"STYLE",
+         concat(record_head(standard_style, table_handle("STYLE"), "AcDbTextStyleTableRecord"),
+                {tag(2, "Standard"), tag(70, 0), tag(40, 0.0), tag(41, 1.0), tag(50, 0.0),
+                 tag(71, 0), tag(42, 0.2), tag(3, "txt"), tag(4, "")})});
 
     doc.table("APPID").records.push_back(
-        {"APPID", concat(record_head(doc.new_handle(), table_handle("APPID"), "AcDbRegAppTableRecord"),
-                         {tag(2, "ACAD"), tag(70, 0)})});
+        {"APPID",
+         concat(record_head(doc.new_handle(), table_handle("APPID"), "AcDbRegAppTableRecord"),
+                {tag(2, "ACAD"), tag(70, 0)})});
 
     {
         // Dimension styles carry their handle under code 105.
@@ -269,7 +324,8 @@ void build_new_drawing(DxfDocument& doc) {
         t.front().code = 105;
         t.push_back(tag(2, "Standard"));
         t.push_back(tag(70, 0));
-        doc.table("DIMSTYLE").records.push_back({"DIMSTYLE", concat(t, standard_dimension_style(standard_style))});
+        doc.table("DIMSTYLE")
+            .records.push_back({"DIMSTYLE", concat(t, standard_dimension_style(standard_style))});
     }
 
     // Model and paper space: block records, their BLOCK/ENDBLK pairs, layouts.
@@ -283,14 +339,15 @@ void build_new_drawing(DxfDocument& doc) {
                                Space{"*Paper_Space", paper_record, paper_layout, true}}) {
         doc.table("BLOCK_RECORD")
             .records.push_back(
-                {"BLOCK_RECORD",
-                 concat(record_head(space.record, table_handle("BLOCK_RECORD"), "AcDbBlockTableRecord"),
-                        {tag(2, space.name), handle_tag(340, space.layout), tag(70, 0), tag(280, 1),
-                         tag(281, 0)})});
+                {"BLOCK_RECORD", concat(record_head(space.record, table_handle("BLOCK_RECORD"),
+                                                    "AcDbBlockTableRecord"),
+                                        {tag(2, space.name), handle_tag(340, space.layout),
+                                         tag(70, 0), tag(280, 1), tag(281, 0)})});
         Tags entity = {tag(100, "AcDbEntity")};
         if (space.paper) entity.push_back(tag(67, 1));
         entity.push_back(tag(8, "0"));
-        Tags begin = concat({handle_tag(5, doc.new_handle()), handle_tag(330, space.record)}, entity);
+        Tags begin =
+            concat({handle_tag(5, doc.new_handle()), handle_tag(330, space.record)}, entity);
         begin.push_back(tag(100, "AcDbBlockBegin"));
         begin.push_back(tag(2, space.name));
         begin.push_back(tag(70, 0));
@@ -318,7 +375,8 @@ void build_new_drawing(DxfDocument& doc) {
                                   {"ACAD_VISUALSTYLE", visual_style_dict}}));
     objects.push_back(dictionary(colour_dict, root, {}));
     objects.push_back(dictionary(group_dict, root, {}));
-    objects.push_back(dictionary(layout_dict, root, {{"Model", model_layout}, {"Layout1", paper_layout}}));
+    objects.push_back(
+        dictionary(layout_dict, root, {{"Model", model_layout}, {"Layout1", paper_layout}}));
     objects.push_back(dictionary(material_dict, root,
                                  {{"ByBlock", material_by_block},
                                   {"ByLayer", material_by_layer},
@@ -333,7 +391,8 @@ void build_new_drawing(DxfDocument& doc) {
         plot_styles.tags.push_back(tag(100, "AcDbDictionaryWithDefault"));
         plot_styles.tags.push_back(handle_tag(340, plot_style_normal));
         objects.push_back(std::move(plot_styles));
-        objects.push_back({"ACDBPLACEHOLDER", {handle_tag(5, plot_style_normal), handle_tag(330, plot_style_dict)}});
+        objects.push_back({"ACDBPLACEHOLDER",
+                           {handle_tag(5, plot_style_normal), handle_tag(330, plot_style_dict)}});
     }
     objects.push_back(dictionary(scale_dict, root, {}));
     objects.push_back(dictionary(table_style_dict, root, {}));
@@ -341,7 +400,8 @@ void build_new_drawing(DxfDocument& doc) {
     objects.push_back(layout(model_layout, layout_dict, "Model", 0, 1024, model_record));
     objects.push_back(layout(paper_layout, layout_dict, "Layout1", 1, 0, paper_record));
     for (const auto& [handle, name] : {std::pair{material_by_block, "ByBlock"},
-                                       {material_by_layer, "ByLayer"}, {material_global, "Global"}}) {
+                                       {material_by_layer, "ByLayer"},
+                                       {material_global, "Global"}}) {
         Tags t = concat({handle_tag(5, handle)}, reactors(material_dict));
         t.push_back(tag(100, "AcDbMaterial"));
         t.push_back(tag(1, name));
@@ -349,10 +409,10 @@ void build_new_drawing(DxfDocument& doc) {
     }
     {
         Tags t = concat({handle_tag(5, mline_standard)}, reactors(mline_dict));
-        t.insert(t.end(), {tag(100, "AcDbMlineStyle"), tag(2, "Standard"), tag(70, 0), tag(3, ""),
-                           tag(62, 256), tag(51, 90.0), tag(52, 90.0), tag(71, 2), tag(49, 0.5),
-                           tag(62, 256), tag(6, "BYLAYER"), tag(49, -0.5), tag(62, 256),
-                           tag(6, "BYLAYER")});
+        t.insert(t.end(),
+                 {tag(100, "AcDbMlineStyle"), tag(2, "Standard"), tag(70, 0), tag(3, ""),
+                  tag(62, 256), tag(51, 90.0), tag(52, 90.0), tag(71, 2), tag(49, 0.5),
+                  tag(62, 256), tag(6, "BYLAYER"), tag(49, -0.5), tag(62, 256), tag(6, "BYLAYER")});
         objects.push_back({"MLINESTYLE", std::move(t)});
     }
 

@@ -1,11 +1,12 @@
 // The R2010 document on its own: a new drawing, its checks, the view rewrite.
+#include "export/dxf_document.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <sstream>
 
 #include "dxf_readers.h"
-#include "export/dxf_document.h"
 #include "export/dxf_view.h"
 #include "fakes/temp_home.h"
 
@@ -33,7 +34,8 @@ TEST(DxfDocument, NewDrawingHasEveryStandardResourceAndReadsClean) {
     EXPECT_EQ(d.at("raw").at("duplicate_handles"), 0);
     EXPECT_TRUE(d.at("raw").at("dangling_owners").empty());
     for (const char* name : {"ByBlock", "ByLayer", "Continuous", "CENTER", "DASHED", "HIDDEN"}) {
-        EXPECT_NE(std::find(d.at("linetypes").begin(), d.at("linetypes").end(), name), d.at("linetypes").end())
+        EXPECT_NE(std::find(d.at("linetypes").begin(), d.at("linetypes").end(), name),
+                  d.at("linetypes").end())
             << name;
     }
     EXPECT_EQ(d.at("styles"), nlohmann::json({"Standard"}));
@@ -95,7 +97,8 @@ TEST(ActiveView, FitCountsLineEndsAndTextInsertionPoints) {
     ASSERT_TRUE(flat.has_value());
     EXPECT_EQ(flat->aspect_ratio, 1.0);  // no height
     EXPECT_DOUBLE_EQ(flat->height, 0.7 * 4);
-    const auto tall = dxf::fit_view({dxf::Line{{0, 0, 0}, {1, 0, 0}, "L"}, dxf::Text{"t", {0, 10, 0}, 5.0, "L"}});
+    const auto tall =
+        dxf::fit_view({dxf::Line{{0, 0, 0}, {1, 0, 0}, "L"}, dxf::Text{"t", {0, 10, 0}, 5.0, "L"}});
     ASSERT_TRUE(tall.has_value());
     EXPECT_DOUBLE_EQ(tall->center_x, 0.5);
     EXPECT_DOUBLE_EQ(tall->center_y, 5.0);

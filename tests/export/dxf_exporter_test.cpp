@@ -1,5 +1,7 @@
 // The contour export, checked by reading the drawings back with ezdxf and
 // rendering them with LibreCAD.
+#include "export/dxf_exporter.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,7 +12,6 @@
 
 #include "dxf_readers.h"
 #include "export/dxf_document.h"
-#include "export/dxf_exporter.h"
 #include "fakes/temp_home.h"
 #include "processing/image_processor.h"
 #include "support/clock.h"
@@ -22,7 +23,8 @@ namespace fs = std::filesystem;
 using Contour = std::vector<cv::Point>;
 using Segment = std::array<double, 4>;
 
-std::chrono::system_clock::time_point local_time(int year, int month, int day, int hour, int minute, int second) {
+std::chrono::system_clock::time_point local_time(int year, int month, int day, int hour, int minute,
+                                                 int second) {
     std::tm t{};
     t.tm_year = year - 1900;
     t.tm_mon = month - 1;
@@ -52,7 +54,8 @@ void expect_sound_file(const nlohmann::json& d) {
     const auto& raw = d.at("raw");
     EXPECT_EQ(raw.at("duplicate_handles"), 0);
     EXPECT_TRUE(raw.at("dangling_owners").empty()) << raw.at("dangling_owners").dump();
-    const long long seed = std::stoll(d.at("header").at("$HANDSEED").get<std::string>(), nullptr, 16);
+    const long long seed =
+        std::stoll(d.at("header").at("$HANDSEED").get<std::string>(), nullptr, 16);
     EXPECT_GT(seed, raw.at("max_file_handle").get<long long>());
 }
 
@@ -95,7 +98,8 @@ TEST_F(DxfExporterTest, RectangleBecomesFourInchLinesWithTextsAndFittedView) {
     EXPECT_EQ(colours["OUTLINE"], 1);
     EXPECT_EQ(colours["METADATA"], 7);
 
-    expect_segments(lines_on(d, "OUTLINE"), {{1, 2, 5, 2}, {5, 2, 5, 0}, {5, 0, 1, 0}, {1, 0, 1, 2}});
+    expect_segments(lines_on(d, "OUTLINE"),
+                    {{1, 2, 5, 2}, {5, 2, 5, 0}, {5, 0, 1, 0}, {1, 0, 1, 2}});
     const auto& entities = d.at("entities");
     ASSERT_EQ(entities.size(), 9u);
     for (int i = 0; i < 4; ++i) {
@@ -152,8 +156,8 @@ TEST_P(EdgeRules, LinesAreSplitKeptOrDroppedByLength) {
     const EdgeCase& c = GetParam();
     processor.set_scale(c.pixels_per_inch);
     const fs::path path = file("edges.dxf");
-    const ExportStatistics stats =
-        exporter.contours_to_dxf({c.contour}, path.string(), 0.0, c.min_line_length, c.max_line_length);
+    const ExportStatistics stats = exporter.contours_to_dxf({c.contour}, path.string(), 0.0,
+                                                            c.min_line_length, c.max_line_length);
     EXPECT_EQ(stats.lines, static_cast<int>(c.lines.size()));
     EXPECT_EQ(stats.points, c.points);
     const nlohmann::json d = read_with_ezdxf(path);
@@ -167,26 +171,69 @@ const Contour kPixelStep = {{100, 100}, {500, 100}, {500, 300}, {101, 300}, {101
 
 INSTANTIATE_TEST_SUITE_P(
     Lengths, EdgeRules,
-    ::testing::Values(
-        EdgeCase{"ThirtyInchEdgesBecomeThreeTenInchLines",
-                 {{0, 0}, {3000, 0}, {3000, 100}, {0, 100}}, 100, 0.01, 12.0,
-                 {{0, 1, 10, 1}, {10, 1, 20, 1}, {20, 1, 30, 1}, {30, 1, 30, 0},
-                  {30, 0, 20, 0}, {20, 0, 10, 0}, {10, 0, 0, 0}, {0, 0, 0, 1}}, 4},
-        EdgeCase{"EdgeOfExactlyTheMaximumStaysWhole",
-                 {{0, 0}, {1200, 0}, {1200, 100}, {0, 100}}, 100, 0.01, 12.0,
-                 {{0, 1, 12, 1}, {12, 1, 12, 0}, {12, 0, 0, 0}, {0, 0, 0, 1}}, 4},
-        EdgeCase{"EdgeJustAboveTheMaximumIsHalved",
-                 {{0, 0}, {1201, 0}, {1201, 100}, {0, 100}}, 100, 0.01, 12.0,
-                 {{0, 1, 6.005, 1}, {6.005, 1, 12.01, 1}, {12.01, 1, 12.01, 0},
-                  {12.01, 0, 6.005, 0}, {6.005, 0, 0, 0}, {0, 0, 0, 1}}, 4},
-        EdgeCase{"EdgesOfExactlyTheMinimumAreWritten", kStep, 100, 0.5, 12.0,
-                 {{1, 2.5, 5, 2.5}, {5, 2.5, 5, 0.5}, {5, 0.5, 1.5, 0.5}, {1.5, 0.5, 1.5, 0},
-                  {1.5, 0, 1, 0}, {1, 0, 1, 2.5}}, 6},
-        EdgeCase{"EdgesJustBelowTheMinimumLeaveGaps", kStep, 100, 0.5000001, 12.0,
-                 {{1, 2.5, 5, 2.5}, {5, 2.5, 5, 0.5}, {5, 0.5, 1.5, 0.5}, {1, 0, 1, 2.5}}, 6},
-        EdgeCase{"HalfHundredthEdgesLeaveGapsWithTheDefaultMinimum", kPixelStep, 200, 0.01, 12.0,
-                 {{0.5, 1.005, 2.5, 1.005}, {2.5, 1.005, 2.5, 0.005}, {2.5, 0.005, 0.505, 0.005},
-                  {0.5, 0, 0.5, 1.005}}, 6}),
+    ::testing::Values(EdgeCase{"ThirtyInchEdgesBecomeThreeTenInchLines",
+                               {{0, 0}, {3000, 0}, {3000, 100}, {0, 100}},
+                               100,
+                               0.01,
+                               12.0,
+                               {{0, 1, 10, 1},
+                                {10, 1, 20, 1},
+                                {20, 1, 30, 1},
+                                {30, 1, 30, 0},
+                                {30, 0, 20, 0},
+                                {20, 0, 10, 0},
+                                {10, 0, 0, 0},
+                                {0, 0, 0, 1}},
+                               4},
+                      EdgeCase{"EdgeOfExactlyTheMaximumStaysWhole",
+                               {{0, 0}, {1200, 0}, {1200, 100}, {0, 100}},
+                               100,
+                               0.01,
+                               12.0,
+                               {{0, 1, 12, 1}, {12, 1, 12, 0}, {12, 0, 0, 0}, {0, 0, 0, 1}},
+                               4},
+                      EdgeCase{"EdgeJustAboveTheMaximumIsHalved",
+                               {{0, 0}, {1201, 0}, {1201, 100}, {0, 100}},
+                               100,
+                               0.01,
+                               12.0,
+                               {{0, 1, 6.005, 1},
+                                {6.005, 1, 12.01, 1},
+                                {12.01, 1, 12.01, 0},
+                                {12.01, 0, 6.005, 0},
+                                {6.005, 0, 0, 0},
+                                {0, 0, 0, 1}},
+                               4},
+                      EdgeCase{"EdgesOfExactlyTheMinimumAreWritten",
+                               kStep,
+                               100,
+                               0.5,
+                               12.0,
+                               {{1, 2.5, 5, 2.5},
+                                {5, 2.5, 5, 0.5},
+                                {5, 0.5, 1.5, 0.5},
+                                {1.5, 0.5, 1.5, 0},
+                                {1.5, 0, 1, 0},
+                                {1, 0, 1, 2.5}},
+                               6},
+                      EdgeCase{
+                          "EdgesJustBelowTheMinimumLeaveGaps",
+                          kStep,
+                          100,
+                          0.5000001,
+                          12.0,
+                          {{1, 2.5, 5, 2.5}, {5, 2.5, 5, 0.5}, {5, 0.5, 1.5, 0.5}, {1, 0, 1, 2.5}},
+                          6},
+                      EdgeCase{"HalfHundredthEdgesLeaveGapsWithTheDefaultMinimum",
+                               kPixelStep,
+                               200,
+                               0.01,
+                               12.0,
+                               {{0.5, 1.005, 2.5, 1.005},
+                                {2.5, 1.005, 2.5, 0.005},
+                                {2.5, 0.005, 0.505, 0.005},
+                                {0.5, 0, 0.5, 1.005}},
+                               6}),
     case_name<EdgeCase>);
 
 TEST_F(DxfExporterTest, EveryFurtherContourGetsItsOwnHoleLayerInOrder) {
@@ -199,7 +246,8 @@ TEST_F(DxfExporterTest, EveryFurtherContourGetsItsOwnHoleLayerInOrder) {
     EXPECT_EQ(stats.lines, 12);
     const nlohmann::json d = read_with_ezdxf(path);
     expect_sound_file(d);
-    EXPECT_EQ(d.at("raw").at("file_layers"), nlohmann::json({"0", "OUTLINE", "HOLE_1", "HOLE_2", "METADATA"}));
+    EXPECT_EQ(d.at("raw").at("file_layers"),
+              nlohmann::json({"0", "OUTLINE", "HOLE_1", "HOLE_2", "METADATA"}));
     std::map<std::string, int> colours;
     for (const auto& layer : d.at("layers")) colours[layer.at("name")] = layer.at("color");
     EXPECT_EQ(colours["OUTLINE"], 1);
@@ -208,11 +256,13 @@ TEST_F(DxfExporterTest, EveryFurtherContourGetsItsOwnHoleLayerInOrder) {
     EXPECT_EQ(colours["METADATA"], 7);
     std::vector<std::string> order;
     for (const auto& e : d.at("entities")) order.push_back(e.at("layer"));
-    const std::vector<std::string> expected = {"OUTLINE", "OUTLINE", "OUTLINE", "OUTLINE", "HOLE_1", "HOLE_1",
-                                               "HOLE_1",  "HOLE_1",  "HOLE_2",  "HOLE_2",  "HOLE_2", "HOLE_2",
-                                               "METADATA", "METADATA", "METADATA", "METADATA", "METADATA"};
+    const std::vector<std::string> expected = {
+        "OUTLINE",  "OUTLINE",  "OUTLINE",  "OUTLINE",  "HOLE_1",  "HOLE_1",
+        "HOLE_1",   "HOLE_1",   "HOLE_2",   "HOLE_2",   "HOLE_2",  "HOLE_2",
+        "METADATA", "METADATA", "METADATA", "METADATA", "METADATA"};
     EXPECT_EQ(order, expected);
-    expect_segments(lines_on(d, "HOLE_1"), {{1.5, 1.5, 2, 1.5}, {2, 1.5, 2, 1}, {2, 1, 1.5, 1}, {1.5, 1, 1.5, 1.5}});
+    expect_segments(lines_on(d, "HOLE_1"),
+                    {{1.5, 1.5, 2, 1.5}, {2, 1.5, 2, 1}, {2, 1, 1.5, 1}, {1.5, 1, 1.5, 1.5}});
 }
 
 struct ScaleCase {
@@ -244,8 +294,15 @@ TEST_P(ScaleLine, ConvertsWithTheScaleInForceAndDescribesIt) {
 INSTANTIATE_TEST_SUITE_P(
     Variants, ScaleLine,
     ::testing::Values(
-        ScaleCase{"NearlyEqual", 100.004, 100.0, "Scale: 100.00 px/inch", {100 / 100.004, 2, 500 / 100.004, 2}},
-        ScaleCase{"Different", 100.0, 101.0, "Scale: X=100.00, Y=101.00 px/inch",
+        ScaleCase{"NearlyEqual",
+                  100.004,
+                  100.0,
+                  "Scale: 100.00 px/inch",
+                  {100 / 100.004, 2, 500 / 100.004, 2}},
+        ScaleCase{"Different",
+                  100.0,
+                  101.0,
+                  "Scale: X=100.00, Y=101.00 px/inch",
                   {1, 300 / 101.0 - 100 / 101.0, 5, 300 / 101.0 - 100 / 101.0}},
         ScaleCase{"Absent", std::nullopt, std::nullopt, "Scale: Not set", {100, 200, 500, 200}},
         ScaleCase{"Zero", 0.0, 0.0, "Scale: Not set", {100, 200, 500, 200}},
@@ -274,7 +331,8 @@ TEST(ThicknessCorrection, PullsVerticesTowardTheirMeanByThicknessAndDistance) {
 }
 
 TEST_F(DxfExporterTest, ThicknessMovesEachContourTowardItsOwnCentreOnlyWithAScale) {
-    const std::vector<Contour> contours = {kRectangle, {{150, 150}, {250, 150}, {250, 250}, {150, 250}}};
+    const std::vector<Contour> contours = {kRectangle,
+                                           {{150, 150}, {250, 150}, {250, 250}, {150, 250}}};
     exporter.contours_to_dxf(contours, file("thick.dxf").string(), 0.001, 0.01, 12.0, 1.0);
     const nlohmann::json d = read_with_ezdxf(file("thick.dxf"));
     // Outline mean (3, 1); the corner (1, 2) is sqrt(5) away.
@@ -291,8 +349,9 @@ TEST_F(DxfExporterTest, ThicknessMovesEachContourTowardItsOwnCentreOnlyWithAScal
     // Without an X scale nothing moves, whatever the thickness.
     processor.pixels_per_inch = processor.pixels_per_inch_x = std::nullopt;
     exporter.contours_to_dxf({kRectangle}, file("unscaled.dxf").string(), 0.001, 0.01, 1000.0, 1.0);
-    expect_segments(lines_on(read_with_ezdxf(file("unscaled.dxf")), "OUTLINE"),
-                    {{100, 200, 500, 200}, {500, 200, 500, 0}, {500, 0, 100, 0}, {100, 0, 100, 200}});
+    expect_segments(
+        lines_on(read_with_ezdxf(file("unscaled.dxf")), "OUTLINE"),
+        {{100, 200, 500, 200}, {500, 200, 500, 0}, {500, 0, 100, 0}, {100, 0, 100, 200}});
 }
 
 TEST_F(DxfExporterTest, DrawnPartWithAHoleKeepsItsSizeAndShape) {
@@ -308,7 +367,8 @@ TEST_F(DxfExporterTest, DrawnPartWithAHoleKeepsItsSizeAndShape) {
     if (hierarchy[0][3] != -1) std::swap(found[0], found[1]);
 
     // No minimum length, so that the closure check below sees every edge.
-    const ExportStatistics stats = exporter.contours_to_dxf(found, file("plate.dxf").string(), 0.001, 0.0);
+    const ExportStatistics stats =
+        exporter.contours_to_dxf(found, file("plate.dxf").string(), 0.001, 0.0);
     const nlohmann::json d = read_with_ezdxf(file("plate.dxf"));
     expect_sound_file(d);
     double min_x = 1e9, max_x = -1e9, min_y = 1e9, max_y = -1e9;
@@ -352,9 +412,12 @@ TEST_F(DxfExporterTest, LibreCadDrawsEveryKindOfDrawingWithItsLayerColours) {
                           {"pixels", {kRectangle, hole}, 0.0, false, true}};
     for (const Kind& kind : kinds) {
         SCOPED_TRACE(kind.name);
-        if (!kind.scaled) processor.pixels_per_inch = processor.pixels_per_inch_x = processor.pixels_per_inch_y = std::nullopt;
+        if (!kind.scaled)
+            processor.pixels_per_inch = processor.pixels_per_inch_x = processor.pixels_per_inch_y =
+                std::nullopt;
         const fs::path path = file(std::string(kind.name) + ".dxf");
-        exporter.contours_to_dxf(kind.contours, path.string(), 0.001, 0.01, kind.scaled ? 12.0 : 1000.0, kind.thickness);
+        exporter.contours_to_dxf(kind.contours, path.string(), 0.001, 0.01,
+                                 kind.scaled ? 12.0 : 1000.0, kind.thickness);
         const RenderedColours colours = render_with_librecad(path);
         EXPECT_GT(colours.red, 50);
         EXPECT_EQ(colours.green > 20, kind.has_hole);
@@ -364,7 +427,8 @@ TEST_F(DxfExporterTest, LibreCadDrawsEveryKindOfDrawingWithItsLayerColours) {
 }
 
 TEST_F(DxfExporterTest, FailedWriteLeavesNoFileBehind) {
-    EXPECT_ANY_THROW(exporter.contours_to_dxf({kRectangle}, (dir.path() / "missing" / "a.dxf").string()));
+    EXPECT_ANY_THROW(
+        exporter.contours_to_dxf({kRectangle}, (dir.path() / "missing" / "a.dxf").string()));
     // A folder in the way of the file name: the write fails, the folder stays.
     fs::create_directory(file("taken.dxf"));
     EXPECT_ANY_THROW(exporter.contours_to_dxf({kRectangle}, file("taken.dxf").string()));
@@ -382,8 +446,9 @@ TEST_F(DxfExporterTest, OverwritesAnExistingFile) {
 
 TEST_F(DxfExporterTest, RefusesANonPositiveMaximumLineLength) {
     for (double maximum : {0.0, -1.0}) {
-        EXPECT_THROW(exporter.contours_to_dxf({kRectangle}, file("m.dxf").string(), 0.001, 0.01, maximum),
-                     std::invalid_argument);
+        EXPECT_THROW(
+            exporter.contours_to_dxf({kRectangle}, file("m.dxf").string(), 0.001, 0.01, maximum),
+            std::invalid_argument);
     }
     EXPECT_FALSE(fs::exists(file("m.dxf")));
 }

@@ -15,8 +15,8 @@ namespace fs = std::filesystem;
 nlohmann::json read_with_ezdxf(const fs::path& dxf) {
     const std::string script = std::string(ORVELLE_SOURCE_DIR) + "/tests/export/read_dxf.py";
     std::string output;
-    const int code = run_command(std::string(ORVELLE_SYSTEM_PYTHON) + " '" + script + "' '" + dxf.string() + "'",
-                                 &output);
+    const int code = run_command(
+        std::string(ORVELLE_SYSTEM_PYTHON) + " '" + script + "' '" + dxf.string() + "'", &output);
     if (code != 0) {
         ADD_FAILURE() << "ezdxf could not read " << dxf << ":\n" << output;
         return nlohmann::json::object();
@@ -30,15 +30,17 @@ RenderedColours render_with_librecad(const fs::path& dxf) {
     pdf.replace_extension(".pdf");
     std::string output;
     // -a fits the drawing to the page; the PDF is written beside the DXF.
-    if (run_command("QT_QPA_PLATFORM=offscreen librecad dxf2pdf -a '" + dxf.string() + "'", &output) != 0 ||
+    if (run_command("QT_QPA_PLATFORM=offscreen librecad dxf2pdf -a '" + dxf.string() + "'",
+                    &output) != 0 ||
         !fs::exists(pdf)) {
         ADD_FAILURE() << "librecad dxf2pdf failed:\n" << output;
         return colours;
     }
     fs::path png_base = dxf;
     png_base.replace_extension("");
-    if (run_command("pdftoppm -r 60 -singlefile -png '" + pdf.string() + "' '" + png_base.string() + "'",
-                    &output) != 0) {
+    if (run_command(
+            "pdftoppm -r 60 -singlefile -png '" + pdf.string() + "' '" + png_base.string() + "'",
+            &output) != 0) {
         ADD_FAILURE() << "pdftoppm failed:\n" << output;
         return colours;
     }
@@ -59,7 +61,8 @@ RenderedColours render_with_librecad(const fs::path& dxf) {
     return colours;
 }
 
-std::vector<std::array<double, 4>> lines_on(const nlohmann::json& drawing, const std::string& layer) {
+std::vector<std::array<double, 4>> lines_on(const nlohmann::json& drawing,
+                                            const std::string& layer) {
     std::vector<std::array<double, 4>> lines;
     for (const auto& e : drawing.at("entities")) {
         if (e.at("type") == "LINE" && e.at("layer") == layer) {

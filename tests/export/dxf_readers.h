@@ -2,9 +2,9 @@
 
 #include <array>
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-#include <nlohmann/json.hpp>
 
 namespace orvelle::testing {
 
@@ -24,6 +24,7 @@ struct RenderedColours {
 RenderedColours render_with_librecad(const std::filesystem::path& dxf);
 
 // The LINE entities of one layer as {x1, y1, x2, y2}, in file order.
-std::vector<std::array<double, 4>> lines_on(const nlohmann::json& drawing, const std::string& layer);
+std::vector<std::array<double, 4>> lines_on(const nlohmann::json& drawing,
+                                            const std::string& layer);
 
 }  // namespace orvelle::testing

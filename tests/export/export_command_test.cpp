@@ -19,10 +19,12 @@ using Kind = ScriptedPrompts::Kind;
 const std::vector<cv::Point> kPlate = {{100, 100}, {1170, 100}, {1170, 300}, {100, 300}};
 
 const char* const kThicknessText =
-    "Enter part thickness in inches:\n\n(Enter 0 if unknown or not needed)\nExample: 0.125 for 1/8\" sheet";
+    "Enter part thickness in inches:\n\n(Enter 0 if unknown or not needed)\nExample: 0.125 for "
+    "1/8\" sheet";
 
 QString report(const QString& file, const QString& scale_line, const QString& multipliers) {
-    return "DXF exported successfully!\n\nFile: " + file + "\n\n" + scale_line + "\n" + multipliers +
+    return "DXF exported successfully!\n\nFile: " + file + "\n\n" + scale_line + "\n" +
+           multipliers +
            "\n\nStatistics:\n  • Contours: 1\n  • Line segments: 4\n  • Total points: 4\n\n"
            "Layers:\n  • OUTLINE - main boundary (red)\n  • HOLE_# - holes (green)\n"
            "  • METADATA - export info\n\nOpen in CAD software to verify!";
@@ -42,7 +44,8 @@ std::pair<double, double> outline_size(const nlohmann::json& d) {
 
 int count_lines_with(const std::string& text, const std::string& start) {
     int n = 0;
-    for (std::size_t at = text.find(start); at != std::string::npos; at = text.find(start, at + 1)) ++n;
+    for (std::size_t at = text.find(start); at != std::string::npos; at = text.find(start, at + 1))
+        ++n;
     return n;
 }
 
@@ -66,7 +69,8 @@ protected:
 
 TEST_F(ExportCommand, WithoutContoursOnlyWarns) {
     for (const auto& contours : {std::optional<std::vector<std::vector<cv::Point>>>{},
-                                 std::optional<std::vector<std::vector<cv::Point>>>{std::vector<std::vector<cv::Point>>{}}}) {
+                                 std::optional<std::vector<std::vector<cv::Point>>>{
+                                     std::vector<std::vector<cv::Point>>{}}}) {
         prompts.clear();
         app->detected_contours = contours;
         app->export_dxf();
@@ -79,7 +83,8 @@ TEST_F(ExportCommand, WithoutContoursOnlyWarns) {
 
 TEST_F(ExportCommand, AsksForThicknessThenOffersATimestampedName) {
     std::tm t{};
-    t.tm_year = 124, t.tm_mon = 2, t.tm_mday = 5, t.tm_hour = 14, t.tm_min = 7, t.tm_sec = 9, t.tm_isdst = -1;
+    t.tm_year = 124, t.tm_mon = 2, t.tm_mday = 5, t.tm_hour = 14, t.tm_min = 7, t.tm_sec = 9,
+    t.tm_isdst = -1;
     pin_clock(std::chrono::system_clock::from_time_t(std::mktime(&t)));
     prompts.answer_real(0.0);
     prompts.answer_cancel();
@@ -174,9 +179,12 @@ INSTANTIATE_TEST_SUITE_P(
                        "Scale set: 106.95 px/inch (X), 106.95 px/inch (Y)", 10.0045, 1.87},
         // The report shows Y without its own multiplier; the drawing uses both.
         MultiplierCase{"YMultiplier", 1.0, 1.02, "Scale used: X=100.00, Y=100.00 px/inch",
-                       "  (Multiplier: 1.0000, Y Multiplier: 1.0200)", "Scale: X=100.00, Y=98.04 px/inch",
+                       "  (Multiplier: 1.0000, Y Multiplier: 1.0200)",
+                       "Scale: X=100.00, Y=98.04 px/inch",
                        "Scale set: 100.00 px/inch (X), 98.04 px/inch (Y)", 10.7, 2.04}),
-    [](const ::testing::TestParamInfo<MultiplierCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<MultiplierCase>& info) {
+        return std::string(info.param.name);
+    });
 
 TEST_F(ExportCommand, FailedWriteRestoresTheScaleAndTheNextExportAppliesMultipliersOnce) {
     app->scale_multiplier = 0.935;
@@ -210,11 +218,13 @@ TEST_F(ExportCommand, UnusableMultipliersOrScaleAreReportedWithoutTouchingTheSca
         double y_multiplier;
         bool scale_set;
     };
-    for (const Case& c : {Case{0.0, 1.0, true}, Case{1.0, 0.0, true}, Case{-1.0, 1.0, true}, Case{1.0, 1.0, false}}) {
+    for (const Case& c : {Case{0.0, 1.0, true}, Case{1.0, 0.0, true}, Case{-1.0, 1.0, true},
+                          Case{1.0, 1.0, false}}) {
         prompts.clear();
         app->scale_multiplier = c.multiplier;
         app->y_multiplier = c.y_multiplier;
-        if (!c.scale_set) app->processor->pixels_per_inch_x = app->processor->pixels_per_inch_y = std::nullopt;
+        if (!c.scale_set)
+            app->processor->pixels_per_inch_x = app->processor->pixels_per_inch_y = std::nullopt;
         prompts.answer_real(0.0);
         prompts.answer_file(QString::fromStdString(in_dxf_dir("bad.dxf").string()));
         StdoutCapture out;
@@ -235,7 +245,8 @@ TEST_F(ExportCommand, SkipDialogsOpensTheFolderSilently) {
     app->export_dxf();
     EXPECT_EQ(prompts.shown().size(), 2u);  // the two prompts, no box
     ASSERT_EQ(desktop.opened.size(), 1u);
-    EXPECT_EQ(fs::path(desktop.opened[0].toStdString()), fs::absolute(app->dxf_dir).lexically_normal());
+    EXPECT_EQ(fs::path(desktop.opened[0].toStdString()),
+              fs::absolute(app->dxf_dir).lexically_normal());
     EXPECT_TRUE(fs::exists(path));
 }
 
