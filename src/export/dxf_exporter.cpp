@@ -1,6 +1,7 @@
 #include "export/dxf_exporter.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <cmath>
 #include <opencv2/imgproc.hpp>
 #include <optional>
@@ -155,7 +156,10 @@ ExportStatistics DXFExporter::contours_to_dxf(const std::vector<std::vector<cv::
         }
     } catch (const std::exception&) {
     }
-    write_file_atomically(filename, content);
+    // The name is UTF-8 text; on Windows a plain std::string path would be
+    // read in the ANSI code page instead.
+    write_file_atomically(std::filesystem::path(std::u8string(filename.begin(), filename.end())),
+                          content);
     return stats;
 }
 

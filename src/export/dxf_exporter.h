@@ -23,7 +23,7 @@ public:
     explicit DXFExporter(ImageProcessor& processor) : processor_(processor) {}
 
     // The first contour goes on layer OUTLINE, each later one on HOLE_{n},
-    // five description texts on METADATA. Overwrites `filename` (through a
+    // five description texts on METADATA. Overwrites `filename` (UTF-8; through a
     // temporary file beside it); errors of the writer or the file system
     // are thrown to the caller.
     ExportStatistics contours_to_dxf(const std::vector<std::vector<cv::Point>>& contours,

@@ -250,13 +250,15 @@ TEST_F(ExportCommand, SkipDialogsOpensTheFolderSilently) {
     EXPECT_TRUE(fs::exists(path));
 }
 
-TEST_F(ExportCommand, YesOpensTheFolderOfTheNewFile) {
+TEST_F(ExportCommand, YesOpensTheFolderOfTheNewFileWhateverItsName) {
     TempDir elsewhere;
-    const fs::path path = elsewhere.path() / "other.dxf";
+    const fs::path path = elsewhere.path() / fs::path(u8"Blech Ø 3 mm.dxf");
     prompts.answer_real(0.0);
     prompts.answer_file(QString::fromStdString(path.string()));
     prompts.answer_yes_no(true);
     app->export_dxf();
+    EXPECT_TRUE(fs::exists(path));
+    EXPECT_TRUE(prompts.shown()[2].text.contains(QString::fromUtf8(u8"File: Blech Ø 3 mm.dxf")));
     ASSERT_EQ(desktop.opened.size(), 1u);
     EXPECT_EQ(fs::path(desktop.opened[0].toStdString()), elsewhere.path());
 }
