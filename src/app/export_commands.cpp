@@ -1,8 +1,120 @@
 // Export to DXF.
+#include <QFileInfo>
+#include <QMainWindow>
+#include <QString>
+#include <QStringList>
+#include <cmath>
+#include <exception>
+#include <optional>
+#include <stdexcept>
+
 #include "app/camera_app.h"
+#include "platform/desktop.h"
+#include "platform/prompts.h"
+#include "support/clock.h"
+#include "support/number_format.h"
 
 namespace orvelle {
 
-void CameraApp::export_dxf() {}
+namespace {
+
+const char* const kThicknessText =
+    "Enter part thickness in inches:\n\n(Enter 0 if unknown or not needed)\n"
+    "Example: 0.125 for 1/8\" sheet";
+
+// Puts the remembered scale back when the export ends, however it ends.
+class ScaleRestore {
+public:
+    ScaleRestore(ImageProcessor& processor, double x, double y)
+        : processor_(processor), x_(x), y_(y) {}
+    ~ScaleRestore() { processor_.set_scale(x_, y_); }
+    ScaleRestore(const ScaleRestore&) = delete;
+    ScaleRestore& operator=(const ScaleRestore&) = delete;
+
+private:
+    ImageProcessor& processor_;
+    double x_;
+    double y_;
+};
+
+// A multiplier of zero, a negative or a non-finite one would give an
+// infinite or mirrored scale and a drawing that only looks valid.
+void check_multiplier(const char* name, double value) {
+    if (!(value > 0) || !std::isfinite(value)) {
+        throw std::invalid_argument(std::string(name) + " must be a positive number, not " +
+                                    format_shortest(value));
+    }
+}
+
+QString export_report(const QString& file, double sx, double sy, double multiplier,
+                      double y_multiplier, const ExportStatistics& stats) {
+    return QString(
+               "DXF exported successfully!\n\nFile: %1\n\n"
+               "Scale used: X=%2, Y=%3 px/inch\n  (Multiplier: %4, Y Multiplier: %5)\n\n"
+               "Statistics:\n  • Contours: %6\n  • Line segments: %7\n  • Total points: %8\n\n"
+               "Layers:\n  • OUTLINE - main boundary (red)\n  • HOLE_# - holes (green)\n"
+               "  • METADATA - export info\n\nOpen in CAD software to verify!")
+        .arg(file, QString::fromStdString(format_fixed(sx, 2)),
+             QString::fromStdString(format_fixed(sy, 2)),
+             QString::fromStdString(format_fixed(multiplier, 4)),
+             QString::fromStdString(format_fixed(y_multiplier, 4)), QString::number(stats.contours),
+             QString::number(stats.lines), QString::number(stats.points));
+}
+
+}  // namespace
+
+void CameraApp::export_dxf() {
+    if (!detected_contours || detected_contours->empty()) {
+        prompts().show_warning(root, "No Data", "Process an image first!");
+        return;
+    }
+    const std::optional<double> thickness =
+        prompts().ask_real(root, "Part Thickness", kThicknessText, 0.0, 0.0, 2.0);
+    if (!thickness) return;
+
+    const QString proposed = QString::fromStdString("part_" + capture_timestamp() + ".dxf");
+    const QString filename =
+        prompts().choose_save_file(root, "Save DXF File", QString::fromStdString(dxf_dir), proposed,
+                                   {"DXF files (*.dxf)", "All files (*.*)"}, ".dxf");
+    if (filename.isEmpty()) return;
+
+    try {
+        if (!processor->pixels_per_inch_x || !processor->pixels_per_inch_y) {
+            throw std::runtime_error("The pixel scale is not set. Set the scale first.");
+        }
+        check_multiplier("The scale multiplier", scale_multiplier);
+        check_multiplier("The Y multiplier", y_multiplier);
+        const double original_x = *processor->pixels_per_inch_x;
+        const double original_y = *processor->pixels_per_inch_y;
+
+        ExportStatistics stats;
+        {
+            // The multipliers hold only for this export; the writer reads the
+            // processor's scale while it writes.
+            processor->set_scale(original_x / scale_multiplier,
+                                 original_y / scale_multiplier / y_multiplier);
+            ScaleRestore restore(*processor, original_x, original_y);
+            stats = exporter->contours_to_dxf(*detected_contours, filename.toStdString(), epsilon,
+                                              min_line, max_line, *thickness);
+        }
+
+        const QFileInfo file(filename);
+        const QString report =
+            export_report(file.fileName(), original_x / scale_multiplier,
+                          original_y / scale_multiplier, scale_multiplier, y_multiplier, stats);
+        const QString folder = file.absolutePath();
+        if (skip_dialogs.get()) {
+            desktop().open_path(folder);
+            return;
+        }
+        prompts().show_info(root, "Export Complete", report);
+        if (prompts().ask_yes_no(root, "Open Folder?", "Open folder containing DXF file?")) {
+            desktop().open_path(folder);
+        }
+    } catch (const std::exception& error) {
+        prompts().show_error(root, "Export Error",
+                             QString("Error exporting DXF:\n\n") + QString::fromUtf8(error.what()));
+    }
+}
 
 }  // namespace orvelle

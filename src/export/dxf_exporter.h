@@ -1,14 +1,40 @@
 #pragma once
 
+#include <opencv2/core/types.hpp>
+#include <string>
+#include <vector>
+
 namespace orvelle {
 
 class ImageProcessor;
+
+// What one export wrote.
+struct ExportStatistics {
+    int contours = 0;  // contours given
+    int lines = 0;     // LINE entities written for the contours
+    int points = 0;    // vertices after simplification, over all contours
+    std::string filename;
+};
 
 // Writes contours as an inch-based DXF drawing, converting with the scale in
 // force in the shared processor at the moment of writing.
 class DXFExporter {
 public:
     explicit DXFExporter(ImageProcessor& processor) : processor_(processor) {}
+
+    // The first contour goes on layer OUTLINE, each later one on HOLE_{n},
+    // five description texts on METADATA. Overwrites `filename` (UTF-8; through a
+    // temporary file beside it); errors of the writer or the file system
+    // are thrown to the caller.
+    ExportStatistics contours_to_dxf(const std::vector<std::vector<cv::Point>>& contours,
+                                     const std::string& filename, double epsilon = 0.001,
+                                     double min_line_length = 0.01, double max_line_length = 12.0,
+                                     double part_thickness = 0.0);
+
+    // Pulls the vertices of one contour (drawing units) toward their mean,
+    // by 0.1 % of the distance per inch of thickness and at most 5 %.
+    static std::vector<cv::Point2d> apply_thickness_correction(
+        const std::vector<cv::Point2d>& points, double thickness);
 
 private:
     ImageProcessor& processor_;

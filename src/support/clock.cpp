@@ -14,13 +14,19 @@ std::chrono::system_clock::time_point now() {
     return pinned_time ? *pinned_time : std::chrono::system_clock::now();
 }
 
-std::string capture_timestamp() {
+std::tm local_now() {
     const std::time_t seconds = std::chrono::system_clock::to_time_t(now());
     // The program has one thread, so the shared buffer of localtime is safe.
-    const std::tm* local = std::localtime(&seconds);
-    char buffer[32];
-    std::strftime(buffer, sizeof buffer, "%Y%m%d_%H%M%S", local);
-    return buffer;
+    return *std::localtime(&seconds);
 }
+
+std::string format_local_now(const char* format) {
+    const std::tm local = local_now();
+    char buffer[128];
+    const std::size_t length = std::strftime(buffer, sizeof buffer, format, &local);
+    return std::string(buffer, length);
+}
+
+std::string capture_timestamp() { return format_local_now("%Y%m%d_%H%M%S"); }
 
 }  // namespace orvelle

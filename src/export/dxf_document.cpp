@@ -1,0 +1,179 @@
+#include "export/dxf_document.h"
+
+#include <algorithm>
+#include <cctype>
+#include <stdexcept>
+
+#include "export/dxf_new_drawing.h"
+#include "support/atomic_file.h"
+
+namespace orvelle::dxf {
+
+namespace {
+
+bool fixed_meta = false;
+
+// Table and layer names compare without regard to case, as CAD programs do.
+bool same_name(std::string_view a, std::string_view b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        return std::tolower(static_cast<unsigned char>(x)) ==
+               std::tolower(static_cast<unsigned char>(y));
+    });
+}
+
+}  // namespace
+
+void set_fixed_meta_data(bool fixed) { fixed_meta = fixed; }
+bool fixed_meta_data() { return fixed_meta; }
+
+DxfDocument::DxfDocument() : header_(DxfHeader::r2010_template()) { build_new_drawing(*this); }
+
+Table& DxfDocument::add_table(const std::string& name, Tags head) {
+    Table table;
+    table.name = name;
+    table.handle = new_handle();
+    table.head = std::move(head);
+    tables_.push_back(std::move(table));
+    return tables_.back();
+}
+
+Table& DxfDocument::table(std::string_view name) {
+    for (Table& t : tables_) {
+        if (t.name == name) return t;
+    }
+    throw std::out_of_range("No table " + std::string(name));
+}
+
+const Table& DxfDocument::table(std::string_view name) const {
+    return const_cast<DxfDocument*>(this)->table(name);
+}
+
+bool DxfDocument::has_layer(std::string_view name) const {
+    for (const Record& record : table("LAYER").records) {
+        for (const Tag& t : record.tags) {
+            if (t.code == 2 && same_name(t.value, name)) return true;
+        }
+    }
+    return false;
+}
+
+void DxfDocument::add_layer(const std::string& name, int aci_colour) {
+    if (has_layer(name)) throw std::invalid_argument("Layer " + name + " exists already");
+    Tags tags = {handle_tag(5, new_handle()),
+                 handle_tag(330, common_.layer_table),
+                 tag(100, "AcDbSymbolTableRecord"),
+                 tag(100, "AcDbLayerTableRecord"),
+                 tag(2, name),
+                 tag(70, 0),
+                 tag(62, aci_colour),
+                 tag(6, "Continuous"),
+                 tag(370, -3),
+                 handle_tag(390, common_.plot_style_normal),
+                 handle_tag(347, common_.material_global)};
+    table("LAYER").records.push_back({"LAYER", std::move(tags)});
+}
+
+void DxfDocument::check_layer(const std::string& layer) const {
+    if (!has_layer(layer)) throw std::invalid_argument("No layer " + layer);
+}
+
+void DxfDocument::add_line(const Line& line) {
+    check_layer(line.layer);
+    entities_.push_back(line);
+    entity_handles_.push_back(new_handle());
+}
+
+void DxfDocument::add_text(const Text& text) {
+    check_layer(text.layer);
+    // Checked now, so that a bad text fails where it is added.
+    tag(1, text.text);
+    entities_.push_back(text);
+    entity_handles_.push_back(new_handle());
+}
+
+void DxfDocument::write_entity(TagWriter& out, const Entity& entity, Handle handle) const {
+    Tags tags;
+    const auto head = [&](const char* type, const std::string& layer) {
+        out.write(0, type);
+        tags = {handle_tag(5, handle), handle_tag(330, common_.model_space_record),
+                tag(100, "AcDbEntity"), tag(8, layer)};
+    };
+    if (const Line* line = std::get_if<Line>(&entity)) {
+        head("LINE", line->layer);
+        tags.push_back(tag(100, "AcDbLine"));
+        append_point(tags, 10, line->start.x, line->start.y, line->start.z);
+        append_point(tags, 11, line->end.x, line->end.y, line->end.z);
+    } else {
+        const Text& text = std::get<Text>(entity);
+        head("TEXT", text.layer);
+        tags.push_back(tag(100, "AcDbText"));
+        append_point(tags, 10, text.insert.x, text.insert.y, text.insert.z);
+        tags.push_back(tag(40, text.height));
+        tags.push_back(tag(1, text.text));
+        tags.push_back(tag(100, "AcDbText"));
+    }
+    out.write(tags);
+}
+
+std::string DxfDocument::to_dxf() const {
+    TagWriter out;
+    DxfHeader header = header_;
+    header.set_handle("$HANDSEED", next_handle_);
+    header.write(out);
+
+    out.write(0, "SECTION");
+    out.write(2, "CLASSES");
+    for (const Record& r : classes_) {
+        out.write(0, r.type);
+        out.write(r.tags);
+    }
+    out.write(0, "ENDSEC");
+
+    out.write(0, "SECTION");
+    out.write(2, "TABLES");
+    for (const Table& t : tables_) {
+        out.write(0, "TABLE");
+        out.write(2, t.name);
+        out.write(handle_tag(5, t.handle));
+        out.write(330, "0");
+        out.write(100, "AcDbSymbolTable");
+        out.write(tag(70, static_cast<int>(t.records.size())));
+        out.write(t.head);
+        for (const Record& r : t.records) {
+            out.write(0, r.type);
+            out.write(r.tags);
+        }
+        out.write(0, "ENDTAB");
+    }
+    out.write(0, "ENDSEC");
+
+    out.write(0, "SECTION");
+    out.write(2, "BLOCKS");
+    for (const Record& r : blocks_) {
+        out.write(0, r.type);
+        out.write(r.tags);
+    }
+    out.write(0, "ENDSEC");
+
+    out.write(0, "SECTION");
+    out.write(2, "ENTITIES");
+    for (std::size_t i = 0; i < entities_.size(); ++i)
+        write_entity(out, entities_[i], entity_handles_[i]);
+    out.write(0, "ENDSEC");
+
+    out.write(0, "SECTION");
+    out.write(2, "OBJECTS");
+    for (const Record& r : objects_) {
+        out.write(0, r.type);
+        out.write(r.tags);
+    }
+    out.write(0, "ENDSEC");
+    out.write(0, "EOF");
+    return out.text();
+}
+
+void DxfDocument::saveas(const std::filesystem::path& path) const {
+    write_file_atomically(path, to_dxf());
+}
+
+}  // namespace orvelle::dxf

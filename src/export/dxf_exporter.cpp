@@ -1,0 +1,166 @@
+#include "export/dxf_exporter.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <cmath>
+#include <opencv2/imgproc.hpp>
+#include <optional>
+#include <stdexcept>
+
+#include "export/dxf_document.h"
+#include "export/dxf_view.h"
+#include "processing/image_processor.h"
+#include "support/atomic_file.h"
+#include "support/clock.h"
+#include "support/number_format.h"
+
+namespace orvelle {
+
+namespace {
+
+constexpr double kTextHeight = 0.2;
+constexpr double kTextX = -3.0;
+constexpr double kFirstTextY = -1.0;
+constexpr double kTextSpacing = 0.3;
+
+bool usable(const std::optional<double>& scale) { return scale && *scale != 0.0; }
+
+std::string scale_text(const std::optional<double>& x, const std::optional<double>& y) {
+    if (!usable(x) || !usable(y)) return "Scale: Not set";
+    if (std::fabs(*x - *y) < 0.01) return "Scale: " + format_fixed(*x, 2) + " px/inch";
+    return "Scale: X=" + format_fixed(*x, 2) + ", Y=" + format_fixed(*y, 2) + " px/inch";
+}
+
+// Lines of one closed contour; returns how many were added.
+int add_contour_lines(dxf::DxfDocument& doc, const std::vector<cv::Point2d>& vertices,
+                      const std::string& layer, double min_line_length, double max_line_length) {
+    int lines = 0;
+    const std::size_t n = vertices.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const cv::Point2d start = vertices[i];
+        const cv::Point2d end = vertices[(i + 1) % n];
+        const double length = std::hypot(end.x - start.x, end.y - start.y);
+        // A short edge leaves a gap; its neighbours keep their own vertices.
+        if (length < min_line_length) continue;
+        const int pieces =
+            length <= max_line_length ? 1 : static_cast<int>(std::ceil(length / max_line_length));
+        const cv::Point2d step = end - start;
+        for (int j = 0; j < pieces; ++j) {
+            const cv::Point2d a = start + step * (static_cast<double>(j) / pieces);
+            const cv::Point2d b = start + step * (static_cast<double>(j + 1) / pieces);
+            doc.add_line({{a.x, a.y, 0.0}, {b.x, b.y, 0.0}, layer});
+            ++lines;
+        }
+    }
+    return lines;
+}
+
+}  // namespace
+
+std::vector<cv::Point2d> DXFExporter::apply_thickness_correction(
+    const std::vector<cv::Point2d>& points, double thickness) {
+    if (points.empty()) return {};
+    cv::Point2d centre(0.0, 0.0);
+    for (const cv::Point2d& p : points) centre += p;
+    centre *= 1.0 / static_cast<double>(points.size());
+
+    std::vector<cv::Point2d> corrected;
+    corrected.reserve(points.size());
+    for (const cv::Point2d& p : points) {
+        const cv::Point2d offset = p - centre;
+        const double distance = std::hypot(offset.x, offset.y);
+        if (distance > 0) {
+            const double factor = std::clamp(1.0 - thickness * 0.001 * distance, 0.95, 1.0);
+            corrected.push_back(centre + offset * factor);
+        } else {
+            corrected.push_back(p);
+        }
+    }
+    return corrected;
+}
+
+ExportStatistics DXFExporter::contours_to_dxf(const std::vector<std::vector<cv::Point>>& contours,
+                                              const std::string& filename, double epsilon,
+                                              double min_line_length, double max_line_length,
+                                              double part_thickness) {
+    // A zero or negative limit would split every edge into no pieces at all
+    // and silently drop the outline.
+    if (!(max_line_length > 0) || !std::isfinite(max_line_length)) {
+        throw std::invalid_argument("The maximum line length must be greater than 0, not " +
+                                    format_shortest(max_line_length));
+    }
+    const std::optional<double> scale_x = processor_.pixels_per_inch_x;
+    const std::optional<double> scale_y = processor_.pixels_per_inch_y;
+    const bool scaled = usable(scale_x) && usable(scale_y);
+
+    dxf::DxfDocument doc;
+    doc.header().set("$INSUNITS", 1);
+    doc.header().set("$LUNITS", 2);
+    doc.header().set("$MEASUREMENT", 0);
+    doc.header().set("$DIMSCALE", 1.0);
+    doc.header().set("$DIMLFAC", 1.0);
+
+    // Image y grows downwards; the lowest point of all contours becomes y = 0.
+    // The baseline is measured in the same units as the vertices, so that a
+    // lone Y scale cannot shift a pixel drawing.
+    double global_max_y = 0.0;
+    for (const auto& contour : contours) {
+        for (const cv::Point& p : contour) {
+            const double y = scaled ? p.y / *scale_y : static_cast<double>(p.y);
+            global_max_y = std::max(global_max_y, y);
+        }
+    }
+
+    ExportStatistics stats;
+    stats.contours = static_cast<int>(contours.size());
+    stats.filename = filename;
+    for (std::size_t idx = 0; idx < contours.size(); ++idx) {
+        std::vector<cv::Point> simplified;
+        if (!contours[idx].empty()) {
+            const double tolerance = epsilon * cv::arcLength(contours[idx], true);
+            cv::approxPolyDP(contours[idx], simplified, tolerance, true);
+        }
+        std::vector<cv::Point2d> vertices;
+        vertices.reserve(simplified.size());
+        for (const cv::Point& p : simplified) {
+            cv::Point2d v =
+                scaled ? cv::Point2d(p.x / *scale_x, p.y / *scale_y) : cv::Point2d(p.x, p.y);
+            v.y = global_max_y - v.y;
+            vertices.push_back(v);
+        }
+        if (part_thickness > 0 && usable(scale_x)) {
+            vertices = apply_thickness_correction(vertices, part_thickness);
+        }
+        const std::string layer = idx == 0 ? "OUTLINE" : "HOLE_" + std::to_string(idx);
+        if (!doc.has_layer(layer)) doc.add_layer(layer, idx == 0 ? 1 : 3);
+        stats.lines += add_contour_lines(doc, vertices, layer, min_line_length, max_line_length);
+        stats.points += static_cast<int>(vertices.size());
+    }
+
+    if (!doc.has_layer("METADATA")) doc.add_layer("METADATA", 7);
+    const std::string texts[] = {"Orvelle Export", "Date: " + format_local_now("%Y-%m-%d %H:%M:%S"),
+                                 "Contours: " + std::to_string(stats.contours),
+                                 "Lines: " + std::to_string(stats.lines),
+                                 scale_text(scale_x, scale_y)};
+    double y = kFirstTextY;
+    for (const std::string& text : texts) {
+        doc.add_text({text, {kTextX, y, 0.0}, kTextHeight, "METADATA"});
+        y -= kTextSpacing;
+    }
+
+    std::string content = doc.to_dxf();
+    // The fitted view is a convenience: any failure keeps the template view.
+    try {
+        if (const auto view = dxf::fit_view(doc.modelspace())) {
+            content = dxf::rewrite_active_view(content, *view);
+        }
+    } catch (const std::exception&) {
+    }
+    // The name is UTF-8 text; on Windows a plain std::string path would be
+    // read in the ANSI code page instead.
+    write_file_atomically(std::filesystem::path(std::u8string(filename.begin(), filename.end())),
+                          content);
+    return stats;
+}
+
+}  // namespace orvelle
