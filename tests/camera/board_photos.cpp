@@ -111,18 +111,27 @@ BoardPhoto photograph_with_lens(cv::Size image_size, PrintedBoard board, const c
     const int texel = texel_for(pixels_per_square);
     const cv::Mat page = page_texture(board, texel, light);
 
-    // Every pixel back through the lens to the board, then to the page.
+    // Every pixel back through the lens to the board, then to the page. The
+    // mapping is smooth, so it is worked out at the centres of 4 x 4 pixel
+    // blocks and interpolated in between.
+    constexpr int kBlock = 4;
+    const cv::Size coarse((image_size.width + kBlock - 1) / kBlock, (image_size.height + kBlock - 1) / kBlock);
     std::vector<cv::Point2f> pixels;
-    pixels.reserve(static_cast<std::size_t>(image_size.area()));
-    for (int y = 0; y < image_size.height; ++y) {
-        for (int x = 0; x < image_size.width; ++x) pixels.emplace_back(float(x), float(y));
+    pixels.reserve(static_cast<std::size_t>(coarse.area()));
+    for (int y = 0; y < coarse.height; ++y) {
+        for (int x = 0; x < coarse.width; ++x) {
+            pixels.emplace_back(float(x * kBlock + (kBlock - 1) / 2.0), float(y * kBlock + (kBlock - 1) / 2.0));
+        }
     }
     std::vector<cv::Point2f> ideal;
     cv::undistortPoints(pixels, ideal, cv::Mat(camera), cv::Mat(distortion), cv::noArray(), cv::noArray(),
                         cv::TermCriteria(cv::TermCriteria::COUNT + cv::TermCriteria::EPS, 50, 1e-12));
     std::vector<cv::Point2f> on_page;
     cv::perspectiveTransform(ideal, on_page, cv::Mat(board_to_texture(texel) * board_to_plane.inv()));
-    const cv::Mat map = cv::Mat(on_page).reshape(2, image_size.height);
+    cv::Mat map;
+    cv::resize(cv::Mat(on_page).reshape(2, coarse.height), map,
+               cv::Size(coarse.width * kBlock, coarse.height * kBlock), 0, 0, cv::INTER_LINEAR);
+    map = map(cv::Rect(cv::Point(), image_size));
     cv::Mat sampled;
     cv::remap(page, sampled, map, cv::noArray(), cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar(kOutside));
 

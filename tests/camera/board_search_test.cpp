@@ -73,10 +73,10 @@ TEST(BoardSearch, FindsBothLightBoardsWithinBoundAndToATenthOfAPixel) {
 }
 
 TEST(BoardSearch, FrameWithoutBoardIsAQuickMiss) {
-    cv::Mat frame(3456, 4608, CV_8UC3, cv::Scalar::all(235));
-    cv::Mat noise(frame.size(), CV_8UC3);
-    cv::randn(noise, 0, 2);
-    frame += noise;
+    cv::Mat grey(3456, 4608, CV_8U);
+    cv::randn(grey, 235, 2);
+    cv::Mat frame;
+    cv::cvtColor(grey, frame, cv::COLOR_GRAY2BGR);
     // A dark part with a hole lying on the light board.
     const std::vector<cv::Point> outline{{1000, 800}, {3000, 900}, {3500, 2500}, {1500, 2800}, {1200, 1500}};
     cv::fillPoly(frame, std::vector<std::vector<cv::Point>>{outline}, cv::Scalar::all(30));
