@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <opencv2/calib3d.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -64,6 +65,33 @@ ReducedCopy reduce(const cv::Mat& grey, int longest_side) {
     return copy;
 }
 
+// Smallest distance between neighbouring corners of a found board.
+double corner_spacing(const std::vector<cv::Point2f>& corners, cv::Size size) {
+    double spacing = std::numeric_limits<double>::max();
+    for (int row = 0; row < size.height; ++row) {
+        for (int col = 0; col < size.width; ++col) {
+            const cv::Point2f& corner = corners[static_cast<std::size_t>(row * size.width + col)];
+            if (col + 1 < size.width) {
+                spacing = std::min(spacing, cv::norm(corner - corners[static_cast<std::size_t>(row * size.width + col + 1)]));
+            }
+            if (row + 1 < size.height) {
+                spacing = std::min(spacing, cv::norm(corner - corners[static_cast<std::size_t>((row + 1) * size.width + col)]));
+            }
+        }
+    }
+    return spacing;
+}
+
+// The detector's own corners can be a few pixels off in the reduced copy,
+// which becomes more than the full-resolution window can reach once scaled
+// up; refining them in the copy first (window within half a square) brings
+// them well inside it.
+void refine_in_copy(const cv::Mat& copy, cv::Size size, std::vector<cv::Point2f>& corners) {
+    const int half = std::clamp(static_cast<int>(corner_spacing(corners, size) / 2.0) - 1, 2, 11);
+    cv::cornerSubPix(copy, corners, cv::Size(half, half), cv::Size(-1, -1),
+                     cv::TermCriteria(cv::TermCriteria::EPS + cv::TermCriteria::MAX_ITER, 30, 0.01));
+}
+
 }  // namespace
 
 void refine_board_corners(const cv::Mat& grey, std::vector<cv::Point2f>& corners) {
@@ -79,6 +107,7 @@ std::optional<BoardMatch> search_board(const cv::Mat& image, const std::vector<c
         for (std::size_t index = 0; index < sizes.size(); ++index) {
             std::vector<cv::Point2f> corners;
             if (!cv::findChessboardCorners(copy.grey, sizes[index], corners, stage.flags)) continue;
+            if (copy.scale_x != 1.0 || copy.scale_y != 1.0) refine_in_copy(copy.grey, sizes[index], corners);
             // Pixel centres: a copy pixel covers scale full pixels.
             for (cv::Point2f& corner : corners) {
                 corner.x = static_cast<float>((corner.x + 0.5) * copy.scale_x - 0.5);

@@ -72,6 +72,26 @@ TEST(BoardSearch, FindsBothLightBoardsWithinBoundAndToATenthOfAPixel) {
     }
 }
 
+TEST(BoardSearch, TiltedBoardAtFullResolutionKeepsEveryCorner) {
+    // Strong perspective: the detector's corners in the reduced copy are
+    // pixels off, more than the full-resolution window reaches when scaled.
+    const cv::Matx33d camera(3600, 0, 2300, 0, 3600, 1730, 0, 0, 1);
+    const cv::Vec<double, 5> distortion(-0.12, 0.05, 0, 0, 0);
+    const cv::Vec3d rvec(0.3 * std::sin(2.6), 0.3 * std::cos(1.8), 0.2 * std::sin(4.2));
+    cv::Matx33d rotation;
+    cv::Rodrigues(rvec, rotation);
+    const cv::Vec3d tvec = cv::Vec3d(2.5, -1.5, 24.0) - rotation * cv::Vec3d(3.5, 4.5, 0);
+    const BoardPhoto photo =
+        photograph_with_lens({4608, 3456}, kLetterBoard, camera, distortion, rvec, tvec, Lighting{235, 215, 40, 2, 3});
+    const double start = cpu_seconds();
+    const auto match = search_board(photo.image, {kTabloid, kLetter});
+    const double spent = cpu_seconds() - start;
+    ASSERT_TRUE(match.has_value());
+    EXPECT_EQ(match->size_index, 1u);
+    EXPECT_LT(corner_error(match->corners, photo.corners), 0.1);
+    EXPECT_LT(spent, 1.0);
+}
+
 TEST(BoardSearch, FrameWithoutBoardIsAQuickMiss) {
     cv::Mat grey(3456, 4608, CV_8U);
     cv::randn(grey, 235, 2);
