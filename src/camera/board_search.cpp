@@ -102,8 +102,14 @@ void refine_board_corners(const cv::Mat& grey, std::vector<cv::Point2f>& corners
 std::optional<BoardMatch> search_board(const cv::Mat& image, const std::vector<cv::Size>& sizes) {
     if (image.empty() || sizes.empty()) return std::nullopt;
     const cv::Mat grey = to_grey(image);
+    ReducedCopy previous{grey, 1.0, 1.0};
     for (const SearchStage& stage : kStages) {
-        const ReducedCopy copy = reduce(grey, stage.longest_side);
+        // Each stage's copy is smaller than the one before, so it is made
+        // from that one: far less to read than the full frame.
+        ReducedCopy copy = reduce(previous.grey, stage.longest_side);
+        copy.scale_x *= previous.scale_x;
+        copy.scale_y *= previous.scale_y;
+        previous = copy;
         for (std::size_t index = 0; index < sizes.size(); ++index) {
             std::vector<cv::Point2f> corners;
             if (!cv::findChessboardCorners(copy.grey, sizes[index], corners, stage.flags)) continue;

@@ -92,6 +92,30 @@ TEST(BoardSearch, TiltedBoardAtFullResolutionKeepsEveryCorner) {
     EXPECT_LT(spent, 1.0);
 }
 
+TEST(BoardSearch, UnevenLightIsFoundByTheAdaptiveStage) {
+    // Light falling to a quarter across the frame: no global threshold
+    // separates the squares, the adaptive one does.
+    for (const PrintedBoard& board : {kLetterBoard, kTabloidBoard}) {
+        BoardPhoto photo = photograph_centred({1920, 1080}, board, 0.8, 4.0, Lighting{235, 215, 40, 0, 1});
+        cv::Mat light(photo.image.size(), CV_32F);
+        for (int x = 0; x < light.cols; ++x) light.col(x).setTo(1.0 - 0.75 * x / light.cols);
+        cv::Mat grey;
+        cv::cvtColor(photo.image, grey, cv::COLOR_BGR2GRAY);
+        grey.convertTo(grey, CV_32F);
+        cv::Mat noise(grey.size(), CV_32F);
+        cv::randn(noise, 0, 2);
+        cv::Mat dimmed = grey.mul(light) + noise;
+        dimmed.convertTo(grey, CV_8U);
+        const double start = cpu_seconds();
+        const auto match = search_board(grey, {kTabloid, kLetter});
+        const double spent = cpu_seconds() - start;
+        ASSERT_TRUE(match.has_value()) << board.cols;
+        EXPECT_EQ(match->size_index, board.cols == 9 ? 0u : 1u);
+        EXPECT_LT(corner_error(match->corners, photo.corners), 0.15);
+        EXPECT_LT(spent, 0.1);
+    }
+}
+
 TEST(BoardSearch, FrameWithoutBoardIsAQuickMiss) {
     cv::Mat grey(3456, 4608, CV_8U);
     cv::randn(grey, 235, 2);
