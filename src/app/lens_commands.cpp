@@ -13,6 +13,7 @@
 #include "platform/desktop.h"
 #include "platform/prompts.h"
 #include "support/number_format.h"
+#include "support/text_case.h"
 
 namespace orvelle {
 
@@ -27,18 +28,13 @@ QString qs(const std::string& text) { return QString::fromStdString(text); }
 
 QString absolute_text(const std::string& path) { return qs(std::filesystem::absolute(path).string()); }
 
-std::string upper(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
-}
-
 std::string checkerboard_message(const std::string& filename, const std::string& path,
                                  const std::string& paper_size) {
     const CheckerboardLayout layout = checkerboard_layout(paper_size);
     return "Checkerboard pattern saved!\n\nFile: " + filename + "\nLocation: " + path + "\n\nPattern: " +
            std::to_string(layout.rows - 1) + "×" + std::to_string(layout.cols - 1) +
            " internal corners\nSize: " + std::to_string(layout.cols) + " × " + std::to_string(layout.rows) +
-           " inches\n\nIMPORTANT:\n• Print at 100% scale (Actual Size)\n• Use " + upper(paper_size) +
+           " inches\n\nIMPORTANT:\n• Print at 100% scale (Actual Size)\n• Use " + to_upper_ascii(paper_size) +
            " paper\n• NO 'Fit to Page' or scaling\n• Verify: squares are exactly 1 inch\n\n"
            "Use for: Calibration → Camera Calibration";
 }

@@ -1,6 +1,5 @@
 #include "camera/calibration.h"
 
-#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -13,6 +12,7 @@
 #include "camera/board_search.h"
 #include "support/atomic_file.h"
 #include "support/number_format.h"
+#include "support/text_case.h"
 #include "support/working_folder.h"
 
 namespace orvelle {
@@ -28,11 +28,6 @@ void print_line(const std::string& line) {
 
 std::string size_text(cv::Size size) {
     return "(" + std::to_string(size.width) + ", " + std::to_string(size.height) + ")";
-}
-
-std::string upper(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
 }
 
 const char* const kPatternNotDetected =
@@ -227,7 +222,7 @@ CalibrationResult CameraCalibration::calibrate(const std::vector<CalibrationItem
 
     const PatternEntry entry = *detection.pattern;
     pattern_size = entry.size;
-    print_line("\n=== Calibrating with " + upper(entry.name) + " pattern ===");
+    print_line("\n=== Calibrating with " + to_upper_ascii(entry.name) + " pattern ===");
     print_line("Pattern size: " + size_text(entry.size));
 
     const std::vector<cv::Point3f> object_points = board_object_points(entry.size, square_size);
@@ -286,7 +281,7 @@ CalibrationResult CameraCalibration::calibrate(const std::vector<CalibrationItem
     dist_coeffs = coeffs.reshape(1, 1);
     save_calibration();
     return {true, rms,
-            "Calibration successful!\n\nPattern: " + upper(entry.name) + " (" +
+            "Calibration successful!\n\nPattern: " + to_upper_ascii(entry.name) + " (" +
                 std::to_string(entry.size.width) + "×" + std::to_string(entry.size.height) +
                 " corners)\nImages used: " + std::to_string(found) + " of " + std::to_string(images.size()) +
                 "\nRMS error: " + format_fixed(rms, 4) +

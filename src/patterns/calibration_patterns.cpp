@@ -1,21 +1,12 @@
 #include "patterns/calibration_patterns.h"
 
-#include <cctype>
 #include <iterator>
 #include <utility>
 
 #include "patterns/pdf_page.h"
+#include "support/text_case.h"
 
 namespace orvelle {
-
-namespace {
-
-std::string upper(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
-}
-
-}  // namespace
 
 CheckerboardLayout checkerboard_layout(const std::string& paper_size) {
     if (paper_size == "tabloid") return {792.0, 1224.0, 15, 9};
@@ -44,7 +35,7 @@ void write_checkerboard_pattern(const std::filesystem::path& file, const std::st
               "Camera Calibration Checkerboard - " + std::to_string(layout.rows - 1) + "×" +
                   std::to_string(layout.cols - 1) + " internal corners",
               PdfPage::Font::Bold, 12);
-    page.text(x0, y0 - 0.6 * kPointsPerInch, "Print at 100% scale on " + upper(paper_size) + " paper (NO scaling!)",
+    page.text(x0, y0 - 0.6 * kPointsPerInch, "Print at 100% scale on " + to_upper_ascii(paper_size) + " paper (NO scaling!)",
               PdfPage::Font::Regular, 10);
     page.text(x0, y0 - 0.75 * kPointsPerInch, "Verify: Each square should measure exactly 1.000 inch",
               PdfPage::Font::Regular, 10);

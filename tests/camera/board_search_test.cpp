@@ -21,6 +21,14 @@ const PrintedBoard kLetterBoard{7, 9};
 const Lighting kClipped{300.0, 215.0, 40.0, 2.0, 7};
 const Lighting kBright{235.0, 215.0, 40.0, 2.0, 7};
 
+// Sanitizer builds check every allocation and copy of the large frames and
+// run several times slower; the bounds hold for the program as shipped.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr double kSlowdown = 10.0;
+#else
+constexpr double kSlowdown = 1.0;
+#endif
+
 // Processor time of the whole process (OpenCV's worker threads included),
 // which other programs running on the machine do not inflate.
 double cpu_seconds() { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
@@ -68,7 +76,7 @@ TEST(BoardSearch, FindsBothLightBoardsWithinBoundAndToATenthOfAPixel) {
         const cv::Size expected = fixture.board.cols == 9 ? kTabloid : kLetter;
         EXPECT_EQ(match->size_index, expected == kTabloid ? 0u : 1u);
         EXPECT_LT(corner_error(match->corners, photo.corners), 0.1);
-        EXPECT_LT(spent, fixture.bound_seconds);
+        EXPECT_LT(spent, fixture.bound_seconds * kSlowdown);
     }
 }
 
@@ -89,7 +97,7 @@ TEST(BoardSearch, TiltedBoardAtFullResolutionKeepsEveryCorner) {
     ASSERT_TRUE(match.has_value());
     EXPECT_EQ(match->size_index, 1u);
     EXPECT_LT(corner_error(match->corners, photo.corners), 0.1);
-    EXPECT_LT(spent, 1.0);
+    EXPECT_LT(spent, 1.0 * kSlowdown);
 }
 
 TEST(BoardSearch, UnevenLightIsFoundByTheAdaptiveStage) {
@@ -112,7 +120,7 @@ TEST(BoardSearch, UnevenLightIsFoundByTheAdaptiveStage) {
         ASSERT_TRUE(match.has_value()) << board.cols;
         EXPECT_EQ(match->size_index, board.cols == 9 ? 0u : 1u);
         EXPECT_LT(corner_error(match->corners, photo.corners), 0.15);
-        EXPECT_LT(spent, 0.1);
+        EXPECT_LT(spent, 0.1 * kSlowdown);
     }
 }
 
@@ -127,7 +135,7 @@ TEST(BoardSearch, FrameWithoutBoardIsAQuickMiss) {
     cv::circle(frame, {2200, 1700}, 300, cv::Scalar::all(235), cv::FILLED);
     const double start = cpu_seconds();
     EXPECT_FALSE(search_board(frame, {kTabloid, kLetter}).has_value());
-    EXPECT_LT(cpu_seconds() - start, 0.2);
+    EXPECT_LT(cpu_seconds() - start, 0.2 * kSlowdown);
 }
 
 TEST(BoardSearch, AgreesWithTheFullResolutionSearchWhereThatIsPrompt) {
