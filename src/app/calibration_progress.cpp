@@ -7,7 +7,8 @@
 
 namespace orvelle {
 
-CalibrationProgress::CalibrationProgress(QWidget* parent) : window_(std::make_unique<QWidget>(parent, Qt::Dialog)) {
+CalibrationProgress::CalibrationProgress(QWidget* parent)
+    : window_(std::make_unique<QWidget>(parent, Qt::Dialog)) {
     window_->setWindowTitle("Calibrating...");
     window_->setFixedSize(300, 100);
     auto* layout = new QVBoxLayout(window_.get());

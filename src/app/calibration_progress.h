@@ -10,13 +10,13 @@ namespace orvelle {
 // the event loop. It is drawn at once on construction and closed when the
 // object goes, so every way out of the calibration closes it.
 class CalibrationProgress {
-public:
+  public:
     explicit CalibrationProgress(QWidget* parent);
     ~CalibrationProgress();
     CalibrationProgress(const CalibrationProgress&) = delete;
     CalibrationProgress& operator=(const CalibrationProgress&) = delete;
 
-private:
+  private:
     std::unique_ptr<QWidget> window_;
 };
 

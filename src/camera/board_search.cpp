@@ -72,10 +72,16 @@ double corner_spacing(const std::vector<cv::Point2f>& corners, cv::Size size) {
         for (int col = 0; col < size.width; ++col) {
             const cv::Point2f& corner = corners[static_cast<std::size_t>(row * size.width + col)];
             if (col + 1 < size.width) {
-                spacing = std::min(spacing, cv::norm(corner - corners[static_cast<std::size_t>(row * size.width + col + 1)]));
+                spacing = std::min(
+                    spacing,
+                    cv::norm(corner -
+                             corners[static_cast<std::size_t>(row * size.width + col + 1)]));
             }
             if (row + 1 < size.height) {
-                spacing = std::min(spacing, cv::norm(corner - corners[static_cast<std::size_t>((row + 1) * size.width + col)]));
+                spacing = std::min(
+                    spacing,
+                    cv::norm(corner -
+                             corners[static_cast<std::size_t>((row + 1) * size.width + col)]));
             }
         }
     }
@@ -88,15 +94,17 @@ double corner_spacing(const std::vector<cv::Point2f>& corners, cv::Size size) {
 // them well inside it.
 void refine_in_copy(const cv::Mat& copy, cv::Size size, std::vector<cv::Point2f>& corners) {
     const int half = std::clamp(static_cast<int>(corner_spacing(corners, size) / 2.0) - 1, 2, 11);
-    cv::cornerSubPix(copy, corners, cv::Size(half, half), cv::Size(-1, -1),
-                     cv::TermCriteria(cv::TermCriteria::EPS + cv::TermCriteria::MAX_ITER, 30, 0.01));
+    cv::cornerSubPix(
+        copy, corners, cv::Size(half, half), cv::Size(-1, -1),
+        cv::TermCriteria(cv::TermCriteria::EPS + cv::TermCriteria::MAX_ITER, 30, 0.01));
 }
 
 }  // namespace
 
 void refine_board_corners(const cv::Mat& grey, std::vector<cv::Point2f>& corners) {
-    cv::cornerSubPix(grey, corners, cv::Size(11, 11), cv::Size(-1, -1),
-                     cv::TermCriteria(cv::TermCriteria::EPS + cv::TermCriteria::MAX_ITER, 30, 0.001));
+    cv::cornerSubPix(
+        grey, corners, cv::Size(11, 11), cv::Size(-1, -1),
+        cv::TermCriteria(cv::TermCriteria::EPS + cv::TermCriteria::MAX_ITER, 30, 0.001));
 }
 
 std::optional<BoardMatch> search_board(const cv::Mat& image, const std::vector<cv::Size>& sizes) {
@@ -113,7 +121,8 @@ std::optional<BoardMatch> search_board(const cv::Mat& image, const std::vector<c
         for (std::size_t index = 0; index < sizes.size(); ++index) {
             std::vector<cv::Point2f> corners;
             if (!cv::findChessboardCorners(copy.grey, sizes[index], corners, stage.flags)) continue;
-            if (copy.scale_x != 1.0 || copy.scale_y != 1.0) refine_in_copy(copy.grey, sizes[index], corners);
+            if (copy.scale_x != 1.0 || copy.scale_y != 1.0)
+                refine_in_copy(copy.grey, sizes[index], corners);
             // Pixel centres: a copy pixel covers scale full pixels.
             for (cv::Point2f& corner : corners) {
                 corner.x = static_cast<float>((corner.x + 0.5) * copy.scale_x - 0.5);

@@ -104,7 +104,8 @@ std::vector<cv::Point3f> board_object_points(cv::Size size, double square_size) 
 
 // The item as an image, or an empty matrix when it cannot be read.
 cv::Mat read_item(const CalibrationItem& item) {
-    if (const auto* path = std::get_if<std::string>(&item)) return cv::imread(*path, cv::IMREAD_COLOR);
+    if (const auto* path = std::get_if<std::string>(&item))
+        return cv::imread(*path, cv::IMREAD_COLOR);
     return std::get<cv::Mat>(item);
 }
 
@@ -142,7 +143,8 @@ bool CameraCalibration::load_calibration() {
             square = it->get<double>();
         }
         cv::Size size(6, 8);
-        if (const auto it = file.find("pattern_size"); it != file.end()) size = read_pattern_size(*it);
+        if (const auto it = file.find("pattern_size"); it != file.end())
+            size = read_pattern_size(*it);
         camera_matrix = matrix;
         dist_coeffs = coeffs;
         square_size = square;
@@ -162,7 +164,8 @@ bool CameraCalibration::save_calibration() {
         camera_matrix->convertTo(matrix, CV_64F);
         cv::Mat coeffs;
         dist_coeffs->convertTo(coeffs, CV_64F);
-        if (matrix.rows != 3 || matrix.cols != 3) throw std::runtime_error("camera matrix is not 3 x 3");
+        if (matrix.rows != 3 || matrix.cols != 3)
+            throw std::runtime_error("camera matrix is not 3 x 3");
         coeffs = coeffs.reshape(1, 1);
 
         Json rows = Json::array();
@@ -215,7 +218,8 @@ CalibrationResult CameraCalibration::calibrate(const std::vector<CalibrationItem
 
     const cv::Mat first = read_item(images.front());
     if (first.empty()) {
-        return {false, 0.0, "Could not read the first calibration image:\n" + describe_item(images.front())};
+        return {false, 0.0,
+                "Could not read the first calibration image:\n" + describe_item(images.front())};
     }
     PatternDetection detection = detect_pattern_size(first);
     if (!detection.found) return {false, 0.0, kPatternNotDetected};
@@ -252,11 +256,13 @@ CalibrationResult CameraCalibration::calibrate(const std::vector<CalibrationItem
 
     const std::size_t found = all_image_points.size();
     if (found < 3) {
-        return {false, 0.0,
-                "Only found pattern in " + std::to_string(found) + " of " + std::to_string(images.size()) +
-                    " images.\n\nNeed at least 3 images with clear checkerboard.\n\nTips:\n"
-                    "• Ensure good lighting and contrast\n• Pattern should be flat and fully visible\n"
-                    "• Try different angles and positions"};
+        return {
+            false, 0.0,
+            "Only found pattern in " + std::to_string(found) + " of " +
+                std::to_string(images.size()) +
+                " images.\n\nNeed at least 3 images with clear checkerboard.\n\nTips:\n"
+                "• Ensure good lighting and contrast\n• Pattern should be flat and fully visible\n"
+                "• Try different angles and positions"};
     }
 
     print_line("\nCalibrating with " + std::to_string(found) + " images...");
@@ -283,8 +289,8 @@ CalibrationResult CameraCalibration::calibrate(const std::vector<CalibrationItem
     return {true, rms,
             "Calibration successful!\n\nPattern: " + to_upper_ascii(entry.name) + " (" +
                 std::to_string(entry.size.width) + "×" + std::to_string(entry.size.height) +
-                " corners)\nImages used: " + std::to_string(found) + " of " + std::to_string(images.size()) +
-                "\nRMS error: " + format_fixed(rms, 4) +
+                " corners)\nImages used: " + std::to_string(found) + " of " +
+                std::to_string(images.size()) + "\nRMS error: " + format_fixed(rms, 4) +
                 "\n\nCamera is now calibrated for lens distortion correction."};
 }
 
@@ -292,7 +298,8 @@ const CameraCalibration::UndistortCache& CameraCalibration::undistort_maps(cv::S
     const auto same = [](const cv::Mat& a, const cv::Mat& b) {
         return a.size() == b.size() && a.type() == b.type() && cv::norm(a, b, cv::NORM_INF) == 0.0;
     };
-    if (undistort_cache_ && undistort_cache_->size == size && same(undistort_cache_->matrix, *camera_matrix) &&
+    if (undistort_cache_ && undistort_cache_->size == size &&
+        same(undistort_cache_->matrix, *camera_matrix) &&
         same(undistort_cache_->coeffs, *dist_coeffs)) {
         return *undistort_cache_;
     }
@@ -303,8 +310,8 @@ const CameraCalibration::UndistortCache& CameraCalibration::undistort_maps(cv::S
     const cv::Mat new_matrix =
         cv::getOptimalNewCameraMatrix(cache.matrix, cache.coeffs, size, 1.0, size, &cache.valid);
     // The same maps and interpolation cv::undistort uses internally.
-    cv::initUndistortRectifyMap(cache.matrix, cache.coeffs, cv::Mat(), new_matrix, size, CV_16SC2, cache.map1,
-                                cache.map2);
+    cv::initUndistortRectifyMap(cache.matrix, cache.coeffs, cv::Mat(), new_matrix, size, CV_16SC2,
+                                cache.map1, cache.map2);
     undistort_cache_ = std::move(cache);
     return *undistort_cache_;
 }

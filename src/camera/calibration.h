@@ -37,7 +37,7 @@ using CalibrationItem = std::variant<std::string, cv::Mat>;
 
 // Lens calibration from checkerboard photographs, and undistortion.
 class CameraCalibration {
-public:
+  public:
     // Uses (and creates) the working folder's config folder and loads
     // camera_calibration.json from it when present.
     CameraCalibration();
@@ -69,7 +69,7 @@ public:
 
     const std::filesystem::path& calibration_file() const { return calibration_file_; }
 
-private:
+  private:
     // Undistortion maps for one image size and one calibration: a capture
     // costs one remap instead of building the maps again.
     struct UndistortCache {

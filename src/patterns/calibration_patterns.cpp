@@ -25,7 +25,8 @@ void write_checkerboard_pattern(const std::filesystem::path& file, const std::st
     // Row 0 is the bottom row; the bottom-left square is black.
     for (int r = 0; r < layout.rows; ++r) {
         for (int c = 0; c < layout.cols; ++c) {
-            if ((r + c) % 2 == 0) page.fill_rectangle(x0 + c * square, y0 + r * square, square, square);
+            if ((r + c) % 2 == 0)
+                page.fill_rectangle(x0 + c * square, y0 + r * square, square, square);
         }
     }
     page.set_line_width(2);
@@ -35,10 +36,11 @@ void write_checkerboard_pattern(const std::filesystem::path& file, const std::st
               "Camera Calibration Checkerboard - " + std::to_string(layout.rows - 1) + "×" +
                   std::to_string(layout.cols - 1) + " internal corners",
               PdfPage::Font::Bold, 12);
-    page.text(x0, y0 - 0.6 * kPointsPerInch, "Print at 100% scale on " + to_upper_ascii(paper_size) + " paper (NO scaling!)",
+    page.text(x0, y0 - 0.6 * kPointsPerInch,
+              "Print at 100% scale on " + to_upper_ascii(paper_size) + " paper (NO scaling!)",
               PdfPage::Font::Regular, 10);
-    page.text(x0, y0 - 0.75 * kPointsPerInch, "Verify: Each square should measure exactly 1.000 inch",
-              PdfPage::Font::Regular, 10);
+    page.text(x0, y0 - 0.75 * kPointsPerInch,
+              "Verify: Each square should measure exactly 1.000 inch", PdfPage::Font::Regular, 10);
     page.save(file);
 }
 
@@ -59,7 +61,8 @@ void write_perspective_pattern(const std::filesystem::path& file) {
 
     page.set_line_width(2);
     const double arm = 0.3 * inch;
-    for (const auto& [x, y] : {std::pair{left, bottom}, {right, bottom}, {right, top}, {left, top}}) {
+    for (const auto& [x, y] :
+         {std::pair{left, bottom}, {right, bottom}, {right, top}, {left, top}}) {
         page.line(x - arm, y, x + arm, y);
         page.line(x, y - arm, x, y + arm);
     }
@@ -86,8 +89,8 @@ void write_perspective_pattern(const std::filesystem::path& file) {
     page.text(0, 0, "10.000 inches", PdfPage::Font::Bold, 14, PdfPage::Align::Centre);
     page.restore_state();
 
-    page.text(page_width / 2.0, page_height - 0.4 * inch, "Perspective Correction Pattern", PdfPage::Font::Bold,
-              16, PdfPage::Align::Centre);
+    page.text(page_width / 2.0, page_height - 0.4 * inch, "Perspective Correction Pattern",
+              PdfPage::Font::Bold, 16, PdfPage::Align::Centre);
 
     page.set_fill_colour(1, 0, 0);
     page.text(left + 0.25 * inch, top - 0.25 * inch, "1", PdfPage::Font::Bold, 12);

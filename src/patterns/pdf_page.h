@@ -11,7 +11,7 @@ namespace orvelle {
 // standard Symbol font. Every operation throws std::runtime_error when the
 // PDF writer reports a failure.
 class PdfPage {
-public:
+  public:
     enum class Font { Regular, Bold };
     enum class Align { Left, Centre };
 
@@ -26,7 +26,8 @@ public:
     void fill_rectangle(double x, double y, double width, double height);
     void stroke_rectangle(double x, double y, double width, double height);
     void line(double x1, double y1, double x2, double y2);
-    void text(double x, double y, const std::string& utf8, Font font, double size, Align align = Align::Left);
+    void text(double x, double y, const std::string& utf8, Font font, double size,
+              Align align = Align::Left);
 
     void save_state();
     void restore_state();
@@ -42,7 +43,7 @@ public:
         unsigned long detail = 0;
     };
 
-private:
+  private:
     void check() const;
 
     void* doc_ = nullptr;

@@ -23,14 +23,14 @@ struct PrintedBoard {
 };
 
 struct BoardPhoto {
-    cv::Mat image;                    // 8-bit BGR
+    cv::Mat image;                     // 8-bit BGR
     std::vector<cv::Point2f> corners;  // true inner corners, row by row
 };
 
 // The board seen flat through `board_to_image` (board units to pixels), as a
 // camera without lens distortion would see it; optics blur of one pixel.
-BoardPhoto photograph_flat(cv::Size image_size, PrintedBoard board, const cv::Matx33d& board_to_image,
-                           Lighting light);
+BoardPhoto photograph_flat(cv::Size image_size, PrintedBoard board,
+                           const cv::Matx33d& board_to_image, Lighting light);
 
 // A board of the given size centred in the frame, `height_share` of the frame
 // height tall, turned by `angle_degrees` and slightly tilted.

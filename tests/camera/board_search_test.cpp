@@ -1,3 +1,5 @@
+#include "camera/board_search.h"
+
 #include <gtest/gtest.h>
 
 #include <ctime>
@@ -7,7 +9,6 @@
 #include <string>
 
 #include "board_photos.h"
-#include "camera/board_search.h"
 
 namespace orvelle::testing {
 namespace {
@@ -58,8 +59,9 @@ const BoardPhoto& photo_of(const Fixture& fixture) {
     static std::map<std::string, BoardPhoto> photos;
     auto found = photos.find(fixture.name);
     if (found == photos.end()) {
-        found = photos.emplace(fixture.name, photograph_centred(fixture.frame, fixture.board, 0.8, 4.0,
-                                                                fixture.light))
+        found = photos
+                    .emplace(fixture.name, photograph_centred(fixture.frame, fixture.board, 0.8,
+                                                              4.0, fixture.light))
                     .first;
     }
     return found->second;
@@ -89,8 +91,8 @@ TEST(BoardSearch, TiltedBoardAtFullResolutionKeepsEveryCorner) {
     cv::Matx33d rotation;
     cv::Rodrigues(rvec, rotation);
     const cv::Vec3d tvec = cv::Vec3d(2.5, -1.5, 24.0) - rotation * cv::Vec3d(3.5, 4.5, 0);
-    const BoardPhoto photo =
-        photograph_with_lens({4608, 3456}, kLetterBoard, camera, distortion, rvec, tvec, Lighting{235, 215, 40, 2, 3});
+    const BoardPhoto photo = photograph_with_lens({4608, 3456}, kLetterBoard, camera, distortion,
+                                                  rvec, tvec, Lighting{235, 215, 40, 2, 3});
     const double start = cpu_seconds();
     const auto match = search_board(photo.image, {kTabloid, kLetter});
     const double spent = cpu_seconds() - start;
@@ -104,7 +106,8 @@ TEST(BoardSearch, UnevenLightIsFoundByTheAdaptiveStage) {
     // Light falling to a quarter across the frame: no global threshold
     // separates the squares, the adaptive one does.
     for (const PrintedBoard& board : {kLetterBoard, kTabloidBoard}) {
-        BoardPhoto photo = photograph_centred({1920, 1080}, board, 0.8, 4.0, Lighting{235, 215, 40, 0, 1});
+        BoardPhoto photo =
+            photograph_centred({1920, 1080}, board, 0.8, 4.0, Lighting{235, 215, 40, 0, 1});
         cv::Mat light(photo.image.size(), CV_32F);
         for (int x = 0; x < light.cols; ++x) light.col(x).setTo(1.0 - 0.75 * x / light.cols);
         cv::Mat grey;
@@ -130,7 +133,8 @@ TEST(BoardSearch, FrameWithoutBoardIsAQuickMiss) {
     cv::Mat frame;
     cv::cvtColor(grey, frame, cv::COLOR_GRAY2BGR);
     // A dark part with a hole lying on the light board.
-    const std::vector<cv::Point> outline{{1000, 800}, {3000, 900}, {3500, 2500}, {1500, 2800}, {1200, 1500}};
+    const std::vector<cv::Point> outline{
+        {1000, 800}, {3000, 900}, {3500, 2500}, {1500, 2800}, {1200, 1500}};
     cv::fillPoly(frame, std::vector<std::vector<cv::Point>>{outline}, cv::Scalar::all(30));
     cv::circle(frame, {2200, 1700}, 300, cv::Scalar::all(235), cv::FILLED);
     const double start = cpu_seconds();

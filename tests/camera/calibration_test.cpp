@@ -1,3 +1,5 @@
+#include "camera/calibration.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -6,7 +8,6 @@
 #include <opencv2/imgproc.hpp>
 
 #include "board_photos.h"
-#include "camera/calibration.h"
 #include "fakes/temp_home.h"
 
 namespace orvelle::testing {
@@ -28,10 +29,10 @@ struct Pose {
 // Tilted, turned and shifted views that reach towards the frame's edges, so
 // the distortion is well observed.
 const Pose kPoses[] = {
-    {{0.0, 0.0, 0.0}, 0, 0, 16},          {{0.3, 0.0, 0.1}, -3.5, -2, 17},
-    {{-0.3, 0.1, -0.1}, 3.5, 2, 17},      {{0.0, 0.35, 0.05}, 3.5, -2, 16},
-    {{0.1, -0.35, 0.0}, -3.5, 2, 16},     {{0.25, 0.25, 0.2}, -3, 2, 18},
-    {{-0.25, -0.25, -0.2}, 3, -2, 18},    {{0.05, -0.1, 1.5}, 0, 0, 17},
+    {{0.0, 0.0, 0.0}, 0, 0, 16},       {{0.3, 0.0, 0.1}, -3.5, -2, 17},
+    {{-0.3, 0.1, -0.1}, 3.5, 2, 17},   {{0.0, 0.35, 0.05}, 3.5, -2, 16},
+    {{0.1, -0.35, 0.0}, -3.5, 2, 16},  {{0.25, 0.25, 0.2}, -3, 2, 18},
+    {{-0.25, -0.25, -0.2}, 3, -2, 18}, {{0.05, -0.1, 1.5}, 0, 0, 17},
 };
 
 BoardPhoto lens_photo(const PrintedBoard& board, const Pose& pose, int seed) {
@@ -55,14 +56,15 @@ const std::vector<BoardPhoto>& letter_photos() {
 }
 
 const BoardPhoto& tabloid_photo() {
-    static const BoardPhoto photo = photograph_centred(kFrame, kTabloidBoard, 0.85, -3.0, Lighting{});
+    static const BoardPhoto photo =
+        photograph_centred(kFrame, kTabloidBoard, 0.85, -3.0, Lighting{});
     return photo;
 }
 
 cv::Mat blank_frame() { return cv::Mat(kFrame, CV_8UC3, cv::Scalar::all(235)); }
 
 class CalibrationTest : public ::testing::Test {
-protected:
+  protected:
     TempDir folder;
     fs::path config() const { return folder.path() / "config"; }
     fs::path json_file() const { return config() / "camera_calibration.json"; }
@@ -82,7 +84,8 @@ TEST_F(CalibrationTest, RecoversTheLensOfSyntheticPhotographs) {
     CameraCalibration engine(config());
     std::vector<std::string> paths;
     for (std::size_t i = 0; i < letter_photos().size(); ++i) {
-        paths.push_back(write_image("calib_" + std::to_string(i) + ".png", letter_photos()[i].image));
+        paths.push_back(
+            write_image("calib_" + std::to_string(i) + ".png", letter_photos()[i].image));
     }
     StdoutCapture out;
     const CalibrationResult result = engine.calibrate(paths);
@@ -102,29 +105,36 @@ TEST_F(CalibrationTest, RecoversTheLensOfSyntheticPhotographs) {
 
     char rms_text[32];
     std::snprintf(rms_text, sizeof rms_text, "%.4f", result.rms);
-    EXPECT_EQ(result.message, "Calibration successful!\n\nPattern: LETTER (6×8 corners)\nImages used: 8 of 8\n"
-                              "RMS error: " + std::string(rms_text) +
-                                  "\n\nCamera is now calibrated for lens distortion correction.");
-    EXPECT_NE(printed.find("Detected letter pattern: (6, 8)\n\n=== Calibrating with LETTER pattern ===\n"
-                           "Pattern size: (6, 8)\n  Image 1: Pattern found ✓\n"),
-              std::string::npos)
+    EXPECT_EQ(result.message,
+              "Calibration successful!\n\nPattern: LETTER (6×8 corners)\nImages used: 8 of 8\n"
+              "RMS error: " +
+                  std::string(rms_text) +
+                  "\n\nCamera is now calibrated for lens distortion correction.");
+    EXPECT_NE(
+        printed.find("Detected letter pattern: (6, 8)\n\n=== Calibrating with LETTER pattern ===\n"
+                     "Pattern size: (6, 8)\n  Image 1: Pattern found ✓\n"),
+        std::string::npos)
         << printed;
-    EXPECT_NE(printed.find("  Image 8: Pattern found ✓\n\nCalibrating with 8 images...\n"), std::string::npos);
+    EXPECT_NE(printed.find("  Image 8: Pattern found ✓\n\nCalibrating with 8 images...\n"),
+              std::string::npos);
 
     // The file, read by an independent JSON reader: key order, shapes, values.
     std::string report;
-    ASSERT_EQ(run_command(std::string(ORVELLE_SYSTEM_PYTHON) + " -c \"import json,sys; d=json.load(open('" +
-                              json_file().string() +
-                              "')); print(list(d)); print(len(d['camera_matrix']), [len(r) for r in "
-                              "d['camera_matrix']], len(d['dist_coeffs']), len(d['dist_coeffs'][0])); "
-                              "print(d['square_size'], d['pattern_size']); print(repr(d['camera_matrix'][0][0]))\"",
-                          &report),
-              0)
+    ASSERT_EQ(
+        run_command(std::string(ORVELLE_SYSTEM_PYTHON) +
+                        " -c \"import json,sys; d=json.load(open('" + json_file().string() +
+                        "')); print(list(d)); print(len(d['camera_matrix']), [len(r) for r in "
+                        "d['camera_matrix']], len(d['dist_coeffs']), len(d['dist_coeffs'][0])); "
+                        "print(d['square_size'], d['pattern_size']); "
+                        "print(repr(d['camera_matrix'][0][0]))\"",
+                    &report),
+        0)
         << report;
     char fx_text[64];
     std::snprintf(fx_text, sizeof fx_text, "%.17g", matrix.at<double>(0, 0));
     EXPECT_EQ(report.substr(0, report.rfind('\n', report.size() - 2) + 1),
-              "['camera_matrix', 'dist_coeffs', 'square_size', 'pattern_size']\n3 [3, 3, 3] 1 5\n1.0 [6, 8]\n");
+              "['camera_matrix', 'dist_coeffs', 'square_size', 'pattern_size']\n3 [3, 3, 3] 1 "
+              "5\n1.0 [6, 8]\n");
     EXPECT_DOUBLE_EQ(std::stod(report.substr(report.rfind('\n', report.size() - 2) + 1)),
                      std::stod(fx_text));
     EXPECT_EQ(read_file(json_file()).substr(0, 29), "{\n    \"camera_matrix\": [\n    ");
@@ -154,13 +164,16 @@ TEST_F(CalibrationTest, TabloidIsTriedFirstAndTheFirstImageFixesTheBoard) {
 
     // A letter first image: the tabloid photographs are searched for the
     // letter board only and skipped.
-    std::vector<CalibrationItem> items{letter_photos()[0].image, tabloid_photo().image, letter_photos()[1].image,
-                                       tabloid_photo().image, letter_photos()[2].image};
+    std::vector<CalibrationItem> items{letter_photos()[0].image, tabloid_photo().image,
+                                       letter_photos()[1].image, tabloid_photo().image,
+                                       letter_photos()[2].image};
     const CalibrationResult result = engine.calibrate(items);
     const std::string printed = out.take();
     ASSERT_TRUE(result.success) << result.message;
-    EXPECT_NE(result.message.find("Pattern: LETTER (6×8 corners)\nImages used: 3 of 5\n"), std::string::npos);
-    EXPECT_NE(printed.find("  Image 2: Pattern found ✓\n  Image skipped: Pattern not found ✗\n  Image 3:"),
+    EXPECT_NE(result.message.find("Pattern: LETTER (6×8 corners)\nImages used: 3 of 5\n"),
+              std::string::npos);
+    EXPECT_NE(printed.find(
+                  "  Image 2: Pattern found ✓\n  Image skipped: Pattern not found ✗\n  Image 3:"),
               std::string::npos)
         << printed;
 }
@@ -176,11 +189,13 @@ TEST_F(CalibrationTest, FailuresReturnTheirMessagesAndKeepThePreviousCalibration
     const std::string missing = (folder.path() / "missing.png").string();
 
     const std::string two_of_five =
-        "Only found pattern in 2 of 5 images.\n\nNeed at least 3 images with clear checkerboard.\n\nTips:\n"
+        "Only found pattern in 2 of 5 images.\n\nNeed at least 3 images with clear "
+        "checkerboard.\n\nTips:\n"
         "• Ensure good lighting and contrast\n• Pattern should be flat and fully visible\n"
         "• Try different angles and positions";
     const std::string not_detected =
-        "Could not detect checkerboard pattern!\n\nMake sure you're using either:\n• 8.5×11 pattern (7×9 grid)\n"
+        "Could not detect checkerboard pattern!\n\nMake sure you're using either:\n• 8.5×11 "
+        "pattern (7×9 grid)\n"
         "• 11×17 pattern (9×15 grid)\n\nPattern must be clearly visible with good contrast.";
     const struct {
         std::vector<std::string> paths;
@@ -191,7 +206,8 @@ TEST_F(CalibrationTest, FailuresReturnTheirMessagesAndKeepThePreviousCalibration
         // An unreadable path is skipped but still counted.
         {{board1, missing, board2, blank, missing}, two_of_five},
         {{blank, board1, board2, board1}, not_detected},
-        {{missing, board1, board2, board1}, "Could not read the first calibration image:\n" + missing},
+        {{missing, board1, board2, board1},
+         "Could not read the first calibration image:\n" + missing},
     };
     StdoutCapture out;
     for (const auto& c : cases) {
@@ -225,16 +241,20 @@ TEST_F(CalibrationTest, LoadsDefaultsAndRefusesMalformedFiles) {
     } bad[] = {
         {"{" + matrix + "}", "missing key \"dist_coeffs\""},
         {"{" + coeffs + "}", "missing key \"camera_matrix\""},
-        {R"({"camera_matrix": [[1, 0], [0, 1]], )" + coeffs + "}", "\"camera_matrix\" must be 3 rows of 3 numbers"},
+        {R"({"camera_matrix": [[1, 0], [0, 1]], )" + coeffs + "}",
+         "\"camera_matrix\" must be 3 rows of 3 numbers"},
         {R"({"camera_matrix": [1, 0, 0, 0, 1, 0, 0, 0, 1], )" + coeffs + "}",
          "\"camera_matrix\" must be 3 rows of 3 numbers"},
         {R"({"camera_matrix": [[1, 0, "x"], [0, 1, 0], [0, 0, 1]], )" + coeffs + "}",
          "\"camera_matrix\" must be 3 rows of 3 numbers"},
-        {"{" + matrix + R"(, "dist_coeffs": [[0.1, 0.2, 0.3, 0.4]]})", "\"dist_coeffs\" must hold 5 numbers"},
+        {"{" + matrix + R"(, "dist_coeffs": [[0.1, 0.2, 0.3, 0.4]]})",
+         "\"dist_coeffs\" must hold 5 numbers"},
         {"{" + matrix + R"(, "dist_coeffs": [[0.1, null, 0, 0, 0]]})",
          "\"dist_coeffs\" holds a value that is not a number"},
-        {"{" + matrix + ", " + coeffs + R"(, "pattern_size": [6]})", "\"pattern_size\" must be 2 integers"},
-        {"{" + matrix + ", " + coeffs + R"(, "square_size": "1"})", "\"square_size\" must be a number"},
+        {"{" + matrix + ", " + coeffs + R"(, "pattern_size": [6]})",
+         "\"pattern_size\" must be 2 integers"},
+        {"{" + matrix + ", " + coeffs + R"(, "square_size": "1"})",
+         "\"square_size\" must be a number"},
         {"[1, 2, 3]", "the file does not hold a JSON object"},
         {"{\"camera_matrix\": [[1, 0", nullptr},
         {"", nullptr},
@@ -256,7 +276,8 @@ TEST_F(CalibrationTest, LoadsDefaultsAndRefusesMalformedFiles) {
         EXPECT_EQ(engine.undistort_image(frame).data, frame.data);
     }
     // A flat list of five coefficients is the same model.
-    write_json("{" + matrix + R"(, "dist_coeffs": [-0.1, 0.02, 0, 0, 0], "pattern_size": [8, 14]})");
+    write_json("{" + matrix +
+               R"(, "dist_coeffs": [-0.1, 0.02, 0, 0, 0], "pattern_size": [8, 14]})");
     CameraCalibration engine(config());
     EXPECT_TRUE(engine.is_calibrated());
     EXPECT_EQ(engine.dist_coeffs->size(), cv::Size(5, 1));
@@ -267,16 +288,21 @@ TEST_F(CalibrationTest, SavesOnlyWhenCalibratedAndReportsWriteFailures) {
     CameraCalibration engine(config());
     EXPECT_FALSE(engine.save_calibration());
     EXPECT_FALSE(fs::exists(json_file()));
-    engine.camera_matrix = cv::Mat(cv::Matx33d(1234.5678901234567, 0, 600.25, 0, 1200, 450.125, 0, 0, 1));
+    engine.camera_matrix =
+        cv::Mat(cv::Matx33d(1234.5678901234567, 0, 600.25, 0, 1200, 450.125, 0, 0, 1));
     engine.dist_coeffs = cv::Mat(cv::Matx<double, 1, 5>(-0.1, 1e-07, 0.5, -0.25, 3));
     ASSERT_TRUE(engine.save_calibration());
-    EXPECT_EQ(read_file(json_file()),
-              "{\n    \"camera_matrix\": [\n        [\n            1234.5678901234567,\n            0.0,\n"
-              "            600.25\n        ],\n        [\n            0.0,\n            1200.0,\n"
-              "            450.125\n        ],\n        [\n            0.0,\n            0.0,\n            1.0\n"
-              "        ]\n    ],\n    \"dist_coeffs\": [\n        [\n            -0.1,\n            1e-07,\n"
-              "            0.5,\n            -0.25,\n            3.0\n        ]\n    ],\n"
-              "    \"square_size\": 1.0,\n    \"pattern_size\": [\n        6,\n        8\n    ]\n}");
+    EXPECT_EQ(
+        read_file(json_file()),
+        "{\n    \"camera_matrix\": [\n        [\n            1234.5678901234567,\n            "
+        "0.0,\n"
+        "            600.25\n        ],\n        [\n            0.0,\n            1200.0,\n"
+        "            450.125\n        ],\n        [\n            0.0,\n            0.0,\n          "
+        "  1.0\n"
+        "        ]\n    ],\n    \"dist_coeffs\": [\n        [\n            -0.1,\n            "
+        "1e-07,\n"
+        "            0.5,\n            -0.25,\n            3.0\n        ]\n    ],\n"
+        "    \"square_size\": 1.0,\n    \"pattern_size\": [\n        6,\n        8\n    ]\n}");
 
     // The folder turned into a file: the write fails and says so.
     fs::remove_all(config());
@@ -296,8 +322,8 @@ TEST_F(CalibrationTest, UndistortsLikeOpenCvAndCropsToTheValidRegion) {
     engine.dist_coeffs = cv::Mat(kDistortion).reshape(1, 1);
     const auto expected_for = [&](const cv::Mat& image) {
         cv::Rect valid;
-        const cv::Mat new_matrix = cv::getOptimalNewCameraMatrix(*engine.camera_matrix, *engine.dist_coeffs,
-                                                                 image.size(), 1.0, image.size(), &valid);
+        const cv::Mat new_matrix = cv::getOptimalNewCameraMatrix(
+            *engine.camera_matrix, *engine.dist_coeffs, image.size(), 1.0, image.size(), &valid);
         cv::Mat full;
         cv::undistort(image, full, *engine.camera_matrix, *engine.dist_coeffs, new_matrix);
         return cv::Mat(full(valid));

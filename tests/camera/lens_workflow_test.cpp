@@ -15,8 +15,10 @@ namespace fs = std::filesystem;
 
 const char* const kStartQuestion =
     "Calibration Mode:\n\n1. Generate and print checkerboard pattern (8.5×11 or 11×17)\n"
-    "2. Place printed pattern on light board\n3. Capture 10-15 images with pattern at different positions/angles\n"
-    "4. Green border = pattern detected\n5. After capturing, use 'Calibration > Run Camera Calibration'\n\n"
+    "2. Place printed pattern on light board\n3. Capture 10-15 images with pattern at different "
+    "positions/angles\n"
+    "4. Green border = pattern detected\n5. After capturing, use 'Calibration > Run Camera "
+    "Calibration'\n\n"
     "Note: Pattern size is auto-detected from your images.\n\nStart calibration mode now?";
 
 QWidget* progress_window() {
@@ -29,27 +31,32 @@ QWidget* progress_window() {
 // Forwards to the scripted prompts and notes, at every box, whether the
 // progress window is still on screen.
 class WatchingPrompts final : public Prompts {
-public:
+  public:
     explicit WatchingPrompts(ScriptedPrompts& inner) : inner_(inner) {}
     std::vector<bool> progress_seen;
 
-    void show_info(QWidget* p, const QString& t, const QString& x) override { note(), inner_.show_info(p, t, x); }
+    void show_info(QWidget* p, const QString& t, const QString& x) override {
+        note(), inner_.show_info(p, t, x);
+    }
     void show_warning(QWidget* p, const QString& t, const QString& x) override {
         note(), inner_.show_warning(p, t, x);
     }
-    void show_error(QWidget* p, const QString& t, const QString& x) override { note(), inner_.show_error(p, t, x); }
+    void show_error(QWidget* p, const QString& t, const QString& x) override {
+        note(), inner_.show_error(p, t, x);
+    }
     bool ask_yes_no(QWidget* p, const QString& t, const QString& x) override {
         note();
         return inner_.ask_yes_no(p, t, x);
     }
-    std::optional<double> ask_real(QWidget* p, const QString& t, const QString& x, double i, double lo,
-                                   double hi) override {
+    std::optional<double> ask_real(QWidget* p, const QString& t, const QString& x, double i,
+                                   double lo, double hi) override {
         return inner_.ask_real(p, t, x, i, lo, hi);
     }
     std::optional<QString> ask_text(QWidget* p, const QString& t, const QString& x) override {
         return inner_.ask_text(p, t, x);
     }
-    QString choose_open_file(QWidget* p, const QString& t, const QString& s, const QStringList& f) override {
+    QString choose_open_file(QWidget* p, const QString& t, const QString& s,
+                             const QStringList& f) override {
         return inner_.choose_open_file(p, t, s, f);
     }
     QString choose_save_file(QWidget* p, const QString& t, const QString& s, const QString& n,
@@ -57,8 +64,10 @@ public:
         return inner_.choose_save_file(p, t, s, n, f, e);
     }
 
-private:
-    void note() { progress_seen.push_back(progress_window() != nullptr && progress_window()->isVisible()); }
+  private:
+    void note() {
+        progress_seen.push_back(progress_window() != nullptr && progress_window()->isVisible());
+    }
     ScriptedPrompts& inner_;
 };
 
@@ -67,7 +76,8 @@ std::vector<cv::Mat> board_captures() {
     static const std::vector<cv::Mat> images = [] {
         const cv::Matx33d camera(900, 0, 480, 0, 900, 360, 0, 0, 1);
         const cv::Vec<double, 5> distortion(-0.15, 0.05, 0, 0, 0);
-        const cv::Vec3d rotations[] = {{0, 0, 0}, {0.3, 0, 0.1}, {-0.3, 0.1, -0.1}, {0, 0.35, 0}, {0.1, -0.35, 0}};
+        const cv::Vec3d rotations[] = {
+            {0, 0, 0}, {0.3, 0, 0.1}, {-0.3, 0.1, -0.1}, {0, 0.35, 0}, {0.1, -0.35, 0}};
         std::vector<cv::Mat> made;
         int seed = 1;
         for (const cv::Vec3d& rvec : rotations) {
@@ -77,7 +87,8 @@ std::vector<cv::Mat> board_captures() {
             Lighting light;
             light.seed = seed++;
             made.push_back(
-                photograph_with_lens({960, 720}, {7, 9}, camera, distortion, rvec, tvec, light).image);
+                photograph_with_lens({960, 720}, {7, 9}, camera, distortion, rvec, tvec, light)
+                    .image);
         }
         return made;
     }();
@@ -85,7 +96,7 @@ std::vector<cv::Mat> board_captures() {
 }
 
 class LensWorkflowTest : public AppFixture {
-protected:
+  protected:
     WatchingPrompts watching{prompts};
 
     void start_watched() {
@@ -128,7 +139,8 @@ TEST_F(LensWorkflowTest, StartingAsksAndSwitchesTheControlPanel) {
         EXPECT_EQ(app->mode_label->text(), "CALIBRATION MODE");
         EXPECT_EQ(app->mode_label->styleSheet(), "color: red;");
         EXPECT_EQ(app->capture_btn->text(), "📷 Capture Calibration Image");
-        EXPECT_EQ(app->save_path_label->text().toStdString(), fs::absolute(app->calib_dir).string());
+        EXPECT_EQ(app->save_path_label->text().toStdString(),
+                  fs::absolute(app->calib_dir).string());
         EXPECT_EQ(app->counter_label->text(), "Calibration images: 0/10 minimum");
         app->calibration_images = {"a.png", "b.png"};
     }
@@ -170,7 +182,8 @@ TEST_F(LensWorkflowTest, FailureKeepsTheModeTheListAndTheLabels) {
     app->calibration_images.insert(app->calibration_images.begin(), "/nonexistent/calib.png");
     app->run_calibration();
     EXPECT_EQ(prompts.last().title, "Calibration Failed");
-    EXPECT_EQ(prompts.last().text, "Could not read the first calibration image:\n/nonexistent/calib.png");
+    EXPECT_EQ(prompts.last().text,
+              "Could not read the first calibration image:\n/nonexistent/calib.png");
     EXPECT_EQ(watching.progress_seen.back(), false);
 }
 
@@ -183,8 +196,9 @@ TEST_F(LensWorkflowTest, SuccessReturnsToScanModeAndCanRunAgain) {
     app->run_calibration();
     ASSERT_EQ(prompts.last().title, "Success!") << prompts.last().text.toStdString();
     EXPECT_EQ(prompts.last().kind, ScriptedPrompts::Kind::Info);
-    EXPECT_TRUE(prompts.last().text.startsWith("Calibration successful!\n\nPattern: LETTER (6×8 corners)\n"
-                                               "Images used: 5 of 5\nRMS error: "));
+    EXPECT_TRUE(
+        prompts.last().text.startsWith("Calibration successful!\n\nPattern: LETTER (6×8 corners)\n"
+                                       "Images used: 5 of 5\nRMS error: "));
     EXPECT_EQ(watching.progress_seen.back(), false);
     EXPECT_EQ(progress_window(), nullptr);
     EXPECT_FALSE(app->calibration_mode);
@@ -237,11 +251,13 @@ TEST_F(LensWorkflowTest, StatusReportPiecesFollowTheState) {
         {false, std::nullopt, 1.0, false,
          "Camera: NOT calibrated ✗\n\nScale: NOT set ✗\n\nPerspective: Not corrected\n\n"
          "Run camera calibration first.\nSet scale using a reference object.\n"
-         "Setup perspective correction for better accuracy.\n💾 All settings are saved automatically."},
+         "Setup perspective correction for better accuracy.\n💾 All settings are saved "
+         "automatically."},
         {true, 120.0, 0.9, false,
          "Camera: CALIBRATED ✓\n\nScale: SET ✓\n  120.00 pixels/inch\n\n  (Multiplier: 0.9000)\n"
          "  Effective: 133.33 px/in\n\nPerspective: Not corrected\n\n"
-         "Setup perspective correction for better accuracy.\n💾 All settings are saved automatically."},
+         "Setup perspective correction for better accuracy.\n💾 All settings are saved "
+         "automatically."},
         {false, 0.0, 1.0, true,
          "Camera: NOT calibrated ✗\n\nScale: NOT set ✗\n\nPerspective: CORRECTED ✓\n\n"
          "Run camera calibration first.\nSet scale using a reference object.\n\n"
@@ -281,7 +297,8 @@ TEST_F(LensWorkflowTest, LiveViewFramesAFoundBoardInGreen) {
     EXPECT_EQ(out.take(), "Detected letter pattern: (6, 8)\n");
     ASSERT_EQ(shown.size(), board.size());
     const cv::Vec3b green(0, 255, 0);
-    for (const cv::Point p : {cv::Point(0, 0), cv::Point(4, 300), cv::Point(959, 719), cv::Point(500, 715)}) {
+    for (const cv::Point p :
+         {cv::Point(0, 0), cv::Point(4, 300), cv::Point(959, 719), cv::Point(500, 715)}) {
         EXPECT_EQ(shown.at<cv::Vec3b>(p), green) << p;
     }
     EXPECT_NE(shown.at<cv::Vec3b>(cv::Point(20, 20)), green);  // the border is 10 pixels wide

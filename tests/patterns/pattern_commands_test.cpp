@@ -32,8 +32,8 @@ std::string output_of(const std::string& command) {
 // The page rendered by poppler at `dpi`, colour or grey.
 cv::Mat render(const fs::path& pdf, int dpi, bool colour) {
     const fs::path stem = pdf.parent_path() / "render";
-    output_of("pdftoppm -r " + std::to_string(dpi) + (colour ? "" : " -gray") + " -singlefile '" + pdf.string() +
-              "' '" + stem.string() + "'");
+    output_of("pdftoppm -r " + std::to_string(dpi) + (colour ? "" : " -gray") + " -singlefile '" +
+              pdf.string() + "' '" + stem.string() + "'");
     const fs::path image = stem.string() + (colour ? ".ppm" : ".pgm");
     cv::Mat page = cv::imread(image.string(), colour ? cv::IMREAD_COLOR : cv::IMREAD_GRAYSCALE);
     fs::remove(image);
@@ -64,8 +64,8 @@ void expect_fonts_not_embedded(const fs::path& pdf, const std::vector<std::strin
 
 void expect_page_size(const fs::path& pdf, double width, double height) {
     const std::string info = output_of("pdfinfo '" + pdf.string() + "'");
-    const std::string expected = "Page size:       " + std::to_string(static_cast<int>(width)) + " x " +
-                                 std::to_string(static_cast<int>(height)) + " pts";
+    const std::string expected = "Page size:       " + std::to_string(static_cast<int>(width)) +
+                                 " x " + std::to_string(static_cast<int>(height)) + " pts";
     EXPECT_NE(info.find(expected), std::string::npos) << info;
 }
 
@@ -87,13 +87,14 @@ TEST_F(PatternCommandsTest, CheckerboardsArePrintedWhereTheDetectorExpectsThem) 
         EXPECT_EQ(info.kind, ScriptedPrompts::Kind::Info);
         EXPECT_EQ(info.title, "Pattern Generated");
         const std::string paper_upper = std::string(board.paper) == "letter" ? "LETTER" : "TABLOID";
-        EXPECT_EQ(info.text.toStdString(),
-                  "Checkerboard pattern saved!\n\nFile: " + name + "\nLocation: " + pdf.string() + "\n\nPattern: " +
-                      board.corners_text + " internal corners\nSize: " + std::to_string(board.cols) + " × " +
-                      std::to_string(board.rows) +
-                      " inches\n\nIMPORTANT:\n• Print at 100% scale (Actual Size)\n• Use " + paper_upper +
-                      " paper\n• NO 'Fit to Page' or scaling\n• Verify: squares are exactly 1 inch\n\n"
-                      "Use for: Calibration → Camera Calibration");
+        EXPECT_EQ(
+            info.text.toStdString(),
+            "Checkerboard pattern saved!\n\nFile: " + name + "\nLocation: " + pdf.string() +
+                "\n\nPattern: " + board.corners_text + " internal corners\nSize: " +
+                std::to_string(board.cols) + " × " + std::to_string(board.rows) +
+                " inches\n\nIMPORTANT:\n• Print at 100% scale (Actual Size)\n• Use " + paper_upper +
+                " paper\n• NO 'Fit to Page' or scaling\n• Verify: squares are exactly 1 inch\n\n"
+                "Use for: Calibration → Camera Calibration");
         EXPECT_EQ(prompts.shown()[1].kind, ScriptedPrompts::Kind::YesNo);
         EXPECT_EQ(prompts.shown()[1].title, "Open Folder?");
         EXPECT_EQ(prompts.shown()[1].text, "Open folder containing pattern?");
@@ -104,7 +105,8 @@ TEST_F(PatternCommandsTest, CheckerboardsArePrintedWhereTheDetectorExpectsThem) 
         expect_fonts_not_embedded(pdf, {"Helvetica", "Helvetica-Bold"});
         const std::string text = output_of("pdftotext '" + pdf.string() + "' -");
         for (const std::string& line :
-             {std::string("Camera Calibration Checkerboard - ") + board.corners_text + " internal corners",
+             {std::string("Camera Calibration Checkerboard - ") + board.corners_text +
+                  " internal corners",
               "Print at 100% scale on " + paper_upper + " paper (NO scaling!)",
               std::string("Verify: Each square should measure exactly 1.000 inch")}) {
             EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
@@ -118,8 +120,9 @@ TEST_F(PatternCommandsTest, CheckerboardsArePrintedWhereTheDetectorExpectsThem) 
         int black = 0;
         for (int r = 0; r < board.rows; ++r) {
             for (int c = 0; c < board.cols; ++c) {
-                const uchar value = page.at<uchar>(
-                    pixel(page, board.page_height, dpi, board.x0 + (c + 0.5) * 72, board.y0 + (r + 0.5) * 72));
+                const uchar value =
+                    page.at<uchar>(pixel(page, board.page_height, dpi, board.x0 + (c + 0.5) * 72,
+                                         board.y0 + (r + 0.5) * 72));
                 const bool is_black = value < 64;
                 EXPECT_TRUE(is_black || value > 192) << r << " " << c;
                 EXPECT_EQ(is_black, (r + c) % 2 == 0) << r << " " << c;
@@ -135,14 +138,21 @@ TEST_F(PatternCommandsTest, CheckerboardsArePrintedWhereTheDetectorExpectsThem) 
         EXPECT_EQ(detection.pattern->name, board.paper);
         const double right = board.x0 + board.cols * 72;
         const double top = board.y0 + board.rows * 72;
-        for (const auto& [x, y] : {std::pair{board.x0 - 8, board.y0 + 36}, {right + 8, board.y0 + 36},
-                                   {board.x0 + 36, top + 8}, {right - 36, top + 8}}) {
-            EXPECT_GT(page.at<uchar>(pixel(page, board.page_height, dpi, x, y)), 250) << x << " " << y;
+        for (const auto& [x, y] : {std::pair{board.x0 - 8, board.y0 + 36},
+                                   {right + 8, board.y0 + 36},
+                                   {board.x0 + 36, top + 8},
+                                   {right - 36, top + 8}}) {
+            EXPECT_GT(page.at<uchar>(pixel(page, board.page_height, dpi, x, y)), 250)
+                << x << " " << y;
         }
         // The two-point border runs along the white squares' outer edges.
         const cv::Mat fine = render(pdf, 144, false);
-        EXPECT_LT(fine.at<uchar>(pixel(fine, board.page_height, 144, board.x0 + 0.2, board.y0 + 1.5 * 72)), 100);
-        EXPECT_LT(fine.at<uchar>(pixel(fine, board.page_height, 144, right - 0.2, board.y0 + 1.5 * 72)), 100);
+        EXPECT_LT(fine.at<uchar>(
+                      pixel(fine, board.page_height, 144, board.x0 + 0.2, board.y0 + 1.5 * 72)),
+                  100);
+        EXPECT_LT(
+            fine.at<uchar>(pixel(fine, board.page_height, 144, right - 0.2, board.y0 + 1.5 * 72)),
+            100);
     }
 }
 
@@ -150,28 +160,33 @@ TEST_F(PatternCommandsTest, PerspectivePageCarriesItsLinesCrosshairsAndNumbers) 
     start();
     prompts.answer_yes_no(false);
     app->generate_perspective_pattern();
-    const fs::path pdf = fs::absolute(fs::path(app->calib_dir) / "perspective_calibration_pattern.pdf");
+    const fs::path pdf =
+        fs::absolute(fs::path(app->calib_dir) / "perspective_calibration_pattern.pdf");
     ASSERT_TRUE(fs::exists(pdf));
     EXPECT_TRUE(desktop.opened.empty());  // answered No
     ASSERT_EQ(prompts.shown().size(), 2u);
     EXPECT_EQ(prompts.shown()[0].title, "Pattern Generated");
-    EXPECT_EQ(prompts.shown()[0].text.toStdString(),
-              "Perspective pattern saved!\n\nFile: perspective_calibration_pattern.pdf\nLocation: " + pdf.string() +
-                  "\n\nPrint Settings:\n• Paper: 11\" × 17\" (Tabloid/Ledger)\n• Orientation: LANDSCAPE\n"
-                  "• Scale: 100% / Actual Size\n• NO 'Fit to Page'\n\nAfter printing:\n"
-                  "• Verify dimensions: 16\" × 10\"\n• Use: Calibration → Setup Perspective Correction");
+    EXPECT_EQ(
+        prompts.shown()[0].text.toStdString(),
+        "Perspective pattern saved!\n\nFile: perspective_calibration_pattern.pdf\nLocation: " +
+            pdf.string() +
+            "\n\nPrint Settings:\n• Paper: 11\" × 17\" (Tabloid/Ledger)\n• Orientation: LANDSCAPE\n"
+            "• Scale: 100% / Actual Size\n• NO 'Fit to Page'\n\nAfter printing:\n"
+            "• Verify dimensions: 16\" × 10\"\n• Use: Calibration → Setup Perspective Correction");
 
     expect_page_size(pdf, 1224, 792);
     expect_fonts_not_embedded(pdf, {"Helvetica", "Helvetica-Bold", "Symbol"});
     // The rotated label reads whole in layout order, the overlapping
     // instruction block in content order.
-    const std::string text =
-        output_of("pdftotext '" + pdf.string() + "' -") + output_of("pdftotext -raw '" + pdf.string() + "' -");
-    for (const char* line : {"Perspective Correction Pattern", "16.000 inches", "10.000 inches", "Instructions:",
-                             "1. Print at 100% scale (Actual Size) - NO 'Fit to Page'",
-                             "2. Verify with ruler: pattern measures exactly 16\" × 10\"",
-                             "3. Place flat on scanning bed", "4. Software: Calibration → Setup Perspective Correction",
-                             "5. Click corners in order: 1→2→3→4", "6. Enter: Width = 16.0, Height = 10.0"}) {
+    const std::string text = output_of("pdftotext '" + pdf.string() + "' -") +
+                             output_of("pdftotext -raw '" + pdf.string() + "' -");
+    for (const char* line :
+         {"Perspective Correction Pattern", "16.000 inches", "10.000 inches",
+          "Instructions:", "1. Print at 100% scale (Actual Size) - NO 'Fit to Page'",
+          "2. Verify with ruler: pattern measures exactly 16\" × 10\"",
+          "3. Place flat on scanning bed",
+          "4. Software: Calibration → Setup Perspective Correction",
+          "5. Click corners in order: 1→2→3→4", "6. Enter: Width = 16.0, Height = 10.0"}) {
         EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
     }
 
@@ -191,7 +206,8 @@ TEST_F(PatternCommandsTest, PerspectivePageCarriesItsLinesCrosshairsAndNumbers) 
         for (int i = a; i <= b + 1; ++i) {
             const cv::Point p = along_x ? cv::Point(i, pixel(page, h, dpi, 0, fixed).y)
                                         : cv::Point(pixel(page, h, dpi, fixed, 0).x, i);
-            const bool ink = i <= b && is_ink(page.at<cv::Vec3b>(p)) && (!grey_only || is_grey(page.at<cv::Vec3b>(p)));
+            const bool ink = i <= b && is_ink(page.at<cv::Vec3b>(p)) &&
+                             (!grey_only || is_grey(page.at<cv::Vec3b>(p)));
             if (ink && start < 0) start = i;
             if (!ink && start >= 0) {
                 const double centre_pixel = (start + i - 1) / 2.0 + 0.5;
@@ -203,19 +219,25 @@ TEST_F(PatternCommandsTest, PerspectivePageCarriesItsLinesCrosshairsAndNumbers) 
     };
     const std::vector<double> verticals = runs(true, 250, 40, 1184, true);
     ASSERT_EQ(verticals.size(), 7u);
-    for (int i = 0; i < 7; ++i) EXPECT_NEAR(verticals[static_cast<std::size_t>(i)], 180 + 144 * i, 1.0);
+    for (int i = 0; i < 7; ++i)
+        EXPECT_NEAR(verticals[static_cast<std::size_t>(i)], 180 + 144 * i, 1.0);
     std::vector<double> horizontals = runs(false, 400, 90, 750, true);
     std::sort(horizontals.begin(), horizontals.end());
     ASSERT_EQ(horizontals.size(), 4u);
-    for (int i = 0; i < 4; ++i) EXPECT_NEAR(horizontals[static_cast<std::size_t>(i)], 180 + 144 * i, 1.0);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NEAR(horizontals[static_cast<std::size_t>(i)], 180 + 144 * i, 1.0);
 
     // Crosshair arms reach 0.3 inch out from each corner, and no further.
-    for (const auto& [x, y] : {std::pair{36.0, 36.0}, {1188.0, 36.0}, {1188.0, 756.0}, {36.0, 756.0}}) {
+    for (const auto& [x, y] :
+         {std::pair{36.0, 36.0}, {1188.0, 36.0}, {1188.0, 756.0}, {36.0, 756.0}}) {
         const double out_x = x < 612 ? -1 : 1;
         const double out_y = y < 396 ? -1 : 1;
-        EXPECT_LT(page.at<cv::Vec3b>(pixel(page, h, dpi, x + out_x * 18, y))[1], 60) << x << " " << y;
-        EXPECT_LT(page.at<cv::Vec3b>(pixel(page, h, dpi, x, y + out_y * 18))[1], 60) << x << " " << y;
-        EXPECT_FALSE(is_ink(page.at<cv::Vec3b>(pixel(page, h, dpi, x + out_x * 25, y + 4)))) << x << " " << y;
+        EXPECT_LT(page.at<cv::Vec3b>(pixel(page, h, dpi, x + out_x * 18, y))[1], 60)
+            << x << " " << y;
+        EXPECT_LT(page.at<cv::Vec3b>(pixel(page, h, dpi, x, y + out_y * 18))[1], 60)
+            << x << " " << y;
+        EXPECT_FALSE(is_ink(page.at<cv::Vec3b>(pixel(page, h, dpi, x + out_x * 25, y + 4))))
+            << x << " " << y;
     }
 
     // Four red corner numbers, each near its corner.
@@ -245,7 +267,8 @@ TEST_F(PatternCommandsTest, GeneratingAgainReplacesTheFileAndFailuresAreReported
         app->print_pattern_letter();
     }
     std::vector<std::string> files;
-    for (const auto& entry : fs::directory_iterator(app->calib_dir)) files.push_back(entry.path().filename());
+    for (const auto& entry : fs::directory_iterator(app->calib_dir))
+        files.push_back(entry.path().filename());
     EXPECT_EQ(files, std::vector<std::string>{"calibration_pattern_letter.pdf"});
 
     // Another paper name: the letter layout, its own name in file and text.
@@ -254,8 +277,9 @@ TEST_F(PatternCommandsTest, GeneratingAgainReplacesTheFileAndFailuresAreReported
     const fs::path a4 = fs::path(app->calib_dir) / "calibration_pattern_a4.pdf";
     ASSERT_TRUE(fs::exists(a4));
     expect_page_size(a4, 612, 792);
-    EXPECT_NE(output_of("pdftotext '" + a4.string() + "' -").find("Print at 100% scale on A4 paper"),
-              std::string::npos);
+    EXPECT_NE(
+        output_of("pdftotext '" + a4.string() + "' -").find("Print at 100% scale on A4 paper"),
+        std::string::npos);
 
     prompts.clear();
     app->calib_dir = (fs::path(app->calib_dir) / "missing" / "folder").string();
