@@ -161,7 +161,18 @@ void CameraApp::push_loaded_values_into_sliders() {
 
 cv::Mat CameraApp::apply_image_adjustments(const cv::Mat& frame) const {
     cv::Mat adjusted;
-    cv::convertScaleAbs(frame, adjusted, contrast, brightness);
+    if (frame.depth() != CV_8U) {
+        cv::convertScaleAbs(frame, adjusted, contrast, brightness);
+        return adjusted;
+    }
+    // Every 8-bit value maps to one output value, so the table is built by
+    // convertScaleAbs itself (identical rounding) and applied as a lookup:
+    // the same picture for a fraction of the work on a full camera frame.
+    cv::Mat values(1, 256, CV_8U);
+    for (int v = 0; v < 256; ++v) values.at<uchar>(v) = static_cast<uchar>(v);
+    cv::Mat table;
+    cv::convertScaleAbs(values, table, contrast, brightness);
+    cv::LUT(frame, table, adjusted);
     return adjusted;
 }
 

@@ -290,3 +290,25 @@ TEST(VideoCaptureDevice, ReadsFramesOfAVideoFile) {
 
 }  // namespace
 }  // namespace orvelle::testing
+
+namespace orvelle::testing {
+namespace {
+
+TEST_F(CameraFeedTest, AdjustmentEqualsConvertScaleAbsForEveryValue) {
+    start();
+    cv::Mat frame(64, 64, CV_8UC3);
+    cv::randu(frame, 0, 256);
+    for (const double contrast : {0.5, 0.73, 1.0, 1.5, 2.99, 3.0}) {
+        for (const int brightness : {-100, -51, -1, 0, 37, 100}) {
+            app->contrast = contrast;
+            app->brightness = brightness;
+            cv::Mat expected;
+            cv::convertScaleAbs(frame, expected, contrast, brightness);
+            EXPECT_EQ(cv::norm(app->apply_image_adjustments(frame), expected, cv::NORM_INF), 0.0)
+                << contrast << " " << brightness;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace orvelle::testing

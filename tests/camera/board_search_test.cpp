@@ -23,11 +23,14 @@ const Lighting kClipped{300.0, 215.0, 40.0, 2.0, 7};
 const Lighting kBright{235.0, 215.0, 40.0, 2.0, 7};
 
 // Sanitizer builds check every allocation and copy of the large frames and
-// run several times slower; the bounds hold for the program as shipped.
+// run several times slower. A loaded test machine (tests run in parallel on
+// few cores) slows the rest by up to about three: these checks guard against
+// the searches that run for seconds or minutes; the benchmarks track the
+// real cost against the bounds.
 #if defined(__SANITIZE_ADDRESS__)
 constexpr double kSlowdown = 10.0;
 #else
-constexpr double kSlowdown = 1.0;
+constexpr double kSlowdown = 3.0;
 #endif
 
 // Processor time of the whole process (OpenCV's worker threads included),
