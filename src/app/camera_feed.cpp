@@ -15,14 +15,11 @@
 #include "platform/prompts.h"
 #include "support/number_format.h"
 #include "support/zoom.h"
+#include "support/diagnostics.h"
 
 namespace orvelle {
 
 namespace {
-void print_line(const std::string& line) {
-    std::printf("%s\n", line.c_str());
-    std::fflush(stdout);
-}
 }  // namespace
 
 int CameraApp::exposure_slider_value() const {

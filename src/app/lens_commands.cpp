@@ -14,15 +14,12 @@
 #include "platform/prompts.h"
 #include "support/number_format.h"
 #include "support/text_case.h"
+#include "support/diagnostics.h"
 
 namespace orvelle {
 
 namespace {
 
-void print_line(const std::string& line) {
-    std::printf("%s\n", line.c_str());
-    std::fflush(stdout);
-}
 
 QString qs(const std::string& text) { return QString::fromStdString(text); }
 

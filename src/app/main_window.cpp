@@ -22,23 +22,13 @@
 #include "app/camera_app.h"
 #include "app/camera_view.h"
 #include "support/number_format.h"
+#include "gui/widget_style.h"
 
 namespace orvelle {
 
 namespace {
 
-QFont arial(int points, bool bold = false) {
-    QFont font("Arial", points);
-    font.setBold(bold);
-    return font;
-}
 
-QFrame* separator() {
-    auto* line = new QFrame;
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Sunken);
-    return line;
-}
 
 // Width of n average characters of the widget's font.
 int chars_wide(const QWidget* widget, int n) {
@@ -236,7 +226,7 @@ void CameraApp::create_widgets() {
     auto add_separator = [panel](int gap) {
         auto* row = new QHBoxLayout;
         row->setContentsMargins(10, 0, 10, 0);
-        row->addWidget(separator());
+        row->addWidget(separator_line());
         panel->addSpacing(gap);
         panel->addLayout(row);
         panel->addSpacing(gap);

@@ -10,6 +10,7 @@
 #include "gui/presets_window.h"
 #include "platform/prompts.h"
 #include "support/json_store.h"
+#include "support/diagnostics.h"
 
 namespace orvelle {
 
@@ -18,10 +19,6 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
-void print_line(const std::string& line) {
-    std::printf("%s\n", line.c_str());
-    std::fflush(stdout);
-}
 
 QString quoted_name(const std::string& name) { return "'" + QString::fromStdString(name) + "'"; }
 

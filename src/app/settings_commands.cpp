@@ -14,6 +14,7 @@
 #include "gui/settings_dialog.h"
 #include "platform/prompts.h"
 #include "support/json_store.h"
+#include "support/diagnostics.h"
 
 namespace orvelle {
 
@@ -22,10 +23,6 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
-void print_line(const std::string& line) {
-    std::printf("%s\n", line.c_str());
-    std::fflush(stdout);
-}
 
 // A value of a hand-edited record that cannot be used; the text names the key.
 class BadValue : public std::runtime_error {

@@ -14,6 +14,7 @@
 #include "support/number_format.h"
 #include "support/text_case.h"
 #include "support/working_folder.h"
+#include "support/diagnostics.h"
 
 namespace orvelle {
 
@@ -21,10 +22,6 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-void print_line(const std::string& line) {
-    std::printf("%s\n", line.c_str());
-    std::fflush(stdout);
-}
 
 std::string size_text(cv::Size size) {
     return "(" + std::to_string(size.width) + ", " + std::to_string(size.height) + ")";

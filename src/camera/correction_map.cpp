@@ -13,6 +13,7 @@
 #include <unordered_map>
 
 #include "support/number_format.h"
+#include "support/diagnostics.h"
 
 namespace orvelle {
 
@@ -22,13 +23,9 @@ namespace {
 // crossings, and a mistyped spacing must not exhaust the memory.
 constexpr double kMaxIdealPoints = 1e6;
 
-void say(const std::string& line) {
-    std::printf("%s\n", line.c_str());
-    std::fflush(stdout);
-}
 
 CorrectionMaps failure(const std::string& line) {
-    say(line);
+    print_line(line);
     return {std::nullopt, std::nullopt};
 }
 
@@ -245,10 +242,10 @@ CorrectionMaps create_correction_map(const cv::Mat& image, const std::vector<cv:
                                      double grid_spacing_inches, double pixels_per_inch) {
     const int width = image.cols, height = image.rows;
     const double q = grid_spacing_inches * pixels_per_inch;
-    say("\n=== Creating Correction Map ===");
-    say("Image size: " + std::to_string(width) + " × " + std::to_string(height));
-    say("Detected points: " + std::to_string(points.size()));
-    say("Ideal spacing: " + format_fixed(q, 1) + " px");
+    print_line("\n=== Creating Correction Map ===");
+    print_line("Image size: " + std::to_string(width) + " × " + std::to_string(height));
+    print_line("Detected points: " + std::to_string(points.size()));
+    print_line("Ideal spacing: " + format_fixed(q, 1) + " px");
     if (!(q > 0) || !std::isfinite(q))
         return failure("ERROR: Grid spacing must be a positive number");
     if (points.size() < 4) return failure("ERROR: Need at least 4 points for correction");
@@ -265,7 +262,7 @@ CorrectionMaps create_correction_map(const cv::Mat& image, const std::vector<cv:
         max_x = std::max(max_x, p.x);
         max_y = std::max(max_y, p.y);
     }
-    say("Grid bounds: (" + format_fixed(min_x, 1) + ", " + format_fixed(min_y, 1) + ") to (" +
+    print_line("Grid bounds: (" + format_fixed(min_x, 1) + ", " + format_fixed(min_y, 1) + ") to (" +
         format_fixed(max_x, 1) + ", " + format_fixed(max_y, 1) + ")");
 
     // Rounding halves to even, as the default floating-point mode does.
@@ -276,7 +273,7 @@ CorrectionMaps create_correction_map(const cv::Mat& image, const std::vector<cv:
                        " px is far too small for the detected grid");
     }
     const int columns = static_cast<int>(column_count), rows = static_cast<int>(row_count);
-    say("Estimated grid: " + std::to_string(columns) + " × " + std::to_string(rows));
+    print_line("Estimated grid: " + std::to_string(columns) + " × " + std::to_string(rows));
 
     std::vector<cv::Point2f> ideal;
     ideal.reserve(static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows));
@@ -289,20 +286,20 @@ CorrectionMaps create_correction_map(const cv::Mat& image, const std::vector<cv:
     const std::vector<PointPair> pairs = match_points(detected, ideal, q);
     if (pairs.size() < 4)
         return failure("ERROR: Only " + std::to_string(pairs.size()) + " matched points (need 4+)");
-    say("Matched " + std::to_string(pairs.size()) + " point pairs");
+    print_line("Matched " + std::to_string(pairs.size()) + " point pairs");
 
     // The corrected picture is laid out on the perfect grid, so the triangles
     // live there and each one pulls its pixels from the photographed one.
     const std::vector<Triangle> triangles = triangulate(pairs);
-    say("Building correction map with piecewise affine transformation...");
-    say("Building correction map using optimized approach...");
+    print_line("Building correction map with piecewise affine transformation...");
+    print_line("Building correction map using optimized approach...");
     if (triangles.empty())
         return failure("ERROR: Matched points lie on one line; cannot triangulate");
 
     const int step = coarse_step(q);
     const int sample_rows = (height + step - 1) / step, sample_columns = (width + step - 1) / step;
     const int samples = sample_rows * sample_columns;
-    say("Computing corrections for " + std::to_string(samples) + " grid points...");
+    print_line("Computing corrections for " + std::to_string(samples) + " grid points...");
     const std::vector<int> owner =
         locate_samples(pairs, triangles, step, sample_rows, sample_columns);
 
@@ -310,7 +307,7 @@ CorrectionMaps create_correction_map(const cv::Mat& image, const std::vector<cv:
         shift_y(sample_rows, sample_columns, CV_32F);
     for (int i = 0; i < samples; ++i) {
         if (i % 1000 == 0)
-            say("  Processing point " + std::to_string(i) + "/" + std::to_string(samples) + "...");
+            print_line("  Processing point " + std::to_string(i) + "/" + std::to_string(samples) + "...");
         const int row = i / sample_columns, column = i % sample_columns;
         const cv::Point2d p(static_cast<double>(column) * step, static_cast<double>(row) * step);
         cv::Point2d source = p;
@@ -327,11 +324,11 @@ CorrectionMaps create_correction_map(const cv::Mat& image, const std::vector<cv:
         shift_y.at<float>(row, column) = static_cast<float>(source.y - p.y);
     }
 
-    say("Interpolating to full resolution...");
+    print_line("Interpolating to full resolution...");
     cv::Mat map_x = enlarge(shift_x, step, image.size(), true);
     cv::Mat map_y = enlarge(shift_y, step, image.size(), false);
-    say("Correction map complete!");
-    say(std::string(40, '='));
+    print_line("Correction map complete!");
+    print_line(std::string(40, '='));
     return {map_x, map_y};
 }
 

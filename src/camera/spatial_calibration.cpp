@@ -14,6 +14,7 @@
 #include "support/npz.h"
 #include "support/number_format.h"
 #include "support/working_folder.h"
+#include "support/diagnostics.h"
 
 namespace orvelle {
 
@@ -24,10 +25,6 @@ namespace {
 // The remapping of the toolkit addresses pixels with 16-bit offsets.
 constexpr std::size_t kMaxMapSide = SHRT_MAX - 1;
 
-void say(const std::string& line) {
-    std::printf("%s\n", line.c_str());
-    std::fflush(stdout);
-}
 
 fs::path default_config_dir() {
     const fs::path dir = working_folder().config_dir;
@@ -79,10 +76,10 @@ bool SpatialCalibration::load_calibration() {
         map_y = std::move(loaded_y);
         grid_spacing_inches = value;
         is_calibrated_flag = true;
-        say("Spatial calibration loaded: " + format_shortest(value) + "\" grid");
+        print_line("Spatial calibration loaded: " + format_shortest(value) + "\" grid");
         return true;
     } catch (const std::exception& error) {
-        say(std::string("Error loading spatial calibration: ") + error.what());
+        print_line(std::string("Error loading spatial calibration: ") + error.what());
         return false;
     }
 }
@@ -108,7 +105,7 @@ bool SpatialCalibration::save_calibration() {
         is_calibrated_flag = true;
         return true;
     } catch (const std::exception& error) {
-        say(std::string("Error saving spatial calibration: ") + error.what());
+        print_line(std::string("Error saving spatial calibration: ") + error.what());
         return false;
     }
 }
@@ -142,7 +139,7 @@ CorrectionMaps SpatialCalibration::create_correction_map(const cv::Mat& image,
 void SpatialCalibration::clear_calibration() {
     std::error_code error;
     fs::remove(calibration_file, error);
-    if (error) say("Could not remove spatial calibration: " + error.message());
+    if (error) print_line("Could not remove spatial calibration: " + error.message());
     map_x.reset();
     map_y.reset();
     is_calibrated_flag = false;

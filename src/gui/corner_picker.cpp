@@ -11,6 +11,7 @@
 
 #include "app/qt_image.h"
 #include "gui/number_text.h"
+#include "gui/widget_style.h"
 
 namespace orvelle {
 
@@ -22,12 +23,6 @@ QLabel* make_label(const QString& text, int point_size, bool bold, Qt::Alignment
     return label;
 }
 
-QFrame* separator() {
-    auto* line = new QFrame;
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Sunken);
-    return line;
-}
 
 QString with_dimensions(QString text, double rect_width, double rect_height) {
     return text.replace("{rect_width}", shortest_text(rect_width))
@@ -89,22 +84,22 @@ QWidget* CornerPicker::build_controls() {
         layout->addWidget(corner_list_label_);
     }
     if (!profile_.rectangle_label.isEmpty()) {
-        layout->addWidget(separator());
+        layout->addWidget(separator_line());
         rectangle_label_ =
             make_label(with_dimensions(profile_.rectangle_label, rect_width_, rect_height_), 9,
                        true, Qt::AlignCenter);
         layout->addWidget(rectangle_label_);
     }
-    layout->addWidget(separator());
+    layout->addWidget(separator_line());
     layout->addWidget(
         make_label("Tips:\n• Mouse wheel: Zoom\n• Left-drag: Pan\n• Double-click: Reset\n• "
                    "Right-click: Place corner",
                    9, false, Qt::AlignLeft));
-    layout->addWidget(separator());
+    layout->addWidget(separator_line());
     readout_label_ = make_label("Pixel Coordinates:\nX: ---  Y: ---", 9, true, Qt::AlignCenter);
     readout_label_->setStyleSheet("color: blue;");
     layout->addWidget(readout_label_);
-    layout->addWidget(separator());
+    layout->addWidget(separator_line());
     prompt_label_ = make_label(profile_.prompts[0], 9, false, Qt::AlignCenter);
     prompt_label_->setWordWrap(true);
     prompt_label_->setMaximumWidth(200);

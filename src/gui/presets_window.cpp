@@ -6,16 +6,12 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include "gui/widget_style.h"
 
 namespace orvelle {
 
 namespace {
 
-QFont arial(int points, bool bold = false) {
-    QFont font("Arial", points);
-    font.setBold(bold);
-    return font;
-}
 
 }  // namespace
 

@@ -15,6 +15,7 @@
 #include "platform/prompts.h"
 #include "processing/image_processor.h"
 #include "support/number_format.h"
+#include "gui/widget_style.h"
 
 namespace orvelle {
 
@@ -22,11 +23,6 @@ namespace {
 
 constexpr double kEpsilonUnit = 0.0001;  // one step of the simplification slider
 
-QFont arial(int points, bool bold = false) {
-    QFont font("Arial", points);
-    font.setBold(bold);
-    return font;
-}
 
 int chars_wide(const QWidget* widget, int n) { return widget->fontMetrics().horizontalAdvance('0') * n + 6; }
 
@@ -43,12 +39,6 @@ QLabel* small_note(const char* text) {
     return label;
 }
 
-QFrame* separator() {
-    auto* line = new QFrame;
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Sunken);
-    return line;
-}
 
 // A row: a caption 20 characters wide, the control, then a note 5 pixels on.
 QWidget* row(const char* caption, QWidget* control, const char* note = nullptr, int stretch = 0) {
@@ -153,7 +143,7 @@ SettingsDialog::SettingsDialog(QWidget* parent, ImageProcessor& processor_, Prom
     content->addWidget(row("Cleanup Kernel:", morph_var));
 
     content->addSpacing(20);
-    content->addWidget(separator());
+    content->addWidget(separator_line());
     content->addSpacing(20);
 
     content->addSpacing(10);
@@ -191,7 +181,7 @@ SettingsDialog::SettingsDialog(QWidget* parent, ImageProcessor& processor_, Prom
     content->addWidget(row("Max Line Length:", max_line_var, "inches"));
 
     content->addSpacing(20);
-    content->addWidget(separator());
+    content->addWidget(separator_line());
     content->addSpacing(20);
 
     auto* buttons = new QHBoxLayout;

@@ -20,6 +20,8 @@
 #include "camera/spatial_calibration.h"
 #include "platform/prompts.h"
 #include "support/number_format.h"
+#include "gui/widget_style.h"
+#include "support/diagnostics.h"
 
 namespace orvelle {
 
@@ -28,25 +30,16 @@ namespace {
 constexpr int kCanvasWidth = 800;
 constexpr int kCanvasHeight = 500;
 
-QFont arial(int points, bool bold = false) {
-    QFont font("Arial", points);
-    font.setBold(bold);
-    return font;
-}
 
-void say(const std::string& line) {
-    std::printf("%s\n", line.c_str());
-    std::fflush(stdout);
-}
 
 void print_debug_lines(const std::string& path, const cv::Mat& image) {
-    say("\n=== SPATIAL CALIBRATION DEBUG ===");
-    say("Image path: " + path);
-    say("Image shape: (" + std::to_string(image.rows) + ", " + std::to_string(image.cols) + ", " +
+    print_line("\n=== SPATIAL CALIBRATION DEBUG ===");
+    print_line("Image path: " + path);
+    print_line("Image shape: (" + std::to_string(image.rows) + ", " + std::to_string(image.cols) + ", " +
         std::to_string(image.channels()) + ")");
-    say("Expected: Single camera capture (e.g., 4000×3000)");
-    say("If width > height by 3x, you're using the PROCESSED visualization!");
-    say(std::string(50, '=') + "\n");
+    print_line("Expected: Single camera capture (e.g., 4000×3000)");
+    print_line("If width > height by 3x, you're using the PROCESSED visualization!");
+    print_line(std::string(50, '=') + "\n");
 }
 
 // A QWidget with a margin above and below, as the window's rows have.

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 #include <QWidget>
 #include <algorithm>
+#include "gui/widget_style.h"
 
 // The page texts live in a resource of a static library; naming its
 // initialiser keeps the linker from dropping it. Must sit outside any namespace.
@@ -44,11 +45,6 @@ constexpr HelpPage kProcessingSettings{"processing_settings.txt", "Processing Se
 constexpr HelpPage kControlsReference{"controls_reference.txt", "Controls Reference", 700, 500, 80, 25};
 constexpr HelpPage kTroubleshooting{"troubleshooting.txt", "Troubleshooting Guide", 700, 600, 80, 30};
 
-QFont arial(int points, bool bold = false) {
-    QFont font("Arial", points);
-    font.setBold(bold);
-    return font;
-}
 
 QString page_text(const char* resource) {
     init_help_resources();
