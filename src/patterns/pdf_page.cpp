@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "support/atomic_file.h"
@@ -172,6 +173,13 @@ void PdfPage::fill_rectangle(double x, double y, double width, double height) {
     check();
 }
 
+void PdfPage::fill_circle(double x, double y, double radius) {
+    HPDF_Page_Circle(page_of(page_), static_cast<HPDF_REAL>(x), static_cast<HPDF_REAL>(y),
+                     static_cast<HPDF_REAL>(radius));
+    HPDF_Page_Fill(page_of(page_));
+    check();
+}
+
 void PdfPage::stroke_rectangle(double x, double y, double width, double height) {
     HPDF_Page_Rectangle(page_of(page_), static_cast<HPDF_REAL>(x), static_cast<HPDF_REAL>(y),
                         static_cast<HPDF_REAL>(width), static_cast<HPDF_REAL>(height));
@@ -251,16 +259,16 @@ void PdfPage::rotate(double degrees) {
 }
 
 void PdfPage::save(const std::filesystem::path& file) {
-    const std::filesystem::path temporary = temporary_path_beside(file);
-    HPDF_SaveToFile(doc_of(doc_), temporary.string().c_str());
-    try {
-        check();
-        replace_file(temporary, file);
-    } catch (...) {
-        std::error_code ignored;
-        std::filesystem::remove(temporary, ignored);
-        throw;
-    }
+    // Saved to memory first so the file goes through the one atomic writer,
+    // which also copes with any path the platform allows.
+    HPDF_SaveToStream(doc_of(doc_));
+    check();
+    std::string content(HPDF_GetStreamSize(doc_of(doc_)), '\0');
+    HPDF_UINT32 size = static_cast<HPDF_UINT32>(content.size());
+    HPDF_ReadFromStream(doc_of(doc_), reinterpret_cast<HPDF_BYTE*>(content.data()), &size);
+    check();
+    if (size != content.size()) throw std::runtime_error("the PDF writer returned a short document");
+    write_file_atomically(file, content);
 }
 
 }  // namespace orvelle

@@ -25,6 +25,7 @@ class PdfPage {
     void set_fill_colour(double red, double green, double blue);
     void fill_rectangle(double x, double y, double width, double height);
     void stroke_rectangle(double x, double y, double width, double height);
+    void fill_circle(double x, double y, double radius);
     void line(double x1, double y1, double x2, double y2);
     void text(double x, double y, const std::string& utf8, Font font, double size,
               Align align = Align::Left);
@@ -34,7 +35,7 @@ class PdfPage {
     void translate(double x, double y);
     void rotate(double degrees);  // counter-clockwise
 
-    // Writes the document beside `file` and then moves it over `file`.
+    // Writes the whole document beside `file` and then moves it over `file`.
     void save(const std::filesystem::path& file);
 
     // Failure reported by the writer's error callback; public for it only.
