@@ -36,6 +36,7 @@ struct Settings {
     int views = 12;                // checkerboard photographs
     unsigned seed = 7;
     std::string threshold = "otsu";
+    std::string out;  // keeps the pictures and drawings there when given
     double target_width = 14.0, target_height = 10.0;
 };
 
@@ -50,7 +51,8 @@ void print_help() {
         "  --supersample      samples per pixel side (5)\n"
         "  --views            checkerboard photographs for the lens (12)\n"
         "  --seed             noise seed (7)\n"
-        "  --threshold        processing threshold method (otsu)\n");
+        "  --threshold        processing threshold method (otsu)\n"
+        "  --out              folder that keeps the photographs, captures and DXF files\n");
 }
 
 bool parse(int argc, char** argv, Settings& s) {
@@ -75,6 +77,8 @@ bool parse(int argc, char** argv, Settings& s) {
             s.seed = static_cast<unsigned>(std::stoul(value));
         } else if (key == "threshold") {
             s.threshold = value;
+        } else if (key == "out") {
+            s.out = value;
         } else {
             return false;
         }
@@ -224,8 +228,13 @@ int main(int argc, char** argv) {
                                               {"without lens correction", false, true},
                                               {"without perspective (scale from the target)", true, false},
                                               {"without lens and perspective", false, false}};
-    const fs::path folder = headless.home() / "accuracy";
+    const fs::path folder = settings.out.empty() ? headless.home() / "accuracy" : fs::path(settings.out);
     fs::create_directories(folder);
+    write_png(folder / "photo_target.png", target);
+    write_png(folder / "photo_plate.png", plate_photo);
+    write_png(folder / "photo_l.png", l_photo);
+    for (size_t k = 0; k < boards.size(); ++k)
+        write_png(folder / ("photo_board_" + std::to_string(k) + ".png"), boards[k]);
     double worst_all = -1.0;
     for (const Correction& correction : corrections) {
         app.calibration->camera_matrix = correction.lens ? lens_matrix : std::nullopt;
@@ -253,7 +262,10 @@ int main(int argc, char** argv) {
         std::printf("%-24s %10s %10s %10s %10s\n", "dimension", "true in", "measured", "error in",
                     "error px");
         for (int part = 0; part < 2; ++part) {
-            const fs::path capture = folder / (std::string(part ? "l" : "plate") + ".png");
+            const std::string stem = std::string(part ? "l" : "plate") + "_" +
+                                     (correction.lens ? "lens" : "nolens") + "_" +
+                                     (correction.perspective ? "persp" : "scale");
+            const fs::path capture = folder / (stem + ".png");
             write_png(capture, app.apply_correction_chain(part ? l_photo : plate_photo));
             app.captured_image = capture.string();
             app.detected_contours.reset();
@@ -262,7 +274,7 @@ int main(int argc, char** argv) {
                 std::printf("%s: no contours found\n", part ? "L" : "plate");
                 continue;
             }
-            const fs::path dxf = folder / (std::string(part ? "l" : "plate") + ".dxf");
+            const fs::path dxf = folder / (stem + ".dxf");
             app.exporter->contours_to_dxf(*app.detected_contours, dxf.string(), app.epsilon,
                                           app.min_line, app.max_line, 0.0);
             const auto layers = read_dxf_lines(dxf);

@@ -161,8 +161,12 @@ void CameraApp::push_loaded_values_into_sliders() {
 
 cv::Mat CameraApp::apply_image_adjustments(const cv::Mat& frame) const {
     cv::Mat adjusted;
-    cv::convertScaleAbs(frame, adjusted, contrast, brightness);
+    apply_image_adjustments(frame, adjusted);
     return adjusted;
+}
+
+void CameraApp::apply_image_adjustments(const cv::Mat& frame, cv::Mat& adjusted) const {
+    cv::convertScaleAbs(frame, adjusted, contrast, brightness);
 }
 
 void CameraApp::update_frame() {
@@ -172,14 +176,15 @@ void CameraApp::update_frame() {
         cv::Mat shown;
         if (calibration_mode) {
             // The board search and its border work on the full frame.
-            shown = apply_image_adjustments(frame);
-            shown = find_board_for_live_view(shown);
+            apply_image_adjustments(frame, live_adjusted);
+            shown = find_board_for_live_view(live_adjusted);
             if (zoom_level > 1.0) shown = _crop_to_zoom(shown);
         } else {
             // The adjustment is per pixel, so cropping first shows the same
             // picture for far less work on large frames.
             const cv::Mat part = zoom_level > 1.0 ? _crop_to_zoom(frame) : frame;
-            shown = apply_image_adjustments(part);
+            apply_image_adjustments(part, live_adjusted);
+            shown = live_adjusted;
         }
         cv::Mat resized;
         cv::resize(shown, resized, cv::Size(CameraView::kWidth, CameraView::kHeight));
