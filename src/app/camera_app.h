@@ -118,6 +118,9 @@ public:
     void print_pattern_letter();
     void print_pattern_tabloid();
     void generate_perspective_pattern();
+    // Writes the PDF into the calibration images folder and tells the user.
+    void generate_calibration_pattern(const std::string& paper_size = "letter",
+                                      const std::string& pattern_type = "checkerboard");
     void start_calibration();
     void run_calibration();
     void show_calibration_status();

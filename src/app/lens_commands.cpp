@@ -1,20 +1,180 @@
 // Lens calibration: targets, the calibration run and its status.
+#include <QLabel>
+#include <QMainWindow>
+#include <QPushButton>
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <opencv2/imgproc.hpp>
+
+#include "app/calibration_progress.h"
 #include "app/camera_app.h"
+#include "patterns/calibration_patterns.h"
+#include "platform/desktop.h"
+#include "platform/prompts.h"
+#include "support/number_format.h"
+#include "support/text_case.h"
 
 namespace orvelle {
 
-void CameraApp::print_pattern_letter() {}
+namespace {
 
-void CameraApp::print_pattern_tabloid() {}
+void print_line(const std::string& line) {
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+}
 
-void CameraApp::generate_perspective_pattern() {}
+QString qs(const std::string& text) { return QString::fromStdString(text); }
 
-void CameraApp::start_calibration() {}
+QString absolute_text(const std::string& path) {
+    return qs(std::filesystem::absolute(path).string());
+}
 
-void CameraApp::run_calibration() {}
+std::string checkerboard_message(const std::string& filename, const std::string& path,
+                                 const std::string& paper_size) {
+    const CheckerboardLayout layout = checkerboard_layout(paper_size);
+    return "Checkerboard pattern saved!\n\nFile: " + filename + "\nLocation: " + path +
+           "\n\nPattern: " + std::to_string(layout.rows - 1) + "×" +
+           std::to_string(layout.cols - 1) +
+           " internal corners\nSize: " + std::to_string(layout.cols) + " × " +
+           std::to_string(layout.rows) +
+           " inches\n\nIMPORTANT:\n• Print at 100% scale (Actual Size)\n• Use " +
+           to_upper_ascii(paper_size) +
+           " paper\n• NO 'Fit to Page' or scaling\n• Verify: squares are exactly 1 inch\n\n"
+           "Use for: Calibration → Camera Calibration";
+}
 
-void CameraApp::show_calibration_status() {}
+std::string perspective_message(const std::string& filename, const std::string& path) {
+    return "Perspective pattern saved!\n\nFile: " + filename + "\nLocation: " + path +
+           "\n\nPrint Settings:\n• Paper: 11\" × 17\" (Tabloid/Ledger)\n• Orientation: LANDSCAPE\n"
+           "• Scale: 100% / Actual Size\n• NO 'Fit to Page'\n\nAfter printing:\n• Verify "
+           "dimensions: 16\" × 10\"\n"
+           "• Use: Calibration → Setup Perspective Correction";
+}
 
-cv::Mat CameraApp::find_board_for_live_view(const cv::Mat& adjusted) { return adjusted; }
+}  // namespace
+
+void CameraApp::print_pattern_letter() { generate_calibration_pattern("letter", "checkerboard"); }
+
+void CameraApp::print_pattern_tabloid() { generate_calibration_pattern("tabloid", "checkerboard"); }
+
+void CameraApp::generate_perspective_pattern() {
+    generate_calibration_pattern("tabloid", "perspective");
+}
+
+void CameraApp::generate_calibration_pattern(const std::string& paper_size,
+                                             const std::string& pattern_type) {
+    try {
+        const bool perspective = pattern_type == "perspective";
+        const std::string filename = perspective ? "perspective_calibration_pattern.pdf"
+                                                 : "calibration_pattern_" + paper_size + ".pdf";
+        const std::filesystem::path file =
+            std::filesystem::absolute(std::filesystem::path(calib_dir) / filename);
+        if (perspective) {
+            write_perspective_pattern(file);
+        } else {
+            write_checkerboard_pattern(file, paper_size);
+        }
+        const std::string message = perspective
+                                        ? perspective_message(filename, file.string())
+                                        : checkerboard_message(filename, file.string(), paper_size);
+        prompts().show_info(root, "Pattern Generated", qs(message));
+        if (prompts().ask_yes_no(root, "Open Folder?", "Open folder containing pattern?")) {
+            desktop().open_path(qs(file.parent_path().string()));
+        }
+    } catch (const std::exception& error) {
+        prompts().show_error(root, "Error",
+                             qs(std::string("Could not generate pattern:\n\n") + error.what()));
+    }
+}
+
+void CameraApp::start_calibration() {
+    if (!prompts().ask_yes_no(
+            root, "Start Calibration",
+            "Calibration Mode:\n\n1. Generate and print checkerboard pattern (8.5×11 or 11×17)\n"
+            "2. Place printed pattern on light board\n3. Capture 10-15 images with pattern at "
+            "different "
+            "positions/angles\n4. Green border = pattern detected\n5. After capturing, use "
+            "'Calibration > Run "
+            "Camera Calibration'\n\nNote: Pattern size is auto-detected from your images.\n\n"
+            "Start calibration mode now?")) {
+        return;
+    }
+    calibration_mode = true;
+    calibration_images.clear();
+    if (mode_label) set_label(mode_label, "CALIBRATION MODE", "red");
+    if (capture_btn) capture_btn->setText("📷 Capture Calibration Image");
+    if (save_path_label) save_path_label->setText(absolute_text(calib_dir));
+    if (counter_label) counter_label->setText("Calibration images: 0/10 minimum");
+}
+
+void CameraApp::run_calibration() {
+    if (calibration_images.size() < 3) {
+        prompts().show_warning(root, "Not Enough Images",
+                               QString("Need at least 3 calibration images.\nYou have %1.")
+                                   .arg(static_cast<qulonglong>(calibration_images.size())));
+        return;
+    }
+    CalibrationResult result;
+    try {
+        const CalibrationProgress progress(root);
+        result = calibration->calibrate(calibration_images);
+    } catch (const std::exception& error) {
+        // The engine reports its own failures; this is for the unforeseen,
+        // so the user still learns the run did not succeed.
+        result = {false, 0.0, std::string("Calibration failed:\n\n") + error.what()};
+    }
+    if (!result.success) {
+        prompts().show_error(root, "Calibration Failed", qs(result.message));
+        return;
+    }
+    calibration_mode = false;
+    if (mode_label) set_label(mode_label, "Scan Mode", "blue");
+    if (capture_btn) capture_btn->setText("📷 Capture Image");
+    if (save_path_label) save_path_label->setText(absolute_text(output_dir));
+    update_counter();
+    if (calib_status_label) set_label(calib_status_label, "Camera Cal: ✓ Calibrated", "green");
+    prompts().show_info(root, "Success!", qs(result.message));
+}
+
+void CameraApp::show_calibration_status() {
+    std::string text =
+        calibration->is_calibrated() ? "Camera: CALIBRATED ✓\n\n" : "Camera: NOT calibrated ✗\n\n";
+    const bool scale_set =
+        processor->pixels_per_inch.has_value() && *processor->pixels_per_inch != 0.0;
+    if (scale_set) {
+        const double ppi = *processor->pixels_per_inch;
+        text += "Scale: SET ✓\n";
+        text += "  " + format_fixed(ppi, 2) + " pixels/inch\n\n";
+        text += "  (Multiplier: " + format_fixed(scale_multiplier, 4) + ")\n";
+        // A zero multiplier only comes from a hand-edited settings file; the
+        // export could not use it either.
+        text += scale_multiplier != 0.0
+                    ? "  Effective: " + format_fixed(ppi / scale_multiplier, 2) + " px/in\n\n"
+                    : "  Effective: not available (multiplier is 0)\n\n";
+    } else {
+        text += "Scale: NOT set ✗\n\n";
+    }
+    const bool perspective = perspective_matrix.has_value();
+    text += perspective ? "Perspective: CORRECTED ✓\n\n" : "Perspective: Not corrected\n\n";
+    if (!calibration->is_calibrated()) text += "Run camera calibration first.\n";
+    if (!scale_set) text += "Set scale using a reference object.\n";
+    if (!perspective) text += "Setup perspective correction for better accuracy.";
+    text += "\n💾 All settings are saved automatically.";
+    prompts().show_info(root, "Calibration Status", qs(text));
+}
+
+cv::Mat CameraApp::find_board_for_live_view(const cv::Mat& adjusted) {
+    try {
+        auto [found, shown] = calibration->find_checkerboard(adjusted);
+        if (!found) return adjusted;
+        cv::rectangle(shown, cv::Point(0, 0), cv::Point(shown.cols - 1, shown.rows - 1),
+                      cv::Scalar(0, 255, 0), 10);
+        return shown;
+    } catch (const cv::Exception& error) {
+        print_line(std::string("Board search failed: ") + error.what());
+        return adjusted;
+    }
+}
 
 }  // namespace orvelle

@@ -1,16 +1,330 @@
 #include "camera/calibration.h"
 
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <opencv2/calib3d.hpp>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+#include <stdexcept>
+
+#include "camera/board_search.h"
+#include "support/atomic_file.h"
+#include "support/number_format.h"
+#include "support/text_case.h"
 #include "support/working_folder.h"
 
 namespace orvelle {
 
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+void print_line(const std::string& line) {
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+std::string size_text(cv::Size size) {
+    return "(" + std::to_string(size.width) + ", " + std::to_string(size.height) + ")";
+}
+
+const char* const kPatternNotDetected =
+    "Could not detect checkerboard pattern!\n\nMake sure you're using either:\n"
+    "• 8.5×11 pattern (7×9 grid)\n• 11×17 pattern (9×15 grid)\n\n"
+    "Pattern must be clearly visible with good contrast.";
+const char* const kSolverFailed = "Calibration failed - could not compute camera parameters!";
+
+// Every number of a (possibly nested) array, in order; throws on anything else.
+void collect_numbers(const Json& value, const char* key, std::vector<double>& numbers) {
+    if (value.is_number()) {
+        numbers.push_back(value.get<double>());
+    } else if (value.is_array()) {
+        for (const Json& item : value) collect_numbers(item, key, numbers);
+    } else {
+        throw std::runtime_error(std::string("\"") + key + "\" holds a value that is not a number");
+    }
+}
+
+cv::Mat read_camera_matrix(const Json& value) {
+    const char* const shape_error = "\"camera_matrix\" must be 3 rows of 3 numbers";
+    if (!value.is_array() || value.size() != 3) throw std::runtime_error(shape_error);
+    cv::Mat matrix(3, 3, CV_64F);
+    for (int r = 0; r < 3; ++r) {
+        const Json& row = value[static_cast<std::size_t>(r)];
+        if (!row.is_array() || row.size() != 3) throw std::runtime_error(shape_error);
+        for (int c = 0; c < 3; ++c) {
+            const Json& number = row[static_cast<std::size_t>(c)];
+            if (!number.is_number()) throw std::runtime_error(shape_error);
+            matrix.at<double>(r, c) = number.get<double>();
+        }
+    }
+    return matrix;
+}
+
+// Any nesting holding exactly five numbers ([[k1, k2, p1, p2, k3]] as written,
+// or a flat list) is the five-coefficient model.
+cv::Mat read_dist_coeffs(const Json& value) {
+    std::vector<double> numbers;
+    collect_numbers(value, "dist_coeffs", numbers);
+    if (numbers.size() != 5) throw std::runtime_error("\"dist_coeffs\" must hold 5 numbers");
+    return cv::Mat(numbers, true).reshape(1, 1);
+}
+
+cv::Size read_pattern_size(const Json& value) {
+    if (!value.is_array() || value.size() != 2 || !value[0].is_number_integer() ||
+        !value[1].is_number_integer()) {
+        throw std::runtime_error("\"pattern_size\" must be 2 integers");
+    }
+    return cv::Size(value[0].get<int>(), value[1].get<int>());
+}
+
+const Json& required(const Json& file, const char* key) {
+    const auto found = file.find(key);
+    if (found == file.end()) throw std::runtime_error(std::string("missing key \"") + key + "\"");
+    return *found;
+}
+
+bool all_finite(const cv::Mat& matrix) { return cv::checkRange(matrix); }
+
+// Object points of a board of a x b inner corners, row by row, in the order
+// OpenCV returns the image corners.
+std::vector<cv::Point3f> board_object_points(cv::Size size, double square_size) {
+    std::vector<cv::Point3f> points;
+    points.reserve(static_cast<std::size_t>(size.area()));
+    for (int j = 0; j < size.height; ++j) {
+        for (int i = 0; i < size.width; ++i) {
+            points.emplace_back(static_cast<float>(i * square_size),
+                                static_cast<float>(j * square_size), 0.0f);
+        }
+    }
+    return points;
+}
+
+// The item as an image, or an empty matrix when it cannot be read.
+cv::Mat read_item(const CalibrationItem& item) {
+    if (const auto* path = std::get_if<std::string>(&item))
+        return cv::imread(*path, cv::IMREAD_COLOR);
+    return std::get<cv::Mat>(item);
+}
+
+std::string describe_item(const CalibrationItem& item) {
+    if (const auto* path = std::get_if<std::string>(&item)) return *path;
+    return "(image in memory)";
+}
+
+}  // namespace
+
 CameraCalibration::CameraCalibration() : CameraCalibration(working_folder().config_dir) {}
 
 CameraCalibration::CameraCalibration(const std::filesystem::path& config_dir)
-    : calibration_file_(config_dir / "camera_calibration.json") {
-    std::filesystem::create_directories(config_dir);
+    : config_dir_(config_dir), calibration_file_(config_dir / "camera_calibration.json") {
+    std::error_code ignored;
+    std::filesystem::create_directories(config_dir, ignored);
+    load_calibration();
 }
 
-cv::Mat CameraCalibration::undistort_image(const cv::Mat& image) const { return image.clone(); }
+bool CameraCalibration::load_calibration() {
+    std::error_code error;
+    if (!std::filesystem::exists(calibration_file_, error)) return false;
+    try {
+        std::ifstream stream(calibration_file_, std::ios::binary);
+        if (!stream) throw std::runtime_error("cannot open " + calibration_file_.string());
+        const Json file = Json::parse(stream);
+        if (!file.is_object()) throw std::runtime_error("the file does not hold a JSON object");
+        // Everything is checked before anything is taken, so a bad file never
+        // leaves a matrix from one calibration beside coefficients of another.
+        cv::Mat matrix = read_camera_matrix(required(file, "camera_matrix"));
+        cv::Mat coeffs = read_dist_coeffs(required(file, "dist_coeffs"));
+        double square = 1.0;
+        if (const auto it = file.find("square_size"); it != file.end()) {
+            if (!it->is_number()) throw std::runtime_error("\"square_size\" must be a number");
+            square = it->get<double>();
+        }
+        cv::Size size(6, 8);
+        if (const auto it = file.find("pattern_size"); it != file.end())
+            size = read_pattern_size(*it);
+        camera_matrix = matrix;
+        dist_coeffs = coeffs;
+        square_size = square;
+        pattern_size = size;
+        return true;
+    } catch (const std::exception& failure) {
+        print_line(std::string("Error loading calibration: ") + failure.what());
+        return false;
+    }
+}
+
+bool CameraCalibration::save_calibration() {
+    if (!camera_matrix || !dist_coeffs) return false;
+    try {
+        std::filesystem::create_directories(config_dir_);
+        cv::Mat matrix;
+        camera_matrix->convertTo(matrix, CV_64F);
+        cv::Mat coeffs;
+        dist_coeffs->convertTo(coeffs, CV_64F);
+        if (matrix.rows != 3 || matrix.cols != 3)
+            throw std::runtime_error("camera matrix is not 3 x 3");
+        coeffs = coeffs.reshape(1, 1);
+
+        Json rows = Json::array();
+        for (int r = 0; r < 3; ++r) {
+            Json row = Json::array();
+            for (int c = 0; c < 3; ++c) row.push_back(matrix.at<double>(r, c));
+            rows.push_back(row);
+        }
+        Json coefficient_row = Json::array();
+        for (int i = 0; i < coeffs.cols; ++i) coefficient_row.push_back(coeffs.at<double>(0, i));
+        const cv::Size size = pattern_size.value_or(cv::Size(6, 8));
+
+        Json file;
+        file["camera_matrix"] = rows;
+        file["dist_coeffs"] = Json::array({coefficient_row});
+        file["square_size"] = square_size;
+        file["pattern_size"] = Json::array({size.width, size.height});
+        write_file_atomically(calibration_file_, file.dump(4));
+        return true;
+    } catch (const std::exception& failure) {
+        print_line(std::string("Error saving calibration: ") + failure.what());
+        return false;
+    }
+}
+
+PatternDetection CameraCalibration::detect_pattern_size(const cv::Mat& image) const {
+    std::vector<cv::Size> sizes;
+    for (const PatternEntry& entry : available_patterns) sizes.push_back(entry.size);
+    std::optional<BoardMatch> match = search_board(image, sizes);
+    if (!match) return {};
+    const PatternEntry& entry = available_patterns[match->size_index];
+    print_line("Detected " + entry.name + " pattern: " + size_text(entry.size));
+    return {true, entry, std::move(match->corners)};
+}
+
+std::pair<bool, cv::Mat> CameraCalibration::find_checkerboard(const cv::Mat& image) const {
+    const PatternDetection detection = detect_pattern_size(image);
+    if (!detection.found) return {false, image};
+    cv::Mat shown = image.clone();
+    cv::drawChessboardCorners(shown, detection.pattern->size, *detection.corners, true);
+    return {true, shown};
+}
+
+CalibrationResult CameraCalibration::calibrate(const std::vector<std::string>& image_paths) {
+    return calibrate(std::vector<CalibrationItem>(image_paths.begin(), image_paths.end()));
+}
+
+CalibrationResult CameraCalibration::calibrate(const std::vector<CalibrationItem>& images) {
+    if (images.empty()) return {false, 0.0, "No images provided for calibration"};
+
+    const cv::Mat first = read_item(images.front());
+    if (first.empty()) {
+        return {false, 0.0,
+                "Could not read the first calibration image:\n" + describe_item(images.front())};
+    }
+    PatternDetection detection = detect_pattern_size(first);
+    if (!detection.found) return {false, 0.0, kPatternNotDetected};
+
+    const PatternEntry entry = *detection.pattern;
+    pattern_size = entry.size;
+    print_line("\n=== Calibrating with " + to_upper_ascii(entry.name) + " pattern ===");
+    print_line("Pattern size: " + size_text(entry.size));
+
+    const std::vector<cv::Point3f> object_points = board_object_points(entry.size, square_size);
+    std::vector<std::vector<cv::Point3f>> all_object_points;
+    std::vector<std::vector<cv::Point2f>> all_image_points;
+    cv::Size image_size;
+    for (std::size_t index = 0; index < images.size(); ++index) {
+        const cv::Mat image = index == 0 ? first : read_item(images[index]);
+        if (image.empty()) continue;
+        image_size = image.size();
+        // The first image was searched already; the search gives the same
+        // corners again, so they are taken over.
+        std::optional<std::vector<cv::Point2f>> corners;
+        if (index == 0) {
+            corners = std::move(detection.corners);
+        } else if (auto match = search_board(image, {entry.size})) {
+            corners = std::move(match->corners);
+        }
+        if (corners) {
+            all_object_points.push_back(object_points);
+            all_image_points.push_back(std::move(*corners));
+            print_line("  Image " + std::to_string(all_image_points.size()) + ": Pattern found ✓");
+        } else {
+            print_line("  Image skipped: Pattern not found ✗");
+        }
+    }
+
+    const std::size_t found = all_image_points.size();
+    if (found < 3) {
+        return {
+            false, 0.0,
+            "Only found pattern in " + std::to_string(found) + " of " +
+                std::to_string(images.size()) +
+                " images.\n\nNeed at least 3 images with clear checkerboard.\n\nTips:\n"
+                "• Ensure good lighting and contrast\n• Pattern should be flat and fully visible\n"
+                "• Try different angles and positions"};
+    }
+
+    print_line("\nCalibrating with " + std::to_string(found) + " images...");
+    cv::Mat matrix;
+    cv::Mat coeffs;
+    double rms = 0.0;
+    try {
+        std::vector<cv::Mat> rotations;
+        std::vector<cv::Mat> translations;
+        rms = cv::calibrateCamera(all_object_points, all_image_points, image_size, matrix, coeffs,
+                                  rotations, translations);
+    } catch (const cv::Exception& failure) {
+        print_line(std::string("Calibration error: ") + failure.what());
+        return {false, 0.0, kSolverFailed};
+    }
+    // A result with NaN or infinity in it would ruin every later capture.
+    if (rms == 0.0 || !std::isfinite(rms) || !all_finite(matrix) || !all_finite(coeffs)) {
+        return {false, 0.0, kSolverFailed};
+    }
+
+    camera_matrix = matrix;
+    dist_coeffs = coeffs.reshape(1, 1);
+    save_calibration();
+    return {true, rms,
+            "Calibration successful!\n\nPattern: " + to_upper_ascii(entry.name) + " (" +
+                std::to_string(entry.size.width) + "×" + std::to_string(entry.size.height) +
+                " corners)\nImages used: " + std::to_string(found) + " of " +
+                std::to_string(images.size()) + "\nRMS error: " + format_fixed(rms, 4) +
+                "\n\nCamera is now calibrated for lens distortion correction."};
+}
+
+const CameraCalibration::UndistortCache& CameraCalibration::undistort_maps(cv::Size size) const {
+    const auto same = [](const cv::Mat& a, const cv::Mat& b) {
+        return a.size() == b.size() && a.type() == b.type() && cv::norm(a, b, cv::NORM_INF) == 0.0;
+    };
+    if (undistort_cache_ && undistort_cache_->size == size &&
+        same(undistort_cache_->matrix, *camera_matrix) &&
+        same(undistort_cache_->coeffs, *dist_coeffs)) {
+        return *undistort_cache_;
+    }
+    UndistortCache cache;
+    cache.size = size;
+    cache.matrix = camera_matrix->clone();
+    cache.coeffs = dist_coeffs->clone();
+    const cv::Mat new_matrix =
+        cv::getOptimalNewCameraMatrix(cache.matrix, cache.coeffs, size, 1.0, size, &cache.valid);
+    // The same maps and interpolation cv::undistort uses internally.
+    cv::initUndistortRectifyMap(cache.matrix, cache.coeffs, cv::Mat(), new_matrix, size, CV_16SC2,
+                                cache.map1, cache.map2);
+    undistort_cache_ = std::move(cache);
+    return *undistort_cache_;
+}
+
+cv::Mat CameraCalibration::undistort_image(const cv::Mat& image) const {
+    if (!is_calibrated() || image.empty()) return image;
+    const UndistortCache& maps = undistort_maps(image.size());
+    cv::Mat undistorted;
+    cv::remap(image, undistorted, maps.map1, maps.map2, cv::INTER_LINEAR, cv::BORDER_CONSTANT);
+    if (maps.valid.width > 0 && maps.valid.height > 0) {
+        return undistorted(maps.valid & cv::Rect(0, 0, undistorted.cols, undistorted.rows));
+    }
+    return undistorted;
+}
 
 }  // namespace orvelle

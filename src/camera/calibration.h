@@ -3,29 +3,88 @@
 #include <filesystem>
 #include <opencv2/core.hpp>
 #include <optional>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
 
 namespace orvelle {
 
+// One of the printed boards the program knows.
+struct PatternEntry {
+    std::string name;
+    cv::Size size;  // inner corners: per row, per column
+    int rows = 0;   // squares down the page
+    int cols = 0;   // squares across the page
+};
+
+// What detect_pattern_size found; pattern and corners are absent on a miss.
+struct PatternDetection {
+    bool found = false;
+    std::optional<PatternEntry> pattern;
+    std::optional<std::vector<cv::Point2f>> corners;
+};
+
+// What calibrate reports; rms is 0 on every failure, message is for a box.
+struct CalibrationResult {
+    bool success = false;
+    double rms = 0.0;
+    std::string message;
+};
+
+// An image file path or an image already in memory (8-bit BGR).
+using CalibrationItem = std::variant<std::string, cv::Mat>;
+
 // Lens calibration from checkerboard photographs, and undistortion.
 class CameraCalibration {
-public:
+  public:
     // Uses (and creates) the working folder's config folder and loads
     // camera_calibration.json from it when present.
     CameraCalibration();
     explicit CameraCalibration(const std::filesystem::path& config_dir);
 
-    std::optional<cv::Mat> camera_matrix;
-    std::optional<cv::Mat> dist_coeffs;
+    std::optional<cv::Mat> camera_matrix;  // 3 x 3, CV_64F
+    std::optional<cv::Mat> dist_coeffs;    // 1 x 5, CV_64F
+    double square_size = 1.0;
+    std::optional<cv::Size> pattern_size;
+    // Larger board first: that is the search order.
+    const std::vector<PatternEntry> available_patterns{
+        {"tabloid", cv::Size(8, 14), 15, 9},
+        {"letter", cv::Size(6, 8), 9, 7},
+    };
 
+    bool load_calibration();
+    bool save_calibration();
     bool is_calibrated() const { return camera_matrix.has_value() && dist_coeffs.has_value(); }
 
-    // Undistorted copy, cropped to the valid region.
+    PatternDetection detect_pattern_size(const cv::Mat& image) const;
+    // (found, the image with its corners drawn) or (false, the input itself).
+    std::pair<bool, cv::Mat> find_checkerboard(const cv::Mat& image) const;
+    CalibrationResult calibrate(const std::vector<CalibrationItem>& images);
+    CalibrationResult calibrate(const std::vector<std::string>& image_paths);
+
+    // Undistorted copy, cropped to the valid region; the input when not
+    // calibrated.
     cv::Mat undistort_image(const cv::Mat& image) const;
 
     const std::filesystem::path& calibration_file() const { return calibration_file_; }
 
-private:
+  private:
+    // Undistortion maps for one image size and one calibration: a capture
+    // costs one remap instead of building the maps again.
+    struct UndistortCache {
+        cv::Size size;
+        cv::Mat matrix;
+        cv::Mat coeffs;
+        cv::Mat map1;
+        cv::Mat map2;
+        cv::Rect valid;
+    };
+    const UndistortCache& undistort_maps(cv::Size size) const;
+
+    std::filesystem::path config_dir_;
     std::filesystem::path calibration_file_;
+    mutable std::optional<UndistortCache> undistort_cache_;
 };
 
 }  // namespace orvelle

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstddef>
+#include <opencv2/core.hpp>
+#include <optional>
+#include <vector>
+
+namespace orvelle {
+
+// A board found in a photograph: which of the searched sizes, and its inner
+// corners in OpenCV's order, refined to sub-pixel accuracy on the full image.
+struct BoardMatch {
+    std::size_t size_index = 0;
+    std::vector<cv::Point2f> corners;
+};
+
+// Searches an 8-bit BGR (or grey) photograph for a checkerboard of one of the
+// given inner-corner sizes; the first size in the list wins when several
+// would be found. Every call answers within a bounded time, also on large
+// noisy frames where OpenCV's default search can run for minutes.
+std::optional<BoardMatch> search_board(const cv::Mat& image, const std::vector<cv::Size>& sizes);
+
+// The refinement every found board gets on the full-resolution grey image:
+// a 23 x 23 window, no zero zone, 30 iterations or a 0.001 pixel step.
+void refine_board_corners(const cv::Mat& grey, std::vector<cv::Point2f>& corners);
+
+}  // namespace orvelle
