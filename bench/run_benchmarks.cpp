@@ -241,6 +241,29 @@ void grid_and_map(benchmark::State& state, cv::Size size) {
     }
 }
 
+void lens_calibration(benchmark::State& state, cv::Size size) {
+    Stage& s = stage(size);
+    const std::vector<cv::Mat> views = s.frames.board_views();
+    const std::vector<CalibrationItem> items(views.begin(), views.end());
+    CameraCalibration engine(s.folder);
+    for (auto _ : state) {
+        if (!engine.calibrate(items).success) {
+            state.SkipWithError("calibration failed");
+            break;
+        }
+    }
+}
+
+// Floor of the lens calibration: one copy of each of the ten photographs.
+void ten_frame_copies(benchmark::State& state, cv::Size size) {
+    const cv::Mat& frame = stage(size).frames.part;
+    cv::Mat copy(frame.size(), frame.type());
+    for (auto _ : state) {
+        for (int k = 0; k < 10; ++k) frame.copyTo(copy);
+        benchmark::DoNotOptimize(copy.data);
+    }
+}
+
 }  // namespace
 
 namespace {
@@ -303,6 +326,8 @@ int main(int argc, char** argv) {
         add(rows, "capture_chain" + n, [size](auto& st) { capture_chain(st, size); }, png, "", reps, false);
         add(rows, "processing_run" + n, [size](auto& st) { processing_run(st, size); }, png, "peer_potrace_dxf" + n, reps, false);
         add(rows, "peer_potrace_dxf" + n, [size](auto& st) { potrace_peer(st, size); }, png, "", reps, false);
+        add(rows, "floor_ten_frame_copies" + n, [size](auto& st) { ten_frame_copies(st, size); }, "", "", reps, false);
+        add(rows, "lens_calibration_10_photos" + n, [size](auto& st) { lens_calibration(st, size); }, "floor_ten_frame_copies" + n, "", 3, true);
         add(rows, "grid_detection_and_map" + n, [size](auto& st) { grid_and_map(st, size); }, copy, "", 3, true);
     }
     add(rows, "floor_dxf_sized_file_write", dxf_sized_write, "", "", reps, false);
@@ -327,9 +352,10 @@ int main(int argc, char** argv) {
         std::printf("%-48s %12s %10s %10s\n", row.name.c_str(), figure(found->second).c_str(),
                     ratio(row.floor).c_str(), ratio(row.peer).c_str());
     }
-    std::printf("floors: frame copy for live ticks and grid work, PNG decode+encode of the same "
-                "frame for capture and processing; peer: potrace -b dxf on the same binary "
-                "picture\n");
+    std::printf("floors: frame copy for live ticks and grid work, ten frame copies for the lens "
+                "calibration, PNG decode+encode of the same frame for capture and processing, a "
+                "file write of the same size for the DXF; peer: potrace -b dxf on the same "
+                "binary picture\n");
     std::fflush(stdout);
     return 0;
 }
