@@ -119,10 +119,13 @@ struct Studio {
         std::vector<cv::Mat> photos;
         cv::RNG rng(settings.seed);
         for (int k = 0; k < settings.views; ++k) {
-            for (int attempt = 0; attempt < 50; ++attempt) {
+            for (int attempt = 0; attempt < 200; ++attempt) {
                 const double tx = rng.uniform(-25.0, 25.0), ty = rng.uniform(-25.0, 25.0);
                 const double roll = rng.uniform(-30.0, 30.0);
-                const cv::Point2d aim(4.25 + rng.uniform(-1.5, 1.5), 5.5 + rng.uniform(-1.0, 1.0));
+                // Boards across the whole frame, as a careful user places
+                // them: the distortion is then measured where the target
+                // corners lie, not extrapolated there.
+                const cv::Point2d aim(4.25 + rng.uniform(-5.0, 5.0), 5.5 + rng.uniform(-3.0, 3.0));
                 const double height = camera_height * rng.uniform(0.85, 1.15);
                 const cv::Matx33d pose = board_to_image(lens, aim, height, tx, ty, roll);
                 bool inside = true;

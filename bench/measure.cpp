@@ -32,8 +32,11 @@ std::vector<cv::Point2f> points_of(const std::vector<DxfLine>& lines) {
 // along the longer side.
 std::vector<cv::Point2d> aligned(const std::vector<cv::Point2f>& points) {
     const cv::RotatedRect box = cv::minAreaRect(points);
-    double angle = box.angle * CV_PI / 180.0;
-    if (box.size.height > box.size.width) angle += CV_PI / 2;
+    cv::Point2f corner[4];
+    box.points(corner);
+    const cv::Point2f first = corner[1] - corner[0], second = corner[2] - corner[1];
+    const cv::Point2f longer = cv::norm(first) >= cv::norm(second) ? first : second;
+    const double angle = std::atan2(longer.y, longer.x);
     const double c = std::cos(angle), s = std::sin(angle);
     std::vector<cv::Point2d> out;
     for (const cv::Point2f& p : points) {
@@ -140,16 +143,20 @@ std::vector<Dimension> measure_l_shape(const std::map<std::string, std::vector<D
     const auto outline = layers.find("OUTLINE");
     if (outline == layers.end()) return out;
     auto frame = aligned(points_of(outline->second));
-    // Turn the frame so the cut-away corner lies at +u, -v (top right).
+    // Turn the frame so the cut-away corner lies at +u, -v (top right): the
+    // corner's middle falls outside the outline, the foot's inside.
+    std::vector<cv::Point2f> polygon(frame.begin(), frame.end());
     int best = 0;
-    size_t fewest = std::numeric_limits<size_t>::max();
     for (int flip = 0; flip < 4; ++flip) {
-        size_t inside = 0;
-        for (const cv::Point2d& p : frame) {
-            const double u = flip & 1 ? -p.x : p.x, v = flip & 2 ? -p.y : p.y;
-            if (u > -1.0 && u < 4.0 && v > -2.5 && v < -0.5) ++inside;
+        const auto turned = [flip](double u, double v) {
+            return cv::Point2f(static_cast<float>(flip & 1 ? -u : u),
+                               static_cast<float>(flip & 2 ? -v : v));
+        };
+        if (cv::pointPolygonTest(polygon, turned(1.5, -1.5), false) < 0 &&
+            cv::pointPolygonTest(polygon, turned(0.0, 1.75), false) > 0) {
+            best = flip;
+            break;
         }
-        if (inside < fewest) fewest = inside, best = flip;
     }
     for (cv::Point2d& p : frame) {
         if (best & 1) p.x = -p.x;
