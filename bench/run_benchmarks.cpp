@@ -47,9 +47,14 @@ struct Stage {
     fs::path folder;
 };
 
+// Emptied before the toolkit ends: the application's windows must go first.
+std::map<int, std::unique_ptr<Stage>>& stages() {
+    static std::map<int, std::unique_ptr<Stage>> made;
+    return made;
+}
+
 Stage& stage(cv::Size size) {
-    static std::map<int, std::unique_ptr<Stage>> stages;
-    auto& slot = stages[size.width];
+    auto& slot = stages()[size.width];
     if (!slot) slot = std::make_unique<Stage>(size);
     return *slot;
 }
@@ -337,6 +342,7 @@ int main(int argc, char** argv) {
     TableReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
+    stages().clear();
 
     std::printf("\n%-48s %12s %10s %10s\n", "benchmark", "median ms", "x floor", "x peer");
     for (const Row& row : rows) {
