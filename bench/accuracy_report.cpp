@@ -211,8 +211,14 @@ int main(int argc, char** argv) {
     const std::vector<cv::Mat> boards = studio.board_photos();
     const cv::Mat target = studio.photo(
         target_dots(studio.target_at, settings.target_width, settings.target_height), 1);
-    const Plate plate{studio.target_at + cv::Point2d(3.0, 2.5)};
-    const LShape l_shape{studio.target_at + cv::Point2d(2.0, 2.5)};
+    // Parts lie where the user drops them: at any fraction of a pixel, not
+    // with every edge on a pixel centre (an exact tie at the threshold).
+    cv::RNG placement(settings.seed + 1);
+    const auto somewhere = [&placement] {
+        return cv::Point2d(placement.uniform(0.0, 0.01), placement.uniform(0.0, 0.01));
+    };
+    const Plate plate{studio.target_at + cv::Point2d(3.0, 2.5) + somewhere()};
+    const LShape l_shape{studio.target_at + cv::Point2d(2.0, 2.5) + somewhere()};
     const cv::Mat plate_photo = studio.photo(on_light_board(plate), 2);
     const cv::Mat l_photo = studio.photo(on_light_board(l_shape), 3);
 
