@@ -98,6 +98,8 @@ public:
     void on_exposure_change(double value);
     void reset_image_adjustments();
     cv::Mat apply_image_adjustments(const cv::Mat& frame) const;
+    // The same into `adjusted`, reusing its memory when the size matches.
+    void apply_image_adjustments(const cv::Mat& frame, cv::Mat& adjusted) const;
     void update_frame();
 
     // --- capture and image loading ---
@@ -197,6 +199,10 @@ public:
     std::optional<std::string> processed_image;
     std::optional<std::vector<std::vector<cv::Point>>> detected_contours;
     std::optional<cv::Mat> processed_binary;
+
+    // The live tick's adjusted frame, kept between ticks: mapping 48 MB of
+    // fresh memory for every 16 MP frame costs more than the adjustment.
+    cv::Mat live_adjusted;
 
     int brightness = 0;
     double contrast = 1.0;

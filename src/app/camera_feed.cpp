@@ -158,9 +158,14 @@ void CameraApp::push_loaded_values_into_sliders() {
 
 cv::Mat CameraApp::apply_image_adjustments(const cv::Mat& frame) const {
     cv::Mat adjusted;
+    apply_image_adjustments(frame, adjusted);
+    return adjusted;
+}
+
+void CameraApp::apply_image_adjustments(const cv::Mat& frame, cv::Mat& adjusted) const {
     if (frame.depth() != CV_8U) {
         cv::convertScaleAbs(frame, adjusted, contrast, brightness);
-        return adjusted;
+        return;
     }
     // Every 8-bit value maps to one output value, so the table is built by
     // convertScaleAbs itself (identical rounding) and applied as a lookup:
@@ -170,7 +175,6 @@ cv::Mat CameraApp::apply_image_adjustments(const cv::Mat& frame) const {
     cv::Mat table;
     cv::convertScaleAbs(values, table, contrast, brightness);
     cv::LUT(frame, table, adjusted);
-    return adjusted;
 }
 
 void CameraApp::update_frame() {
@@ -180,14 +184,15 @@ void CameraApp::update_frame() {
         cv::Mat shown;
         if (calibration_mode) {
             // The board search and its border work on the full frame.
-            shown = apply_image_adjustments(frame);
-            shown = find_board_for_live_view(shown);
+            apply_image_adjustments(frame, live_adjusted);
+            shown = find_board_for_live_view(live_adjusted);
             if (zoom_level > 1.0) shown = _crop_to_zoom(shown);
         } else {
             // The adjustment is per pixel, so cropping first shows the same
             // picture for far less work on large frames.
             const cv::Mat part = zoom_level > 1.0 ? _crop_to_zoom(frame) : frame;
-            shown = apply_image_adjustments(part);
+            apply_image_adjustments(part, live_adjusted);
+            shown = live_adjusted;
         }
         cv::Mat resized;
         cv::resize(shown, resized, cv::Size(CameraView::kWidth, CameraView::kHeight));

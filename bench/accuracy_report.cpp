@@ -1,0 +1,307 @@
+// End-to-end accuracy: parts of known size photographed (in code) through a
+// distorting lens by a tilted camera, then calibrated, captured, processed
+// and exported by the program itself; the DXF is read back and measured.
+// Every scene setting can be changed on the command line (see --help).
+#include <QApplication>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <opencv2/imgproc.hpp>
+#include <string>
+#include <vector>
+
+#include "camera_scene.h"
+#include "dxf_lines.h"
+#include "headless_app.h"
+#include "measure.h"
+#include "parts.h"
+#include "support/png_file.h"
+
+namespace fs = std::filesystem;
+using namespace orvelle;
+using namespace orvelle::bench;
+
+namespace {
+
+struct Settings {
+    int width = 1920, height = 1440;  // camera frame
+    double ppi = 100.0;               // camera pixels per inch at the board's centre
+    double k1 = -0.12, k2 = 0.05;     // lens distortion
+    double tilt_x = 6.0, tilt_y = -4.0, roll = 1.5;  // camera pose, degrees
+    double blur = 0.9, noise = 2.5;                  // pixels, grey levels
+    int supersample = 5;
+    int views = 12;                // checkerboard photographs
+    unsigned seed = 7;
+    std::string threshold = "otsu";
+    std::string out;  // keeps the pictures and drawings there when given
+    double target_width = 14.0, target_height = 10.0;
+};
+
+void print_help() {
+    std::printf(
+        "orvelle_accuracy [--name=value ...]\n"
+        "  --width --height   camera frame in pixels (1920 x 1440)\n"
+        "  --ppi              camera pixels per inch at the board centre (100)\n"
+        "  --k1 --k2          radial lens distortion (-0.12, 0.05)\n"
+        "  --tilt_x --tilt_y --roll  camera pose in degrees (6, -4, 1.5)\n"
+        "  --blur --noise     optical blur sigma in pixels, noise sigma in grey levels (0.9, 2.5)\n"
+        "  --supersample      samples per pixel side (5)\n"
+        "  --views            checkerboard photographs for the lens (12)\n"
+        "  --seed             noise seed (7)\n"
+        "  --threshold        processing threshold method (otsu)\n"
+        "  --out              folder that keeps the photographs, captures and DXF files\n");
+}
+
+bool parse(int argc, char** argv, Settings& s) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") return false;
+        const auto eq = arg.find('=');
+        if (arg.rfind("--", 0) != 0 || eq == std::string::npos) return false;
+        const std::string key = arg.substr(2, eq - 2), value = arg.substr(eq + 1);
+        const std::map<std::string, double*> reals{
+            {"ppi", &s.ppi},       {"k1", &s.k1},       {"k2", &s.k2},
+            {"tilt_x", &s.tilt_x}, {"tilt_y", &s.tilt_y}, {"roll", &s.roll},
+            {"blur", &s.blur},     {"noise", &s.noise}};
+        const std::map<std::string, int*> integers{
+            {"width", &s.width}, {"height", &s.height}, {"supersample", &s.supersample},
+            {"views", &s.views}};
+        if (auto r = reals.find(key); r != reals.end()) {
+            *r->second = std::stod(value);
+        } else if (auto n = integers.find(key); n != integers.end()) {
+            *n->second = std::stoi(value);
+        } else if (key == "seed") {
+            s.seed = static_cast<unsigned>(std::stoul(value));
+        } else if (key == "threshold") {
+            s.threshold = value;
+        } else if (key == "out") {
+            s.out = value;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The studio: one lens, the camera above the middle of the target.
+struct Studio {
+    Settings settings;
+    Lens lens;
+    double camera_height = 20.0;  // inches
+    cv::Point2d target_at;
+    cv::Matx33d view;
+
+    explicit Studio(const Settings& s) : settings(s) {
+        lens = make_lens({s.width, s.height}, s.ppi * camera_height, s.k1, s.k2);
+        target_at = {1.0, 1.0};
+        const cv::Point2d centre = target_at + cv::Point2d(s.target_width / 2, s.target_height / 2);
+        view = board_to_image(lens, centre, camera_height, s.tilt_x, s.tilt_y, s.roll);
+    }
+
+    Exposure exposure(unsigned salt) const {
+        Exposure e;
+        e.supersample = settings.supersample;
+        e.blur_sigma = settings.blur;
+        e.noise_sigma = settings.noise;
+        e.seed = settings.seed * 100 + salt;
+        return e;
+    }
+
+    cv::Mat photo(const Shade& scene, unsigned salt) const {
+        return photograph(lens, view, scene, exposure(salt));
+    }
+
+    // The letter board at assorted angles and places, all fully in view.
+    std::vector<cv::Mat> board_photos() const {
+        std::vector<cv::Mat> photos;
+        cv::RNG rng(settings.seed);
+        for (int k = 0; k < settings.views; ++k) {
+            for (int attempt = 0; attempt < 200; ++attempt) {
+                const double tx = rng.uniform(-25.0, 25.0), ty = rng.uniform(-25.0, 25.0);
+                const double roll = rng.uniform(-30.0, 30.0);
+                // Boards across the whole frame, as a careful user places
+                // them: the distortion is then measured where the target
+                // corners lie, not extrapolated there.
+                const cv::Point2d aim(4.25 + rng.uniform(-5.0, 5.0), 5.5 + rng.uniform(-3.0, 3.0));
+                const double height = camera_height * rng.uniform(0.85, 1.15);
+                const cv::Matx33d pose = board_to_image(lens, aim, height, tx, ty, roll);
+                bool inside = true;
+                for (const cv::Point2d corner : {cv::Point2d(0, 0), cv::Point2d(8.5, 0),
+                                                 cv::Point2d(8.5, 11), cv::Point2d(0, 11)}) {
+                    const cv::Point2d p = project(lens, pose, corner);
+                    inside = inside && p.x > 10 && p.y > 10 && p.x < lens.size.width - 10 &&
+                             p.y < lens.size.height - 10;
+                }
+                if (!inside) continue;
+                photos.push_back(photograph(lens, pose, letter_board(), exposure(50 + k)));
+                break;
+            }
+        }
+        return photos;
+    }
+};
+
+// The four target dots as the user would pick them: the dark-weighted
+// centre of each dot, ordered top-left, top-right, bottom-right, bottom-left.
+std::vector<cv::Point2d> pick_target_corners(const cv::Mat& picture) {
+    cv::Mat grey;
+    cv::cvtColor(picture, grey, cv::COLOR_BGR2GRAY);
+    cv::Mat dark;
+    cv::threshold(grey, dark, 128, 255, cv::THRESH_BINARY_INV);
+    std::vector<std::vector<cv::Point>> blobs;
+    cv::findContours(dark, blobs, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_NONE);
+    std::vector<std::pair<double, cv::Point2d>> dots;
+    for (const auto& blob : blobs) {
+        const double area = cv::contourArea(blob);
+        if (area < 20) continue;
+        cv::Rect box = cv::boundingRect(blob);
+        box.x -= 4, box.y -= 4, box.width += 8, box.height += 8;
+        box &= cv::Rect(0, 0, grey.cols, grey.rows);
+        double sum = 0, sx = 0, sy = 0;
+        for (int y = box.y; y < box.y + box.height; ++y) {
+            for (int x = box.x; x < box.x + box.width; ++x) {
+                const double w = std::max(0.0, 235.0 - grey.at<uchar>(y, x));
+                sum += w, sx += w * x, sy += w * y;
+            }
+        }
+        if (sum > 0) dots.push_back({area, {sx / sum, sy / sum}});
+    }
+    std::sort(dots.begin(), dots.end(), [](auto& a, auto& b) { return a.first > b.first; });
+    if (dots.size() < 4) return {};
+    std::vector<cv::Point2d> four;
+    for (int i = 0; i < 4; ++i) four.push_back(dots[i].second);
+    std::sort(four.begin(), four.end(), [](auto& a, auto& b) { return a.y < b.y; });
+    if (four[0].x > four[1].x) std::swap(four[0], four[1]);
+    if (four[2].x < four[3].x) std::swap(four[2], four[3]);
+    return four;
+}
+
+struct Correction {
+    const char* name;
+    bool lens;
+    bool perspective;
+};
+
+}  // namespace
+
+// Calibrates the application's lens engine from the photographs; defined
+// where the lens engine's calibration is available.
+bool calibrate_lens(CameraApp& app, const std::vector<cv::Mat>& photos, double& rms);
+
+int main(int argc, char** argv) {
+    Settings settings;
+    if (!parse(argc, argv, settings)) {
+        print_help();
+        return argc > 1 && std::strcmp(argv[1], "--help") == 0 ? 0 : 2;
+    }
+    if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication application(argc, argv);
+
+    const Studio studio(settings);
+    std::printf("Scene: camera %dx%d, %.0f px/inch at the centre, k1 %.3f k2 %.3f, tilt %.1f/%.1f "
+                "deg, roll %.1f deg, blur %.2f px, noise %.1f, %dx%d samples per pixel\n",
+                settings.width, settings.height, settings.ppi, settings.k1, settings.k2,
+                settings.tilt_x, settings.tilt_y, settings.roll, settings.blur, settings.noise,
+                settings.supersample, settings.supersample);
+    std::fflush(stdout);
+
+    const std::vector<cv::Mat> boards = studio.board_photos();
+    const cv::Mat target = studio.photo(
+        target_dots(studio.target_at, settings.target_width, settings.target_height), 1);
+    // Parts lie where the user drops them: at any fraction of a pixel, not
+    // with every edge on a pixel centre (an exact tie at the threshold).
+    cv::RNG placement(settings.seed + 1);
+    const auto somewhere = [&placement] {
+        return cv::Point2d(placement.uniform(0.0, 0.01), placement.uniform(0.0, 0.01));
+    };
+    const Plate plate{studio.target_at + cv::Point2d(3.0, 2.5) + somewhere()};
+    const LShape l_shape{studio.target_at + cv::Point2d(2.0, 2.5) + somewhere()};
+    const cv::Mat plate_photo = studio.photo(on_light_board(plate), 2);
+    const cv::Mat l_photo = studio.photo(on_light_board(l_shape), 3);
+
+    cv::Mat no_frame;
+    HeadlessApp headless(&no_frame);
+    CameraApp& app = headless.app();
+    app.processor->threshold_method = settings.threshold;
+    double rms = 0.0;
+    const bool lens_ok = calibrate_lens(app, boards, rms);
+    std::printf("Lens calibration from %zu board photographs: %s, RMS %.3f px\n", boards.size(),
+                lens_ok ? "done" : "FAILED", rms);
+    const std::optional<cv::Mat> lens_matrix = app.calibration->camera_matrix;
+    const std::optional<cv::Mat> lens_coeffs = app.calibration->dist_coeffs;
+
+    const std::vector<Correction> corrections{{"all corrections", true, true},
+                                              {"without lens correction", false, true},
+                                              {"without perspective (scale from the target)", true, false},
+                                              {"without lens and perspective", false, false}};
+    const fs::path folder = settings.out.empty() ? headless.home() / "accuracy" : fs::path(settings.out);
+    fs::create_directories(folder);
+    write_png(folder / "photo_target.png", target);
+    write_png(folder / "photo_plate.png", plate_photo);
+    write_png(folder / "photo_l.png", l_photo);
+    for (size_t k = 0; k < boards.size(); ++k)
+        write_png(folder / ("photo_board_" + std::to_string(k) + ".png"), boards[k]);
+    double worst_all = -1.0;
+    for (const Correction& correction : corrections) {
+        app.calibration->camera_matrix = correction.lens ? lens_matrix : std::nullopt;
+        app.calibration->dist_coeffs = correction.lens ? lens_coeffs : std::nullopt;
+        app.perspective_matrix.reset();
+        app.perspective_size.reset();
+        std::printf("\n== %s ==\n", correction.name);
+        if (correction.lens && !lens_ok) {
+            std::printf("(skipped: no lens calibration)\n");
+            continue;
+        }
+        // The target goes through the chain as a capture does, then the
+        // corners are picked on it.
+        const std::vector<cv::Point2d> corners = pick_target_corners(app.apply_correction_chain(target));
+        if (corners.size() != 4) {
+            std::printf("target corners not found\n");
+            continue;
+        }
+        if (correction.perspective) {
+            app.apply_perspective(corners, settings.target_width, settings.target_height);
+        } else {
+            app.apply_scale(corners, settings.target_width, settings.target_height);
+        }
+        const double ppi = app.processor->pixels_per_inch.value_or(0.0);
+        std::printf("%-24s %10s %10s %10s %10s\n", "dimension", "true in", "measured", "error in",
+                    "error px");
+        for (int part = 0; part < 2; ++part) {
+            const std::string stem = std::string(part ? "l" : "plate") + "_" +
+                                     (correction.lens ? "lens" : "nolens") + "_" +
+                                     (correction.perspective ? "persp" : "scale");
+            const fs::path capture = folder / (stem + ".png");
+            write_png(capture, app.apply_correction_chain(part ? l_photo : plate_photo));
+            app.captured_image = capture.string();
+            app.detected_contours.reset();
+            app.process_image();
+            if (!app.detected_contours) {
+                std::printf("%s: no contours found\n", part ? "L" : "plate");
+                continue;
+            }
+            const fs::path dxf = folder / (stem + ".dxf");
+            app.exporter->contours_to_dxf(*app.detected_contours, dxf.string(), app.epsilon,
+                                          app.min_line, app.max_line, 0.0);
+            const auto layers = read_dxf_lines(dxf);
+            for (const Dimension& d : part ? measure_l_shape(layers) : measure_plate(layers)) {
+                const double error = d.measured - d.truth;
+                std::printf("%-24s %10.4f %10.4f %+10.4f %+10.2f\n", d.name.c_str(), d.truth,
+                            d.measured, error, error * ppi);
+                if (correction.lens && correction.perspective)
+                    worst_all = std::max(worst_all, std::isnan(error) ? 1e9 : std::abs(error));
+            }
+        }
+    }
+    if (worst_all < 0) {
+        std::printf("\nNo result with all corrections\n");
+    } else {
+        std::printf("\nWorst error with all corrections: %.4f inch (budget 0.010): %s\n",
+                    worst_all, worst_all <= 0.010 ? "within" : "OVER");
+    }
+    std::fflush(stdout);
+    return 0;
+}

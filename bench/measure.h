@@ -1,0 +1,26 @@
+#pragma once
+
+#include <map>
+#include <opencv2/core/types.hpp>
+#include <string>
+#include <vector>
+
+#include "dxf_lines.h"
+
+namespace orvelle::bench {
+
+// One measured dimension of a part, in inches.
+struct Dimension {
+    std::string name;
+    double truth = 0.0;
+    double measured = 0.0;
+};
+
+// Dimensions of the 4 x 2 inch plate (outline, hole, slot, their distance)
+// and of the 10 x 6 inch L from the lines the exporter wrote. Edges are
+// taken as the median position of the outline's points along a straight
+// stretch, so single noisy points do not decide.
+std::vector<Dimension> measure_plate(const std::map<std::string, std::vector<DxfLine>>& layers);
+std::vector<Dimension> measure_l_shape(const std::map<std::string, std::vector<DxfLine>>& layers);
+
+}  // namespace orvelle::bench
