@@ -115,6 +115,18 @@ void DxfDocument::write_entity(TagWriter& out, const Entity& entity, Handle hand
     out.write(tags);
 }
 
+namespace {
+
+// Writes each record as its type line followed by its tags.
+void write_records(TagWriter& out, const std::vector<Record>& records) {
+    for (const Record& r : records) {
+        out.write(0, r.type);
+        out.write(r.tags);
+    }
+}
+
+}  // namespace
+
 std::string DxfDocument::to_dxf() const {
     TagWriter out;
     DxfHeader header = header_;
@@ -123,10 +135,7 @@ std::string DxfDocument::to_dxf() const {
 
     out.write(0, "SECTION");
     out.write(2, "CLASSES");
-    for (const Record& r : classes_) {
-        out.write(0, r.type);
-        out.write(r.tags);
-    }
+    write_records(out, classes_);
     out.write(0, "ENDSEC");
 
     out.write(0, "SECTION");
@@ -139,20 +148,14 @@ std::string DxfDocument::to_dxf() const {
         out.write(100, "AcDbSymbolTable");
         out.write(tag(70, static_cast<int>(t.records.size())));
         out.write(t.head);
-        for (const Record& r : t.records) {
-            out.write(0, r.type);
-            out.write(r.tags);
-        }
+        write_records(out, t.records);
         out.write(0, "ENDTAB");
     }
     out.write(0, "ENDSEC");
 
     out.write(0, "SECTION");
     out.write(2, "BLOCKS");
-    for (const Record& r : blocks_) {
-        out.write(0, r.type);
-        out.write(r.tags);
-    }
+    write_records(out, blocks_);
     out.write(0, "ENDSEC");
 
     out.write(0, "SECTION");
@@ -163,10 +166,7 @@ std::string DxfDocument::to_dxf() const {
 
     out.write(0, "SECTION");
     out.write(2, "OBJECTS");
-    for (const Record& r : objects_) {
-        out.write(0, r.type);
-        out.write(r.tags);
-    }
+    write_records(out, objects_);
     out.write(0, "ENDSEC");
     out.write(0, "EOF");
     return out.text();
