@@ -27,13 +27,13 @@ using namespace orvelle::bench;
 namespace {
 
 struct Settings {
-    int width = 1920, height = 1440;  // camera frame
-    double ppi = 100.0;               // camera pixels per inch at the board's centre
-    double k1 = -0.12, k2 = 0.05;     // lens distortion
+    int width = 1920, height = 1440;                 // camera frame
+    double ppi = 100.0;                              // camera pixels per inch at the board's centre
+    double k1 = -0.12, k2 = 0.05;                    // lens distortion
     double tilt_x = 6.0, tilt_y = -4.0, roll = 1.5;  // camera pose, degrees
     double blur = 0.9, noise = 2.5;                  // pixels, grey levels
     int supersample = 5;
-    int views = 12;                // checkerboard photographs
+    int views = 12;  // checkerboard photographs
     unsigned seed = 7;
     std::string threshold = "otsu";
     std::string out;  // keeps the pictures and drawings there when given
@@ -63,12 +63,12 @@ bool parse(int argc, char** argv, Settings& s) {
         if (arg.rfind("--", 0) != 0 || eq == std::string::npos) return false;
         const std::string key = arg.substr(2, eq - 2), value = arg.substr(eq + 1);
         const std::map<std::string, double*> reals{
-            {"ppi", &s.ppi},       {"k1", &s.k1},       {"k2", &s.k2},
-            {"tilt_x", &s.tilt_x}, {"tilt_y", &s.tilt_y}, {"roll", &s.roll},
-            {"blur", &s.blur},     {"noise", &s.noise}};
-        const std::map<std::string, int*> integers{
-            {"width", &s.width}, {"height", &s.height}, {"supersample", &s.supersample},
-            {"views", &s.views}};
+            {"ppi", &s.ppi},       {"k1", &s.k1},     {"k2", &s.k2},     {"tilt_x", &s.tilt_x},
+            {"tilt_y", &s.tilt_y}, {"roll", &s.roll}, {"blur", &s.blur}, {"noise", &s.noise}};
+        const std::map<std::string, int*> integers{{"width", &s.width},
+                                                   {"height", &s.height},
+                                                   {"supersample", &s.supersample},
+                                                   {"views", &s.views}};
         if (auto r = reals.find(key); r != reals.end()) {
             *r->second = std::stod(value);
         } else if (auto n = integers.find(key); n != integers.end()) {
@@ -201,11 +201,12 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
 
     const Studio studio(settings);
-    std::printf("Scene: camera %dx%d, %.0f px/inch at the centre, k1 %.3f k2 %.3f, tilt %.1f/%.1f "
-                "deg, roll %.1f deg, blur %.2f px, noise %.1f, %dx%d samples per pixel\n",
-                settings.width, settings.height, settings.ppi, settings.k1, settings.k2,
-                settings.tilt_x, settings.tilt_y, settings.roll, settings.blur, settings.noise,
-                settings.supersample, settings.supersample);
+    std::printf(
+        "Scene: camera %dx%d, %.0f px/inch at the centre, k1 %.3f k2 %.3f, tilt %.1f/%.1f "
+        "deg, roll %.1f deg, blur %.2f px, noise %.1f, %dx%d samples per pixel\n",
+        settings.width, settings.height, settings.ppi, settings.k1, settings.k2, settings.tilt_x,
+        settings.tilt_y, settings.roll, settings.blur, settings.noise, settings.supersample,
+        settings.supersample);
     std::fflush(stdout);
 
     const std::vector<cv::Mat> boards = studio.board_photos();
@@ -233,11 +234,13 @@ int main(int argc, char** argv) {
     const std::optional<cv::Mat> lens_matrix = app.calibration->camera_matrix;
     const std::optional<cv::Mat> lens_coeffs = app.calibration->dist_coeffs;
 
-    const std::vector<Correction> corrections{{"all corrections", true, true},
-                                              {"without lens correction", false, true},
-                                              {"without perspective (scale from the target)", true, false},
-                                              {"without lens and perspective", false, false}};
-    const fs::path folder = settings.out.empty() ? headless.home() / "accuracy" : fs::path(settings.out);
+    const std::vector<Correction> corrections{
+        {"all corrections", true, true},
+        {"without lens correction", false, true},
+        {"without perspective (scale from the target)", true, false},
+        {"without lens and perspective", false, false}};
+    const fs::path folder =
+        settings.out.empty() ? headless.home() / "accuracy" : fs::path(settings.out);
     fs::create_directories(folder);
     write_png(folder / "photo_target.png", target);
     write_png(folder / "photo_plate.png", plate_photo);
@@ -257,7 +260,8 @@ int main(int argc, char** argv) {
         }
         // The target goes through the chain as a capture does, then the
         // corners are picked on it.
-        const std::vector<cv::Point2d> corners = pick_target_corners(app.apply_correction_chain(target));
+        const std::vector<cv::Point2d> corners =
+            pick_target_corners(app.apply_correction_chain(target));
         if (corners.size() != 4) {
             std::printf("target corners not found\n");
             continue;
@@ -299,8 +303,8 @@ int main(int argc, char** argv) {
     if (worst_all < 0) {
         std::printf("\nNo result with all corrections\n");
     } else {
-        std::printf("\nWorst error with all corrections: %.4f inch (budget 0.010): %s\n",
-                    worst_all, worst_all <= 0.010 ? "within" : "OVER");
+        std::printf("\nWorst error with all corrections: %.4f inch (budget 0.010): %s\n", worst_all,
+                    worst_all <= 0.010 ? "within" : "OVER");
     }
     std::fflush(stdout);
     return 0;

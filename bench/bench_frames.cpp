@@ -7,7 +7,7 @@ namespace orvelle::bench {
 namespace {
 
 constexpr double kFieldWidth = 16.0;  // inches across the frame
-constexpr double kHeight = 24.0;       // camera above the board, inches
+constexpr double kHeight = 24.0;      // camera above the board, inches
 
 Exposure quick_exposure(unsigned seed) {
     Exposure exposure;
@@ -37,8 +37,8 @@ std::vector<cv::Mat> BenchFrames::board_views() const {
         const double tilt_x = (k % 3 - 1) * 12.0;
         const double tilt_y = (k % 4 - 1.5) * 8.0;
         const cv::Point2d aim(4.25 + (k % 2 ? 1.0 : -1.0), 5.5 + (k % 5 - 2) * 0.5);
-        const cv::Matx33d view = board_to_image(lens, aim, kHeight * (1.3 + 0.03 * k), tilt_x,
-                                                tilt_y, k * 4.0 - 18.0);
+        const cv::Matx33d view =
+            board_to_image(lens, aim, kHeight * (1.3 + 0.03 * k), tilt_x, tilt_y, k * 4.0 - 18.0);
         views.push_back(photograph(lens, view, letter_board(), quick_exposure(10 + k)));
     }
     return views;

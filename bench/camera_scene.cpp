@@ -53,10 +53,9 @@ UndistortLattice lattice_for(const Lens& lens) {
         lattice.ideal = distorted;
         return lattice;
     }
-    cv::undistortPoints(distorted, lattice.ideal, lens.matrix, lens.distortion, cv::noArray(),
-                        lens.matrix,
-                        cv::TermCriteria(cv::TermCriteria::COUNT | cv::TermCriteria::EPS, 100,
-                                         1e-12));
+    cv::undistortPoints(
+        distorted, lattice.ideal, lens.matrix, lens.distortion, cv::noArray(), lens.matrix,
+        cv::TermCriteria(cv::TermCriteria::COUNT | cv::TermCriteria::EPS, 100, 1e-12));
     return lattice;
 }
 
@@ -65,8 +64,8 @@ UndistortLattice lattice_for(const Lens& lens) {
 Lens make_lens(cv::Size size, double focal, double k1, double k2) {
     Lens lens;
     lens.size = size;
-    lens.matrix = cv::Matx33d(focal, 0, (size.width - 1) / 2.0, 0, focal, (size.height - 1) / 2.0,
-                              0, 0, 1);
+    lens.matrix =
+        cv::Matx33d(focal, 0, (size.width - 1) / 2.0, 0, focal, (size.height - 1) / 2.0, 0, 0, 1);
     lens.distortion = cv::Matx<double, 1, 5>(k1, k2, 0, 0, 0);
     return lens;
 }
@@ -106,8 +105,8 @@ cv::Point2d project(const Lens& lens, const cv::Matx33d& board_to_ideal, cv::Poi
     const cv::Vec3d ray = lens.matrix.inv() * ideal;
     std::vector<cv::Point3d> object{{ray[0] / ray[2], ray[1] / ray[2], 1.0}};
     std::vector<cv::Point2d> image;
-    cv::projectPoints(object, cv::Vec3d(0, 0, 0), cv::Vec3d(0, 0, 0), lens.matrix,
-                      lens.distortion, image);
+    cv::projectPoints(object, cv::Vec3d(0, 0, 0), cv::Vec3d(0, 0, 0), lens.matrix, lens.distortion,
+                      image);
     return image.front();
 }
 
@@ -127,12 +126,14 @@ cv::Mat photograph(const Lens& lens, const cv::Matx33d& board_to_ideal, const Sh
                     for (int sx = 0; sx < n; ++sx) {
                         const double px = x - 0.5 + (sx + 0.5) / n;
                         const cv::Point2d ideal = lattice.at(px, py);
-                        const double w = to_board(2, 0) * ideal.x + to_board(2, 1) * ideal.y +
-                                         to_board(2, 2);
-                        const double bx = (to_board(0, 0) * ideal.x + to_board(0, 1) * ideal.y +
-                                           to_board(0, 2)) / w;
-                        const double by = (to_board(1, 0) * ideal.x + to_board(1, 1) * ideal.y +
-                                           to_board(1, 2)) / w;
+                        const double w =
+                            to_board(2, 0) * ideal.x + to_board(2, 1) * ideal.y + to_board(2, 2);
+                        const double bx =
+                            (to_board(0, 0) * ideal.x + to_board(0, 1) * ideal.y + to_board(0, 2)) /
+                            w;
+                        const double by =
+                            (to_board(1, 0) * ideal.x + to_board(1, 1) * ideal.y + to_board(1, 2)) /
+                            w;
                         sum += shade(bx, by);
                     }
                 }
@@ -141,7 +142,8 @@ cv::Mat photograph(const Lens& lens, const cv::Matx33d& board_to_ideal, const Sh
             }
         }
     });
-    if (exposure.blur_sigma > 0.0) cv::GaussianBlur(level, level, cv::Size(0, 0), exposure.blur_sigma);
+    if (exposure.blur_sigma > 0.0)
+        cv::GaussianBlur(level, level, cv::Size(0, 0), exposure.blur_sigma);
     if (exposure.noise_sigma > 0.0) {
         cv::Mat noise(lens.size, CV_32F);
         cv::RNG rng(exposure.seed);

@@ -39,12 +39,23 @@ std::map<std::string, std::vector<DxfLine>> read_dxf_lines(const std::filesystem
         }
         if (!in_line) continue;
         switch (code) {
-            case 8: layer = value; break;
-            case 10: line.start.x = std::stod(value); break;
-            case 20: line.start.y = std::stod(value); break;
-            case 11: line.end.x = std::stod(value); break;
-            case 21: line.end.y = std::stod(value); break;
-            default: break;
+            case 8:
+                layer = value;
+                break;
+            case 10:
+                line.start.x = std::stod(value);
+                break;
+            case 20:
+                line.start.y = std::stod(value);
+                break;
+            case 11:
+                line.end.x = std::stod(value);
+                break;
+            case 21:
+                line.end.y = std::stod(value);
+                break;
+            default:
+                break;
         }
     }
     finish();

@@ -15,7 +15,7 @@ namespace orvelle::bench {
 // A camera that hands out one still frame without copying it, so a timed
 // tick measures the program's work and not the camera read.
 class StillCamera final : public CameraDevice {
-public:
+  public:
     explicit StillCamera(const cv::Mat* frame) : frame_(frame) {}
     bool open(int, int) override { return opened_ = true; }
     bool is_opened() const override { return opened_; }
@@ -27,14 +27,14 @@ public:
     }
     void release() override { opened_ = false; }
 
-private:
+  private:
     const cv::Mat* frame_;
     bool opened_ = false;
 };
 
 // Answers every box silently: yes to questions, cancel to prompts.
 class SilentPrompts final : public Prompts {
-public:
+  public:
     void show_info(QWidget*, const QString&, const QString&) override {}
     void show_warning(QWidget*, const QString&, const QString&) override {}
     void show_error(QWidget*, const QString&, const QString&) override {}
@@ -57,7 +57,7 @@ public:
 };
 
 class NullDesktop final : public Desktop {
-public:
+  public:
     void open_path(const QString&) override {}
 };
 
@@ -65,7 +65,7 @@ public:
 // `*frame` (which may be replaced between ticks), without the frame timer.
 // A QApplication must exist.
 class HeadlessApp {
-public:
+  public:
     explicit HeadlessApp(const cv::Mat* frame);
     ~HeadlessApp();
     HeadlessApp(const HeadlessApp&) = delete;
@@ -74,7 +74,7 @@ public:
     CameraApp& app() { return *app_; }
     const std::filesystem::path& home() const { return home_; }
 
-private:
+  private:
     std::filesystem::path home_;
     SilentPrompts prompts_;
     NullDesktop desktop_;

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <optional>
 #include <opencv2/imgproc.hpp>
+#include <optional>
 
 #include "parts.h"
 
@@ -60,7 +60,8 @@ double edge(const std::vector<cv::Point2d>& points, int axis, double nominal, do
     for (const cv::Point2d& p : points) {
         const double along = axis == 0 ? p.x : p.y;
         const double across = axis == 0 ? p.y : p.x;
-        if (std::abs(along - nominal) <= 0.4 && across >= from && across <= to) found.push_back(along);
+        if (std::abs(along - nominal) <= 0.4 && across >= from && across <= to)
+            found.push_back(along);
     }
     return median(found);
 }
@@ -72,7 +73,8 @@ struct Circle {
 
 // Least-squares circle through the points (algebraic fit).
 Circle fit_circle(const std::vector<cv::Point2f>& points) {
-    cv::Mat a(static_cast<int>(points.size()), 3, CV_64F), b(static_cast<int>(points.size()), 1, CV_64F);
+    cv::Mat a(static_cast<int>(points.size()), 3, CV_64F),
+        b(static_cast<int>(points.size()), 1, CV_64F);
     for (int i = 0; i < a.rows; ++i) {
         const double x = points[i].x, y = points[i].y;
         a.at<double>(i, 0) = x;
@@ -130,7 +132,8 @@ std::vector<Dimension> measure_plate(const std::map<std::string, std::vector<Dxf
     }
     if (hole) out[2].measured = hole->diameter;
     if (hole && slot_box) {
-        out[5].measured = cv::norm(hole->centre - cv::Point2d(slot_box->center.x, slot_box->center.y));
+        out[5].measured =
+            cv::norm(hole->centre - cv::Point2d(slot_box->center.x, slot_box->center.y));
     }
     return out;
 }

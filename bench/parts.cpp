@@ -41,9 +41,9 @@ Shade on_light_board(const LShape& shape) {
 
 Shade target_dots(cv::Point2d at, double width, double height, double radius) {
     return [=](double x, double y) {
-        for (const cv::Point2d corner : {at, at + cv::Point2d(width, 0),
-                                         at + cv::Point2d(width, height),
-                                         at + cv::Point2d(0, height)}) {
+        for (const cv::Point2d corner :
+             {at, at + cv::Point2d(width, 0), at + cv::Point2d(width, height),
+              at + cv::Point2d(0, height)}) {
             if (in_circle(x, y, corner.x, corner.y, radius)) return 0.0f;
         }
         return 1.0f;

@@ -1,8 +1,9 @@
 // Timings of the program's heavy paths on frames made in code, each beside
 // the floor it cannot beat and, for tracing, beside potrace. Run through
 // scripts/bench; arguments go to Google Benchmark (e.g. --benchmark_filter).
-#include <QApplication>
 #include <benchmark/benchmark.h>
+
+#include <QApplication>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -186,8 +187,8 @@ void potrace_peer(benchmark::State& state, cv::Size size) {
             out.write(reinterpret_cast<const char*>(row.data()), row_bytes);
         }
     }
-    const std::string command = "potrace -b dxf -o '" + (s.folder / "potrace.dxf").string() +
-                                "' '" + pbm.string() + "'";
+    const std::string command =
+        "potrace -b dxf -o '" + (s.folder / "potrace.dxf").string() + "' '" + pbm.string() + "'";
     for (auto _ : state) {
         if (std::system(command.c_str()) != 0) state.SkipWithError("potrace failed");
     }
@@ -204,7 +205,8 @@ std::vector<std::vector<cv::Point>> twenty_thousand_points() {
     }
     for (int i = 0; i < 4000; ++i) {
         const double a = -2 * CV_PI * i / 4000;
-        contours[1].emplace_back(cvRound(2300 + 400 * std::cos(a)), cvRound(1700 + 400 * std::sin(a)));
+        contours[1].emplace_back(cvRound(2300 + 400 * std::cos(a)),
+                                 cvRound(1700 + 400 * std::sin(a)));
     }
     return contours;
 }
@@ -220,7 +222,8 @@ void dxf_export(benchmark::State& state) {
 void dxf_sized_write(benchmark::State& state) {
     Stage& s = stage(kSizes.back());
     const fs::path path = s.folder / "part.dxf";
-    if (!fs::exists(path)) s.app.app().exporter->contours_to_dxf(twenty_thousand_points(), path.string());
+    if (!fs::exists(path))
+        s.app.app().exporter->contours_to_dxf(twenty_thousand_points(), path.string());
     std::ifstream in(path, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const fs::path copy = s.folder / "copy.dxf";
@@ -281,7 +284,7 @@ struct Row {
 };
 
 class TableReporter : public benchmark::ConsoleReporter {
-public:
+  public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
@@ -289,16 +292,17 @@ public:
             const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
             const bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
             if (!median && !single) continue;
-            const double seconds = run.GetAdjustedRealTime() /
-                                   benchmark::GetTimeUnitMultiplier(run.time_unit);
+            const double seconds =
+                run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
             medians[run.run_name.function_name] = seconds * 1000.0;
         }
     }
     std::map<std::string, double> medians;
 };
 
-void add(std::vector<Row>& rows, const std::string& name, std::function<void(benchmark::State&)> body,
-         const std::string& floor, const std::string& peer, int repetitions, bool single) {
+void add(std::vector<Row>& rows, const std::string& name,
+         std::function<void(benchmark::State&)> body, const std::string& floor,
+         const std::string& peer, int repetitions, bool single) {
     auto* b = benchmark::RegisterBenchmark(name.c_str(), body);
     b->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(repetitions);
     b->ReportAggregatesOnly(true);
@@ -322,18 +326,41 @@ int main(int argc, char** argv) {
     for (const cv::Size size : kSizes) {
         const std::string n = "/" + size_name(size);
         const std::string copy = "floor_frame_copy" + n, png = "floor_png_decode_encode" + n;
-        add(rows, copy, [size](auto& st) { frame_copy(st, size); }, "", "", reps, false);
-        add(rows, png, [size](auto& st) { png_codec(st, size); }, "", "", reps, false);
-        add(rows, "live_tick_scan" + n, [size](auto& st) { live_scan(st, size, 1.0); }, copy, "", reps, false);
-        add(rows, "live_tick_scan_zoom2" + n, [size](auto& st) { live_scan(st, size, 2.0); }, copy, "", reps, false);
-        add(rows, "live_tick_calibration_no_board" + n, [size](auto& st) { live_calibration(st, size, false); }, copy, "", 3, false);
-        add(rows, "live_tick_calibration_board" + n, [size](auto& st) { live_calibration(st, size, true); }, copy, "", 3, false);
-        add(rows, "capture_chain" + n, [size](auto& st) { capture_chain(st, size); }, png, "", reps, false);
-        add(rows, "processing_run" + n, [size](auto& st) { processing_run(st, size); }, png, "peer_potrace_dxf" + n, reps, false);
-        add(rows, "peer_potrace_dxf" + n, [size](auto& st) { potrace_peer(st, size); }, png, "", reps, false);
-        add(rows, "floor_ten_frame_copies" + n, [size](auto& st) { ten_frame_copies(st, size); }, "", "", reps, false);
-        add(rows, "lens_calibration_10_photos" + n, [size](auto& st) { lens_calibration(st, size); }, "floor_ten_frame_copies" + n, "", 3, true);
-        add(rows, "grid_detection_and_map" + n, [size](auto& st) { grid_and_map(st, size); }, copy, "", 3, true);
+        add(
+            rows, copy, [size](auto& st) { frame_copy(st, size); }, "", "", reps, false);
+        add(
+            rows, png, [size](auto& st) { png_codec(st, size); }, "", "", reps, false);
+        add(
+            rows, "live_tick_scan" + n, [size](auto& st) { live_scan(st, size, 1.0); }, copy, "",
+            reps, false);
+        add(
+            rows, "live_tick_scan_zoom2" + n, [size](auto& st) { live_scan(st, size, 2.0); }, copy,
+            "", reps, false);
+        add(
+            rows, "live_tick_calibration_no_board" + n,
+            [size](auto& st) { live_calibration(st, size, false); }, copy, "", 3, false);
+        add(
+            rows, "live_tick_calibration_board" + n,
+            [size](auto& st) { live_calibration(st, size, true); }, copy, "", 3, false);
+        add(
+            rows, "capture_chain" + n, [size](auto& st) { capture_chain(st, size); }, png, "", reps,
+            false);
+        add(
+            rows, "processing_run" + n, [size](auto& st) { processing_run(st, size); }, png,
+            "peer_potrace_dxf" + n, reps, false);
+        add(
+            rows, "peer_potrace_dxf" + n, [size](auto& st) { potrace_peer(st, size); }, png, "",
+            reps, false);
+        add(
+            rows, "floor_ten_frame_copies" + n, [size](auto& st) { ten_frame_copies(st, size); },
+            "", "", reps, false);
+        add(
+            rows, "lens_calibration_10_photos" + n,
+            [size](auto& st) { lens_calibration(st, size); }, "floor_ten_frame_copies" + n, "", 3,
+            true);
+        add(
+            rows, "grid_detection_and_map" + n, [size](auto& st) { grid_and_map(st, size); }, copy,
+            "", 3, true);
     }
     add(rows, "floor_dxf_sized_file_write", dxf_sized_write, "", "", reps, false);
     add(rows, "dxf_export_20000_points", dxf_export, "floor_dxf_sized_file_write", "", reps, false);
@@ -358,10 +385,11 @@ int main(int argc, char** argv) {
         std::printf("%-48s %12s %10s %10s\n", row.name.c_str(), figure(found->second).c_str(),
                     ratio(row.floor).c_str(), ratio(row.peer).c_str());
     }
-    std::printf("floors: frame copy for live ticks and grid work, ten frame copies for the lens "
-                "calibration, PNG decode+encode of the same frame for capture and processing, a "
-                "file write of the same size for the DXF; peer: potrace -b dxf on the same "
-                "binary picture\n");
+    std::printf(
+        "floors: frame copy for live ticks and grid work, ten frame copies for the lens "
+        "calibration, PNG decode+encode of the same frame for capture and processing, a "
+        "file write of the same size for the DXF; peer: potrace -b dxf on the same "
+        "binary picture\n");
     std::fflush(stdout);
     return 0;
 }

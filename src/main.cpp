@@ -17,10 +17,10 @@ namespace {
 
 // Routes the title-bar close button to the application's close handler.
 class MainWindow final : public QMainWindow {
-public:
+  public:
     std::function<void()> on_close;
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* event) override {
         if (on_close) {
             event->ignore();

@@ -4,8 +4,8 @@
 #include <QString>
 #include <filesystem>
 #include <functional>
-#include <nlohmann/json_fwd.hpp>
 #include <memory>
+#include <nlohmann/json_fwd.hpp>
 #include <opencv2/core.hpp>
 #include <optional>
 #include <string>
@@ -62,7 +62,7 @@ inline constexpr const char* kProcessedImage = "Processed Image";
 // The one application object: owns the main window's widgets, the camera, the
 // engines and the whole state; every command is one of its operations.
 class CameraApp {
-public:
+  public:
     CameraApp(QMainWindow* root, AppServices services);
     ~CameraApp();
     CameraApp(const CameraApp&) = delete;
@@ -141,7 +141,8 @@ public:
     void clear_perspective_correction();
     // Apply actions of the two corner picker uses: corners in placing order
     // (top-left, top-right, bottom-right, bottom-left), sizes in inches.
-    void apply_scale(const std::vector<cv::Point2d>& corners, double rect_width, double rect_height);
+    void apply_scale(const std::vector<cv::Point2d>& corners, double rect_width,
+                     double rect_height);
     void apply_perspective(const std::vector<cv::Point2d>& corners, double rect_width,
                            double rect_height);
     // False after the "No Image" warning when there is no current image file.
@@ -221,8 +222,8 @@ public:
     double max_line = 12.0;
     double scale_multiplier = 1.0;
     double y_multiplier = 1.0;
-    std::optional<cv::Mat> perspective_matrix;       // 3 x 3, CV_64F
-    std::optional<cv::Size> perspective_size;        // width, height
+    std::optional<cv::Mat> perspective_matrix;  // 3 x 3, CV_64F
+    std::optional<cv::Size> perspective_size;   // width, height
     std::optional<bool> skip_spatial_correction;
     ToolkitVariable<bool> skip_dialogs{false};
 
@@ -280,7 +281,7 @@ public:
     // Sets a status label's text and colour ("green", "red", "blue").
     static void set_label(QLabel* label, const QString& text, const char* colour);
 
-private:
+  private:
     void set_window_icon();
     void create_working_folders();
     void push_loaded_values_into_sliders();

@@ -1,7 +1,7 @@
 // Opening the camera, the adjustment sliders and the live frame tick.
 #include <QComboBox>
-#include <QMainWindow>
 #include <QLabel>
+#include <QMainWindow>
 #include <QPushButton>
 #include <QSlider>
 #include <cmath>
@@ -13,14 +13,13 @@
 #include "app/camera_view.h"
 #include "app/qt_image.h"
 #include "platform/prompts.h"
+#include "support/diagnostics.h"
 #include "support/number_format.h"
 #include "support/zoom.h"
-#include "support/diagnostics.h"
 
 namespace orvelle {
 
-namespace {
-}  // namespace
+namespace {}  // namespace
 
 int CameraApp::exposure_slider_value() const {
     return exposure_slider != nullptr ? exposure_slider->value() : -6;
@@ -51,7 +50,8 @@ bool CameraApp::_try_open_camera(int index) {
                    " (camera: " + format_shortest(actual) + ")");
 
         camera_active = true;
-        if (status_label) set_label(status_label, QString("Camera %1: Active ✓").arg(index), "green");
+        if (status_label)
+            set_label(status_label, QString("Camera %1: Active ✓").arg(index), "green");
         if (capture_btn) capture_btn->setEnabled(true);
         if (camera_combo) camera_combo->setCurrentIndex(index);
         return true;
@@ -117,8 +117,8 @@ void CameraApp::on_exposure_change(double value) {
     if (camera && camera->is_opened()) {
         camera->set(cv::CAP_PROP_EXPOSURE, exposure_value);
         const double actual = camera->get(cv::CAP_PROP_EXPOSURE);
-        print_line("Exposure set to " + std::to_string(exposure_value) + " (camera reports: " +
-                   format_shortest(actual) + ")");
+        print_line("Exposure set to " + std::to_string(exposure_value) +
+                   " (camera reports: " + format_shortest(actual) + ")");
     }
 }
 

@@ -12,7 +12,7 @@ namespace orvelle {
 // handed to the callbacks as view pixel positions.
 class CameraView final : public QWidget {
     Q_OBJECT
-public:
+  public:
     static constexpr int kWidth = 800;
     static constexpr int kHeight = 600;
 
@@ -32,7 +32,7 @@ public:
     std::function<void()> on_release;
     std::function<void()> on_double_click;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -40,7 +40,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
-private:
+  private:
     QImage picture_;
     QString message_;
 };

@@ -24,14 +24,14 @@ const char* const kThicknessText =
 
 // Puts the remembered scale back when the export ends, however it ends.
 class ScaleRestore {
-public:
+  public:
     ScaleRestore(ImageProcessor& processor, double x, double y)
         : processor_(processor), x_(x), y_(y) {}
     ~ScaleRestore() { processor_.set_scale(x_, y_); }
     ScaleRestore(const ScaleRestore&) = delete;
     ScaleRestore& operator=(const ScaleRestore&) = delete;
 
-private:
+  private:
     ImageProcessor& processor_;
     double x_;
     double y_;

@@ -44,7 +44,8 @@ void CameraApp::display_static_image(const std::optional<std::string>& path) {
     }
     if (zoom_level > 1.0) picture = _crop_to_zoom(picture);
 
-    const FitPlacement fit = fit_into_view(picture.cols, picture.rows, CameraView::kWidth, CameraView::kHeight);
+    const FitPlacement fit =
+        fit_into_view(picture.cols, picture.rows, CameraView::kWidth, CameraView::kHeight);
     cv::Mat resized;
     cv::resize(picture, resized, cv::Size(fit.width, fit.height));
     cv::Mat composed(CameraView::kHeight, CameraView::kWidth, CV_8UC3, cv::Scalar::all(0));
@@ -62,8 +63,9 @@ cv::Mat CameraApp::_crop_to_zoom(const cv::Mat& picture) {
 void CameraApp::on_mouse_wheel(int x, int y, int delta) {
     const double old_zoom = zoom_level;
     zoom_level = zoom_after_wheel(zoom_level, delta, kZoomStep, kMaxZoom);
-    const cv::Point2d pan = pan_after_zoom({pan_x, pan_y}, old_zoom, zoom_level,
-                                           x - CameraView::kWidth / 2.0, y - CameraView::kHeight / 2.0);
+    const cv::Point2d pan =
+        pan_after_zoom({pan_x, pan_y}, old_zoom, zoom_level, x - CameraView::kWidth / 2.0,
+                       y - CameraView::kHeight / 2.0);
     pan_x = pan.x;
     pan_y = pan.y;
     _refresh_static_view();

@@ -12,14 +12,13 @@
 #include "patterns/calibration_patterns.h"
 #include "platform/desktop.h"
 #include "platform/prompts.h"
+#include "support/diagnostics.h"
 #include "support/number_format.h"
 #include "support/text_case.h"
-#include "support/diagnostics.h"
 
 namespace orvelle {
 
 namespace {
-
 
 QString qs(const std::string& text) { return QString::fromStdString(text); }
 

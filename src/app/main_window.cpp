@@ -21,14 +21,12 @@
 
 #include "app/camera_app.h"
 #include "app/camera_view.h"
-#include "support/number_format.h"
 #include "gui/widget_style.h"
+#include "support/number_format.h"
 
 namespace orvelle {
 
 namespace {
-
-
 
 // Width of n average characters of the widget's font.
 int chars_wide(const QWidget* widget, int n) {
@@ -44,16 +42,17 @@ void enlarge(QPushButton* button, int across, int down) {
 // Scrolls the control panel for every wheel turn over any window of the
 // program: one notch scrolls one tenth of the panel's visible height.
 class PanelWheelScroller final : public QObject {
-public:
+  public:
     PanelWheelScroller(QScrollArea* panel, QObject* parent) : QObject(parent), panel_(panel) {}
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() != QEvent::Wheel || !watched->isWidgetType()) return false;
         auto* wheel = static_cast<QWheelEvent*>(event);
         // Qt delivers one event per widget up the parent chain when a child
         // ignores it; act only on the first delivery.
-        if (wheel == last_event_ && wheel->timestamp() == last_timestamp_) return inside_panel(watched);
+        if (wheel == last_event_ && wheel->timestamp() == last_timestamp_)
+            return inside_panel(watched);
         last_event_ = wheel;
         last_timestamp_ = wheel->timestamp();
         const int units = -wheel->angleDelta().y() / 120;  // truncated toward zero
@@ -66,7 +65,7 @@ protected:
         return inside_panel(watched);
     }
 
-private:
+  private:
     bool inside_panel(QObject* watched) const {
         auto* widget = static_cast<QWidget*>(watched);
         return panel_ != nullptr && (widget == panel_ || panel_->isAncestorOf(widget));
@@ -88,24 +87,30 @@ void CameraApp::create_widgets() {
     file_menu->addAction("Exit", root, [this] { exit_program(); });
 
     QMenu* calib_menu = bar->addMenu("Calibration");
-    calib_menu->addAction("Print Calibration Pattern (8.5×11)", root, [this] { print_pattern_letter(); });
-    calib_menu->addAction("Generate Checkerboard (11×17)", root, [this] { print_pattern_tabloid(); });
+    calib_menu->addAction("Print Calibration Pattern (8.5×11)", root,
+                          [this] { print_pattern_letter(); });
+    calib_menu->addAction("Generate Checkerboard (11×17)", root,
+                          [this] { print_pattern_tabloid(); });
     calib_menu->addAction("Generate Perspective Pattern (11×17)", root,
                           [this] { generate_perspective_pattern(); });
     calib_menu->addSeparator();
     calib_menu->addAction("Start Camera Calibration", root, [this] { start_calibration(); });
     calib_menu->addAction("Run Camera Calibration", root, [this] { run_calibration(); });
     calib_menu->addSeparator();
-    calib_menu->addAction("Spatial Grid Calibration (Beta)", root, [this] { spatial_calibration_wizard(); });
-    calib_menu->addAction("Clear Spatial Calibration (Beta)", root, [this] { clear_spatial_calibration(); });
+    calib_menu->addAction("Spatial Grid Calibration (Beta)", root,
+                          [this] { spatial_calibration_wizard(); });
+    calib_menu->addAction("Clear Spatial Calibration (Beta)", root,
+                          [this] { clear_spatial_calibration(); });
     calib_menu->addSeparator();
     calib_menu->addAction("Set Scale (Pixels to Inches)", root, [this] { set_scale(); });
     calib_menu->addAction("Adjust Scale from DXF", root, [this] { adjust_scale_from_dxf(); });
     calib_menu->addAction("Set Scale Multiplier", root, [this] { set_scale_multiplier(); });
     calib_menu->addAction("Adjust Y Multiplier", root, [this] { adjust_y_multiplier(); });
     calib_menu->addSeparator();
-    calib_menu->addAction("Setup Perspective Correction", root, [this] { setup_perspective_correction(); });
-    calib_menu->addAction("Clear Perspective Correction", root, [this] { clear_perspective_correction(); });
+    calib_menu->addAction("Setup Perspective Correction", root,
+                          [this] { setup_perspective_correction(); });
+    calib_menu->addAction("Clear Perspective Correction", root,
+                          [this] { clear_perspective_correction(); });
     calib_menu->addSeparator();
     calib_menu->addAction("View Calibration Status", root, [this] { show_calibration_status(); });
     calib_menu->addSeparator();
@@ -114,7 +119,8 @@ void CameraApp::create_widgets() {
     lens_action->setChecked(apply_lens_correction_to_loaded.get());
     QObject::connect(lens_action, &QAction::toggled, root,
                      [this](bool on) { apply_lens_correction_to_loaded.set(on); });
-    apply_lens_correction_to_loaded.on_change([lens_action](bool on) { lens_action->setChecked(on); });
+    apply_lens_correction_to_loaded.on_change(
+        [lens_action](bool on) { lens_action->setChecked(on); });
 
     process_menu = bar->addMenu("Processing");
     process_menu->addAction("Processing Settings", root, [this] { show_settings(); });
@@ -123,7 +129,8 @@ void CameraApp::create_widgets() {
     export_action = process_menu->addAction("Export to DXF", root, [this] { export_dxf(); });
     export_action->setEnabled(false);
     process_menu->addSeparator();
-    QAction* skip_action = process_menu->addAction("Skip Dialogs (auto-open folder, no confirmations)");
+    QAction* skip_action =
+        process_menu->addAction("Skip Dialogs (auto-open folder, no confirmations)");
     skip_action->setCheckable(true);
     skip_action->setChecked(skip_dialogs.get());
     QObject::connect(skip_action, &QAction::toggled, root, [this](bool on) {
@@ -135,14 +142,15 @@ void CameraApp::create_widgets() {
     QMenu* presets_menu = bar->addMenu("Presets");
     presets_menu->addAction("Save Current as Default", root, [this] { save_current_as_default(); });
     presets_menu->addSeparator();
-    presets_menu->addAction("Save Current as New Preset...", root, [this] { save_current_as_preset(); });
+    presets_menu->addAction("Save Current as New Preset...", root,
+                            [this] { save_current_as_preset(); });
     presets_menu->addAction("Load / Manage Presets...", root, [this] { manage_presets(); });
 
     QMenu* help_menu = bar->addMenu("Help");
-    const char* help_titles[] = {"Getting Started",          "Camera Calibration Guide",
-                                 "Scale Calibration Guide",  "Perspective Correction Guide",
+    const char* help_titles[] = {"Getting Started",           "Camera Calibration Guide",
+                                 "Scale Calibration Guide",   "Perspective Correction Guide",
                                  "Processing Settings Guide", "Controls Reference",
-                                 "Troubleshooting",          "About"};
+                                 "Troubleshooting",           "About"};
     for (int page = 0; page < 8; ++page) {
         if (page == 4 || page == 6 || page == 7) help_menu->addSeparator();
         help_menu->addAction(help_titles[page], root, [this, page] { show_help_page(page); });
@@ -309,8 +317,8 @@ void CameraApp::create_widgets() {
                brightness_label, 10, [this](int position) { on_brightness_change(position); });
     // The contrast slider works in hundredths: 50 to 300 stands for 0.5 to 3.0.
     slider_row("Contrast:", 50, 300, static_cast<int>(std::lround(contrast * 100)),
-               QString::fromStdString(format_fixed(contrast, 1)), contrast_slider, contrast_label, 10,
-               [this](int position) { on_contrast_change(position / 100.0); });
+               QString::fromStdString(format_fixed(contrast, 1)), contrast_slider, contrast_label,
+               10, [this](int position) { on_contrast_change(position / 100.0); });
     slider_row("Focus:", 0, 255, focus, QString::number(focus), focus_slider, focus_label, 10,
                [this](int position) { on_focus_change(position); });
     slider_row("Exposure:", -13, -1, -6, "-6", exposure_slider, exposure_label, 0,
@@ -320,7 +328,8 @@ void CameraApp::create_widgets() {
     hint->setStyleSheet("color: grey;");
     add_centered(hint, 0, 0);
     auto* reset_button = new QPushButton("Reset Image");
-    QObject::connect(reset_button, &QPushButton::clicked, root, [this] { reset_image_adjustments(); });
+    QObject::connect(reset_button, &QPushButton::clicked, root,
+                     [this] { reset_image_adjustments(); });
     add_centered(reset_button, 2, 2);
 
     // 13-18. Scan controls.
@@ -372,7 +381,8 @@ void CameraApp::create_widgets() {
     counter_label = new QLabel("Images captured: 0");
     counter_label->setFont(arial(9));
     info_layout->addWidget(counter_label);
-    save_path_label = new QLabel(QString::fromStdString(std::filesystem::absolute(output_dir).string()));
+    save_path_label =
+        new QLabel(QString::fromStdString(std::filesystem::absolute(output_dir).string()));
     save_path_label->setFont(arial(8));
     save_path_label->setWordWrap(true);
     save_path_label->setFixedWidth(200);

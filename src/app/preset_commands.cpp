@@ -9,8 +9,8 @@
 #include "app/camera_app.h"
 #include "gui/presets_window.h"
 #include "platform/prompts.h"
-#include "support/json_store.h"
 #include "support/diagnostics.h"
+#include "support/json_store.h"
 
 namespace orvelle {
 
@@ -18,7 +18,6 @@ namespace fs = std::filesystem;
 using Json = nlohmann::ordered_json;
 
 namespace {
-
 
 QString quoted_name(const std::string& name) { return "'" + QString::fromStdString(name) + "'"; }
 
@@ -32,7 +31,8 @@ std::optional<Json> CameraApp::load_presets(std::string* error) {
     if (!fs::exists(file, ignored) && !ignored) return Json::object();
     try {
         Json presets = read_json_store(file);
-        if (!presets.is_object()) throw std::runtime_error("presets.json is not a JSON object of presets");
+        if (!presets.is_object())
+            throw std::runtime_error("presets.json is not a JSON object of presets");
         return presets;
     } catch (const std::exception& failure) {
         print_line(std::string("Could not load presets: ") + failure.what());
@@ -64,16 +64,17 @@ void CameraApp::save_current_as_preset() {
     std::optional<Json> presets = load_presets(&error);
     if (!presets) {
         // Writing now would replace the presets that could not be read.
-        prompts().show_error(root, "Error",
-                             "Could not read the presets file:\n" +
-                                 QString::fromStdU16String(get_presets_file().u16string()) + "\n\n" +
-                                 QString::fromStdString(error) +
-                                 "\n\nThe preset was not saved, so the presets in that file are kept.");
+        prompts().show_error(
+            root, "Error",
+            "Could not read the presets file:\n" +
+                QString::fromStdU16String(get_presets_file().u16string()) + "\n\n" +
+                QString::fromStdString(error) +
+                "\n\nThe preset was not saved, so the presets in that file are kept.");
         return;
     }
-    if (presets->contains(name) &&
-        !prompts().ask_yes_no(root, "Overwrite?",
-                              "A preset named " + quoted_name(name) + " already exists.\n\nOverwrite it?")) {
+    if (presets->contains(name) && !prompts().ask_yes_no(root, "Overwrite?",
+                                                         "A preset named " + quoted_name(name) +
+                                                             " already exists.\n\nOverwrite it?")) {
         return;
     }
     (*presets)[name] = get_current_settings_dict();  // an existing name keeps its place
@@ -110,9 +111,9 @@ void CameraApp::manage_presets() {
         } else {
             QString list;
             for (const std::string& error : errors) list += "\n" + QString::fromStdString(error);
-            prompts().show_warning(front, "Loaded",
-                                   applied + "\n\nThese values could not be used and were left as they were:" +
-                                       list);
+            prompts().show_warning(
+                front, "Loaded",
+                applied + "\n\nThese values could not be used and were left as they were:" + list);
         }
         window.close();
     };
@@ -122,8 +123,9 @@ void CameraApp::manage_presets() {
             prompts().show_warning(front, "No Selection", "Select a preset first.");
             return;
         }
-        if (!prompts().ask_yes_no(front, "Delete Preset?",
-                                  "Delete preset " + quoted_name(*name) + "? This cannot be undone.")) {
+        if (!prompts().ask_yes_no(
+                front, "Delete Preset?",
+                "Delete preset " + quoted_name(*name) + "? This cannot be undone.")) {
             return;
         }
         presets->erase(*name);

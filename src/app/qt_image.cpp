@@ -14,7 +14,8 @@ QImage to_qimage(const cv::Mat& picture) {
     } else {
         cv::cvtColor(picture, rgb, cv::COLOR_BGR2RGB);
     }
-    QImage image(rgb.data, rgb.cols, rgb.rows, static_cast<qsizetype>(rgb.step), QImage::Format_RGB888);
+    QImage image(rgb.data, rgb.cols, rgb.rows, static_cast<qsizetype>(rgb.step),
+                 QImage::Format_RGB888);
     return image.copy();
 }
 

@@ -13,8 +13,8 @@
 #include "app/camera_app.h"
 #include "gui/settings_dialog.h"
 #include "platform/prompts.h"
-#include "support/json_store.h"
 #include "support/diagnostics.h"
+#include "support/json_store.h"
 
 namespace orvelle {
 
@@ -23,14 +23,13 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
-
 // A value of a hand-edited record that cannot be used; the text names the key.
 class BadValue : public std::runtime_error {
-public:
+  public:
     BadValue(const char* key, const std::string& expected, const Json& found)
         : std::runtime_error(describe(key, expected, found)) {}
 
-private:
+  private:
     static std::string describe(const char* key, const std::string& expected, const Json& found) {
         std::string shown = found.dump();
         if (shown.size() > 60) shown = shown.substr(0, 57) + "...";
@@ -40,7 +39,7 @@ private:
 
 // Reads the keys of one record; a missing key gives its default.
 class RecordReader {
-public:
+  public:
     explicit RecordReader(const Json& record) : record_(record) {}
 
     const Json* find(const char* key) const {
@@ -81,25 +80,28 @@ public:
     static int to_int(const char* key, const Json& value) {
         if (value.is_number_integer()) {
             if (value.is_number_unsigned()) {
-                if (value.get<std::uint64_t>() <= static_cast<std::uint64_t>(std::numeric_limits<int>::max())) {
+                if (value.get<std::uint64_t>() <=
+                    static_cast<std::uint64_t>(std::numeric_limits<int>::max())) {
                     return static_cast<int>(value.get<std::uint64_t>());
                 }
             } else {
                 const auto whole = value.get<std::int64_t>();
-                if (whole >= std::numeric_limits<int>::min() && whole <= std::numeric_limits<int>::max()) {
+                if (whole >= std::numeric_limits<int>::min() &&
+                    whole <= std::numeric_limits<int>::max()) {
                     return static_cast<int>(whole);
                 }
             }
         } else if (value.is_number_float()) {
             const double real = value.get<double>();
-            if (std::isfinite(real) && real == std::trunc(real) && std::fabs(real) <= 2147483647.0) {
+            if (std::isfinite(real) && real == std::trunc(real) &&
+                std::fabs(real) <= 2147483647.0) {
                 return static_cast<int>(real);
             }
         }
         throw BadValue(key, "an integer", value);
     }
 
-private:
+  private:
     const Json& record_;
 };
 
@@ -119,7 +121,8 @@ cv::Mat read_matrix(const Json& value) {
         if (!cells.is_array() || cells.size() != 3) throw BadValue(key, expected, value);
         for (int column = 0; column < 3; ++column) {
             const Json& cell = cells[static_cast<size_t>(column)];
-            if (!cell.is_number() || !std::isfinite(cell.get<double>())) throw BadValue(key, expected, value);
+            if (!cell.is_number() || !std::isfinite(cell.get<double>()))
+                throw BadValue(key, expected, value);
             matrix.at<double>(row, column) = cell.get<double>();
         }
     }
@@ -164,7 +167,8 @@ Json CameraApp::get_current_settings_dict() const {
     record["focus"] = focus;
     record["exposure"] = exposure_slider_value();
     record["camera_index"] = camera_index;
-    record["pixels_per_inch"] = processor->pixels_per_inch ? Json(*processor->pixels_per_inch) : Json(nullptr);
+    record["pixels_per_inch"] =
+        processor->pixels_per_inch ? Json(*processor->pixels_per_inch) : Json(nullptr);
     if (perspective_matrix && perspective_size) {
         cv::Mat matrix;
         perspective_matrix->convertTo(matrix, CV_64F);
@@ -174,7 +178,8 @@ Json CameraApp::get_current_settings_dict() const {
                 {matrix.at<double>(row, 0), matrix.at<double>(row, 1), matrix.at<double>(row, 2)}));
         }
         record["perspective_matrix"] = rows;
-        record["perspective_size"] = Json::array({perspective_size->width, perspective_size->height});
+        record["perspective_size"] =
+            Json::array({perspective_size->width, perspective_size->height});
     } else {
         record["perspective_matrix"] = nullptr;
         record["perspective_size"] = nullptr;
@@ -217,7 +222,8 @@ std::vector<std::string> CameraApp::apply_settings_dict(const Json& settings) {
     std::optional<double> loaded_scale;
     apply([&] {
         const Json* stored = read.find("pixels_per_inch");
-        if (stored != nullptr && stored->is_null()) throw BadValue("pixels_per_inch", "a finite number", *stored);
+        if (stored != nullptr && stored->is_null())
+            throw BadValue("pixels_per_inch", "a finite number", *stored);
         loaded_scale = read.real("pixels_per_inch", 100.0);
         processor->set_scale(*loaded_scale);
     });
@@ -247,7 +253,8 @@ std::vector<std::string> CameraApp::apply_settings_dict(const Json& settings) {
     // 5. Controls, once the window has them; their handlers do not run.
     if (brightness_slider && contrast_slider && focus_slider && exposure_slider) {
         push_loaded_values_into_sliders();
-        if (camera && camera->is_opened()) camera->set(cv::CAP_PROP_EXPOSURE, exposure_slider_value());
+        if (camera && camera->is_opened())
+            camera->set(cv::CAP_PROP_EXPOSURE, exposure_slider_value());
     }
 
     // 6. Scale status.
@@ -258,7 +265,8 @@ std::vector<std::string> CameraApp::apply_settings_dict(const Json& settings) {
 }
 
 bool CameraApp::save_settings(std::string* error) {
-    const std::optional<std::string> failure = write_store(get_settings_file(), get_current_settings_dict());
+    const std::optional<std::string> failure =
+        write_store(get_settings_file(), get_current_settings_dict());
     if (!failure) return true;
     print_line("Could not save settings: " + *failure);
     if (error) *error = *failure;
@@ -306,7 +314,8 @@ void CameraApp::save_current_as_default() {
     std::string error;
     if (!save_settings(&error)) {
         // Saying "Saved" after a failed write would be a false report.
-        prompts().show_error(root, "Error", "Could not save settings:\n" + QString::fromStdString(error));
+        prompts().show_error(root, "Error",
+                             "Could not save settings:\n" + QString::fromStdString(error));
         return;
     }
     prompts().show_info(root, "Saved",

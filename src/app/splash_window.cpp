@@ -1,7 +1,6 @@
 #include "app/splash_window.h"
 
 #include <QGuiApplication>
-#include <algorithm>
 #include <QIcon>
 #include <QImage>
 #include <QLabel>
@@ -10,6 +9,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <opencv2/imgproc.hpp>
 
 namespace orvelle {
@@ -77,7 +77,8 @@ SplashWindow::SplashWindow(const QString& icon_path) {
     }
     add(line("Orvelle", 24, true, "white"), 10);
     add(line("Version 1.0", 10, false, "#ecf0f1"), 5);
-    add(line("Please be patient while we\nwake up the tiny engineers...", 14, false, "#3498db"), 20);
+    add(line("Please be patient while we\nwake up the tiny engineers...", 14, false, "#3498db"),
+        20);
     dots_ = line("", 14, false, "#3498db");
     add(dots_, 5);
     layout->addStretch(1);

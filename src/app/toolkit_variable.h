@@ -10,7 +10,7 @@ namespace orvelle {
 // through one control reaches every bound control at once.
 template <typename T>
 class ToolkitVariable {
-public:
+  public:
     explicit ToolkitVariable(T initial = T{}) : value_(std::move(initial)) {}
 
     const T& get() const { return value_; }
@@ -26,7 +26,7 @@ public:
         listeners_.push_back(std::move(listener));
     }
 
-private:
+  private:
     T value_;
     std::vector<std::function<void(const T&)>> listeners_;
 };

@@ -11,17 +11,16 @@
 
 #include "camera/board_search.h"
 #include "support/atomic_file.h"
+#include "support/diagnostics.h"
 #include "support/number_format.h"
 #include "support/text_case.h"
 #include "support/working_folder.h"
-#include "support/diagnostics.h"
 
 namespace orvelle {
 
 namespace {
 
 using Json = nlohmann::ordered_json;
-
 
 std::string size_text(cv::Size size) {
     return "(" + std::to_string(size.width) + ", " + std::to_string(size.height) + ")";

@@ -9,7 +9,7 @@ namespace orvelle {
 // The camera as the program uses it: the seam between the commands and
 // cv::VideoCapture, so tests can script devices and frames.
 class CameraDevice {
-public:
+  public:
     virtual ~CameraDevice() = default;
 
     // Opens device `index` with the given OpenCV backend (cv::CAP_DSHOW,
@@ -25,7 +25,7 @@ public:
 
 // The real camera (or a video file, for tests on machines without one).
 class VideoCaptureDevice final : public CameraDevice {
-public:
+  public:
     bool open(int index, int backend) override;
     bool is_opened() const override;
     bool set(int property, double value) override;
@@ -36,7 +36,7 @@ public:
     // Opens a video file instead of a device.
     bool open_file(const std::string& path);
 
-private:
+  private:
     cv::VideoCapture capture_;
 };
 

@@ -12,8 +12,8 @@
 #include <string>
 #include <unordered_map>
 
-#include "support/number_format.h"
 #include "support/diagnostics.h"
+#include "support/number_format.h"
 
 namespace orvelle {
 
@@ -22,7 +22,6 @@ namespace {
 // A sane ceiling for the perfect grid; a real sheet has a few thousand
 // crossings, and a mistyped spacing must not exhaust the memory.
 constexpr double kMaxIdealPoints = 1e6;
-
 
 CorrectionMaps failure(const std::string& line) {
     print_line(line);
@@ -262,8 +261,8 @@ CorrectionMaps create_correction_map(const cv::Mat& image, const std::vector<cv:
         max_x = std::max(max_x, p.x);
         max_y = std::max(max_y, p.y);
     }
-    print_line("Grid bounds: (" + format_fixed(min_x, 1) + ", " + format_fixed(min_y, 1) + ") to (" +
-        format_fixed(max_x, 1) + ", " + format_fixed(max_y, 1) + ")");
+    print_line("Grid bounds: (" + format_fixed(min_x, 1) + ", " + format_fixed(min_y, 1) +
+               ") to (" + format_fixed(max_x, 1) + ", " + format_fixed(max_y, 1) + ")");
 
     // Rounding halves to even, as the default floating-point mode does.
     const double column_count = std::nearbyint((static_cast<double>(max_x) - min_x) / q) + 1;
@@ -307,7 +306,8 @@ CorrectionMaps create_correction_map(const cv::Mat& image, const std::vector<cv:
         shift_y(sample_rows, sample_columns, CV_32F);
     for (int i = 0; i < samples; ++i) {
         if (i % 1000 == 0)
-            print_line("  Processing point " + std::to_string(i) + "/" + std::to_string(samples) + "...");
+            print_line("  Processing point " + std::to_string(i) + "/" + std::to_string(samples) +
+                       "...");
         const int row = i / sample_columns, column = i % sample_columns;
         const cv::Point2d p(static_cast<double>(column) * step, static_cast<double>(row) * step);
         cv::Point2d source = p;

@@ -11,10 +11,10 @@
 
 #include "camera/grid_detection.h"
 #include "patterns/grid_pattern.h"
+#include "support/diagnostics.h"
 #include "support/npz.h"
 #include "support/number_format.h"
 #include "support/working_folder.h"
-#include "support/diagnostics.h"
 
 namespace orvelle {
 
@@ -24,7 +24,6 @@ namespace {
 
 // The remapping of the toolkit addresses pixels with 16-bit offsets.
 constexpr std::size_t kMaxMapSide = SHRT_MAX - 1;
-
 
 fs::path default_config_dir() {
     const fs::path dir = working_folder().config_dir;

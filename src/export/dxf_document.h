@@ -64,7 +64,7 @@ bool fixed_meta_data();
 // tables, blocks, model space entities and objects, and the handle counter
 // that gives every one of them its handle.
 class DxfDocument {
-public:
+  public:
     // A new drawing with every required table entry, block and object.
     DxfDocument();
 
@@ -96,7 +96,7 @@ public:
     std::vector<Record>& objects() { return objects_; }
     CommonHandles& common() { return common_; }
 
-private:
+  private:
     void check_layer(const std::string& layer) const;
     void write_entity(TagWriter& out, const Entity& entity, Handle handle) const;
 

@@ -1,8 +1,8 @@
 #include "export/dxf_exporter.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <cmath>
+#include <filesystem>
 #include <opencv2/imgproc.hpp>
 #include <optional>
 #include <stdexcept>

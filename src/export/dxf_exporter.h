@@ -19,7 +19,7 @@ struct ExportStatistics {
 // Writes contours as an inch-based DXF drawing, converting with the scale in
 // force in the shared processor at the moment of writing.
 class DXFExporter {
-public:
+  public:
     explicit DXFExporter(ImageProcessor& processor) : processor_(processor) {}
 
     // The first contour goes on layer OUTLINE, each later one on HOLE_{n},
@@ -36,7 +36,7 @@ public:
     static std::vector<cv::Point2d> apply_thickness_correction(
         const std::vector<cv::Point2d>& points, double thickness);
 
-private:
+  private:
     ImageProcessor& processor_;
 };
 

@@ -16,7 +16,7 @@ struct HeaderVariable {
 // The HEADER section: the variables of a new R2010 drawing in file order.
 // Setting a variable keeps its position and group code.
 class DxfHeader {
-public:
+  public:
     // Every variable of the template with its default value.
     static DxfHeader r2010_template();
 
@@ -30,7 +30,7 @@ public:
 
     void write(TagWriter& out) const;
 
-private:
+  private:
     HeaderVariable& find(std::string_view name);
     void set_single(std::string_view name, Tag value);
 

@@ -34,13 +34,13 @@ void append_point(Tags& tags, int code, double x, double y, double z);
 // Writes tags as ASCII DXF: the group code right-aligned in three columns on
 // one line, the value on the next.
 class TagWriter {
-public:
+  public:
     void write(const Tag& tag);
     void write(const Tags& tags);
     void write(int code, std::string_view value);
     const std::string& text() const { return out_; }
 
-private:
+  private:
     std::string out_;
 };
 

@@ -23,7 +23,6 @@ QLabel* make_label(const QString& text, int point_size, bool bold, Qt::Alignment
     return label;
 }
 
-
 QString with_dimensions(QString text, double rect_width, double rect_height) {
     return text.replace("{rect_width}", shortest_text(rect_width))
         .replace("{rect_height}", shortest_text(rect_height));

@@ -44,7 +44,7 @@ struct CornerPickerProfile {
 // list belongs to the opener and must outlive the window.
 class CornerPicker final : public QWidget {
     Q_OBJECT
-public:
+  public:
     static constexpr double kZoomStep = 1.3;
     static constexpr double kMaxZoom = 16.0;
 
@@ -89,7 +89,7 @@ public:
     QPushButton* reset_button() const { return reset_button_; }
     QPushButton* cancel_button() const { return cancel_button_; }
 
-private:
+  private:
     QWidget* build_controls();
     void show_review_buttons();
     void remove_review_buttons();

@@ -8,7 +8,7 @@ namespace orvelle {
 // A spin box whose limits bind the arrow buttons only: a value typed into it
 // is kept as typed, even outside the limits, and read when the caller asks.
 class FreeSpinBox : public QAbstractSpinBox {
-public:
+  public:
     // `whole` boxes show and read integers; the others reals.
     FreeSpinBox(double minimum, double maximum, double step, bool whole, QWidget* parent = nullptr);
 
@@ -20,11 +20,11 @@ public:
 
     void stepBy(int steps) override;
 
-protected:
+  protected:
     StepEnabled stepEnabled() const override;
     QValidator::State validate(QString& input, int& position) const override;
 
-private:
+  private:
     double minimum_;
     double maximum_;
     double step_;

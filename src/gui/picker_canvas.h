@@ -36,7 +36,7 @@ struct PickerDrawing {
 // Mouse input goes to the callbacks as canvas pixel positions.
 class PickerCanvas final : public QWidget {
     Q_OBJECT
-public:
+  public:
     static constexpr int kWidth = 800;
     static constexpr int kHeight = 600;
 
@@ -54,7 +54,7 @@ public:
     std::function<void()> on_double_click;
     std::function<void(int x, int y)> on_move;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -62,7 +62,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
-private:
+  private:
     MarkerStyle style_;
     PickerDrawing drawing_;
 };

@@ -6,14 +6,12 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
+
 #include "gui/widget_style.h"
 
 namespace orvelle {
 
-namespace {
-
-
-}  // namespace
+namespace {}  // namespace
 
 PresetsWindow::PresetsWindow(QWidget* parent, const std::vector<std::string>& names) {
     dialog = new QDialog(parent);
@@ -89,7 +87,8 @@ void PresetsWindow::remove_name(const std::string& name) {
 
 std::vector<std::string> PresetsWindow::names() const {
     std::vector<std::string> result;
-    for (int row = 0; row < list->count(); ++row) result.push_back(list->item(row)->text().toStdString());
+    for (int row = 0; row < list->count(); ++row)
+        result.push_back(list->item(row)->text().toStdString());
     return result;
 }
 

@@ -15,7 +15,7 @@ namespace orvelle {
 // Load Selected, Delete Selected and Close. What the buttons do is the
 // command's (`on_load`, `on_delete`).
 class PresetsWindow {
-public:
+  public:
     // `names` in the order they are to be listed.
     PresetsWindow(QWidget* parent, const std::vector<std::string>& names);
     ~PresetsWindow();

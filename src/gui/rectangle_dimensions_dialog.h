@@ -18,7 +18,7 @@ struct RectangleSize {
 // pair of positive numbers closes it with a result.
 class RectangleDimensionsDialog final : public QDialog {
     Q_OBJECT
-public:
+  public:
     RectangleDimensionsDialog(QWidget* parent, Prompts& prompts, const QString& width_label,
                               const QString& height_label);
 
@@ -32,7 +32,7 @@ public:
     QLineEdit* height_entry() const { return height_entry_; }
     const std::optional<RectangleSize>& result_size() const { return result_; }
 
-private:
+  private:
     Prompts& prompts_;
     QLineEdit* width_entry_ = nullptr;
     QLineEdit* height_entry_ = nullptr;

@@ -12,7 +12,7 @@ namespace orvelle {
 // showed for it. The opener wires the Calculate & Apply button.
 class ScaleAdjustmentWindow final : public QWidget {
     Q_OBJECT
-public:
+  public:
     ScaleAdjustmentWindow(QWidget* owner, double pixels_per_inch);
 
     QLineEdit* known_entry = nullptr;

@@ -12,7 +12,7 @@ namespace orvelle {
 // length, or takes one typed directly. The opener wires Calculate and Apply.
 class ScaleMultiplierWindow final : public QWidget {
     Q_OBJECT
-public:
+  public:
     ScaleMultiplierWindow(QWidget* owner, double pixels_per_inch, double scale_multiplier);
 
     QLineEdit* known_entry = nullptr;

@@ -12,10 +12,10 @@
 #include <cmath>
 
 #include "gui/free_spin_box.h"
+#include "gui/widget_style.h"
 #include "platform/prompts.h"
 #include "processing/image_processor.h"
 #include "support/number_format.h"
-#include "gui/widget_style.h"
 
 namespace orvelle {
 
@@ -23,8 +23,9 @@ namespace {
 
 constexpr double kEpsilonUnit = 0.0001;  // one step of the simplification slider
 
-
-int chars_wide(const QWidget* widget, int n) { return widget->fontMetrics().horizontalAdvance('0') * n + 6; }
+int chars_wide(const QWidget* widget, int n) {
+    return widget->fontMetrics().horizontalAdvance('0') * n + 6;
+}
 
 QLabel* section(const char* text) {
     auto* label = new QLabel(text);
@@ -38,7 +39,6 @@ QLabel* small_note(const char* text) {
     label->setContentsMargins(20, 0, 0, 0);
     return label;
 }
-
 
 // A row: a caption 20 characters wide, the control, then a note 5 pixels on.
 QWidget* row(const char* caption, QWidget* control, const char* note = nullptr, int stretch = 0) {
@@ -67,8 +67,9 @@ FreeSpinBox* spin_box(double minimum, double maximum, double step, bool whole, d
 
 }  // namespace
 
-SettingsDialog::SettingsDialog(QWidget* parent, ImageProcessor& processor_, Prompts& prompts, double epsilon_,
-                               double min_line_, double max_line_, int grayscale_levels_)
+SettingsDialog::SettingsDialog(QWidget* parent, ImageProcessor& processor_, Prompts& prompts,
+                               double epsilon_, double min_line_, double max_line_,
+                               int grayscale_levels_)
     : processor(processor_),
       epsilon(epsilon_),
       min_line(min_line_),
@@ -130,11 +131,13 @@ SettingsDialog::SettingsDialog(QWidget* parent, ImageProcessor& processor_, Prom
         layout->addWidget(threshold_label);
     }
     content->addWidget(manual_frame);
-    QObject::connect(threshold_var, &QSlider::valueChanged, dialog, [this] { update_threshold_label(); });
+    QObject::connect(threshold_var, &QSlider::valueChanged, dialog,
+                     [this] { update_threshold_label(); });
     update_threshold_label();
 
-    auto* help = small_note("Adaptive: Best for uneven lighting\nOtsu: Auto threshold for even lighting\n"
-                            "Manual: Fixed threshold (0-255)");
+    auto* help = small_note(
+        "Adaptive: Best for uneven lighting\nOtsu: Auto threshold for even lighting\n"
+        "Manual: Fixed threshold (0-255)");
     help->setStyleSheet("color: grey;");
     content->addWidget(help);
     content->addSpacing(10);
@@ -270,13 +273,17 @@ void SettingsDialog::cancel() {
     dialog->reject();
 }
 
-void SettingsDialog::on_threshold_change() { manual_frame->setVisible(thresh_var->currentText() == "manual"); }
+void SettingsDialog::on_threshold_change() {
+    manual_frame->setVisible(thresh_var->currentText() == "manual");
+}
 
 void SettingsDialog::update_epsilon_label() {
     epsilon_label->setText(QString::fromStdString(format_fixed(epsilon_value, 4)));
 }
 
-void SettingsDialog::update_threshold_label() { threshold_label->setText(QString::number(threshold_var->value())); }
+void SettingsDialog::update_threshold_label() {
+    threshold_label->setText(QString::number(threshold_var->value()));
+}
 
 void SettingsDialog::set_epsilon(double value) {
     epsilon_value = value;

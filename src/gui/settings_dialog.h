@@ -24,9 +24,10 @@ struct SettingsResult {
 // The modal Processing Settings dialog: writes the preprocessing values into
 // the processor on Apply and returns the three export values.
 class SettingsDialog {
-public:
-    SettingsDialog(QWidget* parent, ImageProcessor& processor, Prompts& prompts, double epsilon = 0.001,
-                   double min_line = 0.01, double max_line = 12.0, int grayscale_levels = 256);
+  public:
+    SettingsDialog(QWidget* parent, ImageProcessor& processor, Prompts& prompts,
+                   double epsilon = 0.001, double min_line = 0.01, double max_line = 12.0,
+                   int grayscale_levels = 256);
     ~SettingsDialog();
     SettingsDialog(const SettingsDialog&) = delete;
     SettingsDialog& operator=(const SettingsDialog&) = delete;
@@ -64,7 +65,7 @@ public:
     QLabel* threshold_label = nullptr;
     QLabel* epsilon_label = nullptr;
 
-private:
+  private:
     void set_epsilon(double value);
 
     Prompts& prompts_;

@@ -18,10 +18,10 @@
 
 #include "app/qt_image.h"
 #include "camera/spatial_calibration.h"
-#include "platform/prompts.h"
-#include "support/number_format.h"
 #include "gui/widget_style.h"
+#include "platform/prompts.h"
 #include "support/diagnostics.h"
+#include "support/number_format.h"
 
 namespace orvelle {
 
@@ -30,13 +30,11 @@ namespace {
 constexpr int kCanvasWidth = 800;
 constexpr int kCanvasHeight = 500;
 
-
-
 void print_debug_lines(const std::string& path, const cv::Mat& image) {
     print_line("\n=== SPATIAL CALIBRATION DEBUG ===");
     print_line("Image path: " + path);
-    print_line("Image shape: (" + std::to_string(image.rows) + ", " + std::to_string(image.cols) + ", " +
-        std::to_string(image.channels()) + ")");
+    print_line("Image shape: (" + std::to_string(image.rows) + ", " + std::to_string(image.cols) +
+               ", " + std::to_string(image.channels()) + ")");
     print_line("Expected: Single camera capture (e.g., 4000×3000)");
     print_line("If width > height by 3x, you're using the PROCESSED visualization!");
     print_line(std::string(50, '=') + "\n");

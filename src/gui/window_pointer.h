@@ -11,7 +11,7 @@ namespace orvelle {
 // without its definition.
 template <class Window>
 class WindowPointer {
-public:
+  public:
     WindowPointer() = default;
     ~WindowPointer() { delete window_.data(); }
     WindowPointer(const WindowPointer&) = delete;
@@ -29,7 +29,7 @@ public:
         if (window_) window_->close();
     }
 
-private:
+  private:
     QPointer<QWidget> window_;
 };
 

@@ -11,7 +11,7 @@ namespace orvelle {
 // 1.0 only fills the entry; the opener wires Apply & Save.
 class YMultiplierWindow final : public QWidget {
     Q_OBJECT
-public:
+  public:
     YMultiplierWindow(QWidget* owner, double y_multiplier);
 
     QLineEdit* entry = nullptr;

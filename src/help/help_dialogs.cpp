@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 #include <QWidget>
 #include <algorithm>
+
 #include "gui/widget_style.h"
 
 // The page texts live in a resource of a static library; naming its
@@ -31,20 +32,24 @@ namespace {
 struct HelpPage {
     const char* resource;  // file name below :/help/
     const char* title;
-    int width, height;     // window, pixels
-    int columns, lines;    // text area, characters x lines
+    int width, height;   // window, pixels
+    int columns, lines;  // text area, characters x lines
 };
 
-constexpr HelpPage kGettingStarted{"getting_started.txt", "Getting Started - Orvelle", 700, 600, 80, 30};
-constexpr HelpPage kCameraCalibration{"camera_calibration.txt", "Camera Calibration Guide", 700, 600, 80, 30};
-constexpr HelpPage kScaleCalibration{"scale_calibration.txt", "Scale Calibration Guide", 700, 600, 80, 30};
-constexpr HelpPage kPerspectiveCorrection{"perspective_correction.txt", "Perspective Correction Guide",
-                                          700, 600, 80, 30};
-constexpr HelpPage kProcessingSettings{"processing_settings.txt", "Processing Settings Guide", 700, 600,
-                                       80, 30};
-constexpr HelpPage kControlsReference{"controls_reference.txt", "Controls Reference", 700, 500, 80, 25};
-constexpr HelpPage kTroubleshooting{"troubleshooting.txt", "Troubleshooting Guide", 700, 600, 80, 30};
-
+constexpr HelpPage kGettingStarted{
+    "getting_started.txt", "Getting Started - Orvelle", 700, 600, 80, 30};
+constexpr HelpPage kCameraCalibration{
+    "camera_calibration.txt", "Camera Calibration Guide", 700, 600, 80, 30};
+constexpr HelpPage kScaleCalibration{
+    "scale_calibration.txt", "Scale Calibration Guide", 700, 600, 80, 30};
+constexpr HelpPage kPerspectiveCorrection{
+    "perspective_correction.txt", "Perspective Correction Guide", 700, 600, 80, 30};
+constexpr HelpPage kProcessingSettings{
+    "processing_settings.txt", "Processing Settings Guide", 700, 600, 80, 30};
+constexpr HelpPage kControlsReference{
+    "controls_reference.txt", "Controls Reference", 700, 500, 80, 25};
+constexpr HelpPage kTroubleshooting{
+    "troubleshooting.txt", "Troubleshooting Guide", 700, 600, 80, 30};
 
 QString page_text(const char* resource) {
     init_help_resources();
@@ -55,16 +60,17 @@ QString page_text(const char* resource) {
 
 // A wrapped text area that asks for room for a number of characters and lines.
 class PageTextArea final : public QPlainTextEdit {
-public:
+  public:
     PageTextArea(int columns, int lines) : columns_(columns), lines_(lines) {}
 
     QSize sizeHint() const override {
         const QFontMetrics metrics(font());
         const int frame = 2 * frameWidth() + 2 * static_cast<int>(document()->documentMargin());
-        return {metrics.averageCharWidth() * columns_ + frame, metrics.lineSpacing() * lines_ + frame};
+        return {metrics.averageCharWidth() * columns_ + frame,
+                metrics.lineSpacing() * lines_ + frame};
     }
 
-private:
+  private:
     int columns_, lines_;
 };
 
@@ -117,8 +123,9 @@ QLabel* label(const QString& text, const QFont& font) {
 // them (the larger of the two wishes) and the frame's margin counts as space
 // at its edges, which keeps the About window's content within 400 pixels.
 class SpacedStack {
-public:
-    SpacedStack(QVBoxLayout* layout, int margin) : layout_(layout), margin_(margin), pending_(margin) {
+  public:
+    SpacedStack(QVBoxLayout* layout, int margin)
+        : layout_(layout), margin_(margin), pending_(margin) {
         layout_->setContentsMargins(margin, 0, margin, 0);
         layout_->setSpacing(0);
     }
@@ -130,7 +137,7 @@ public:
     }
     void finish() { layout_->addSpacing(std::max(pending_, margin_)); }
 
-private:
+  private:
     QVBoxLayout* layout_;
     int margin_;
     int pending_;
@@ -139,13 +146,19 @@ private:
 }  // namespace
 
 void HelpDialogs::show_getting_started(QWidget* parent) { show_page(parent, kGettingStarted); }
-void HelpDialogs::show_camera_calibration(QWidget* parent) { show_page(parent, kCameraCalibration); }
+void HelpDialogs::show_camera_calibration(QWidget* parent) {
+    show_page(parent, kCameraCalibration);
+}
 void HelpDialogs::show_scale_calibration(QWidget* parent) { show_page(parent, kScaleCalibration); }
 void HelpDialogs::show_perspective_correction(QWidget* parent) {
     show_page(parent, kPerspectiveCorrection);
 }
-void HelpDialogs::show_processing_settings(QWidget* parent) { show_page(parent, kProcessingSettings); }
-void HelpDialogs::show_controls_reference(QWidget* parent) { show_page(parent, kControlsReference); }
+void HelpDialogs::show_processing_settings(QWidget* parent) {
+    show_page(parent, kProcessingSettings);
+}
+void HelpDialogs::show_controls_reference(QWidget* parent) {
+    show_page(parent, kControlsReference);
+}
 void HelpDialogs::show_troubleshooting(QWidget* parent) { show_page(parent, kTroubleshooting); }
 
 void HelpDialogs::show_about(QWidget* parent) {
@@ -182,8 +195,7 @@ void HelpDialogs::show_about(QWidget* parent) {
     features_layout->addWidget(feature_lines, 1);
     stack.add(features, 10, 1);
 
-    QLabel* credits =
-        label("Built with Qt, OpenCV, libharu, nlohmann-json and libzip", arial(9));
+    QLabel* credits = label("Built with Qt, OpenCV, libharu, nlohmann-json and libzip", arial(9));
     credits->setStyleSheet("color: grey;");
     stack.add(credits, 10);
     stack.finish();

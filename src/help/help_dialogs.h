@@ -8,7 +8,7 @@ namespace orvelle {
 // Each operation opens a new window that stays above `parent` without
 // blocking it, and returns at once; several copies may be open together.
 class HelpDialogs {
-public:
+  public:
     static void show_getting_started(QWidget* parent);
     static void show_camera_calibration(QWidget* parent);
     static void show_scale_calibration(QWidget* parent);

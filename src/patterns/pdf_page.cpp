@@ -267,7 +267,8 @@ void PdfPage::save(const std::filesystem::path& file) {
     HPDF_UINT32 size = static_cast<HPDF_UINT32>(content.size());
     HPDF_ReadFromStream(doc_of(doc_), reinterpret_cast<HPDF_BYTE*>(content.data()), &size);
     check();
-    if (size != content.size()) throw std::runtime_error("the PDF writer returned a short document");
+    if (size != content.size())
+        throw std::runtime_error("the PDF writer returned a short document");
     write_file_atomically(file, content);
 }
 

@@ -27,8 +27,8 @@ bool DialogPrompts::ask_yes_no(QWidget* parent, const QString& title, const QStr
 }
 
 std::optional<double> DialogPrompts::ask_real(QWidget* parent, const QString& title,
-                                              const QString& text, double initial,
-                                              double minimum, double maximum) {
+                                              const QString& text, double initial, double minimum,
+                                              double maximum) {
     QString entered = QString::number(initial, 'g', 17);
     for (;;) {
         bool accepted = false;
@@ -54,7 +54,8 @@ std::optional<double> DialogPrompts::ask_real(QWidget* parent, const QString& ti
 std::optional<QString> DialogPrompts::ask_text(QWidget* parent, const QString& title,
                                                const QString& text) {
     bool accepted = false;
-    const QString entered = QInputDialog::getText(parent, title, text, QLineEdit::Normal, {}, &accepted);
+    const QString entered =
+        QInputDialog::getText(parent, title, text, QLineEdit::Normal, {}, &accepted);
     if (!accepted) return std::nullopt;
     return entered;
 }

@@ -11,7 +11,7 @@ namespace orvelle {
 // Every message box, input prompt and file chooser of the program goes
 // through this seam, so tests can script the answers and record the texts.
 class Prompts {
-public:
+  public:
     virtual ~Prompts() = default;
 
     virtual void show_info(QWidget* parent, const QString& title, const QString& text) = 0;
@@ -40,7 +40,7 @@ public:
 
 // Real message boxes, input dialogs and file choosers.
 class DialogPrompts final : public Prompts {
-public:
+  public:
     void show_info(QWidget* parent, const QString& title, const QString& text) override;
     void show_warning(QWidget* parent, const QString& title, const QString& text) override;
     void show_error(QWidget* parent, const QString& title, const QString& text) override;

@@ -21,7 +21,8 @@ void set_native_window_icon(QWidget* window, const QString& icon_path) {
     HANDLE small_icon = LoadImageW(nullptr, path.c_str(), IMAGE_ICON, 16, 16, LR_LOADFROMFILE);
     HANDLE big_icon = LoadImageW(nullptr, path.c_str(), IMAGE_ICON, 48, 48, LR_LOADFROMFILE);
     // The handles live as long as the program.
-    if (small_icon) SendMessageW(frame, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small_icon));
+    if (small_icon)
+        SendMessageW(frame, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small_icon));
     if (big_icon) SendMessageW(frame, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big_icon));
 #else
     (void)window;
@@ -33,11 +34,11 @@ namespace {
 
 // Gives each top-level window the icon when it is first shown.
 class ToplevelIconFilter final : public QObject {
-public:
+  public:
     explicit ToplevelIconFilter(QString icon_path, QObject* parent)
         : QObject(parent), icon_path_(std::move(icon_path)), icon_(icon_path_) {}
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Show && watched->isWidgetType()) {
             auto* widget = static_cast<QWidget*>(watched);
@@ -50,7 +51,7 @@ protected:
         return false;
     }
 
-private:
+  private:
     QString icon_path_;
     QIcon icon_;
 };

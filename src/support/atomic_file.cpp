@@ -33,7 +33,8 @@ void write_file_atomically(const fs::path& path, std::string_view content) {
     {
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
         if (!out) {
-            throw std::runtime_error("Could not write " + path.string() + ": " + std::strerror(errno));
+            throw std::runtime_error("Could not write " + path.string() + ": " +
+                                     std::strerror(errno));
         }
         out.write(content.data(), static_cast<std::streamsize>(content.size()));
         out.flush();

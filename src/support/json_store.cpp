@@ -71,7 +71,8 @@ void append_value(std::string& out, const Json& value, int depth) {
             // nlohmann prints reals from 1e15 on in exponent form and its
             // Grisu2 output is not always the shortest; Python's repr is.
             const double real = value.get<double>();
-            if (!std::isfinite(real)) throw std::runtime_error("a non-finite number cannot be stored");
+            if (!std::isfinite(real))
+                throw std::runtime_error("a non-finite number cannot be stored");
             out += format_shortest(real);
             return;
         }
@@ -96,9 +97,11 @@ void write_json_store(const std::filesystem::path& path, const nlohmann::ordered
 
 nlohmann::ordered_json read_json_store(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("Could not read " + path.string() + ": " + std::strerror(errno));
+    if (!in)
+        throw std::runtime_error("Could not read " + path.string() + ": " + std::strerror(errno));
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) throw std::runtime_error("Could not read " + path.string() + ": " + std::strerror(errno));
+    if (in.bad())
+        throw std::runtime_error("Could not read " + path.string() + ": " + std::strerror(errno));
     try {
         return Json::parse(text);
     } catch (const nlohmann::json::exception& error) {

@@ -14,8 +14,9 @@ std::string format_shortest(double value) {
     // with the same switch points as Python's repr.
     const double magnitude = std::fabs(value);
     const bool scientific = magnitude != 0.0 && (magnitude < 1e-4 || magnitude >= 1e16);
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, value,
-                                scientific ? std::chars_format::scientific : std::chars_format::fixed);
+    auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, value,
+                      scientific ? std::chars_format::scientific : std::chars_format::fixed);
     std::string text(buffer, result.ptr);
     if (!scientific && text.find('.') == std::string::npos) text += ".0";
     return text;

@@ -88,16 +88,23 @@ TEST_P(CameraFallbackTest, TriesDevicesInTheFallbackOrder) {
 
 INSTANTIATE_TEST_SUITE_P(
     Orders, CameraFallbackTest,
-    ::testing::Values(
-        FallbackCase{"StoredTwoFallsBackToZero", {0}, 2, {2, 0}, 0,
-                     {"Camera 2 not available, trying camera 0..."}},
-        FallbackCase{"StoredZeroTriesNothingElse", {1}, 0, {0}, -1, {}},
-        FallbackCase{"StoredOneTriesOneZeroOneTwo", {2}, 1, {1, 0, 1, 2}, 2,
-                     {"Camera 1 not available, trying camera 0...",
-                      "Camera 0 not available, trying camera 1...",
-                      "Camera 0 not available, trying camera 2..."}},
-        FallbackCase{"StoredOnePresent", {0, 1}, 1, {1}, 1, {}},
-        FallbackCase{"NothingAnywhere", {}, 2, {2, 0, 1, 2}, -1, {}}),
+    ::testing::Values(FallbackCase{"StoredTwoFallsBackToZero",
+                                   {0},
+                                   2,
+                                   {2, 0},
+                                   0,
+                                   {"Camera 2 not available, trying camera 0..."}},
+                      FallbackCase{"StoredZeroTriesNothingElse", {1}, 0, {0}, -1, {}},
+                      FallbackCase{"StoredOneTriesOneZeroOneTwo",
+                                   {2},
+                                   1,
+                                   {1, 0, 1, 2},
+                                   2,
+                                   {"Camera 1 not available, trying camera 0...",
+                                    "Camera 0 not available, trying camera 1...",
+                                    "Camera 0 not available, trying camera 2..."}},
+                      FallbackCase{"StoredOnePresent", {0, 1}, 1, {1}, 1, {}},
+                      FallbackCase{"NothingAnywhere", {}, 2, {2, 0, 1, 2}, -1, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CameraFeedTest, OpenSetsResolutionFocusAndExposureInOrder) {
@@ -117,7 +124,8 @@ TEST_F(CameraFeedTest, OpenSetsResolutionFocusAndExposureInOrder) {
         {cv::CAP_PROP_AUTO_EXPOSURE, 1},  {cv::CAP_PROP_EXPOSURE, -6},
     };
     EXPECT_EQ(sets, expected);
-    EXPECT_NE(out.take().find("Anti-flicker enabled: Exposure set to -6 (camera: -6.0)\n"), std::string::npos);
+    EXPECT_NE(out.take().find("Anti-flicker enabled: Exposure set to -6 (camera: -6.0)\n"),
+              std::string::npos);
 }
 
 TEST_F(CameraFeedTest, FullResolutionCameraIsNotAskedForLess) {
@@ -266,7 +274,8 @@ TEST(VideoCaptureDevice, ReadsFramesOfAVideoFile) {
     TempDir dir;
     const std::string path = (dir.path() / "clip.avi").string();
     {
-        cv::VideoWriter writer(path, cv::VideoWriter::fourcc('M', 'J', 'P', 'G'), 10, cv::Size(320, 240));
+        cv::VideoWriter writer(path, cv::VideoWriter::fourcc('M', 'J', 'P', 'G'), 10,
+                               cv::Size(320, 240));
         ASSERT_TRUE(writer.isOpened());
         for (int i = 0; i < 3; ++i) writer.write(cv::Mat(240, 320, CV_8UC3, cv::Scalar(0, 0, 200)));
     }

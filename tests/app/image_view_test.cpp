@@ -17,7 +17,7 @@ namespace orvelle::testing {
 namespace {
 
 class ImageViewTest : public AppFixture {
-protected:
+  protected:
     // A picture of the given size: white inside, with a one-pixel red frame.
     std::string write_picture(int width, int height, const char* name = "picture.png") {
         cv::Mat picture(height, width, CV_8UC3, cv::Scalar::all(255));
@@ -153,23 +153,25 @@ TEST_F(ImageViewTest, WheelOverTheViewAlsoScrollsTheControlPanel) {
     const int unit = app->control_scroll->viewport()->height() / 10;
 
     const QPointF at(400, 300);
-    QWheelEvent toward_user(at, app->canvas->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
-                            Qt::NoModifier, Qt::NoScrollPhase, false);
+    QWheelEvent toward_user(at, app->canvas->mapToGlobal(at), QPoint(), QPoint(0, -120),
+                            Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(app->canvas, &toward_user);
     EXPECT_EQ(bar->value(), unit);
     EXPECT_NEAR(app->zoom_level, 1.0, 1e-12);  // toward the user zooms out, already at 1.0
 
-    QWheelEvent away(at, app->canvas->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
-                     Qt::NoScrollPhase, false);
+    QWheelEvent away(at, app->canvas->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton,
+                     Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(app->canvas, &away);
     EXPECT_EQ(bar->value(), 0);
     EXPECT_NEAR(app->zoom_level, 1.2, 1e-12);
 
     // Less than a notch scrolls nothing; over the panel it scrolls once.
-    QWheelEvent small(at, at, QPoint(), QPoint(0, -60), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QWheelEvent small(at, at, QPoint(), QPoint(0, -60), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
     QApplication::sendEvent(app->control_scroll->viewport(), &small);
     EXPECT_EQ(bar->value(), 0);
-    QWheelEvent two(at, at, QPoint(), QPoint(0, -240), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QWheelEvent two(at, at, QPoint(), QPoint(0, -240), Qt::NoButton, Qt::NoModifier,
+                    Qt::NoScrollPhase, false);
     QApplication::sendEvent(app->control_scroll->viewport(), &two);
     EXPECT_EQ(bar->value(), std::min(2 * unit, bar->maximum()));
 }

@@ -5,7 +5,6 @@
 #include <fstream>
 
 #include "app/startup_error.h"
-
 #include "fakes/app_fixture.h"
 
 namespace orvelle::testing {
@@ -20,11 +19,15 @@ TEST_F(StartupTest, FirstStartCreatesTheWorkingFolderAndReportsFourFolders) {
     start();
     const std::string printed = out.take();
     const fs::path base = home.path() / "Documents" / "Orvelle";
-    for (const char* sub : {"captured_images", "calibration_images", "processed_images", "dxf_output", "config"}) {
+    for (const char* sub :
+         {"captured_images", "calibration_images", "processed_images", "dxf_output", "config"}) {
         EXPECT_TRUE(fs::is_directory(base / sub)) << sub;
     }
-    for (const char* sub : {"captured_images", "calibration_images", "processed_images", "dxf_output"}) {
-        EXPECT_NE(printed.find("Created directory: " + (base / sub).string() + "\n"), std::string::npos) << sub;
+    for (const char* sub :
+         {"captured_images", "calibration_images", "processed_images", "dxf_output"}) {
+        EXPECT_NE(printed.find("Created directory: " + (base / sub).string() + "\n"),
+                  std::string::npos)
+            << sub;
     }
     // The lens engine made the config folder and the working folder itself.
     EXPECT_EQ(printed.find("Created directory: " + (base / "config").string()), std::string::npos);
@@ -45,7 +48,8 @@ TEST_F(StartupTest, WindowIsTitledAndShownWithTheInitialControlStates) {
     EXPECT_EQ(app->save_path_label->text().toStdString(),
               (home.path() / "Documents" / "Orvelle" / "captured_images").string());
     EXPECT_TRUE(app->capture_btn->isEnabled());
-    for (QPushButton* button : {app->process_btn, app->view_btn, app->view_processed_btn, app->export_btn}) {
+    for (QPushButton* button :
+         {app->process_btn, app->view_btn, app->view_processed_btn, app->export_btn}) {
         EXPECT_FALSE(button->isEnabled()) << button->text().toStdString();
     }
     EXPECT_FALSE(app->export_action->isEnabled());
@@ -54,7 +58,9 @@ TEST_F(StartupTest, WindowIsTitledAndShownWithTheInitialControlStates) {
 
 TEST_F(StartupTest, NoCameraShowsTheErrorBeforeTheWindowAndDisablesCapture) {
     bool visible_at_error = true;
-    prompts.on_show = [&](const ScriptedPrompts::Shown&) { visible_at_error = window->isVisible(); };
+    prompts.on_show = [&](const ScriptedPrompts::Shown&) {
+        visible_at_error = window->isVisible();
+    };
     start(false);
     ASSERT_EQ(prompts.count(ScriptedPrompts::Kind::Error), 1);
     const auto& box = prompts.last();
@@ -76,25 +82,41 @@ TEST_F(StartupTest, MenusHoldEveryEntryInOrder) {
     const auto entries = [this](int menu_index) {
         QStringList texts;
         QMenu* menu = window->menuBar()->actions()[menu_index]->menu();
-        for (QAction* action : menu->actions()) texts << (action->isSeparator() ? "-" : action->text());
+        for (QAction* action : menu->actions())
+            texts << (action->isSeparator() ? "-" : action->text());
         return texts;
     };
     EXPECT_EQ(entries(0), QStringList({"Open Image...", "-", "Exit"}));
-    EXPECT_EQ(entries(1), QStringList({"Print Calibration Pattern (8.5×11)", "Generate Checkerboard (11×17)",
-                                       "Generate Perspective Pattern (11×17)", "-", "Start Camera Calibration",
-                                       "Run Camera Calibration", "-", "Spatial Grid Calibration (Beta)",
-                                       "Clear Spatial Calibration (Beta)", "-", "Set Scale (Pixels to Inches)",
-                                       "Adjust Scale from DXF", "Set Scale Multiplier", "Adjust Y Multiplier", "-",
-                                       "Setup Perspective Correction", "Clear Perspective Correction", "-",
-                                       "View Calibration Status", "-",
+    EXPECT_EQ(entries(1), QStringList({"Print Calibration Pattern (8.5×11)",
+                                       "Generate Checkerboard (11×17)",
+                                       "Generate Perspective Pattern (11×17)",
+                                       "-",
+                                       "Start Camera Calibration",
+                                       "Run Camera Calibration",
+                                       "-",
+                                       "Spatial Grid Calibration (Beta)",
+                                       "Clear Spatial Calibration (Beta)",
+                                       "-",
+                                       "Set Scale (Pixels to Inches)",
+                                       "Adjust Scale from DXF",
+                                       "Set Scale Multiplier",
+                                       "Adjust Y Multiplier",
+                                       "-",
+                                       "Setup Perspective Correction",
+                                       "Clear Perspective Correction",
+                                       "-",
+                                       "View Calibration Status",
+                                       "-",
                                        "Apply Lens Correction to Loaded Images"}));
-    EXPECT_EQ(entries(2), QStringList({"Processing Settings", "Process Image", "-", "Export to DXF", "-",
-                                       "Skip Dialogs (auto-open folder, no confirmations)"}));
-    EXPECT_EQ(entries(3), QStringList({"Save Current as Default", "-", "Save Current as New Preset...",
-                                       "Load / Manage Presets..."}));
-    EXPECT_EQ(entries(4), QStringList({"Getting Started", "Camera Calibration Guide", "Scale Calibration Guide",
-                                       "Perspective Correction Guide", "-", "Processing Settings Guide",
-                                       "Controls Reference", "-", "Troubleshooting", "-", "About"}));
+    EXPECT_EQ(entries(2), QStringList({"Processing Settings", "Process Image", "-", "Export to DXF",
+                                       "-", "Skip Dialogs (auto-open folder, no confirmations)"}));
+    EXPECT_EQ(entries(3),
+              QStringList({"Save Current as Default", "-", "Save Current as New Preset...",
+                           "Load / Manage Presets..."}));
+    EXPECT_EQ(entries(4),
+              QStringList({"Getting Started", "Camera Calibration Guide", "Scale Calibration Guide",
+                           "Perspective Correction Guide", "-", "Processing Settings Guide",
+                           "Controls Reference", "-", "Troubleshooting", "-", "About"}));
 }
 
 }  // namespace
@@ -110,7 +132,8 @@ TEST_F(StartupTest, WorkingFolderThatCannotBeCreatedStopsStartInOrder) {
     EXPECT_THROW(CameraApp(window.get(), services()), StartupError);
     ASSERT_EQ(prompts.count(ScriptedPrompts::Kind::Error), 1);
     EXPECT_EQ(prompts.last().title, "Working Folder Error");
-    EXPECT_TRUE(prompts.last().text.contains(QString::fromStdString((home.path() / "Documents").string())));
+    EXPECT_TRUE(
+        prompts.last().text.contains(QString::fromStdString((home.path() / "Documents").string())));
     EXPECT_FALSE(window->isVisible());
 }
 

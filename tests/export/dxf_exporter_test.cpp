@@ -60,7 +60,7 @@ void expect_sound_file(const nlohmann::json& d) {
 }
 
 class DxfExporterTest : public ::testing::Test {
-protected:
+  protected:
     TempDir dir;
     ImageProcessor processor;
     DXFExporter exporter{processor};

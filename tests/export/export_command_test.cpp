@@ -50,7 +50,7 @@ int count_lines_with(const std::string& text, const std::string& start) {
 }
 
 class ExportCommand : public AppFixture {
-protected:
+  protected:
     void SetUp() override {
         start();
         app->detected_contours = std::vector<std::vector<cv::Point>>{kPlate};

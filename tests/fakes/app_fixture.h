@@ -1,7 +1,8 @@
 #pragma once
 
-#include <QMainWindow>
 #include <gtest/gtest.h>
+
+#include <QMainWindow>
 #include <memory>
 
 #include "app/camera_app.h"
@@ -14,7 +15,7 @@ namespace orvelle::testing {
 
 // Records what would have been opened on the desktop.
 class RecordingDesktop final : public Desktop {
-public:
+  public:
     void open_path(const QString& path) override { opened.push_back(path); }
     std::vector<QString> opened;
 };
@@ -22,7 +23,7 @@ public:
 // A CameraApp on a fresh home folder with fake prompts, camera and desktop.
 // Tests script the camera bus and prompts before calling start().
 class AppFixture : public ::testing::Test {
-protected:
+  protected:
     TempHome home;
     ScriptedPrompts prompts;
     RecordingDesktop desktop;

@@ -27,7 +27,8 @@ std::vector<int> FakeCameraBus::tried_indices() const {
 
 double FakeCameraBus::last_set(int index, int property) const {
     for (auto call = calls.rbegin(); call != calls.rend(); ++call) {
-        if (call->index == index && call->what == "set" && call->property == property) return call->value;
+        if (call->index == index && call->what == "set" && call->property == property)
+            return call->value;
     }
     return std::numeric_limits<double>::quiet_NaN();
 }

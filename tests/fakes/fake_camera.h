@@ -17,16 +17,16 @@ struct FakeDeviceScript {
     bool throw_on_open = false;
     bool only_default_backend = false;  // refuses the DirectShow backend
     bool accept_autofocus = true;
-    int max_width = 4608;                // a larger width request is cut to this
+    int max_width = 4608;  // a larger width request is cut to this
     int max_height = 3456;
-    std::deque<cv::Mat> frames;          // delivered in order; when empty, `frame`
-    cv::Mat frame;                       // delivered on every read (empty: reads fail)
+    std::deque<cv::Mat> frames;  // delivered in order; when empty, `frame`
+    cv::Mat frame;               // delivered on every read (empty: reads fail)
 };
 
 // The devices of a fake machine, shared by every handle made from it, with a
 // record of what the program did to them.
 class FakeCameraBus {
-public:
+  public:
     std::map<int, FakeDeviceScript> devices;
 
     struct Call {
@@ -51,7 +51,7 @@ public:
 };
 
 class FakeCamera final : public CameraDevice {
-public:
+  public:
     explicit FakeCamera(FakeCameraBus& bus) : bus_(bus) {}
     bool open(int index, int backend) override;
     bool is_opened() const override { return opened_; }
@@ -60,7 +60,7 @@ public:
     bool read(cv::Mat& frame) override;
     void release() override;
 
-private:
+  private:
     FakeCameraBus& bus_;
     int index_ = -1;
     bool opened_ = false;

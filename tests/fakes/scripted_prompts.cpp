@@ -19,7 +19,8 @@ int ScriptedPrompts::count(Kind kind) const {
     return n;
 }
 
-void ScriptedPrompts::record(Kind kind, QWidget* parent, const QString& title, const QString& text) {
+void ScriptedPrompts::record(Kind kind, QWidget* parent, const QString& title,
+                             const QString& text) {
     shown_.push_back({kind, title, text, parent});
     if (on_show) on_show(shown_.back());
 }
@@ -36,12 +37,14 @@ ScriptedPrompts::Answer ScriptedPrompts::next_answer(const QString& title) {
 
 void ScriptedPrompts::show_info(QWidget* parent, const QString& title, const QString& text) {
     record(Kind::Info, parent, title, text);
-    if (!allow_messages) ADD_FAILURE() << "unexpected information box \"" << title.toStdString() << "\"";
+    if (!allow_messages)
+        ADD_FAILURE() << "unexpected information box \"" << title.toStdString() << "\"";
 }
 
 void ScriptedPrompts::show_warning(QWidget* parent, const QString& title, const QString& text) {
     record(Kind::Warning, parent, title, text);
-    if (!allow_messages) ADD_FAILURE() << "unexpected warning box \"" << title.toStdString() << "\"";
+    if (!allow_messages)
+        ADD_FAILURE() << "unexpected warning box \"" << title.toStdString() << "\"";
 }
 
 void ScriptedPrompts::show_error(QWidget* parent, const QString& title, const QString& text) {
@@ -58,8 +61,8 @@ bool ScriptedPrompts::ask_yes_no(QWidget* parent, const QString& title, const QS
 }
 
 std::optional<double> ScriptedPrompts::ask_real(QWidget* parent, const QString& title,
-                                                const QString& text, double initial,
-                                                double minimum, double maximum) {
+                                                const QString& text, double initial, double minimum,
+                                                double maximum) {
     record(Kind::Real, parent, title, text);
     last_initial = initial;
     last_minimum = minimum;
@@ -70,7 +73,8 @@ std::optional<double> ScriptedPrompts::ask_real(QWidget* parent, const QString& 
         const Answer answer = next_answer(title);
         if (answer.type == Answer::Type::Cancel) return std::nullopt;
         if (answer.type != Answer::Type::Real) {
-            ADD_FAILURE() << "numeric prompt \"" << title.toStdString() << "\" got another kind of answer";
+            ADD_FAILURE() << "numeric prompt \"" << title.toStdString()
+                          << "\" got another kind of answer";
             return std::nullopt;
         }
         if (answer.value >= minimum && answer.value <= maximum) return answer.value;

@@ -13,7 +13,7 @@ namespace orvelle::testing {
 // Records every box and prompt, answers from a queue, and fails the running
 // test on a box or prompt that the test did not script.
 class ScriptedPrompts final : public Prompts {
-public:
+  public:
     enum class Kind { Info, Warning, Error, YesNo, Real, Text, OpenFile, SaveFile };
 
     struct Shown {
@@ -36,7 +36,9 @@ public:
 
     void answer_yes_no(bool yes) { answers_.push_back({Answer::Type::YesNo, yes, 0.0, {}}); }
     void answer_real(double value) { answers_.push_back({Answer::Type::Real, false, value, {}}); }
-    void answer_text(const QString& text) { answers_.push_back({Answer::Type::Text, false, 0.0, text}); }
+    void answer_text(const QString& text) {
+        answers_.push_back({Answer::Type::Text, false, 0.0, text});
+    }
     void answer_file(const QString& path) { answer_text(path); }
     void answer_cancel() { answers_.push_back({}); }
 
@@ -74,7 +76,7 @@ public:
     double last_maximum = 0.0;
     double last_initial = 0.0;
 
-private:
+  private:
     void record(Kind kind, QWidget* parent, const QString& title, const QString& text);
     Answer next_answer(const QString& title);
 

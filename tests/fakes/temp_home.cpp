@@ -1,15 +1,16 @@
 #include "fakes/temp_home.h"
 
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <array>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <fstream>
 #include <random>
 #include <sstream>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "support/working_folder.h"
 
@@ -20,9 +21,9 @@ namespace fs = std::filesystem;
 TempDir::TempDir() {
     static std::atomic<int> counter{0};
     std::random_device random;
-    path_ = fs::temp_directory_path() /
-            ("orvelle_test_" + std::to_string(getpid()) + "_" + std::to_string(random()) + "_" +
-             std::to_string(++counter));
+    path_ =
+        fs::temp_directory_path() / ("orvelle_test_" + std::to_string(getpid()) + "_" +
+                                     std::to_string(random()) + "_" + std::to_string(++counter));
     fs::create_directories(path_);
 }
 

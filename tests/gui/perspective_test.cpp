@@ -37,7 +37,7 @@ double dark_centre(const cv::Mat& profile) {
 }
 
 class Perspective : public AppFixture {
-protected:
+  protected:
     // The 16 x 10 inch target at 50 px/inch seen through a tilted camera, on
     // a dark surround, saved as the current image. Returns where the
     // target's corners lie in the photograph.

@@ -19,7 +19,7 @@ namespace {
 using Kind = ScriptedPrompts::Kind;
 
 class ScaleCommands : public AppFixture {
-protected:
+  protected:
     // A 1920 x 1080 photograph as the current image: 2.4 picture pixels per
     // canvas pixel in the picker at zoom 1.0.
     std::string current_image(int width = 1920, int height = 1080) {
@@ -297,8 +297,10 @@ TEST_F(ScaleCommands, AdjustScaleRefusesBadInput) {
     const struct {
         QString known, shown, error;
     } cases[] = {
-        {"", "10", "Please enter valid numbers!"},    {"10", "inf", "Please enter valid numbers!"},
-        {"nan", "10", "Please enter valid numbers!"}, {"10", "0", "Values must be positive!"},
+        {"", "10", "Please enter valid numbers!"},
+        {"10", "inf", "Please enter valid numbers!"},
+        {"nan", "10", "Please enter valid numbers!"},
+        {"10", "0", "Values must be positive!"},
         {"-2", "10", "Values must be positive!"},
         {"1e-300", "1e300", "Please enter valid numbers!"},  // the new scale overflows
     };

@@ -1,6 +1,8 @@
 // The Help menu's windows: each page opens as its own non-blocking window
 // with the right title, size and text; the texts keep their layout rules and
 // name only menu entries that exist.
+#include "help/help_dialogs.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QFontMetrics>
@@ -22,7 +24,6 @@
 #include <vector>
 
 #include "fakes/app_fixture.h"
-#include "help/help_dialogs.h"
 
 namespace orvelle::testing {
 namespace {
@@ -42,47 +43,72 @@ struct PageCase {
 
 const std::vector<PageCase>& page_cases() {
     static const std::vector<PageCase> cases = {
-        {"getting_started", HelpDialogs::show_getting_started, "Getting Started - Orvelle", {700, 600},
+        {"getting_started",
+         HelpDialogs::show_getting_started,
+         "Getting Started - Orvelle",
+         {700, 600},
          "GETTING STARTED - ORVELLE",
-         {"INITIAL SETUP (One-time)", "SCANNING A PART (Daily Use)", "TIPS FOR BEST RESULTS", "NEXT STEPS"},
+         {"INITIAL SETUP (One-time)", "SCANNING A PART (Daily Use)", "TIPS FOR BEST RESULTS",
+          "NEXT STEPS"},
          {"1. HARDWARE SETUP", "2. CAMERA CALIBRATION (Optional but recommended)", "3. SET SCALE",
           "4. PERSPECTIVE CORRECTION (If camera is angled)", "1. PREPARE THE PART",
           "2. ADJUST CAMERA SETTINGS", "3. CAPTURE", "4. PROCESS", "5. EXPORT",
           "VIEW SELECTOR (Live Camera / Loaded Image / Processed Image)"}},
-        {"camera_calibration", HelpDialogs::show_camera_calibration, "Camera Calibration Guide", {700, 600},
+        {"camera_calibration",
+         HelpDialogs::show_camera_calibration,
+         "Camera Calibration Guide",
+         {700, 600},
          "CAMERA CALIBRATION GUIDE",
          {"WHY CALIBRATE?", "WHAT YOU NEED", "CALIBRATION PROCESS", "TIPS FOR GOOD CALIBRATION",
           "WHEN TO RECALIBRATE", "LENS CORRECTION ON LOADED IMAGES",
           "SPATIAL GRID CALIBRATION (BETA - OPTIONAL)", "TROUBLESHOOTING"},
-         {"1. CHECKERBOARD PATTERN", "2. TIME", "STEP 1: Start Calibration", "STEP 2: Capture Images",
-          "STEP 3: Run Calibration", "STEP 4: Verify"}},
-        {"scale_calibration", HelpDialogs::show_scale_calibration, "Scale Calibration Guide", {700, 600},
+         {"1. CHECKERBOARD PATTERN", "2. TIME", "STEP 1: Start Calibration",
+          "STEP 2: Capture Images", "STEP 3: Run Calibration", "STEP 4: Verify"}},
+        {"scale_calibration",
+         HelpDialogs::show_scale_calibration,
+         "Scale Calibration Guide",
+         {700, 600},
          "SCALE CALIBRATION GUIDE",
          {"WHY SET SCALE?", "WHAT YOU NEED", "CALIBRATION PROCESS", "VERIFYING SCALE ACCURACY",
           "ADJUST SCALE FROM DXF", "SCALE MULTIPLIER AND Y MULTIPLIER", "TIPS FOR ACCURATE SCALE",
           "WHEN TO RECALIBRATE SCALE"},
-         {"1. REFERENCE OBJECT", "2. KNOWN DISTANCE", "SET SCALE MULTIPLIER", "ADJUST Y MULTIPLIER"}},
-        {"perspective_correction", HelpDialogs::show_perspective_correction, "Perspective Correction Guide",
-         {700, 600}, "PERSPECTIVE CORRECTION GUIDE",
-         {"WHAT IS PERSPECTIVE DISTORTION?", "CALIBRATION VS PERSPECTIVE CORRECTION", "WHAT YOU NEED",
-          "CORRECTION PROCESS", "AFTER PERSPECTIVE CORRECTION", "TIPS FOR BEST RESULTS",
-          "WHEN TO USE PERSPECTIVE CORRECTION", "TROUBLESHOOTING"},
-         {"1. REFERENCE RECTANGLE", "2. MEASUREMENTS", "STEP 1", "STEP 2", "STEP 3", "STEP 4", "STEP 5"}},
-        {"processing_settings", HelpDialogs::show_processing_settings, "Processing Settings Guide",
-         {700, 600}, "PROCESSING SETTINGS GUIDE",
+         {"1. REFERENCE OBJECT", "2. KNOWN DISTANCE", "SET SCALE MULTIPLIER",
+          "ADJUST Y MULTIPLIER"}},
+        {"perspective_correction",
+         HelpDialogs::show_perspective_correction,
+         "Perspective Correction Guide",
+         {700, 600},
+         "PERSPECTIVE CORRECTION GUIDE",
+         {"WHAT IS PERSPECTIVE DISTORTION?", "CALIBRATION VS PERSPECTIVE CORRECTION",
+          "WHAT YOU NEED", "CORRECTION PROCESS", "AFTER PERSPECTIVE CORRECTION",
+          "TIPS FOR BEST RESULTS", "WHEN TO USE PERSPECTIVE CORRECTION", "TROUBLESHOOTING"},
+         {"1. REFERENCE RECTANGLE", "2. MEASUREMENTS", "STEP 1", "STEP 2", "STEP 3", "STEP 4",
+          "STEP 5"}},
+        {"processing_settings",
+         HelpDialogs::show_processing_settings,
+         "Processing Settings Guide",
+         {700, 600},
+         "PROCESSING SETTINGS GUIDE",
          {"PROCESSING PIPELINE", "BLUR SETTINGS", "THRESHOLD SETTINGS", "MORPHOLOGY SETTINGS",
           "CONTOUR DETECTION", "SIMPLIFICATION", "TYPICAL SETTINGS BY MATERIAL",
           "SAVING SETTINGS AS PRESETS", "TIPS FOR BEST RESULTS", "TROUBLESHOOTING"},
          {}},
-        {"controls_reference", HelpDialogs::show_controls_reference, "Controls Reference", {700, 500},
+        {"controls_reference",
+         HelpDialogs::show_controls_reference,
+         "Controls Reference",
+         {700, 500},
          "CONTROLS REFERENCE",
          {"MAIN WINDOW - CAMERA VIEW", "SET SCALE DIALOG", "PERSPECTIVE CORRECTION DIALOG",
           "CAMERA CONTROLS", "PROCESSING CONTROLS", "TIPS"},
          {}},
-        {"troubleshooting", HelpDialogs::show_troubleshooting, "Troubleshooting Guide", {700, 600},
+        {"troubleshooting",
+         HelpDialogs::show_troubleshooting,
+         "Troubleshooting Guide",
+         {700, 600},
          "TROUBLESHOOTING GUIDE",
-         {"CAMERA ISSUES", "CALIBRATION ISSUES", "SCALE CALIBRATION ISSUES", "PERSPECTIVE CORRECTION ISSUES",
-          "PROCESSING ISSUES", "ZOOM/PAN ISSUES", "DXF EXPORT ISSUES", "GENERAL TIPS"},
+         {"CAMERA ISSUES", "CALIBRATION ISSUES", "SCALE CALIBRATION ISSUES",
+          "PERSPECTIVE CORRECTION ISSUES", "PROCESSING ISSUES", "ZOOM/PAN ISSUES",
+          "DXF EXPORT ISSUES", "GENERAL TIPS"},
          {}},
     };
     return cases;
@@ -138,7 +164,7 @@ void keep(QWidget* window, const char* name) {
 }
 
 class HelpPageTest : public ::testing::TestWithParam<PageCase> {
-protected:
+  protected:
     QMainWindow parent;
 };
 
@@ -166,7 +192,8 @@ TEST_P(HelpPageTest, OpensAsItsOwnWindowWithTitleSizeAndText) {
     EXPECT_EQ(window->width() - margins.right() - 1, 10);
 
     const QString text = area->toPlainText();
-    EXPECT_TRUE(text.startsWith(QString("\n%1\n\n").arg(page.title_line))) << text.left(80).toStdString();
+    EXPECT_TRUE(text.startsWith(QString("\n%1\n\n").arg(page.title_line)))
+        << text.left(80).toStdString();
     const QStringList lines = text.split('\n');
     QStringList expected;
     for (const char* heading : page.headings) expected << QString::fromUtf8(heading);
@@ -218,7 +245,8 @@ TEST_P(HelpPageTest, SectionsAreSeparatedByFullRuleLinesAndUseTheHouseMarks) {
             EXPECT_TRUE(i > 0 && lines[i - 1].startsWith("Problem:")) << "line " << i + 1;
         }
     }
-    if (page.headings.back() == std::string("TROUBLESHOOTING") || std::string(page.name) == "troubleshooting") {
+    if (page.headings.back() == std::string("TROUBLESHOOTING") ||
+        std::string(page.name) == "troubleshooting") {
         EXPECT_TRUE(text.contains("\nProblem:"));
     }
 }
@@ -265,7 +293,8 @@ TEST_P(HelpPageTest, RuleLinesFitTheWindowWithoutWrapping) {
     QWidget* window = open_one(&parent, page.show);
     ASSERT_NE(window, nullptr);
     QPlainTextEdit* area = text_area(window);
-    const int usable = area->viewport()->width() - 2 * static_cast<int>(area->document()->documentMargin());
+    const int usable =
+        area->viewport()->width() - 2 * static_cast<int>(area->document()->documentMargin());
     EXPECT_LT(QFontMetrics(area->font()).horizontalAdvance(kRule), usable);
 }
 
@@ -283,7 +312,8 @@ TEST(AboutWindow, CentredOnTheScreenWithItsLabelsAndFeatures) {
     EXPECT_EQ(about->windowModality(), Qt::NonModal);
 
     const QRect screen = about->screen()->geometry();
-    EXPECT_EQ(about->pos(), QPoint(screen.x() + screen.width() / 2 - 250, screen.y() + screen.height() / 2 - 200));
+    EXPECT_EQ(about->pos(), QPoint(screen.x() + screen.width() / 2 - 250,
+                                   screen.y() + screen.height() / 2 - 200));
 
     std::map<QString, const QLabel*> labels;
     for (const QLabel* label : about->findChildren<QLabel*>()) labels[label->text()] = label;
@@ -340,7 +370,7 @@ TEST(AboutWindow, CentredOnTheScreenWithItsLabelsAndFeatures) {
 
 // The Help menu of the main window opens the pages, in menu order, on it.
 class HelpMenuTest : public AppFixture {
-protected:
+  protected:
     // Menu title -> its entries, as the main window shows them.
     std::map<QString, QStringList> menu_entries() {
         std::map<QString, QStringList> entries;
@@ -398,7 +428,8 @@ TEST_F(HelpMenuTest, MenuEntriesNamedInThePagesExist) {
                     }
                 }
                 ++references;
-                EXPECT_TRUE(known) << page.name << ": " << marker.toStdString() << rest.left(50).toStdString();
+                EXPECT_TRUE(known)
+                    << page.name << ": " << marker.toStdString() << rest.left(50).toStdString();
             }
         }
         shown->close();

@@ -1,3 +1,5 @@
+#include "support/json_store.h"
+
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -9,7 +11,6 @@
 #include <stdexcept>
 
 #include "fakes/temp_home.h"
-#include "support/json_store.h"
 
 namespace orvelle {
 namespace {
@@ -23,10 +24,11 @@ using testing::TempDir;
 // Python reads the file and writes it again; the bytes must not change.
 std::string python_rewrite(const fs::path& file) {
     std::string output;
-    const std::string command = std::string(ORVELLE_SYSTEM_PYTHON) +
-                                " -c 'import json,sys; sys.stdout.write(json.dumps(json.load(open(sys.argv[1], "
-                                "encoding=\"ascii\")), indent=4, ensure_ascii=True))' " +
-                                file.string();
+    const std::string command =
+        std::string(ORVELLE_SYSTEM_PYTHON) +
+        " -c 'import json,sys; sys.stdout.write(json.dumps(json.load(open(sys.argv[1], "
+        "encoding=\"ascii\")), indent=4, ensure_ascii=True))' " +
+        file.string();
     EXPECT_EQ(run_command(command, &output), 0) << output;
     return output;
 }
@@ -40,10 +42,18 @@ TEST(JsonStore, RealsAreWrittenAsPythonWritesThem) {
         double value;
         const char* text;
     } cases[] = {
-        {0.1, "0.1"},          {100.0, "100.0"},        {1e-05, "1e-05"},
-        {1e+16, "1e+16"},      {1e15, "1000000000000000.0"}, {0.0001, "0.0001"},
-        {-0.0, "-0.0"},        {1.5e-07, "1.5e-07"},    {123456789.125, "123456789.125"},
-        {5e-324, "5e-324"},    {1e22, "1e+22"},         {-2.5, "-2.5"},
+        {0.1, "0.1"},
+        {100.0, "100.0"},
+        {1e-05, "1e-05"},
+        {1e+16, "1e+16"},
+        {1e15, "1000000000000000.0"},
+        {0.0001, "0.0001"},
+        {-0.0, "-0.0"},
+        {1.5e-07, "1.5e-07"},
+        {123456789.125, "123456789.125"},
+        {5e-324, "5e-324"},
+        {1e22, "1e+22"},
+        {-2.5, "-2.5"},
     };
     for (const auto& c : cases) EXPECT_EQ(dump_store_json(Json(c.value)), c.text) << c.text;
     EXPECT_EQ(dump_store_json(Json(7)), "7");
@@ -56,13 +66,15 @@ TEST(JsonStore, ByteIdenticalToPythonForNestedRecordsStringsAndManyReals) {
     record["scale_multiplier"] = 1.0;
     record["exposure"] = -9;
     record["pixels_per_inch"] = nullptr;
-    record["perspective_matrix"] = Json::array({Json::array({1.0, 0.1, -3e-7}), Json::array({0.0, 1e16, 2.0}),
-                                                Json::array({1e-05, 1e15, 1.0})});
+    record["perspective_matrix"] =
+        Json::array({Json::array({1.0, 0.1, -3e-7}), Json::array({0.0, 1e16, 2.0}),
+                     Json::array({1e-05, 1e15, 1.0})});
     record["empty_object"] = Json::object();
     record["empty_array"] = Json::array();
     record["flag"] = true;
-    record["names"] = Json::array({"Ωmega", "日本語", "😀 grin", "tab\there", "quote\" back\\ slash/",
-                                   std::string("\x01\x1f\x7f", 3), "plain"});
+    record["names"] =
+        Json::array({"Ωmega", "日本語", "😀 grin", "tab\there", "quote\" back\\ slash/",
+                     std::string("\x01\x1f\x7f", 3), "plain"});
     record["Ärger 😀"] = "key with non-ASCII";
     // Random bit patterns cover every exponent range and digit count.
     std::mt19937_64 random(20240611);
@@ -89,11 +101,11 @@ TEST(JsonStore, ReadsWhatPythonWrote) {
     TempDir dir;
     const fs::path file = dir.path() / "python.json";
     std::string output;
-    ASSERT_EQ(run_command(std::string(ORVELLE_SYSTEM_PYTHON) +
-                              " -c 'import json; open(\"" + file.string() +
-                              "\", \"w\").write(json.dumps({\"Z\\u00e9\": [1, 2.0, 0.30000000000000004, "
-                              "\"\\U0001f600\"], \"a\": None}, indent=4, ensure_ascii=True))'",
-                          &output),
+    ASSERT_EQ(run_command(
+                  std::string(ORVELLE_SYSTEM_PYTHON) + " -c 'import json; open(\"" + file.string() +
+                      "\", \"w\").write(json.dumps({\"Z\\u00e9\": [1, 2.0, 0.30000000000000004, "
+                      "\"\\U0001f600\"], \"a\": None}, indent=4, ensure_ascii=True))'",
+                  &output),
               0)
         << output;
     const Json value = read_json_store(file);
@@ -107,7 +119,9 @@ TEST(JsonStore, UnreadableFilesThrowReadableErrors) {
     const struct {
         const char* name;
         const char* content;
-    } cases[] = {{"truncated.json", "{\n    \"epsilon\": 0.0"}, {"empty.json", ""}, {"garbage.json", "not json"}};
+    } cases[] = {{"truncated.json", "{\n    \"epsilon\": 0.0"},
+                 {"empty.json", ""},
+                 {"garbage.json", "not json"}};
     for (const auto& c : cases) {
         write_text(dir.path() / c.name, c.content);
         try {
@@ -124,7 +138,8 @@ TEST(JsonStore, NonFiniteRealIsRefusedAndTheOldFileStays) {
     TempDir dir;
     const fs::path file = dir.path() / "store.json";
     write_json_store(file, Json{{"a", 1.0}});
-    EXPECT_THROW(write_json_store(file, Json{{"a", std::numeric_limits<double>::infinity()}}), std::runtime_error);
+    EXPECT_THROW(write_json_store(file, Json{{"a", std::numeric_limits<double>::infinity()}}),
+                 std::runtime_error);
     EXPECT_THROW(write_json_store(file, Json{{"a", std::nan("")}}), std::runtime_error);
     EXPECT_EQ(read_file(file), "{\n    \"a\": 1.0\n}");
 }

@@ -39,7 +39,7 @@ void click(QWidget* window, const QString& text) {
 }
 
 class PresetsTest : public AppFixture {
-protected:
+  protected:
     fs::path presets_file() const { return config_dir_of(home) / "presets.json"; }
 
     void save_preset(const QString& typed, std::optional<bool> overwrite = std::nullopt) {
@@ -74,8 +74,9 @@ TEST_F(PresetsTest, SavedNamesAreTrimmedKeptInOrderAndOverwritingKeepsThePlace) 
     EXPECT_EQ(stored_names(), (std::vector<std::string>{"Steel plate", "Ω Aluminium 😀", "alpha"}));
     // The file is ASCII in Python's form; each preset is a whole record.
     const std::string text = read_file(presets_file());
-    EXPECT_NE(text.find("\"\\u03a9 Aluminium \\ud83d\\ude00\": {\n        \"scale_multiplier\": 1.0,"),
-              std::string::npos);
+    EXPECT_NE(
+        text.find("\"\\u03a9 Aluminium \\ud83d\\ude00\": {\n        \"scale_multiplier\": 1.0,"),
+        std::string::npos);
     EXPECT_EQ(python_rewrite(presets_file()), text);
     EXPECT_EQ(read_json_store(presets_file())["Steel plate"]["epsilon"], 0.002);
 
@@ -84,7 +85,8 @@ TEST_F(PresetsTest, SavedNamesAreTrimmedKeptInOrderAndOverwritingKeepsThePlace) 
     prompts.clear();
     save_preset("Steel plate", true);
     EXPECT_EQ(prompts.shown()[1].title, "Overwrite?");
-    EXPECT_EQ(prompts.shown()[1].text, "A preset named 'Steel plate' already exists.\n\nOverwrite it?");
+    EXPECT_EQ(prompts.shown()[1].text,
+              "A preset named 'Steel plate' already exists.\n\nOverwrite it?");
     EXPECT_EQ(stored_names(), (std::vector<std::string>{"Steel plate", "Ω Aluminium 😀", "alpha"}));
     EXPECT_EQ(read_json_store(presets_file())["Steel plate"]["epsilon"], 0.004);
 
@@ -111,7 +113,8 @@ TEST_F(PresetsTest, UnreadablePresetsFileIsNeverReplaced) {
     const struct {
         const char* name;
         const char* content;
-    } cases[] = {{"truncated", "{\n    \"Steel\": {\n        \"epsilon\": 0.0"}, {"not an object", "[1, 2]"}};
+    } cases[] = {{"truncated", "{\n    \"Steel\": {\n        \"epsilon\": 0.0"},
+                 {"not an object", "[1, 2]"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         write_text(presets_file(), c.content);
@@ -138,7 +141,8 @@ TEST_F(PresetsTest, NoPresetsWhenTheFileIsMissing) {
     EXPECT_EQ(prompts.last().kind, Kind::Info);
     EXPECT_EQ(prompts.last().title, "No Presets");
     EXPECT_EQ(prompts.last().text,
-              "You haven't saved any presets yet.\n\nUse Presets > Save Current as New Preset to create one.");
+              "You haven't saved any presets yet.\n\nUse Presets > Save Current as New Preset to "
+              "create one.");
 }
 
 TEST_F(PresetsTest, ManageListsByCharacterCodeAndLoadsTheSelectedRecord) {
@@ -228,7 +232,8 @@ TEST_F(PresetsTest, FailedWritesShowTheErrorAndKeepThePreviousFile) {
     EXPECT_EQ(read_file(presets_file()), before);
     ASSERT_EQ(prompts.count(Kind::Error), 1);
     EXPECT_EQ(prompts.last().title, "Error");
-    EXPECT_TRUE(prompts.last().text.startsWith("Could not save presets:\n")) << prompts.last().text.toStdString();
+    EXPECT_TRUE(prompts.last().text.startsWith("Could not save presets:\n"))
+        << prompts.last().text.toStdString();
     EXPECT_EQ(prompts.count(Kind::Info), 0);  // no "Saved" after a failed write
 
     // Deleting while the file cannot be written: the name leaves the list of
@@ -251,7 +256,8 @@ TEST_F(PresetsTest, FailedWritesShowTheErrorAndKeepThePreviousFile) {
 
 TEST_F(PresetsTest, PresetWithUnusableValuesAppliesTheRestAndSaysWhich) {
     start();
-    write_text(presets_file(), R"({"hand edited": {"epsilon": 0.006, "brightness": "high", "contrast": 2.0},
+    write_text(presets_file(),
+               R"({"hand edited": {"epsilon": 0.006, "brightness": "high", "contrast": 2.0},
                                    "not a record": 5})");
     QStringList texts;
     for (const char* name : {"hand edited", "not a record"}) {

@@ -1,3 +1,5 @@
+#include "gui/settings_dialog.h"
+
 #include <QComboBox>
 #include <QDialog>
 #include <QLabel>
@@ -9,7 +11,6 @@
 
 #include "fakes/app_fixture.h"
 #include "gui/free_spin_box.h"
-#include "gui/settings_dialog.h"
 #include "processing/image_processor.h"
 #include "settings_test_support.h"
 #include "support/json_store.h"
@@ -45,14 +46,15 @@ void choose_method(QComboBox* list, const QString& method) {
 }
 
 class SettingsDialogTest : public ::testing::Test {
-protected:
+  protected:
     ImageProcessor processor;
     ScriptedPrompts prompts;
     QWidget parent;
 
-    std::unique_ptr<SettingsDialog> open(double epsilon = 0.001, double min_line = 0.01, double max_line = 12.0) {
-        auto settings = std::make_unique<SettingsDialog>(&parent, processor, prompts, epsilon, min_line, max_line,
-                                                         processor.grayscale_levels);
+    std::unique_ptr<SettingsDialog> open(double epsilon = 0.001, double min_line = 0.01,
+                                         double max_line = 12.0) {
+        auto settings = std::make_unique<SettingsDialog>(
+            &parent, processor, prompts, epsilon, min_line, max_line, processor.grayscale_levels);
         settings->dialog->show();
         QApplication::processEvents();
         return settings;
@@ -79,13 +81,14 @@ TEST_F(SettingsDialogTest, OpensWithTheCurrentValues) {
     EXPECT_FALSE(settings->manual_frame->isVisible());
     QStringList texts;
     for (auto* label : settings->dialog->findChildren<QLabel*>()) texts << label->text();
-    for (const char* text : {"Image Processing Settings", "Preprocessing", "Blur Size:", "(odd numbers only)",
-                             "Grayscale Levels:", "(256=normal, 2=binary)", "Threshold Method:", "Manual Threshold:",
-                             "Adaptive: Best for uneven lighting\nOtsu: Auto threshold for even lighting\n"
-                             "Manual: Fixed threshold (0-255)",
-                             "Cleanup Kernel:", "Contour Simplification", "Simplification:",
-                             "Lower = more detail, Higher = simpler", "Min Line Length:", "Max Line Length:",
-                             "inches"}) {
+    for (const char* text :
+         {"Image Processing Settings", "Preprocessing", "Blur Size:", "(odd numbers only)",
+          "Grayscale Levels:", "(256=normal, 2=binary)", "Threshold Method:", "Manual Threshold:",
+          "Adaptive: Best for uneven lighting\nOtsu: Auto threshold for even lighting\n"
+          "Manual: Fixed threshold (0-255)",
+          "Cleanup Kernel:", "Contour Simplification",
+          "Simplification:", "Lower = more detail, Higher = simpler",
+          "Min Line Length:", "Max Line Length:", "inches"}) {
         EXPECT_TRUE(texts.contains(text)) << text;
     }
 
@@ -211,7 +214,7 @@ TEST_F(ShowSettingsTest, ApplyStoresTheExportValuesSavesAndSaysSo) {
         }
         auto boxes = dialog->findChildren<FreeSpinBox*>();
         gray_shown = boxes[1]->text();
-        type_into(boxes[4], "48");  // Max Line Length
+        type_into(boxes[4], "48");                          // Max Line Length
         dialog->findChildren<QSlider*>()[1]->setValue(50);  // Simplification 0.005
         click(dialog, "Apply");
     });

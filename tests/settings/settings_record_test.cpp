@@ -18,19 +18,21 @@ namespace {
 namespace fs = std::filesystem;
 using Json = nlohmann::ordered_json;
 
-const char* const kKeys[] = {"scale_multiplier", "y_multiplier",    "epsilon",          "min_line",
-                             "max_line",         "brightness",      "contrast",         "focus",
-                             "exposure",         "camera_index",    "pixels_per_inch",  "perspective_matrix",
-                             "perspective_size", "blur_size",       "threshold_method", "threshold_value",
-                             "morph_kernel_size", "grayscale_levels"};
+const char* const kKeys[] = {
+    "scale_multiplier",  "y_multiplier",    "epsilon",          "min_line",
+    "max_line",          "brightness",      "contrast",         "focus",
+    "exposure",          "camera_index",    "pixels_per_inch",  "perspective_matrix",
+    "perspective_size",  "blur_size",       "threshold_method", "threshold_value",
+    "morph_kernel_size", "grayscale_levels"};
 
 class SettingsRecordTest : public AppFixture {
-protected:
+  protected:
     fs::path settings_file() const { return config_dir_of(home) / "user_settings.json"; }
 
     // Three cameras, so a stored camera index other than 0 opens.
     void start_with_cameras() {
-        for (int index : {0, 1, 2}) cameras.devices[index].frame = cv::Mat(48, 64, CV_8UC3, cv::Scalar(80));
+        for (int index : {0, 1, 2})
+            cameras.devices[index].frame = cv::Mat(48, 64, CV_8UC3, cv::Scalar(80));
         start();
     }
 
@@ -48,7 +50,8 @@ protected:
         app->camera_index = 2;
         app->exposure_slider->setValue(-9);
         app->processor->set_scale(1234567890123456.0, 12.0);
-        app->perspective_matrix = (cv::Mat_<double>(3, 3) << 1.02, -0.013, 12.5, 0.1, 0.99, -3e-7, 1e-05, 2.5e-06, 1.0);
+        app->perspective_matrix =
+            (cv::Mat_<double>(3, 3) << 1.02, -0.013, 12.5, 0.1, 0.99, -3e-7, 1e-05, 2.5e-06, 1.0);
         app->perspective_size = cv::Size(1700, 1100);
         app->processor->blur_size = 7;
         app->processor->threshold_method = "manual";
@@ -73,7 +76,8 @@ TEST_F(SettingsRecordTest, RecordHasTheEighteenKeysInOrderAndTheFileIsWhatPython
     EXPECT_NE(text.find("\"pixels_per_inch\": 1234567890123456.0,\n"), std::string::npos);
     EXPECT_NE(text.find("\"exposure\": -9,\n"), std::string::npos);
     EXPECT_NE(text.find("\"max_line\": 24.0,\n"), std::string::npos);
-    EXPECT_NE(text.find("    \"perspective_size\": [\n        1700,\n        1100\n    ],\n"), std::string::npos);
+    EXPECT_NE(text.find("    \"perspective_size\": [\n        1700,\n        1100\n    ],\n"),
+              std::string::npos);
     EXPECT_TRUE(text.ends_with(",\n    \"grayscale_levels\": 64\n}")) << text;
 }
 
@@ -164,7 +168,8 @@ TEST_F(SettingsRecordTest, PartialRecordTakesDefaultsOfTheRecordAndRemovesThePer
 TEST_F(SettingsRecordTest, AppliedRecordMovesTheSlidersWithoutSavingOrFocusingTheCamera) {
     start();
     cameras.calls.clear();
-    app->apply_settings_dict(Json{{"brightness", 20}, {"contrast", 2.25}, {"focus", 77}, {"exposure", -3}});
+    app->apply_settings_dict(
+        Json{{"brightness", 20}, {"contrast", 2.25}, {"focus", 77}, {"exposure", -3}});
     EXPECT_EQ(app->brightness_slider->value(), 20);
     EXPECT_EQ(app->brightness_label->text(), "20");
     EXPECT_EQ(app->contrast_slider->value(), 225);
@@ -184,23 +189,43 @@ TEST_F(SettingsRecordTest, HandEditedRecordsNameTheKeyAndKeepEveryOtherStoredVal
         const char* record;
         const char* key;  // named in the printed line
     } cases[] = {
-        {"text brightness", R"({"epsilon": 0.004, "brightness": "high", "contrast": 1.5, "blur_size": 9})", "brightness"},
-        {"2 x 2 matrix", R"({"epsilon": 0.004, "perspective_matrix": [[1, 0], [0, 1]], "perspective_size": [4, 4], "contrast": 1.5, "blur_size": 9})", "perspective_matrix"},
-        {"null scale", R"({"epsilon": 0.004, "pixels_per_inch": null, "contrast": 1.5, "blur_size": 9})", "pixels_per_inch"},
-        {"zero multiplier", R"({"epsilon": 0.004, "scale_multiplier": 0, "contrast": 1.5, "blur_size": 9})", "scale_multiplier"},
-        {"fractional focus", R"({"epsilon": 0.004, "focus": 12.5, "contrast": 1.5, "blur_size": 9})", "focus"},
-        {"boolean y multiplier", R"({"epsilon": 0.004, "y_multiplier": true, "contrast": 1.5, "blur_size": 9})", "y_multiplier"},
-        {"size of texts", R"({"epsilon": 0.004, "perspective_matrix": [[1,0,0],[0,1,0],[0,0,1]], "perspective_size": ["a", "b"], "contrast": 1.5, "blur_size": 9})", "perspective_size"},
-        {"huge exposure", R"({"epsilon": 0.004, "exposure": 1e12, "contrast": 1.5, "blur_size": 9})", "exposure"},
-        {"method number", R"({"epsilon": 0.004, "threshold_method": 3, "contrast": 1.5, "blur_size": 9})", "threshold_method"},
+        {"text brightness",
+         R"({"epsilon": 0.004, "brightness": "high", "contrast": 1.5, "blur_size": 9})",
+         "brightness"},
+        {"2 x 2 matrix",
+         R"({"epsilon": 0.004, "perspective_matrix": [[1, 0], [0, 1]], "perspective_size": [4, 4], "contrast": 1.5, "blur_size": 9})",
+         "perspective_matrix"},
+        {"null scale",
+         R"({"epsilon": 0.004, "pixels_per_inch": null, "contrast": 1.5, "blur_size": 9})",
+         "pixels_per_inch"},
+        {"zero multiplier",
+         R"({"epsilon": 0.004, "scale_multiplier": 0, "contrast": 1.5, "blur_size": 9})",
+         "scale_multiplier"},
+        {"fractional focus",
+         R"({"epsilon": 0.004, "focus": 12.5, "contrast": 1.5, "blur_size": 9})", "focus"},
+        {"boolean y multiplier",
+         R"({"epsilon": 0.004, "y_multiplier": true, "contrast": 1.5, "blur_size": 9})",
+         "y_multiplier"},
+        {"size of texts",
+         R"({"epsilon": 0.004, "perspective_matrix": [[1,0,0],[0,1,0],[0,0,1]], "perspective_size": ["a", "b"], "contrast": 1.5, "blur_size": 9})",
+         "perspective_size"},
+        {"huge exposure",
+         R"({"epsilon": 0.004, "exposure": 1e12, "contrast": 1.5, "blur_size": 9})", "exposure"},
+        {"method number",
+         R"({"epsilon": 0.004, "threshold_method": 3, "contrast": 1.5, "blur_size": 9})",
+         "threshold_method"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         write_text(settings_file(), c.record);
         StdoutCapture out;
-        if (app) restart(); else start();
+        if (app)
+            restart();
+        else
+            start();
         const std::string printed = out.take();
-        EXPECT_NE(printed.find(std::string("Could not load settings: \"") + c.key + "\""), std::string::npos)
+        EXPECT_NE(printed.find(std::string("Could not load settings: \"") + c.key + "\""),
+                  std::string::npos)
             << printed;
         // Values before and after the bad key are in force.
         EXPECT_EQ(app->epsilon, 0.004);
@@ -225,17 +250,20 @@ TEST_F(SettingsRecordTest, HandEditedRecordsNameTheKeyAndKeepEveryOtherStoredVal
 TEST_F(SettingsRecordTest, NonFiniteValuesAreNotApplied) {
     start();
     const double inf = std::numeric_limits<double>::infinity();
-    const auto errors = app->apply_settings_dict(Json{{"scale_multiplier", inf},
-                                                      {"y_multiplier", std::nan("")},
-                                                      {"contrast", -inf},
-                                                      {"pixels_per_inch", inf},
-                                                      {"perspective_matrix", {{1, 0, 0}, {0, inf, 0}, {0, 0, 1}}},
-                                                      {"perspective_size", {10, 10}},
-                                                      {"blur_size", 3}});
+    const auto errors =
+        app->apply_settings_dict(Json{{"scale_multiplier", inf},
+                                      {"y_multiplier", std::nan("")},
+                                      {"contrast", -inf},
+                                      {"pixels_per_inch", inf},
+                                      {"perspective_matrix", {{1, 0, 0}, {0, inf, 0}, {0, 0, 1}}},
+                                      {"perspective_size", {10, 10}},
+                                      {"blur_size", 3}});
     ASSERT_EQ(errors.size(), 5u);
-    for (const char* key : {"scale_multiplier", "y_multiplier", "contrast", "pixels_per_inch", "perspective_matrix"}) {
+    for (const char* key : {"scale_multiplier", "y_multiplier", "contrast", "pixels_per_inch",
+                            "perspective_matrix"}) {
         bool named = false;
-        for (const std::string& error : errors) named |= error.find(std::string("\"") + key + "\"") == 0;
+        for (const std::string& error : errors)
+            named |= error.find(std::string("\"") + key + "\"") == 0;
         EXPECT_TRUE(named) << key;
     }
     EXPECT_EQ(app->scale_multiplier, 1.0);
@@ -254,16 +282,21 @@ TEST_F(SettingsRecordTest, UnreadableRecordsLeaveTheStartValues) {
         const char* content;
         const char* printed;
     } cases[] = {
-        {"truncated", "{\n    \"scale_multiplier\": 1.5,\n    \"y_mul", "Could not load settings: user_settings.json: "},
+        {"truncated", "{\n    \"scale_multiplier\": 1.5,\n    \"y_mul",
+         "Could not load settings: user_settings.json: "},
         {"empty", "", "Could not load settings: user_settings.json: "},
-        {"overflowing number", R"({"epsilon": 1e999})", "Could not load settings: user_settings.json: "},
+        {"overflowing number", R"({"epsilon": 1e999})",
+         "Could not load settings: user_settings.json: "},
         {"array", "[1, 2]", "Could not load settings: the settings record is not a JSON object\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         write_text(settings_file(), c.content);
         StdoutCapture out;
-        if (app) restart(); else start();
+        if (app)
+            restart();
+        else
+            start();
         EXPECT_NE(out.take().find(c.printed), std::string::npos);
         EXPECT_EQ(app->scale_multiplier, 1.0);
         EXPECT_EQ(app->epsilon, 0.001);
@@ -310,7 +343,8 @@ TEST_F(SettingsRecordTest, SaveCurrentAsDefaultSavesThenSaysSo) {
     EXPECT_EQ(prompts.last().kind, ScriptedPrompts::Kind::Info);
     EXPECT_EQ(prompts.last().title, "Saved");
     EXPECT_EQ(prompts.last().text,
-              "Current settings saved as default.\n\nThese will load automatically next time you start the app.");
+              "Current settings saved as default.\n\nThese will load automatically next time you "
+              "start the app.");
 
     // A failed write is not reported as saved.
     fs::remove(settings_file());
@@ -344,8 +378,10 @@ TEST_F(SettingsRecordTest, SkipDialogsIsStoredOnEachToggleAndLoadedAtStart) {
         const char* content;
         bool expected;
         bool printed;
-    } cases[] = {{"{}", false, false}, {R"({"skip_dialogs": "yes"})", false, true},
-                 {R"({"skip_dialogs": tr)", false, true}, {"[true]", false, true},
+    } cases[] = {{"{}", false, false},
+                 {R"({"skip_dialogs": "yes"})", false, true},
+                 {R"({"skip_dialogs": tr)", false, true},
+                 {"[true]", false, true},
                  {R"({"skip_dialogs": true, "x": 1})", true, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.content);
@@ -353,7 +389,8 @@ TEST_F(SettingsRecordTest, SkipDialogsIsStoredOnEachToggleAndLoadedAtStart) {
         StdoutCapture out;
         restart();
         EXPECT_EQ(app->skip_dialogs.get(), c.expected);
-        EXPECT_EQ(out.take().find("Could not load app preferences: ") != std::string::npos, c.printed);
+        EXPECT_EQ(out.take().find("Could not load app preferences: ") != std::string::npos,
+                  c.printed);
     }
 
     // A store that cannot be written: the flag keeps its new value for this run.

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
 #include <QApplication>
 #include <QTimer>
 #include <QWidget>
@@ -8,9 +11,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
-#include <gtest/gtest.h>
 #include <string>
-#include <sys/resource.h>
 
 #include "fakes/temp_home.h"
 
@@ -29,10 +30,11 @@ inline void write_text(const std::filesystem::path& file, const std::string& tex
 // writes: a file in the store form must come back byte for byte.
 inline std::string python_rewrite(const std::filesystem::path& file) {
     std::string output;
-    const std::string command = std::string(ORVELLE_SYSTEM_PYTHON) +
-                                " -c 'import json,sys; sys.stdout.write(json.dumps(json.load(open(sys.argv[1], "
-                                "encoding=\"ascii\")), indent=4, ensure_ascii=True))' '" +
-                                file.string() + "'";
+    const std::string command =
+        std::string(ORVELLE_SYSTEM_PYTHON) +
+        " -c 'import json,sys; sys.stdout.write(json.dumps(json.load(open(sys.argv[1], "
+        "encoding=\"ascii\")), indent=4, ensure_ascii=True))' '" +
+        file.string() + "'";
     EXPECT_EQ(run_command(command, &output), 0) << output;
     return output;
 }
@@ -40,7 +42,7 @@ inline std::string python_rewrite(const std::filesystem::path& file) {
 // Makes every file write beyond `bytes` fail, as a full disk would; works
 // for root too, unlike a read-only folder.
 class FileSizeLimit {
-public:
+  public:
     explicit FileSizeLimit(rlim_t bytes) {
         std::signal(SIGXFSZ, SIG_IGN);
         getrlimit(RLIMIT_FSIZE, &saved_);
@@ -52,7 +54,7 @@ public:
     FileSizeLimit(const FileSizeLimit&) = delete;
     FileSizeLimit& operator=(const FileSizeLimit&) = delete;
 
-private:
+  private:
     rlimit saved_{};
 };
 

@@ -1,3 +1,5 @@
+#include "support/atomic_file.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -5,7 +7,6 @@
 #include <stdexcept>
 
 #include "fakes/temp_home.h"
-#include "support/atomic_file.h"
 
 namespace orvelle {
 namespace {

@@ -1,8 +1,8 @@
+#include "support/number_format.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-
-#include "support/number_format.h"
 
 namespace orvelle {
 namespace {
@@ -12,9 +12,17 @@ TEST(FormatShortest, WritesShortestTextThatReadsBack) {
         double value;
         const char* text;
     } cases[] = {
-        {12.0, "12.0"},  {0.1, "0.1"},          {100.0, "100.0"},     {-6.0, "-6.0"},
-        {0.0, "0.0"},    {1.0 / 3.0, "0.3333333333333333"},           {0.935, "0.935"},
-        {1e-05, "1e-05"}, {0.0001, "0.0001"},   {1e16, "1e+16"},      {123456789.0, "123456789.0"},
+        {12.0, "12.0"},
+        {0.1, "0.1"},
+        {100.0, "100.0"},
+        {-6.0, "-6.0"},
+        {0.0, "0.0"},
+        {1.0 / 3.0, "0.3333333333333333"},
+        {0.935, "0.935"},
+        {1e-05, "1e-05"},
+        {0.0001, "0.0001"},
+        {1e16, "1e+16"},
+        {123456789.0, "123456789.0"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(format_shortest(c.value), c.text) << c.value;

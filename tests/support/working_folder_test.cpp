@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "support/working_folder.h"
+
+#include <gtest/gtest.h>
 
 namespace orvelle {
 namespace {

@@ -1,8 +1,8 @@
+#include "support/zoom.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
-
-#include "support/zoom.h"
 
 namespace orvelle {
 namespace {
@@ -75,10 +75,8 @@ TEST(FitIntoView, KeepsAspectWithCentredBars) {
         int w, h;
         FitPlacement expected;
     } cases[] = {
-        {400, 300, {800, 600, 0, 0}},
-        {1000, 300, {800, 240, 0, 180}},
-        {300, 1000, {180, 600, 310, 0}},
-        {4608, 3456, {800, 600, 0, 0}},
+        {400, 300, {800, 600, 0, 0}},    {1000, 300, {800, 240, 0, 180}},
+        {300, 1000, {180, 600, 310, 0}}, {4608, 3456, {800, 600, 0, 0}},
         {10000, 1, {800, 1, 0, 299}},
     };
     for (const auto& c : cases) {
