@@ -18,6 +18,7 @@
 #include "headless_app.h"
 #include "measure.h"
 #include "parts.h"
+#include "processing/correction_chain.h"
 #include "support/png_file.h"
 
 namespace fs = std::filesystem;
@@ -185,6 +186,16 @@ struct Correction {
     bool perspective;
 };
 
+// What a scan capture is corrected with in this scene: the application's lens
+// engine and perspective, no adjustment and no grid map.
+Corrections capture_corrections(const CameraApp& app) {
+    Corrections corrections;
+    corrections.lens = app.calibration.get();
+    if (app.perspective_matrix && app.perspective_size)
+        corrections.perspective = PerspectiveWarp{*app.perspective_matrix, *app.perspective_size};
+    return corrections;
+}
+
 }  // namespace
 
 // Calibrates the application's lens engine from the photographs; defined
@@ -261,7 +272,7 @@ int main(int argc, char** argv) {
         // The target goes through the chain as a capture does, then the
         // corners are picked on it.
         const std::vector<cv::Point2d> corners =
-            pick_target_corners(app.apply_correction_chain(target));
+            pick_target_corners(correct_capture(target, capture_corrections(app)));
         if (corners.size() != 4) {
             std::printf("target corners not found\n");
             continue;
@@ -279,7 +290,8 @@ int main(int argc, char** argv) {
                                      (correction.lens ? "lens" : "nolens") + "_" +
                                      (correction.perspective ? "persp" : "scale");
             const fs::path capture = folder / (stem + ".png");
-            write_png(capture, app.apply_correction_chain(part ? l_photo : plate_photo));
+            write_png(capture,
+                      correct_capture(part ? l_photo : plate_photo, capture_corrections(app)));
             app.captured_image = capture.string();
             app.detected_contours.reset();
             app.process_image();

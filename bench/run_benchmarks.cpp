@@ -18,7 +18,10 @@
 #include <vector>
 
 #include "bench_frames.h"
+#include "camera/calibration.h"
+#include "camera/spatial_calibration.h"
 #include "headless_app.h"
+#include "processing/correction_chain.h"
 #include "processing/part_extraction.h"
 #include "processing/reference_rectangle.h"
 #include "support/png_file.h"
@@ -110,14 +113,15 @@ void live_calibration(benchmark::State& state, cv::Size size, bool with_board) {
     run_ticks(state, s, with_board ? s.frames.board : s.frames.part, true, 1.0);
 }
 
-// Every correction in force: lens, spatial tables of the undistorted size,
-// a perspective warp to a 14 x 10 inch rectangle, then the PNG file.
+// Every correction in force: an adjustment, the lens, spatial tables of the
+// undistorted size, a perspective warp to a 14 x 10 inch rectangle, then the
+// PNG file.
 void capture_chain(benchmark::State& state, cv::Size size) {
     Stage& s = stage(size);
-    CameraApp& app = s.app.app();
-    app.calibration->camera_matrix = cv::Mat(s.frames.lens.matrix);
-    app.calibration->dist_coeffs = cv::Mat(s.frames.lens.distortion);
-    const cv::Size undistorted = app.calibration->undistort_image(s.frames.part).size();
+    CameraCalibration lens(s.folder);
+    lens.camera_matrix = cv::Mat(s.frames.lens.matrix);
+    lens.dist_coeffs = cv::Mat(s.frames.lens.distortion);
+    const cv::Size undistorted = lens.undistort_image(s.frames.part).size();
     cv::Mat map_x(undistorted, CV_32F), map_y(undistorted, CV_32F);
     for (int y = 0; y < undistorted.height; ++y) {
         for (int x = 0; x < undistorted.width; ++x) {
@@ -125,22 +129,21 @@ void capture_chain(benchmark::State& state, cv::Size size) {
             map_y.at<float>(y, x) = y - 0.2f;
         }
     }
-    app.spatial_cal->map_x = map_x;
-    app.spatial_cal->map_y = map_y;
-    app.spatial_cal->is_calibrated_flag = true;
+    SpatialCalibration spatial(s.folder);
+    spatial.map_x = map_x;
+    spatial.map_y = map_y;
+    spatial.is_calibrated_flag = true;
     const double w = undistorted.width, h = undistorted.height;
     const PerspectiveCorrection warp = perspective_from_corners(
         {{0.05 * w, 0.06 * h}, {0.95 * w, 0.05 * h}, {0.94 * w, 0.95 * h}, {0.06 * w, 0.94 * h}},
         14.0, 10.0, 0.9 * w / 14.0);
-    app.perspective_matrix = warp.matrix;
-    app.perspective_size = warp.size;
+    Corrections corrections;
+    corrections.adjustment = {10, 1.2};
+    corrections.lens = &lens;
+    corrections.spatial = &spatial;
+    corrections.perspective = PerspectiveWarp{warp.matrix, warp.size};
     const fs::path path = s.folder / "capture.png";
-    for (auto _ : state) write_png(path, app.apply_correction_chain(s.frames.part));
-    app.calibration->camera_matrix.reset();
-    app.calibration->dist_coeffs.reset();
-    app.spatial_cal->clear_calibration();
-    app.perspective_matrix.reset();
-    app.perspective_size.reset();
+    for (auto _ : state) write_png(path, correct_capture(s.frames.part, corrections));
 }
 
 fs::path part_file(Stage& s) {

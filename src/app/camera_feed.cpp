@@ -13,6 +13,7 @@
 #include "app/camera_view.h"
 #include "app/qt_image.h"
 #include "platform/prompts.h"
+#include "processing/correction_chain.h"
 #include "support/diagnostics.h"
 #include "support/number_format.h"
 #include "support/zoom.h"
@@ -157,24 +158,11 @@ void CameraApp::push_loaded_values_into_sliders() {
 }
 
 cv::Mat CameraApp::apply_image_adjustments(const cv::Mat& frame) const {
-    cv::Mat adjusted;
-    apply_image_adjustments(frame, adjusted);
-    return adjusted;
+    return adjust_brightness_contrast(frame, {brightness, contrast});
 }
 
 void CameraApp::apply_image_adjustments(const cv::Mat& frame, cv::Mat& adjusted) const {
-    if (frame.depth() != CV_8U) {
-        cv::convertScaleAbs(frame, adjusted, contrast, brightness);
-        return;
-    }
-    // Every 8-bit value maps to one output value, so the table is built by
-    // convertScaleAbs itself (identical rounding) and applied as a lookup:
-    // the same picture for a fraction of the work on a full camera frame.
-    cv::Mat values(1, 256, CV_8U);
-    for (int v = 0; v < 256; ++v) values.at<uchar>(v) = static_cast<uchar>(v);
-    cv::Mat table;
-    cv::convertScaleAbs(values, table, contrast, brightness);
-    cv::LUT(frame, table, adjusted);
+    adjust_brightness_contrast(frame, {brightness, contrast}, adjusted);
 }
 
 void CameraApp::update_frame() {

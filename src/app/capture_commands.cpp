@@ -6,12 +6,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <opencv2/imgcodecs.hpp>
-#include <opencv2/imgproc.hpp>
 #include <string>
 
 #include "app/camera_app.h"
 #include "app/error_text.h"
 #include "platform/prompts.h"
+#include "processing/correction_chain.h"
 #include "support/clock.h"
 #include "support/png_file.h"
 
@@ -37,18 +37,15 @@ QString file_name(const fs::path& path) { return QString::fromStdString(path.fil
 }  // namespace
 
 cv::Mat CameraApp::apply_correction_chain(const cv::Mat& frame) const {
-    cv::Mat corrected = apply_image_adjustments(frame);
-    if (calibration->is_calibrated()) corrected = calibration->undistort_image(corrected);
+    Corrections corrections;
+    corrections.adjustment = {brightness, contrast};
+    corrections.lens = calibration.get();
     // The spatial wizard's own grid photograph must not be corrected by the
     // grid it is about to measure.
-    if (!skip_spatial_correction.value_or(false))
-        corrected = spatial_cal->apply_correction(corrected);
-    if (perspective_matrix && perspective_size) {
-        cv::Mat warped;
-        cv::warpPerspective(corrected, warped, *perspective_matrix, *perspective_size);
-        corrected = warped;
-    }
-    return corrected;
+    if (!skip_spatial_correction.value_or(false)) corrections.spatial = spatial_cal.get();
+    if (perspective_matrix && perspective_size)
+        corrections.perspective = PerspectiveWarp{*perspective_matrix, *perspective_size};
+    return correct_capture(frame, corrections);
 }
 
 void CameraApp::capture_image() {
@@ -103,7 +100,8 @@ void CameraApp::capture_image() {
         return;
     }
     captured_image = path.string();
-    image_lens_corrected = true;
+    image_lens_corrected =
+        lens_correction_done(PictureOrigin::capture, apply_lens_correction_to_loaded.get());
     view_btn->setEnabled(true);
     process_btn->setEnabled(true);
     update_counter();
@@ -132,7 +130,8 @@ void CameraApp::open_image() {
     }
 
     captured_image = path;
-    image_lens_corrected = !apply_lens_correction_to_loaded.get();
+    image_lens_corrected =
+        lens_correction_done(PictureOrigin::opened_file, apply_lens_correction_to_loaded.get());
     view_mode.set(kLoadedImage);
     display_static_image(captured_image);
     process_btn->setEnabled(true);

@@ -17,6 +17,7 @@
 #include "gui/scale_multiplier_window.h"
 #include "gui/y_multiplier_window.h"
 #include "platform/prompts.h"
+#include "processing/correction_chain.h"
 #include "processing/reference_rectangle.h"
 #include "support/number_parse.h"
 
@@ -150,9 +151,7 @@ CornerPicker* CameraApp::_open_corner_picker(const CornerPickerProfile& profile,
             QString("Could not read the image:\n%1").arg(QString::fromStdString(*captured_image)));
         return nullptr;
     }
-    // Captures are already corrected; opened files are not.
-    if (calibration->is_calibrated() && !image_lens_corrected)
-        picture = calibration->undistort_image(picture);
+    picture = lens_corrected(picture, *calibration, image_lens_corrected);
 
     auto* picker =
         new CornerPicker(root, profile, std::move(picture), corners, size->width, size->height);

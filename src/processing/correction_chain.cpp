@@ -1,0 +1,63 @@
+#include "processing/correction_chain.h"
+
+#include <opencv2/imgproc.hpp>
+
+#include "camera/calibration.h"
+#include "camera/spatial_calibration.h"
+
+namespace orvelle {
+
+cv::Mat adjust_brightness_contrast(const cv::Mat& frame, const ImageAdjustment& adjustment) {
+    cv::Mat adjusted;
+    adjust_brightness_contrast(frame, adjustment, adjusted);
+    return adjusted;
+}
+
+void adjust_brightness_contrast(const cv::Mat& frame, const ImageAdjustment& adjustment,
+                                cv::Mat& adjusted) {
+    if (frame.depth() != CV_8U) {
+        cv::convertScaleAbs(frame, adjusted, adjustment.contrast, adjustment.brightness);
+        return;
+    }
+    // Every 8-bit value maps to one output value, so the table is built by
+    // convertScaleAbs itself (identical rounding) and applied as a lookup:
+    // the same picture for a fraction of the work on a full camera frame.
+    cv::Mat values(1, 256, CV_8U);
+    for (int v = 0; v < 256; ++v) values.at<uchar>(v) = static_cast<uchar>(v);
+    cv::Mat table;
+    cv::convertScaleAbs(values, table, adjustment.contrast, adjustment.brightness);
+    cv::LUT(frame, table, adjusted);
+}
+
+cv::Mat undistort_lens(const cv::Mat& picture, const CameraCalibration& lens) {
+    return lens.is_calibrated() ? lens.undistort_image(picture) : picture;
+}
+
+cv::Mat correct_spatial(const cv::Mat& picture, const SpatialCalibration& spatial) {
+    return spatial.apply_correction(picture);
+}
+
+cv::Mat warp_perspective(const cv::Mat& picture, const PerspectiveWarp& warp) {
+    cv::Mat warped;
+    cv::warpPerspective(picture, warped, warp.matrix, warp.size);
+    return warped;
+}
+
+cv::Mat correct_capture(const cv::Mat& frame, const Corrections& corrections) {
+    cv::Mat picture = adjust_brightness_contrast(frame, corrections.adjustment);
+    if (corrections.lens) picture = undistort_lens(picture, *corrections.lens);
+    if (corrections.spatial) picture = correct_spatial(picture, *corrections.spatial);
+    if (corrections.perspective) picture = warp_perspective(picture, *corrections.perspective);
+    return picture;
+}
+
+bool lens_correction_done(PictureOrigin origin, bool correct_loaded_pictures) {
+    return origin == PictureOrigin::capture || !correct_loaded_pictures;
+}
+
+cv::Mat lens_corrected(const cv::Mat& picture, const CameraCalibration& lens,
+                       bool correction_done) {
+    return correction_done ? picture : undistort_lens(picture, lens);
+}
+
+}  // namespace orvelle

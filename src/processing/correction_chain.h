@@ -1,0 +1,65 @@
+#pragma once
+
+#include <opencv2/core.hpp>
+#include <optional>
+
+namespace orvelle {
+
+class CameraCalibration;
+class SpatialCalibration;
+
+// Software brightness and contrast; 0 and 1.0 leave a frame as it is.
+struct ImageAdjustment {
+    int brightness = 0;
+    double contrast = 1.0;
+};
+
+// A four-point perspective correction: where the board is warped to.
+struct PerspectiveWarp {
+    cv::Mat matrix;  // 3 x 3, CV_64F
+    cv::Size size;   // output width, height
+};
+
+// What a scan capture is corrected with. Each stage runs only when its model
+// is named here; the lens and the grid map also only when calibrated.
+struct Corrections {
+    ImageAdjustment adjustment;
+    const CameraCalibration* lens = nullptr;
+    const SpatialCalibration* spatial = nullptr;
+    std::optional<PerspectiveWarp> perspective;
+};
+
+// --- the stages; none changes its input ---
+
+// Every channel value v becomes |v * contrast + brightness|, rounded and
+// clamped to 0..255 (a negative result is reflected, not cut to 0).
+cv::Mat adjust_brightness_contrast(const cv::Mat& frame, const ImageAdjustment& adjustment);
+// The same into `adjusted`, reusing its memory when the size matches.
+void adjust_brightness_contrast(const cv::Mat& frame, const ImageAdjustment& adjustment,
+                                cv::Mat& adjusted);
+// The lens model's undistorted picture, cropped to its valid region; the
+// picture itself when the model is not calibrated.
+cv::Mat undistort_lens(const cv::Mat& picture, const CameraCalibration& lens);
+// The picture through the grid map; the picture itself when there is none.
+cv::Mat correct_spatial(const cv::Mat& picture, const SpatialCalibration& spatial);
+// The picture warped onto the board rectangle, exactly the warp's size,
+// black outside the photographed area.
+cv::Mat warp_perspective(const cv::Mat& picture, const PerspectiveWarp& warp);
+
+// The correction chain of a scan capture: adjustment, lens, spatial map,
+// perspective, in that order, each when it applies. Throws when a stage fails.
+cv::Mat correct_capture(const cv::Mat& frame, const Corrections& corrections);
+
+// --- is this picture already lens-corrected? ---
+
+// Where the current picture came from.
+enum class PictureOrigin { capture, opened_file };
+
+// A capture has been through the chain. An opened file counts as corrected
+// unless the user asked for loaded pictures to be lens-corrected.
+bool lens_correction_done(PictureOrigin origin, bool correct_loaded_pictures);
+
+// The picture with the lens stage applied when it still owes it.
+cv::Mat lens_corrected(const cv::Mat& picture, const CameraCalibration& lens, bool correction_done);
+
+}  // namespace orvelle

@@ -1,0 +1,193 @@
+#include "processing/correction_chain.h"
+
+#include <gtest/gtest.h>
+
+#include <opencv2/imgproc.hpp>
+
+#include "camera/calibration.h"
+#include "camera/spatial_calibration.h"
+#include "fakes/temp_home.h"
+
+namespace orvelle::testing {
+namespace {
+
+double max_difference(const cv::Mat& a, const cv::Mat& b) {
+    if (a.size() != b.size() || a.type() != b.type()) return -1.0;
+    return cv::norm(a, b, cv::NORM_INF);
+}
+
+// A textured, noisy frame: every stage leaves a visible trace on it.
+cv::Mat textured_frame(cv::Size size) {
+    cv::Mat frame(size, CV_8UC3);
+    cv::RNG rng(3);
+    rng.fill(frame, cv::RNG::UNIFORM, 0, 256);
+    cv::GaussianBlur(frame, frame, cv::Size(0, 0), 1.2);
+    return frame;
+}
+
+// A lens with clear barrel distortion for a 160 x 120 frame.
+void calibrate(CameraCalibration& lens) {
+    lens.camera_matrix = (cv::Mat_<double>(3, 3) << 150, 0, 80, 0, 150, 60, 0, 0, 1);
+    lens.dist_coeffs = (cv::Mat_<double>(1, 5) << -0.25, 0.06, 0, 0, 0);
+}
+
+// Tables that take each output pixel from `shift` further right.
+void shift_map(SpatialCalibration& spatial, cv::Size size, float shift) {
+    cv::Mat x(size, CV_32F), y(size, CV_32F);
+    for (int r = 0; r < size.height; ++r) {
+        for (int c = 0; c < size.width; ++c) {
+            x.at<float>(r, c) = static_cast<float>(c) + shift;
+            y.at<float>(r, c) = static_cast<float>(r);
+        }
+    }
+    spatial.map_x = x;
+    spatial.map_y = y;
+    spatial.is_calibrated_flag = true;
+}
+
+PerspectiveWarp half_width_warp(cv::Size source) {
+    return {(cv::Mat_<double>(3, 3) << 0.5, 0, 0, 0, 1, 0, 0, 0, 1),
+            cv::Size(source.width / 2, source.height)};
+}
+
+TEST(CorrectionChain, NothingNamedGivesTheFrameUnchangedAndNeverTouchesTheInput) {
+    const cv::Mat frame = textured_frame({160, 120});
+    const cv::Mat before = frame.clone();
+    const cv::Mat result = correct_capture(frame, Corrections{});
+    EXPECT_EQ(max_difference(result, frame), 0.0);
+
+    TempDir dir;
+    CameraCalibration lens(dir.path());
+    calibrate(lens);
+    Corrections all;
+    all.adjustment = {-40, 1.3};
+    all.lens = &lens;
+    all.perspective = half_width_warp(lens.undistort_image(frame).size());
+    correct_capture(frame, all);
+    EXPECT_EQ(max_difference(frame, before), 0.0);
+}
+
+TEST(CorrectionChain, AdjustmentReflectsBelowZeroAndClampsAbove) {
+    const struct {
+        ImageAdjustment adjustment;
+        int in, out;
+    } cases[] = {
+        {{-50, 1.0}, 20, 30}, {{100, 3.0}, 200, 255}, {{0, 1.0}, 77, 77}, {{10, 0.5}, 101, 60}};
+    for (const auto& c : cases) {
+        const cv::Mat frame(3, 4, CV_8UC3, cv::Scalar::all(c.in));
+        Corrections corrections;
+        corrections.adjustment = c.adjustment;
+        const cv::Mat result = correct_capture(frame, corrections);
+        EXPECT_EQ(result.at<cv::Vec3b>(2, 3), cv::Vec3b::all(static_cast<uchar>(c.out)))
+            << c.adjustment.brightness << " " << c.adjustment.contrast;
+        // Other depths take the direct path with the same arithmetic.
+        cv::Mat wide;
+        frame.convertTo(wide, CV_16UC3);
+        EXPECT_EQ(adjust_brightness_contrast(wide, c.adjustment).at<cv::Vec3b>(0, 0),
+                  cv::Vec3b::all(static_cast<uchar>(c.out)));
+    }
+}
+
+// A ramp through the grid map and then the warp: output column q shows the
+// ramp at 2q + 10. The other order would show 2q + 20.
+TEST(CorrectionChain, TheGridMapRunsBeforeThePerspectiveWarp) {
+    cv::Mat ramp(100, 200, CV_8UC3);
+    for (int x = 0; x < ramp.cols; ++x) ramp.col(x).setTo(cv::Scalar::all(x));
+    TempDir dir;
+    SpatialCalibration spatial(dir.path());
+    shift_map(spatial, ramp.size(), 10.0f);
+    Corrections corrections;
+    corrections.adjustment = {-100, 1.0};  // |v - 100|
+    corrections.spatial = &spatial;
+    corrections.perspective = half_width_warp(ramp.size());
+
+    const cv::Mat result = correct_capture(ramp, corrections);
+    ASSERT_EQ(result.size(), cv::Size(100, 100));
+    for (const int q : {5, 20, 45, 80}) {
+        EXPECT_EQ(result.at<cv::Vec3b>(50, q)[0], std::abs(2 * q + 10 - 100)) << q;
+    }
+}
+
+// Every combination of the three geometric stages, each engine calibrated:
+// only the named ones run, in the order adjustment, lens, map, warp.
+TEST(CorrectionChain, EachStageRunsOnlyWhenNamedAndInItsPlace) {
+    const cv::Mat frame = textured_frame({160, 120});
+    const ImageAdjustment adjustment{-30, 1.4};
+    for (int mask = 0; mask < 8; ++mask) {
+        const bool with_lens = mask & 1, with_map = mask & 2, with_warp = mask & 4;
+        TempDir dir;
+        CameraCalibration lens(dir.path());
+        calibrate(lens);
+        SpatialCalibration spatial(dir.path());
+
+        // The expected picture, one engine after another.
+        cv::Mat expected;
+        cv::convertScaleAbs(frame, expected, adjustment.contrast, adjustment.brightness);
+        if (with_lens) expected = lens.undistort_image(expected);
+        shift_map(spatial, expected.size(), 3.5f);
+        if (with_map) expected = spatial.apply_correction(expected);
+        const PerspectiveWarp warp = half_width_warp(expected.size());
+        if (with_warp) cv::warpPerspective(expected.clone(), expected, warp.matrix, warp.size);
+
+        Corrections corrections;
+        corrections.adjustment = adjustment;
+        if (with_lens) corrections.lens = &lens;
+        if (with_map) corrections.spatial = &spatial;
+        if (with_warp) corrections.perspective = warp;
+        const cv::Mat result = correct_capture(frame, corrections);
+        EXPECT_EQ(max_difference(result, expected), 0.0)
+            << "lens " << with_lens << " map " << with_map << " warp " << with_warp;
+        if (with_lens) {
+            EXPECT_LT(result.cols, frame.cols);  // cropped to the valid region
+        }
+    }
+}
+
+TEST(CorrectionChain, EnginesThatAreNotCalibratedLeaveThePictureAlone) {
+    const cv::Mat frame = textured_frame({160, 120});
+    TempDir dir;
+    const CameraCalibration lens(dir.path());
+    const SpatialCalibration spatial(dir.path());
+    Corrections corrections;
+    corrections.adjustment = {12, 1.1};
+    corrections.lens = &lens;
+    corrections.spatial = &spatial;
+    cv::Mat adjusted;
+    cv::convertScaleAbs(frame, adjusted, 1.1, 12);
+    EXPECT_EQ(max_difference(correct_capture(frame, corrections), adjusted), 0.0);
+}
+
+TEST(CorrectionChain, AFailingStageThrows) {
+    const cv::Mat frame = textured_frame({160, 120});
+    Corrections corrections;
+    corrections.perspective = PerspectiveWarp{cv::Mat::eye(2, 2, CV_64F), cv::Size(50, 50)};
+    EXPECT_THROW(correct_capture(frame, corrections), std::exception);
+}
+
+TEST(LensRule, CapturesAreCorrectedOpenedFilesOnlyWhenNotAskedFor) {
+    const struct {
+        PictureOrigin origin;
+        bool correct_loaded;
+        bool done;
+    } cases[] = {{PictureOrigin::capture, false, true},
+                 {PictureOrigin::capture, true, true},
+                 {PictureOrigin::opened_file, false, true},
+                 {PictureOrigin::opened_file, true, false}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(lens_correction_done(c.origin, c.correct_loaded), c.done)
+            << static_cast<int>(c.origin) << " " << c.correct_loaded;
+    }
+
+    const cv::Mat picture = textured_frame({160, 120});
+    TempDir dir;
+    CameraCalibration lens(dir.path());
+    EXPECT_EQ(lens_corrected(picture, lens, false).data, picture.data);  // nothing to apply
+    calibrate(lens);
+    EXPECT_EQ(lens_corrected(picture, lens, true).data, picture.data);
+    EXPECT_EQ(max_difference(lens_corrected(picture, lens, false), lens.undistort_image(picture)),
+              0.0);
+    EXPECT_LT(lens_corrected(picture, lens, false).cols, picture.cols);
+}
+
+}  // namespace
+}  // namespace orvelle::testing
