@@ -42,6 +42,7 @@ class ScaleMultiplierWindow;
 class YMultiplierWindow;
 struct CornerPickerProfile;
 class Prompts;
+struct SettingsRecord;
 
 // What the application object needs from the outside world; tests pass fakes.
 struct AppServices {
@@ -164,6 +165,10 @@ class CameraApp {
     void save_current_as_preset();
     void manage_presets();
     nlohmann::ordered_json get_current_settings_dict() const;
+    // The running settings as a record, and a record put into the running
+    // program: fields, processor, and the controls once the window has them.
+    SettingsRecord current_settings() const;
+    void put_settings(const SettingsRecord& record);
     // Puts a settings record into the running program. A key whose value has
     // the wrong type or cannot be used keeps its current value and the other
     // keys still apply; returns one description (naming the key) per such key.

@@ -15,6 +15,7 @@
 #include "gui/widget_style.h"
 #include "platform/prompts.h"
 #include "processing/image_processor.h"
+#include "settings/settings_record.h"
 #include "support/number_format.h"
 
 namespace orvelle {
@@ -257,14 +258,15 @@ void SettingsDialog::apply() {
 }
 
 void SettingsDialog::reset_defaults() {
-    blur_var->set_value(5);
-    thresh_var->setCurrentText("adaptive");
-    threshold_var->setValue(127);
-    morph_var->set_value(3);
-    gray_var->set_value(256);
-    set_epsilon(0.001);
-    min_line_var->set_value(0.01);
-    max_line_var->set_value(12.0);
+    const SettingsRecord& defaults = settings_defaults();
+    blur_var->set_value(defaults.blur_size);
+    thresh_var->setCurrentText(QString::fromStdString(defaults.threshold_method));
+    threshold_var->setValue(defaults.threshold_value);
+    morph_var->set_value(defaults.morph_kernel_size);
+    gray_var->set_value(defaults.grayscale_levels);
+    set_epsilon(defaults.epsilon);
+    min_line_var->set_value(defaults.min_line);
+    max_line_var->set_value(defaults.max_line);
     on_threshold_change();
 }
 

@@ -1,0 +1,289 @@
+#include "settings/settings_record.h"
+
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+
+#include "support/json_store.h"
+
+namespace orvelle {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+constexpr double kNoLimit = std::numeric_limits<double>::infinity();
+constexpr double kIntMin = std::numeric_limits<int>::min();
+constexpr double kIntMax = std::numeric_limits<int>::max();
+
+SettingField real_field(const char* key, double SettingsRecord::*member, double fallback,
+                        bool nonzero = false) {
+    SettingField field{.key = key, .kind = SettingKind::real, .default_number = fallback};
+    field.minimum = -kNoLimit;
+    field.maximum = kNoLimit;
+    field.nonzero = nonzero;
+    field.real = member;
+    return field;
+}
+
+SettingField integer_field(const char* key, int SettingsRecord::*member, int fallback) {
+    SettingField field{
+        .key = key, .kind = SettingKind::integer, .default_number = double(fallback)};
+    field.minimum = kIntMin;
+    field.maximum = kIntMax;
+    field.integer = member;
+    return field;
+}
+
+SettingField text_field(const char* key, std::string SettingsRecord::*member,
+                        const char* fallback) {
+    SettingField field{.key = key, .kind = SettingKind::text, .default_text = fallback};
+    field.text = member;
+    return field;
+}
+
+SettingField scale_field(const char* key, std::optional<double> SettingsRecord::*member,
+                         double fallback) {
+    SettingField field{.key = key, .kind = SettingKind::scale, .default_number = fallback};
+    field.minimum = -kNoLimit;
+    field.maximum = kNoLimit;
+    field.scale = member;
+    return field;
+}
+
+SettingField pair_field(const char* key, SettingKind kind) {
+    return SettingField{.key = key, .kind = kind};
+}
+
+const SettingField kFields[] = {
+    // Multipliers divide the scale at export, so zero cannot be used.
+    real_field("scale_multiplier", &SettingsRecord::scale_multiplier, 1.0, true),
+    real_field("y_multiplier", &SettingsRecord::y_multiplier, 1.0, true),
+    real_field("epsilon", &SettingsRecord::epsilon, 0.001),
+    real_field("min_line", &SettingsRecord::min_line, 0.01),
+    real_field("max_line", &SettingsRecord::max_line, 12.0),
+    integer_field("brightness", &SettingsRecord::brightness, 0),
+    real_field("contrast", &SettingsRecord::contrast, 1.0),
+    integer_field("focus", &SettingsRecord::focus, 128),
+    integer_field("exposure", &SettingsRecord::exposure, -6),
+    integer_field("camera_index", &SettingsRecord::camera_index, 0),
+    scale_field("pixels_per_inch", &SettingsRecord::pixels_per_inch, 100.0),
+    pair_field("perspective_matrix", SettingKind::perspective_matrix),
+    pair_field("perspective_size", SettingKind::perspective_size),
+    integer_field("blur_size", &SettingsRecord::blur_size, 5),
+    text_field("threshold_method", &SettingsRecord::threshold_method, "adaptive"),
+    integer_field("threshold_value", &SettingsRecord::threshold_value, 127),
+    integer_field("morph_kernel_size", &SettingsRecord::morph_kernel_size, 3),
+    integer_field("grayscale_levels", &SettingsRecord::grayscale_levels, 256),
+};
+
+// A value of a hand-edited record that cannot be used; the text names the key.
+class BadValue : public std::runtime_error {
+  public:
+    BadValue(const char* key, const std::string& expected, const Json& found)
+        : std::runtime_error(bad_value_text(key, expected, found)) {}
+};
+
+double to_real(const SettingField& field, const Json& value) {
+    if (!value.is_number() || !std::isfinite(value.get<double>()))
+        throw BadValue(field.key, "a finite number", value);
+    const double real = value.get<double>();
+    if (field.nonzero && real == 0.0) throw BadValue(field.key, "a non-zero number", value);
+    return real;
+}
+
+// Whole-valued reals (5.0) count as integers; 5.5 or 1e20 do not.
+int to_int(const char* key, const Json& value) {
+    if (value.is_number_integer()) {
+        if (value.is_number_unsigned()) {
+            if (value.get<std::uint64_t>() <=
+                static_cast<std::uint64_t>(std::numeric_limits<int>::max())) {
+                return static_cast<int>(value.get<std::uint64_t>());
+            }
+        } else {
+            const auto whole = value.get<std::int64_t>();
+            if (whole >= std::numeric_limits<int>::min() &&
+                whole <= std::numeric_limits<int>::max()) {
+                return static_cast<int>(whole);
+            }
+        }
+    } else if (value.is_number_float()) {
+        const double real = value.get<double>();
+        if (std::isfinite(real) && real == std::trunc(real) && std::fabs(real) <= kIntMax) {
+            return static_cast<int>(real);
+        }
+    }
+    throw BadValue(key, "an integer", value);
+}
+
+std::string to_text(const SettingField& field, const Json& value) {
+    if (!value.is_string()) throw BadValue(field.key, "a text", value);
+    return value.get<std::string>();
+}
+
+// Python's truth test of the original record format: a missing, null or
+// empty perspective entry means "no perspective correction".
+bool present(const Json* value) {
+    return value != nullptr && !value->is_null() && !(value->is_array() && value->empty());
+}
+
+cv::Mat to_matrix(const Json& value) {
+    const char* key = "perspective_matrix";
+    const char* expected = "3 rows of 3 finite numbers";
+    if (!value.is_array() || value.size() != 3) throw BadValue(key, expected, value);
+    cv::Mat matrix(3, 3, CV_64F);
+    for (int row = 0; row < 3; ++row) {
+        const Json& cells = value[static_cast<size_t>(row)];
+        if (!cells.is_array() || cells.size() != 3) throw BadValue(key, expected, value);
+        for (int column = 0; column < 3; ++column) {
+            const Json& cell = cells[static_cast<size_t>(column)];
+            if (!cell.is_number() || !std::isfinite(cell.get<double>()))
+                throw BadValue(key, expected, value);
+            matrix.at<double>(row, column) = cell.get<double>();
+        }
+    }
+    return matrix;
+}
+
+cv::Size to_size(const Json& value) {
+    const char* key = "perspective_size";
+    const char* expected = "[width, height] of positive integers";
+    if (!value.is_array() || value.size() != 2) throw BadValue(key, expected, value);
+    const int width = to_int(key, value[0]);
+    const int height = to_int(key, value[1]);
+    if (width <= 0 || height <= 0) throw BadValue(key, expected, value);
+    return {width, height};
+}
+
+const Json* find(const Json& stored, const char* key) {
+    const auto found = stored.find(key);
+    return found == stored.end() ? nullptr : &*found;
+}
+
+// Both parts or none; a bad part keeps the record's correction as it was.
+void read_perspective(const Json& stored, SettingsRecord& record) {
+    const Json* matrix = find(stored, "perspective_matrix");
+    const Json* size = find(stored, "perspective_size");
+    if (present(matrix) && present(size)) {
+        cv::Mat loaded_matrix = to_matrix(*matrix);
+        const cv::Size loaded_size = to_size(*size);
+        record.perspective_matrix = loaded_matrix;
+        record.perspective_size = loaded_size;
+    } else {
+        record.perspective_matrix.reset();
+        record.perspective_size.reset();
+    }
+}
+
+void read_field(const SettingField& field, const Json& stored, SettingsRecord& record) {
+    const Json* value = find(stored, field.key);
+    switch (field.kind) {
+        case SettingKind::real:
+            record.*field.real = value ? to_real(field, *value) : field.default_number;
+            return;
+        case SettingKind::integer:
+            record.*field.integer =
+                value ? to_int(field.key, *value) : static_cast<int>(field.default_number);
+            return;
+        case SettingKind::text:
+            record.*field.text = value ? to_text(field, *value) : std::string(field.default_text);
+            return;
+        case SettingKind::scale:
+            if (value != nullptr && value->is_null())
+                throw BadValue(field.key, "a finite number", *value);
+            record.*field.scale = value ? to_real(field, *value) : field.default_number;
+            return;
+        case SettingKind::perspective_matrix:
+            read_perspective(stored, record);
+            return;
+        case SettingKind::perspective_size:
+            return;  // read together with the matrix
+    }
+}
+
+Json matrix_json(const cv::Mat& stored) {
+    cv::Mat matrix;
+    stored.convertTo(matrix, CV_64F);
+    Json rows = Json::array();
+    for (int row = 0; row < 3; ++row) {
+        rows.push_back(Json::array(
+            {matrix.at<double>(row, 0), matrix.at<double>(row, 1), matrix.at<double>(row, 2)}));
+    }
+    return rows;
+}
+
+Json field_json(const SettingField& field, const SettingsRecord& record) {
+    const bool perspective = record.perspective_matrix && record.perspective_size;
+    switch (field.kind) {
+        case SettingKind::real:
+            return record.*field.real;
+        case SettingKind::integer:
+            return record.*field.integer;
+        case SettingKind::text:
+            return record.*field.text;
+        case SettingKind::scale:
+            return record.*field.scale ? Json(*(record.*field.scale)) : Json(nullptr);
+        case SettingKind::perspective_matrix:
+            return perspective ? matrix_json(*record.perspective_matrix) : Json(nullptr);
+        case SettingKind::perspective_size:
+            return perspective ? Json::array({record.perspective_size->width,
+                                              record.perspective_size->height})
+                               : Json(nullptr);
+    }
+    return nullptr;
+}
+
+SettingsRecord make_defaults() {
+    SettingsRecord record{};
+    read_settings_record(Json::object(), record);
+    return record;
+}
+
+}  // namespace
+
+std::string bad_value_text(const char* key, const std::string& expected, const Json& found) {
+    std::string shown = found.dump();
+    if (shown.size() > 60) shown = shown.substr(0, 57) + "...";
+    return "\"" + std::string(key) + "\": expected " + expected + ", found " + shown;
+}
+
+std::span<const SettingField> settings_fields() { return kFields; }
+
+const SettingsRecord& settings_defaults() {
+    static const SettingsRecord defaults = make_defaults();
+    return defaults;
+}
+
+std::vector<std::string> read_settings_record(const Json& stored, SettingsRecord& record) {
+    if (!stored.is_object()) return {"the settings record is not a JSON object"};
+    std::vector<std::string> problems;
+    // One unusable value must not cost the others: a later save writes the
+    // whole record, and would otherwise replace every stored key after it.
+    for (const SettingField& field : kFields) {
+        try {
+            read_field(field, stored, record);
+        } catch (const BadValue& error) {
+            problems.emplace_back(error.what());
+        }
+    }
+    return problems;
+}
+
+Json settings_record_json(const SettingsRecord& record) {
+    Json stored = Json::object();
+    for (const SettingField& field : kFields) stored[field.key] = field_json(field, record);
+    return stored;
+}
+
+std::vector<std::string> load_settings_record(const fs::path& path, SettingsRecord& record) {
+    std::error_code ignored;
+    if (!fs::exists(path, ignored) && !ignored) return {};
+    return read_settings_record(read_json_store(path), record);
+}
+
+void write_settings_record(const fs::path& path, const SettingsRecord& record) {
+    write_json_store(path, settings_record_json(record));
+}
+
+}  // namespace orvelle

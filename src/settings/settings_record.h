@@ -1,0 +1,102 @@
+#pragma once
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <opencv2/core.hpp>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace orvelle {
+
+// The working settings kept in user_settings.json and in every preset. The
+// values carry no initialisers on purpose: the defaults live in the field
+// table below, so start from settings_defaults().
+struct SettingsRecord {
+    double scale_multiplier;
+    double y_multiplier;
+    double epsilon;
+    double min_line;
+    double max_line;
+    int brightness;
+    double contrast;
+    int focus;
+    int exposure;
+    int camera_index;
+    std::optional<double> pixels_per_inch;
+    // Both present or both absent: a perspective correction needs the two.
+    std::optional<cv::Mat> perspective_matrix;  // 3 x 3, CV_64F
+    std::optional<cv::Size> perspective_size;   // width, height
+    int blur_size;
+    std::string threshold_method;
+    int threshold_value;
+    int morph_kernel_size;
+    int grayscale_levels;
+};
+
+enum class SettingKind {
+    real,
+    integer,
+    text,
+    scale,               // a real that the record may also hold as null
+    perspective_matrix,  // 3 rows of 3 reals, or null
+    perspective_size,    // [width, height], or null
+};
+
+// What a number outside its accepted range does when read.
+enum class OutOfRange {
+    refuse,  // a bad value: the key keeps its current value
+    clamp,   // taken at the nearest end of the range
+};
+
+// One key of the record: its kind, its default and the values it accepts.
+// Exactly the member pointer that matches the kind is set; the two
+// perspective keys have none (they are read and written as a pair).
+struct SettingField {
+    const char* key;
+    SettingKind kind;
+    double default_number = 0.0;  // real, integer and scale keys
+    const char* default_text = nullptr;
+    double minimum = 0.0;
+    double maximum = 0.0;
+    bool minimum_excluded = false;  // (minimum, maximum] rather than [minimum, maximum]
+    OutOfRange out_of_range = OutOfRange::refuse;
+    bool nonzero = false;                       // zero is refused even inside the range
+    std::span<const char* const> choices = {};  // text keys: the accepted texts
+    double SettingsRecord::*real = nullptr;
+    int SettingsRecord::*integer = nullptr;
+    std::string SettingsRecord::*text = nullptr;
+    std::optional<double> SettingsRecord::*scale = nullptr;
+};
+
+// Every key in the order it is written.
+std::span<const SettingField> settings_fields();
+
+// The record every missing key falls back to.
+const SettingsRecord& settings_defaults();
+
+// Puts the keys of `stored` onto `record`: a missing key takes its default, a
+// value that cannot be used leaves the record's value as it was. Returns one
+// line per such key, naming it; keys the table does not name are ignored.
+std::vector<std::string> read_settings_record(const nlohmann::ordered_json& stored,
+                                              SettingsRecord& record);
+
+// The record as stored: every key, in table order.
+nlohmann::ordered_json settings_record_json(const SettingsRecord& record);
+
+// The line that names a stored key whose value cannot be used:
+// "key": expected {expected}, found {value}.
+std::string bad_value_text(const char* key, const std::string& expected,
+                           const nlohmann::ordered_json& found);
+
+// Reads a settings file onto `record` (which keeps its values when the file
+// does not exist). Returns the lines of read_settings_record; throws
+// std::runtime_error when the file exists but cannot be read or parsed.
+std::vector<std::string> load_settings_record(const std::filesystem::path& path,
+                                              SettingsRecord& record);
+
+// Replaces the settings file whole. Throws std::runtime_error.
+void write_settings_record(const std::filesystem::path& path, const SettingsRecord& record);
+
+}  // namespace orvelle

@@ -1,0 +1,178 @@
+// The settings record on its own: reading, defaults and writing, without the
+// application around it.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <stdexcept>
+
+#include "settings/settings_record.h"
+#include "settings_test_support.h"
+#include "support/json_store.h"
+
+namespace orvelle::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::ordered_json;
+
+// Every value away from its default, with reals whose Python form differs
+// from other shortest forms.
+SettingsRecord unusual_record() {
+    SettingsRecord record = settings_defaults();
+    record.scale_multiplier = 1.0025;
+    record.y_multiplier = 0.98;
+    record.epsilon = 0.0025;
+    record.min_line = 0.05;
+    record.max_line = 24.0;
+    record.brightness = -35;
+    record.contrast = 1.5;
+    record.focus = 40;
+    record.exposure = -9;
+    record.camera_index = 2;
+    record.pixels_per_inch = 1234567890123456.0;
+    record.perspective_matrix =
+        (cv::Mat_<double>(3, 3) << 1.02, -0.013, 12.5, 0.1, 0.99, -3e-7, 1e-05, 2.5e-06, 1.0);
+    record.perspective_size = cv::Size(1700, 1100);
+    record.blur_size = 7;
+    record.threshold_method = "manual";
+    record.threshold_value = 90;
+    record.morph_kernel_size = 5;
+    record.grayscale_levels = 64;
+    return record;
+}
+
+void expect_same(const SettingsRecord& a, const SettingsRecord& b) {
+    EXPECT_EQ(settings_record_json(a), settings_record_json(b));
+}
+
+class SettingsFieldsTest : public ::testing::Test {
+  protected:
+    TempDir folder;
+    fs::path file() const { return folder.path() / "user_settings.json"; }
+};
+
+TEST_F(SettingsFieldsTest, TheTableNamesEachKeyOnceAndDrivesTheWrittenOrder) {
+    std::vector<std::string> table_keys;
+    std::set<std::string> distinct;
+    for (const SettingField& field : settings_fields()) {
+        table_keys.push_back(field.key);
+        distinct.insert(field.key);
+    }
+    EXPECT_EQ(table_keys.size(), 18u);
+    EXPECT_EQ(distinct.size(), table_keys.size());
+    std::vector<std::string> written_keys;
+    for (const auto& item : settings_record_json(unusual_record()).items())
+        written_keys.push_back(item.key());
+    EXPECT_EQ(written_keys, table_keys);
+}
+
+TEST_F(SettingsFieldsTest, AnEmptyRecordGivesEveryDefault) {
+    SettingsRecord record = unusual_record();
+    EXPECT_TRUE(read_settings_record(Json::object(), record).empty());
+    expect_same(record, settings_defaults());
+    // The defaults as the store shows them.
+    const Json stored = settings_record_json(settings_defaults());
+    EXPECT_EQ(stored["scale_multiplier"], 1.0);
+    EXPECT_EQ(stored["epsilon"], 0.001);
+    EXPECT_EQ(stored["min_line"], 0.01);
+    EXPECT_EQ(stored["max_line"], 12.0);
+    EXPECT_EQ(stored["focus"], 128);
+    EXPECT_EQ(stored["exposure"], -6);
+    EXPECT_EQ(stored["pixels_per_inch"], 100.0);
+    EXPECT_TRUE(stored["perspective_matrix"].is_null());
+    EXPECT_TRUE(stored["perspective_size"].is_null());
+    EXPECT_EQ(stored["blur_size"], 5);
+    EXPECT_EQ(stored["threshold_value"], 127);
+    EXPECT_EQ(stored["grayscale_levels"], 256);
+}
+
+TEST_F(SettingsFieldsTest, WrittenFileIsWhatPythonWritesAndReadsBackWhole) {
+    const SettingsRecord written = unusual_record();
+    write_settings_record(file(), written);
+    const std::string text = read_file(file());
+    EXPECT_EQ(python_rewrite(file()), text);
+    EXPECT_NE(text.find("\"pixels_per_inch\": 1234567890123456.0,\n"), std::string::npos);
+    EXPECT_NE(text.find("            -3e-07,\n"), std::string::npos);
+
+    SettingsRecord loaded = settings_defaults();
+    EXPECT_TRUE(load_settings_record(file(), loaded).empty());
+    expect_same(loaded, written);
+    EXPECT_EQ(loaded.perspective_matrix->at<double>(1, 2), -3e-7);
+    // Writing what was read gives the same bytes.
+    write_settings_record(file(), loaded);
+    EXPECT_EQ(read_file(file()), text);
+}
+
+TEST_F(SettingsFieldsTest, MissingFileKeepsTheRecordAndAnUnreadableOneThrows) {
+    SettingsRecord record = unusual_record();
+    EXPECT_TRUE(load_settings_record(file(), record).empty());
+    expect_same(record, unusual_record());
+
+    write_text(file(), "{\"epsilon\": 0.002,");
+    EXPECT_THROW(load_settings_record(file(), record), std::runtime_error);
+    expect_same(record, unusual_record());
+}
+
+TEST_F(SettingsFieldsTest, BadValueKeepsTheCurrentOneAndNamesTheKey) {
+    const struct {
+        const char* key;
+        Json value;
+    } cases[] = {
+        {"scale_multiplier", 0},
+        {"y_multiplier", true},
+        {"epsilon", "fine"},
+        {"brightness", 2.5},
+        {"focus", 1e12},
+        {"camera_index", nullptr},
+        {"pixels_per_inch", nullptr},
+        {"threshold_method", 3},
+        {"perspective_matrix", Json::array({Json::array({1, 0}), Json::array({0, 1})})},
+        {"perspective_size", Json::array({0, 10})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        // The other keys of the same record still apply.
+        Json stored = {{"max_line", 30.0},
+                       {"perspective_matrix", Json::array({{1, 0, 0}, {0, 1, 0}, {0, 0, 1}})},
+                       {"perspective_size", Json::array({8, 6})},
+                       {"grayscale_levels", 16}};
+        stored[c.key] = c.value;
+        SettingsRecord record = unusual_record();
+        const std::vector<std::string> problems = read_settings_record(stored, record);
+        ASSERT_EQ(problems.size(), 1u);
+        EXPECT_EQ(problems.front().rfind(std::string("\"") + c.key + "\": expected ", 0), 0u)
+            << problems.front();
+        EXPECT_EQ(record.max_line, 30.0);
+        EXPECT_EQ(record.grayscale_levels, 16);
+        const SettingsRecord before = unusual_record();
+        const Json now = settings_record_json(record);
+        const Json was = settings_record_json(before);
+        if (std::string(c.key).starts_with("perspective")) {
+            EXPECT_EQ(now["perspective_matrix"], was["perspective_matrix"]);
+            EXPECT_EQ(now["perspective_size"], was["perspective_size"]);
+        } else {
+            EXPECT_EQ(now[c.key], was[c.key]);
+            EXPECT_EQ(*record.perspective_size, cv::Size(8, 6));
+        }
+    }
+}
+
+TEST_F(SettingsFieldsTest, PerspectiveNeedsBothPartsAndExtraKeysAreIgnored) {
+    SettingsRecord record = unusual_record();
+    EXPECT_TRUE(
+        read_settings_record(
+            Json{{"perspective_matrix", nullptr}, {"perspective_size", {10, 10}}, {"x", 1}}, record)
+            .empty());
+    EXPECT_FALSE(record.perspective_matrix);
+    EXPECT_FALSE(record.perspective_size);
+    EXPECT_FALSE(settings_record_json(record).contains("x"));
+
+    const auto problems = read_settings_record(Json::array({1, 2}), record);
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_EQ(problems.front(), "the settings record is not a JSON object");
+}
+
+}  // namespace
+}  // namespace orvelle::testing
