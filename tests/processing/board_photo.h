@@ -64,31 +64,41 @@ struct Placement {
 };
 
 // A photograph of the lit board: the part dark, holes showing the board,
-// anti-aliased edges, lens blur and sensor noise. The first polygon is the
-// outline, the others are cut out of it.
+// edges area-sampled from a four-times finer drawing, lens blur and sensor
+// noise. The first polygon is the outline, the others are cut out of it.
 inline cv::Mat board_photo(cv::Size size, const std::vector<std::vector<cv::Point2d>>& polygons,
                            double blur_sigma = 1.2, double noise_sigma = 4.0,
                            unsigned long long seed = 7) {
-    constexpr int kShift = 4;  // sixteenths of a pixel
-    cv::Mat photo(size, CV_8UC3, cv::Scalar(232, 232, 232));
+    constexpr int kFine = 4;
+    constexpr int kShift = 4;  // sixteenths of a fine pixel
+    constexpr double kBoard = 232;
+    constexpr double kPart = 38;
+    cv::Mat fine(size * kFine, CV_8UC1, cv::Scalar(kBoard));
     for (std::size_t i = 0; i < polygons.size(); ++i) {
         std::vector<cv::Point> fixed;
         for (const cv::Point2d& p : polygons[i]) {
-            // Pixel centres sit on whole coordinates.
-            fixed.emplace_back(cvRound(p.x * (1 << kShift)), cvRound(p.y * (1 << kShift)));
+            // Picture pixel i covers fine pixels 4i to 4i + 3, so its centre
+            // is at 4i + 1.5 on the fine grid.
+            constexpr double kCentre = (kFine - 1) / 2.0;
+            const cv::Point2d f = p * kFine + cv::Point2d(kCentre, kCentre);
+            fixed.emplace_back(cvRound(f.x * (1 << kShift)), cvRound(f.y * (1 << kShift)));
         }
         const std::vector<std::vector<cv::Point>> one{fixed};
-        const cv::Scalar shade = i == 0 ? cv::Scalar(38, 38, 38) : cv::Scalar(232, 232, 232);
-        cv::fillPoly(photo, one, shade, cv::LINE_AA, kShift);
+        cv::fillPoly(fine, one, cv::Scalar(i == 0 ? kPart : kBoard), cv::LINE_8, kShift);
     }
-    cv::GaussianBlur(photo, photo, cv::Size(0, 0), blur_sigma);
-    cv::Mat noise(size, CV_16SC3);
+    cv::Mat grey;
+    cv::resize(fine, grey, size, 0, 0, cv::INTER_AREA);
+    cv::Mat blurred;
+    grey.convertTo(blurred, CV_32F);
+    cv::GaussianBlur(blurred, blurred, cv::Size(0, 0), blur_sigma);
+    cv::Mat noise(size, CV_32F);
     cv::RNG rng(seed);
     rng.fill(noise, cv::RNG::NORMAL, 0, noise_sigma);
-    cv::Mat noisy;
-    photo.convertTo(noisy, CV_16SC3);
-    noisy += noise;
-    noisy.convertTo(photo, CV_8UC3);
+    blurred += noise;
+    cv::Mat photo_grey;
+    blurred.convertTo(photo_grey, CV_8U);
+    cv::Mat photo;
+    cv::cvtColor(photo_grey, photo, cv::COLOR_GRAY2BGR);
     return photo;
 }
 
