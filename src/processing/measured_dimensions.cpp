@@ -114,7 +114,6 @@ MeasuredDimensions measure_parts(const SubpixelContourList& contours,
             part.outline.circle->centre = in_part_frame(*outline.circle_centre, outline.box);
         }
         part.net_area = part.outline.area;
-        const cv::Point2d corner(outline.box.x, outline.box.y + outline.box.height);
         for (std::size_t index : grouped.holes) {
             const MeasuredContour hole = measure_contour(index, contours[index], scale);
             HoleDimensions figures;
@@ -125,7 +124,7 @@ MeasuredDimensions measure_parts(const SubpixelContourList& contours,
                                                          hole.box.y + hole.box.height / 2);
             figures.centre = in_part_frame(centre, outline.box);
             if (hole.circle_centre) figures.figures.circle->centre = figures.centre;
-            figures.distance_from_corner = std::hypot(centre.x - corner.x, centre.y - corner.y);
+            figures.distance_from_corner = std::hypot(figures.centre.x, figures.centre.y);
             part.net_area -= hole.figures.area;
             part.holes.push_back(figures);
         }
