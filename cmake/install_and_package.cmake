@@ -59,14 +59,12 @@ if(WIN32)
     # A Windows installer must carry every library: the DLLs that vcpkg puts
     # beside the built program, the compiler runtime, and Qt's libraries and
     # plugins gathered by windeployqt.
-    install(DIRECTORY $<TARGET_FILE_DIR:orvelle>/ DESTINATION bin FILES_MATCHING PATTERN "*.dll")
+    install(CODE "file(GLOB orvelle_dlls \"$<TARGET_FILE_DIR:orvelle>/*.dll\")
+        file(INSTALL \${orvelle_dlls} DESTINATION \"\${CMAKE_INSTALL_PREFIX}/bin\")")
     set(CMAKE_INSTALL_SYSTEM_RUNTIME_DESTINATION bin)
     include(InstallRequiredSystemLibraries)
-    if(TARGET Qt6::qmake)
-        get_target_property(orvelle_qmake Qt6::qmake IMPORTED_LOCATION)
-        get_filename_component(orvelle_qt_bin_dir "${orvelle_qmake}" DIRECTORY)
-    endif()
-    find_program(ORVELLE_WINDEPLOYQT windeployqt HINTS "${orvelle_qt_bin_dir}")
+    # windeployqt lies in Qt's bin folder, three levels above Qt6Config.cmake.
+    find_program(ORVELLE_WINDEPLOYQT windeployqt HINTS "${Qt6_DIR}/../../../bin")
     if(ORVELLE_WINDEPLOYQT)
         install(CODE "execute_process(COMMAND \"${ORVELLE_WINDEPLOYQT}\" --release --no-translations
             --no-compiler-runtime \"\${CMAKE_INSTALL_PREFIX}/bin/orvelle.exe\" COMMAND_ERROR_IS_FATAL ANY)")
@@ -99,7 +97,7 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-liberation, fonts-noto-
 # Windows: cpack -G NSIS or cpack -G WIX.
 set(CPACK_NSIS_MUI_ICON ${CMAKE_SOURCE_DIR}/resources/icon.ico)
 set(CPACK_NSIS_MUI_UNIICON ${CMAKE_SOURCE_DIR}/resources/icon.ico)
-set(CPACK_NSIS_INSTALLED_ICON_NAME bin/orvelle.exe)
+set(CPACK_NSIS_INSTALLED_ICON_NAME bin\\\\orvelle.exe)
 set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
 set(CPACK_WIX_PRODUCT_ICON ${CMAKE_SOURCE_DIR}/resources/icon.ico)
 # Fixed for good: Windows Installer recognises later versions by it.
