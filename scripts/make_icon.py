@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """Draws the program's icon (a dark part with a hole on a lit board, traced
 by an outline) and writes resources/icon.ico with PNG images at 16, 32, 48
-and 256 pixels. Uses only the standard library."""
-import math
+and 256 pixels. With --theme DIR it writes the same drawing as PNG files of
+a freedesktop icon theme instead: DIR/hicolor/NxN/apps/orvelle.png for the
+sizes desktops look for. Uses only the standard library."""
+import argparse
 import struct
 import zlib
 from pathlib import Path
@@ -79,18 +81,48 @@ def png(size, rows):
             chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
 
 
-def main():
-    sizes = [16, 32, 48, 256]
-    images = [png(s, render(s, 4 if s > 48 else 8)) for s in sizes]
+ICO_SIZES = [16, 32, 48, 256]
+THEME_SIZES = [16, 32, 48, 64, 128, 256]
+
+
+def icon_png(size):
+    # Small sizes get more samples per pixel so their few pixels stay smooth.
+    return png(size, render(size, 4 if size > 48 else 8))
+
+
+def write_ico(target):
+    images = [icon_png(s) for s in ICO_SIZES]
     out = struct.pack("<HHH", 0, 1, len(images))
     offset = 6 + 16 * len(images)
-    for s, data in zip(sizes, images):
+    for s, data in zip(ICO_SIZES, images):
         out += struct.pack("<BBBBHHII", s % 256, s % 256, 0, 0, 1, 32, len(data), offset)
         offset += len(data)
     out += b"".join(images)
-    target = Path(__file__).resolve().parent.parent / "resources" / "icon.ico"
     target.write_bytes(out)
     print(f"wrote {target} ({len(out)} bytes)")
+
+
+def write_theme(root):
+    for s in THEME_SIZES:
+        target = root / "hicolor" / f"{s}x{s}" / "apps" / "orvelle.png"
+        target.parent.mkdir(parents=True, exist_ok=True)
+        # Written under another name first so an interrupted build never
+        # leaves a truncated icon that looks up to date.
+        partial = target.with_suffix(".png.part")
+        partial.write_bytes(icon_png(s))
+        partial.replace(target)
+    print(f"wrote {len(THEME_SIZES)} theme icons below {root / 'hicolor'}")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--theme", type=Path, metavar="DIR",
+                        help="write PNG theme icons below DIR instead of icon.ico")
+    args = parser.parse_args()
+    if args.theme:
+        write_theme(args.theme)
+    else:
+        write_ico(Path(__file__).resolve().parent.parent / "resources" / "icon.ico")
 
 
 if __name__ == "__main__":

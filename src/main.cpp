@@ -12,6 +12,7 @@
 #include "camera/camera_device.h"
 #include "platform/desktop.h"
 #include "platform/prompts.h"
+#include "support/resource_folder.h"
 
 namespace {
 
@@ -38,7 +39,9 @@ int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     application.setQuitOnLastWindowClosed(false);
 
-    const QString resource_dir = QCoreApplication::applicationDirPath() + "/resources";
+    const QString resource_dir = QString::fromStdU16String(
+        orvelle::resource_folder_for(QCoreApplication::applicationDirPath().toStdU16String())
+            .generic_u16string());
     orvelle::DialogPrompts prompts;
     orvelle::SystemDesktop desktop;
 
