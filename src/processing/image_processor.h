@@ -18,7 +18,7 @@ using ContourList = std::vector<Contour>;
 class ImageProcessor {
   public:
     int blur_size = 5;
-    std::string threshold_method = "adaptive";
+    std::string threshold_method = "otsu";
     int threshold_value = 127;
     int morph_kernel_size = 3;
     int grayscale_levels = 256;
@@ -39,7 +39,7 @@ class ImageProcessor {
 
     // Grey, blurred (an even size is raised by one), posterized, then
     // thresholded inverted: "adaptive", "otsu", anything else manual.
-    cv::Mat preprocess_image(const cv::Mat& image, const std::string& threshold_method = "adaptive",
+    cv::Mat preprocess_image(const cv::Mat& image, const std::string& threshold_method = "otsu",
                              int threshold_value = 127, int blur_size = 5,
                              int grayscale_levels = 256) const;
 

@@ -72,7 +72,7 @@ const SettingField kFields[] = {
     pair_field("perspective_matrix", SettingKind::perspective_matrix),
     pair_field("perspective_size", SettingKind::perspective_size),
     integer_field("blur_size", &SettingsRecord::blur_size, 5),
-    text_field("threshold_method", &SettingsRecord::threshold_method, "adaptive"),
+    text_field("threshold_method", &SettingsRecord::threshold_method, "otsu"),
     integer_field("threshold_value", &SettingsRecord::threshold_value, 127),
     integer_field("morph_kernel_size", &SettingsRecord::morph_kernel_size, 3),
     integer_field("grayscale_levels", &SettingsRecord::grayscale_levels, 256),

@@ -10,6 +10,7 @@
 
 #include "fakes/temp_home.h"
 #include "processing/drawn_parts.h"
+#include "processing/part_extraction.h"
 
 namespace orvelle::testing {
 namespace {
@@ -37,7 +38,7 @@ double mean_distance(const std::vector<cv::Point>& contour, cv::Point centre) {
 TEST(ImageProcessorTest, DefaultsAreTheDocumentedOnes) {
     const ImageProcessor processor;
     EXPECT_EQ(processor.blur_size, 5);
-    EXPECT_EQ(processor.threshold_method, "adaptive");
+    EXPECT_EQ(processor.threshold_method, "otsu");
     EXPECT_EQ(processor.threshold_value, 127);
     EXPECT_EQ(processor.morph_kernel_size, 3);
     EXPECT_EQ(processor.grayscale_levels, 256);
@@ -276,6 +277,46 @@ TEST(ImageProcessorTest, TheAreaLimitKeepsExactlyTheMinimum) {
         EXPECT_EQ(processor.find_contours(binary, c.min_area).size(), c.kept) << c.side;
         EXPECT_EQ(processor.last_outer_count, static_cast<int>(c.kept)) << c.side;
     }
+}
+
+// A backlit plate as the camera sees it: slightly turned, soft edges, sensor
+// noise on board and part, one round hole showing the board.
+cv::Mat noisy_plate_with_hole(cv::Point hole_centre, int hole_radius) {
+    cv::Mat photo(600, 800, CV_8UC3, cv::Scalar(226, 228, 230));
+    const cv::RotatedRect plate(cv::Point2f(400, 300), cv::Size2f(520, 360), 4.0f);
+    cv::Point2f corners[4];
+    plate.points(corners);
+    std::vector<cv::Point> outline(corners, corners + 4);
+    cv::fillConvexPoly(photo, outline, cv::Scalar(48, 46, 44), cv::LINE_AA);
+    cv::circle(photo, hole_centre, hole_radius, cv::Scalar(226, 228, 230), cv::FILLED, cv::LINE_AA);
+    cv::GaussianBlur(photo, photo, cv::Size(0, 0), 1.5);
+    cv::Mat noise(photo.size(), CV_16SC3);
+    cv::RNG rng(20251215);
+    rng.fill(noise, cv::RNG::NORMAL, 0, 9);
+    cv::Mat noisy;
+    photo.convertTo(noisy, CV_16SC3);
+    noisy += noise;
+    noisy.convertTo(photo, CV_8UC3);
+    return photo;
+}
+
+TEST(ImageProcessorTest, DefaultSettingsFindANoisyPlateAsOneOutlineAndOneHole) {
+    const cv::Point hole_centre(470, 280);
+    const int hole_radius = 45;
+    const cv::Mat photo = noisy_plate_with_hole(hole_centre, hole_radius);
+
+    ImageProcessor processor;
+    const Extraction found = extract_part(processor, photo);
+    ASSERT_EQ(found.contours.size(), 2u);
+    EXPECT_EQ(processor.last_outer_count, 1);
+    EXPECT_EQ(processor.last_hole_count, 1);
+    EXPECT_NEAR(cv::contourArea(found.contours[0]), 520.0 * 360.0, 520.0 * 360.0 * 0.02);
+    EXPECT_NEAR(mean_distance(found.contours[1], hole_centre), hole_radius, 2.0);
+
+    // The same photo under the local threshold breaks the solid plate up,
+    // which is why it is no longer the default.
+    processor.threshold_method = "adaptive";
+    EXPECT_GT(extract_part(processor, photo).contours.size(), 2u);
 }
 
 TEST(ImageProcessorTest, NothingFoundLeavesTheCountersButAllDroppedResetsThem) {

@@ -73,7 +73,7 @@ TEST_F(SettingsDialogTest, OpensWithTheCurrentValues) {
     EXPECT_EQ(settings->blur_var->text(), "7");
     EXPECT_EQ(settings->gray_var->text(), "16");
     EXPECT_EQ(settings->morph_var->text(), "5");
-    EXPECT_EQ(settings->thresh_var->currentText(), "adaptive");
+    EXPECT_EQ(settings->thresh_var->currentText(), "otsu");
     EXPECT_EQ(settings->threshold_label->text(), "200");
     EXPECT_EQ(settings->epsilon_label->text(), "0.0025");
     EXPECT_EQ(settings->min_line_var->text(), "0.02");
@@ -129,7 +129,7 @@ TEST_F(SettingsDialogTest, ResetToDefaultsSetsTheControlsOnlyAndCancelKeepsEvery
     auto settings = open(0.0025, 0.5, 40.0);
     click(settings->dialog, "Reset to Defaults");
     EXPECT_EQ(settings->blur_var->text(), "5");
-    EXPECT_EQ(settings->thresh_var->currentText(), "adaptive");
+    EXPECT_EQ(settings->thresh_var->currentText(), "otsu");
     EXPECT_EQ(settings->threshold_label->text(), "127");
     EXPECT_EQ(settings->morph_var->text(), "3");
     EXPECT_EQ(settings->gray_var->text(), "256");

@@ -63,8 +63,8 @@ TEST_F(SettingsFieldsTest, TheTableNamesEachKeyOnceAndDrivesTheWrittenOrder) {
     EXPECT_EQ(table_keys.size(), 18u);
     EXPECT_EQ(distinct.size(), table_keys.size());
     std::vector<std::string> written_keys;
-    for (const auto& item : settings_record_json(unusual_record()).items())
-        written_keys.push_back(item.key());
+    const Json written = settings_record_json(unusual_record());
+    for (const auto& item : written.items()) written_keys.push_back(item.key());
     EXPECT_EQ(written_keys, table_keys);
 }
 
@@ -94,7 +94,7 @@ TEST_F(SettingsFieldsTest, WrittenFileIsWhatPythonWritesAndReadsBackWhole) {
     const std::string text = read_file(file());
     EXPECT_EQ(python_rewrite(file()), text);
     EXPECT_NE(text.find("\"pixels_per_inch\": 1234567890123456.0,\n"), std::string::npos);
-    EXPECT_NE(text.find("            -3e-07,\n"), std::string::npos);
+    EXPECT_NE(text.find("            -3e-07\n"), std::string::npos);
 
     SettingsRecord loaded = settings_defaults();
     EXPECT_TRUE(load_settings_record(file(), loaded).empty());
