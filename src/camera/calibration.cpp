@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <opencv2/calib3d.hpp>
 #include <opencv2/imgcodecs.hpp>
@@ -12,6 +11,7 @@
 #include "camera/board_search.h"
 #include "support/atomic_file.h"
 #include "support/diagnostics.h"
+#include "support/json_store.h"
 #include "support/number_format.h"
 #include "support/text_case.h"
 #include "support/working_folder.h"
@@ -125,9 +125,7 @@ bool CameraCalibration::load_calibration() {
     std::error_code error;
     if (!std::filesystem::exists(calibration_file_, error)) return false;
     try {
-        std::ifstream stream(calibration_file_, std::ios::binary);
-        if (!stream) throw std::runtime_error("cannot open " + calibration_file_.string());
-        const Json file = Json::parse(stream);
+        const Json file = read_json_store(calibration_file_);
         if (!file.is_object()) throw std::runtime_error("the file does not hold a JSON object");
         // Everything is checked before anything is taken, so a bad file never
         // leaves a matrix from one calibration beside coefficients of another.
