@@ -13,6 +13,8 @@
 #include "support/diagnostics.h"
 #include "support/json_store.h"
 #include "support/number_format.h"
+#include "support/path_text.h"
+#include "support/picture_file.h"
 #include "support/text_case.h"
 #include "support/working_folder.h"
 
@@ -100,8 +102,13 @@ std::vector<cv::Point3f> board_object_points(cv::Size size, double square_size) 
 
 // The item as an image, or an empty matrix when it cannot be read.
 cv::Mat read_item(const CalibrationItem& item) {
-    if (const auto* path = std::get_if<std::string>(&item))
-        return cv::imread(*path, cv::IMREAD_COLOR);
+    if (const auto* path = std::get_if<std::string>(&item)) {
+        try {
+            return read_picture(path_from_utf8(*path));
+        } catch (const std::exception&) {
+            return {};  // too large to be a calibration photo
+        }
+    }
     return std::get<cv::Mat>(item);
 }
 
