@@ -68,7 +68,7 @@ void CameraApp::process_image() {
                                                                 *detected_contours);
         // A picture that cannot be written is reported, not shown as done.
         const fs::path path =
-            path_from_utf8(processed_dir) / ("processed_" + capture_timestamp() + ".png");
+            fs::path(processed_dir) / ("processed_" + capture_timestamp() + ".png");
         write_png(path, picture);
         processed_image = utf8_of(path);
 
