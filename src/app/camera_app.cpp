@@ -12,6 +12,7 @@
 #include "app/startup_error.h"
 #include "platform/prompts.h"
 #include "platform/window_icon.h"
+#include "support/atomic_file.h"
 
 namespace orvelle {
 
@@ -42,8 +43,9 @@ CameraApp::CameraApp(QMainWindow* main_window, AppServices services)
     processor = std::make_unique<ImageProcessor>();
     exporter = std::make_unique<DXFExporter>(*processor);
 
-    // 6. Working folder.
+    // 6. Working folder, without the temporaries of saves cut short last time.
     create_working_folders();
+    for (const fs::path& folder : folders.all()) remove_stale_temporaries(folder);
 
     // 7. Spatial engine.
     spatial_cal = std::make_unique<SpatialCalibration>(folders.config_dir);

@@ -13,6 +13,8 @@
 #include "platform/prompts.h"
 #include "processing/correction_chain.h"
 #include "support/clock.h"
+#include "support/path_text.h"
+#include "support/picture_file.h"
 #include "support/png_file.h"
 
 namespace orvelle {
@@ -69,7 +71,7 @@ void CameraApp::capture_image() {
             prompts().show_error(root, "Save Error", "Image not saved!\n\n" + error_text(error));
             return;
         }
-        calibration_images.push_back(path.string());
+        calibration_images.push_back(utf8_of(path));
         const int count = static_cast<int>(calibration_images.size());
         counter_label->setText(QString("Calibration images: %1/10 minimum").arg(count));
         if (count >= 10) {
@@ -99,7 +101,7 @@ void CameraApp::capture_image() {
         prompts().show_error(root, "Save Error", "Image not saved!\n\n" + error_text(error));
         return;
     }
-    captured_image = path.string();
+    captured_image = utf8_of(path);
     image_lens_corrected =
         lens_correction_done(PictureOrigin::capture, apply_lens_correction_to_loaded.get());
     view_btn->setEnabled(true);
@@ -117,14 +119,14 @@ void CameraApp::open_image() {
     const std::string path = chosen.toStdString();
 
     try {
-        if (cv::imread(path, cv::IMREAD_COLOR).empty()) {
+        if (read_picture(path_from_utf8(path)).empty()) {
             prompts().show_error(root, "Invalid Image",
                                  "Could not read the selected image file.\n\n"
                                  "Please select a valid image file.");
             return;
         }
     } catch (const std::exception& error) {
-        // OpenCV refuses pictures above its size limit with an error.
+        // Pictures above the size limit are refused with an error.
         prompts().show_error(root, "Error", "Error reading image:\n" + error_text(error));
         return;
     }

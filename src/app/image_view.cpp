@@ -7,6 +7,8 @@
 #include "app/camera_view.h"
 #include "app/qt_image.h"
 #include "platform/desktop.h"
+#include "support/path_text.h"
+#include "support/picture_file.h"
 #include "support/zoom.h"
 
 namespace orvelle {
@@ -37,7 +39,12 @@ void CameraApp::display_static_image(const std::optional<std::string>& path) {
         canvas->show_message("No image available");
         return;
     }
-    cv::Mat picture = cv::imread(*path, cv::IMREAD_COLOR);
+    cv::Mat picture;
+    try {
+        picture = read_picture(path_from_utf8(*path));
+    } catch (const std::exception&) {
+        // Too large to show; said the same way as an unreadable file.
+    }
     if (picture.empty()) {
         canvas->show_message("Could not read image");
         return;

@@ -14,6 +14,8 @@
 #include "processing/part_extraction.h"
 #include "support/clock.h"
 #include "support/number_format.h"
+#include "support/path_text.h"
+#include "support/picture_file.h"
 #include "support/png_file.h"
 
 namespace orvelle {
@@ -29,7 +31,7 @@ bool scale_is_set(const std::optional<double>& pixels_per_inch) {
 // Read in colour, so grey files work too. An unreadable file is named here
 // rather than left to surface as an empty-image error further on.
 cv::Mat read_colour_image(const std::string& path) {
-    cv::Mat image = cv::imread(path, cv::IMREAD_COLOR);
+    cv::Mat image = read_picture(path_from_utf8(path));
     if (image.empty()) throw std::runtime_error("Could not read image file " + path);
     return image;
 }
@@ -50,7 +52,7 @@ void CameraApp::process_image() {
         return;
     }
 
-    // The read is guarded too: OpenCV refuses oversized pictures with an error.
+    // The read is guarded too: oversized pictures are refused with an error.
     try {
         cv::Mat image = read_colour_image(*captured_image);
         Extraction found = extract_part(*processor, image);
@@ -68,7 +70,7 @@ void CameraApp::process_image() {
         const fs::path path =
             fs::path(processed_dir) / ("processed_" + capture_timestamp() + ".png");
         write_png(path, picture);
-        processed_image = path.string();
+        processed_image = utf8_of(path);
 
         view_processed_btn->setEnabled(true);
         view_mode.set(kProcessedImage);

@@ -20,6 +20,8 @@
 #include "processing/correction_chain.h"
 #include "processing/reference_rectangle.h"
 #include "support/number_parse.h"
+#include "support/path_text.h"
+#include "support/picture_file.h"
 
 namespace orvelle {
 
@@ -144,7 +146,12 @@ CornerPicker* CameraApp::_open_corner_picker(const CornerPickerProfile& profile,
     const std::optional<RectangleSize> size = dialog.ask();
     if (!size) return nullptr;
 
-    cv::Mat picture = cv::imread(*captured_image, cv::IMREAD_COLOR);
+    cv::Mat picture;
+    try {
+        picture = read_picture(path_from_utf8(*captured_image));
+    } catch (const std::exception&) {
+        // Too large a picture gets the same box as an unreadable one.
+    }
     if (picture.empty()) {
         prompts().show_warning(
             root, "No Image",

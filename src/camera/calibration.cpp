@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <opencv2/calib3d.hpp>
 #include <opencv2/imgcodecs.hpp>
@@ -12,7 +11,10 @@
 #include "camera/board_search.h"
 #include "support/atomic_file.h"
 #include "support/diagnostics.h"
+#include "support/json_store.h"
 #include "support/number_format.h"
+#include "support/path_text.h"
+#include "support/picture_file.h"
 #include "support/text_case.h"
 #include "support/working_folder.h"
 
@@ -100,8 +102,13 @@ std::vector<cv::Point3f> board_object_points(cv::Size size, double square_size) 
 
 // The item as an image, or an empty matrix when it cannot be read.
 cv::Mat read_item(const CalibrationItem& item) {
-    if (const auto* path = std::get_if<std::string>(&item))
-        return cv::imread(*path, cv::IMREAD_COLOR);
+    if (const auto* path = std::get_if<std::string>(&item)) {
+        try {
+            return read_picture(path_from_utf8(*path));
+        } catch (const std::exception&) {
+            return {};  // too large to be a calibration photo
+        }
+    }
     return std::get<cv::Mat>(item);
 }
 
@@ -125,9 +132,7 @@ bool CameraCalibration::load_calibration() {
     std::error_code error;
     if (!std::filesystem::exists(calibration_file_, error)) return false;
     try {
-        std::ifstream stream(calibration_file_, std::ios::binary);
-        if (!stream) throw std::runtime_error("cannot open " + calibration_file_.string());
-        const Json file = Json::parse(stream);
+        const Json file = read_json_store(calibration_file_);
         if (!file.is_object()) throw std::runtime_error("the file does not hold a JSON object");
         // Everything is checked before anything is taken, so a bad file never
         // leaves a matrix from one calibration beside coefficients of another.

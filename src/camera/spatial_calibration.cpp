@@ -14,6 +14,7 @@
 #include "support/diagnostics.h"
 #include "support/npz.h"
 #include "support/number_format.h"
+#include "support/picture_limits.h"
 #include "support/working_folder.h"
 
 namespace orvelle {
@@ -62,8 +63,10 @@ bool SpatialCalibration::load_calibration() {
     if (!fs::exists(calibration_file, missing)) return false;
     try {
         NpzReader reader(calibration_file);
-        cv::Mat loaded_x = map_from(reader.read("map_x", NpyType::float32), "map_x");
-        cv::Mat loaded_y = map_from(reader.read("map_y", NpyType::float32), "map_y");
+        cv::Mat loaded_x =
+            map_from(reader.read("map_x", NpyType::float32, kMaxPicturePixels), "map_x");
+        cv::Mat loaded_y =
+            map_from(reader.read("map_y", NpyType::float32, kMaxPicturePixels), "map_y");
         if (loaded_x.size() != loaded_y.size())
             throw std::runtime_error("map_x and map_y differ in size");
         const NpyArray spacing = reader.read("grid_spacing", NpyType::float64);

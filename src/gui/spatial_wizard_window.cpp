@@ -22,6 +22,8 @@
 #include "platform/prompts.h"
 #include "support/diagnostics.h"
 #include "support/number_format.h"
+#include "support/path_text.h"
+#include "support/picture_file.h"
 
 namespace orvelle {
 
@@ -214,7 +216,12 @@ SpatialWizardWindow* run_wizard(SpatialCalibration& engine, Prompts& prompts, QW
             "Please set your base scale (pixels per inch) first!\n\nUse: Calibration → Set Scale");
         return nullptr;
     }
-    cv::Mat image = cv::imread(*image_path, cv::IMREAD_COLOR);
+    cv::Mat image;
+    try {
+        image = read_picture(path_from_utf8(*image_path));
+    } catch (const std::exception&) {
+        // Too large a picture is reported like an unreadable one.
+    }
     if (image.empty()) {
         prompts.show_error(
             parent, "Image Error",

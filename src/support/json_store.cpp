@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <string_view>
 
 #include "support/atomic_file.h"
 #include "support/number_format.h"
@@ -82,6 +83,33 @@ void append_value(std::string& out, const Json& value, int depth) {
     }
 }
 
+// Refuses text whose arrays and objects nest deeper than the stores ever do,
+// before the parser builds a tree: copying or printing a tree nested many
+// thousands of levels deep recurses once per level and overflows the stack.
+void check_nesting(std::string_view text, const std::filesystem::path& path) {
+    int depth = 0;
+    bool in_string = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (in_string) {
+            if (c == '\\')
+                ++i;  // the escaped character cannot end the string
+            else if (c == '"')
+                in_string = false;
+        } else if (c == '"') {
+            in_string = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > kMaxStoreNesting) {
+                throw std::runtime_error(path.filename().string() +
+                                         ": arrays and objects nest deeper than " +
+                                         std::to_string(kMaxStoreNesting) + " levels");
+            }
+        } else if (c == ']' || c == '}') {
+            --depth;  // unbalanced text is the parser's to report
+        }
+    }
+}
+
 }  // namespace
 
 std::string dump_store_json(const nlohmann::ordered_json& value) {
@@ -102,6 +130,7 @@ nlohmann::ordered_json read_json_store(const std::filesystem::path& path) {
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (in.bad())
         throw std::runtime_error("Could not read " + path.string() + ": " + std::strerror(errno));
+    check_nesting(text, path);
     try {
         return Json::parse(text);
     } catch (const nlohmann::json::exception& error) {

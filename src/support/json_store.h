@@ -17,8 +17,12 @@ std::string dump_store_json(const nlohmann::ordered_json& value);
 // write leaves the previous file intact. Throws std::runtime_error.
 void write_json_store(const std::filesystem::path& path, const nlohmann::ordered_json& value);
 
+// Deeper than any store we write; a deeper file is refused before parsing.
+inline constexpr int kMaxStoreNesting = 64;
+
 // Reads and parses a store. Throws std::runtime_error naming the file when it
-// cannot be read or is not valid JSON.
+// cannot be read, is not valid JSON or nests arrays and objects deeper than
+// kMaxStoreNesting levels.
 nlohmann::ordered_json read_json_store(const std::filesystem::path& path);
 
 }  // namespace orvelle

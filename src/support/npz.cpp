@@ -2,6 +2,7 @@
 
 #include <zip.h>
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
@@ -28,6 +29,8 @@ constexpr std::size_t kMagicSize = 6;
 constexpr std::size_t kMaxHeaderSize = 65535;
 // Far above any camera's maps (a 16384 x 16384 float map is 1 GiB).
 constexpr std::uint64_t kMaxArrayBytes = std::uint64_t{1} << 30;
+// Deflate's longest run code turns 258 bytes from 2 bits: at most 1032 : 1.
+constexpr std::uint64_t kMaxDeflateRatio = 1032;
 
 [[noreturn]] void fail(const std::string& member, const std::string& what) {
     throw std::runtime_error(member + ": " + what);
@@ -308,7 +311,7 @@ NpzReader::~NpzReader() {
     if (archive_->zip != nullptr) zip_discard(archive_->zip);
 }
 
-NpyArray NpzReader::read(const std::string& name, NpyType expected) {
+NpyArray NpzReader::read(const std::string& name, NpyType expected, std::uint64_t max_elements) {
     const std::string member = name + ".npy";
     zip_t* zip = archive_->zip;
     const zip_int64_t index = zip_name_locate(zip, member.c_str(), 0);
@@ -325,10 +328,20 @@ NpyArray NpzReader::read(const std::string& name, NpyType expected) {
     if ((stat.valid & ZIP_STAT_ENCRYPTION_METHOD) && stat.encryption_method != ZIP_EM_NONE) {
         fail(member, "encrypted entry");
     }
-    // A stored entry cannot be larger than the archive that holds it.
-    if (stat.comp_method == ZIP_CM_STORE &&
-        (stat.comp_size != stat.size || stat.size > archive_->file_size)) {
-        fail(member, "entry sizes do not fit the archive");
+    // The declared size decides what is read; it must be one the entry can
+    // really hold. A stored entry cannot be larger than the archive, and
+    // deflate cannot expand data more than kMaxDeflateRatio times.
+    if (stat.comp_size > archive_->file_size) fail(member, "entry sizes do not fit the archive");
+    if (stat.comp_method == ZIP_CM_STORE) {
+        if (stat.comp_size != stat.size) fail(member, "entry sizes do not fit the archive");
+    } else if (stat.comp_method == ZIP_CM_DEFLATE) {
+        if (stat.size > stat.comp_size * kMaxDeflateRatio) {
+            fail(member, "entry claims " + std::to_string(stat.size) + " bytes from " +
+                             std::to_string(stat.comp_size) + " compressed bytes");
+        }
+    } else {
+        fail(member,
+             "compression method " + std::to_string(stat.comp_method) + " is not supported");
     }
 
     zip_file_t* file = zip_fopen_index(zip, static_cast<zip_uint64_t>(index), 0);
@@ -400,7 +413,7 @@ NpyArray NpzReader::read(const std::string& name, NpyType expected) {
     const std::uint64_t data_size = stat.size - consumed;
     const std::uint64_t element_size = npy_element_size(*type);
     const std::optional<std::uint64_t> count =
-        checked_count(fields.shape, kMaxArrayBytes / element_size);
+        checked_count(fields.shape, std::min(max_elements, kMaxArrayBytes / element_size));
     if (!count) fail(member, "shape " + shape_text(fields.shape) + " is too large");
     if (*count * element_size != data_size) {
         fail(member, "shape " + shape_text(fields.shape) + " needs " +
@@ -411,8 +424,17 @@ NpyArray NpzReader::read(const std::string& name, NpyType expected) {
     NpyArray array;
     array.type = *type;
     array.shape = fields.shape;
-    array.data.resize(static_cast<std::size_t>(data_size));
-    read_exactly(array.data.data(), data_size, "data");
+    // A compressed entry may still end early; memory grows with the data
+    // that has arrived, at most doubling, never to the declared size at once.
+    std::vector<std::byte>& data = array.data;
+    while (data.size() < data_size) {
+        const std::uint64_t step = std::min<std::uint64_t>(
+            data_size - data.size(), std::max<std::size_t>(data.size(), 1 << 20));
+        data.reserve(data.size() + static_cast<std::size_t>(step));
+        const std::size_t done = data.size();
+        data.resize(done + static_cast<std::size_t>(step));
+        read_exactly(data.data() + done, step, "data");
+    }
     // Reading on to the end lets the archive check the entry's checksum.
     char extra;
     const zip_int64_t more = zip_fread(file, &extra, 1);

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <span>
 #include <string>
@@ -47,7 +49,8 @@ void write_npz(const std::filesystem::path& path, const std::vector<NpzMember>& 
 
 // Reads archives as untrusted input: every header field, the element type,
 // the byte order and the data length are checked before any element buffer
-// is allocated. Every fault is a std::runtime_error with a readable message.
+// is allocated, and the buffer grows only with the data that has arrived. Every fault is a
+// std::runtime_error with a readable message.
 class NpzReader {
   public:
     explicit NpzReader(const std::filesystem::path& path);
@@ -55,8 +58,10 @@ class NpzReader {
     NpzReader(const NpzReader&) = delete;
     NpzReader& operator=(const NpzReader&) = delete;
 
-    // The member "{name}.npy", which must hold elements of `expected` type.
-    NpyArray read(const std::string& name, NpyType expected);
+    // The member "{name}.npy", which must hold elements of `expected` type
+    // and no more than `max_elements` of them.
+    NpyArray read(const std::string& name, NpyType expected,
+                  std::uint64_t max_elements = std::numeric_limits<std::uint64_t>::max());
 
   private:
     struct Archive;

@@ -1,0 +1,122 @@
+#include "support/picture_file.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "fakes/temp_home.h"
+
+namespace orvelle {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TempDir;
+
+// A noisy, slightly blurred board photo with a dark plate and a hole.
+cv::Mat board_photo(int width, int height) {
+    cv::Mat photo(height, width, CV_8UC3, cv::Scalar(228, 232, 230));
+    const cv::RotatedRect plate({width / 2.0f, height / 2.0f}, {width * 0.5f, height * 0.4f}, 3.0f);
+    cv::Point2f corners[4];
+    plate.points(corners);
+    std::vector<cv::Point> polygon(corners, corners + 4);
+    cv::fillConvexPoly(photo, polygon, cv::Scalar(35, 38, 40), cv::LINE_AA);
+    cv::circle(photo, {width / 2, height / 2}, height / 10, cv::Scalar(228, 232, 230), cv::FILLED,
+               cv::LINE_AA);
+    cv::GaussianBlur(photo, photo, {5, 5}, 1.2);
+    cv::Mat noise(photo.size(), CV_16SC3);
+    cv::randn(noise, 0, 6);
+    photo.convertTo(photo, CV_16SC3);
+    photo += noise;
+    photo.convertTo(photo, CV_8UC3);
+    return photo;
+}
+
+std::string encoded(const cv::Mat& picture, const char* extension) {
+    std::vector<uchar> bytes;
+    EXPECT_TRUE(cv::imencode(extension, picture, bytes));
+    return std::string(bytes.begin(), bytes.end());
+}
+
+TEST(PictureFile, HeaderSizesMatchWhatTheEncoderWrote) {
+    const cv::Mat photo = board_photo(321, 123);
+    for (const char* extension : {".png", ".jpg", ".bmp", ".tiff"}) {
+        SCOPED_TRACE(extension);
+        const std::string bytes = encoded(photo, extension);
+        const auto size = picture_size_in_header(bytes);
+        ASSERT_TRUE(size.has_value());
+        EXPECT_EQ(size->width, 321u);
+        EXPECT_EQ(size->height, 123u);
+        EXPECT_TRUE(picture_is_complete(bytes));
+    }
+    EXPECT_FALSE(picture_size_in_header("GIF89a....").has_value());
+    EXPECT_FALSE(picture_size_in_header("").has_value());
+}
+
+TEST(PictureFile, FilesCutShortAreNotComplete) {
+    const cv::Mat photo = board_photo(400, 300);
+    for (const char* extension : {".png", ".jpg", ".bmp"}) {
+        const std::string bytes = encoded(photo, extension);
+        for (double kept : {0.5, 0.9, 0.999}) {
+            SCOPED_TRACE(std::string(extension) + " cut to " + std::to_string(kept));
+            const auto cut = static_cast<std::size_t>(static_cast<double>(bytes.size()) * kept);
+            EXPECT_FALSE(picture_is_complete(std::string_view(bytes).substr(0, cut)));
+        }
+    }
+    // A JPEG whose metadata holds a complete thumbnail is judged by the picture.
+    const std::string thumbnail = encoded(board_photo(40, 30), ".jpg");
+    std::string with_thumbnail = encoded(photo, ".jpg");
+    std::string app1 = "\xFF\xE1";
+    const std::size_t length = thumbnail.size() + 2;
+    app1 += static_cast<char>(length >> 8);
+    app1 += static_cast<char>(length & 0xFF);
+    with_thumbnail.insert(2, app1 + thumbnail);
+    EXPECT_TRUE(picture_is_complete(with_thumbnail));
+    EXPECT_EQ(picture_size_in_header(with_thumbnail)->width, 400u);
+    EXPECT_FALSE(picture_is_complete(with_thumbnail.substr(0, with_thumbnail.size() * 2 / 3)));
+}
+
+TEST(PictureFile, ReadsCompletePicturesAndRefusesCutOrHugeOnes) {
+    TempDir dir;
+    const cv::Mat photo = board_photo(400, 300);
+    const fs::path png = dir.path() / "board.png";
+    std::ofstream(png, std::ios::binary) << encoded(photo, ".png");
+    const cv::Mat read = read_picture(png);
+    ASSERT_EQ(read.size(), photo.size());
+    EXPECT_EQ(cv::norm(read, photo, cv::NORM_INF), 0.0);
+
+    // JPEG cut in half: the decoders would fill in grey without a word.
+    const std::string jpeg = encoded(photo, ".jpg");
+    const fs::path half = dir.path() / "half.jpg";
+    std::ofstream(half, std::ios::binary) << jpeg.substr(0, jpeg.size() / 2);
+    EXPECT_TRUE(read_picture(half).empty());
+    EXPECT_TRUE(read_picture(dir.path() / "missing.png").empty());
+
+    // The header of a small PNG patched to 30000 x 30000: refused before
+    // anything is decoded.
+    std::string huge = encoded(photo, ".png");
+    for (std::size_t at : {16u, 20u}) {
+        huge[at] = 0;
+        huge[at + 1] = 0;
+        huge[at + 2] = static_cast<char>(30000 >> 8);
+        huge[at + 3] = static_cast<char>(30000 & 0xFF);
+    }
+    const fs::path huge_file = dir.path() / "huge.png";
+    std::ofstream(huge_file, std::ios::binary) << huge;
+    try {
+        read_picture(huge_file);
+        ADD_FAILURE() << "not refused";
+    } catch (const std::runtime_error& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "huge.png is 30000 x 30000 pixels; pictures larger than 120 megapixels are not "
+                  "opened.");
+    }
+}
+
+}  // namespace
+}  // namespace orvelle
