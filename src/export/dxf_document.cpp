@@ -91,6 +91,33 @@ void DxfDocument::add_text(const Text& text) {
     entity_handles_.push_back(new_handle());
 }
 
+Record& DxfDocument::active_viewport() {
+    for (Record& record : table("VPORT").records) {
+        for (const Tag& t : record.tags) {
+            if (t.code == 2 && t.value == "*Active") return record;
+        }
+    }
+    throw std::logic_error("The drawing has no *Active viewport");
+}
+
+void DxfDocument::set_active_view(const View& view) {
+    Tags& tags = active_viewport().tags;
+    // Every value is checked before the first one changes.
+    const Tags values = {tag(12, view.center_x), tag(22, view.center_y), tag(40, view.height),
+                         tag(41, view.aspect_ratio)};
+    std::vector<Tag*> targets;
+    for (const Tag& value : values) {
+        const auto found = std::find_if(tags.begin(), tags.end(),
+                                        [&](const Tag& t) { return t.code == value.code; });
+        if (found == tags.end()) {
+            throw std::logic_error("The *Active viewport has no group code " +
+                                   std::to_string(value.code));
+        }
+        targets.push_back(&*found);
+    }
+    for (std::size_t i = 0; i < values.size(); ++i) *targets[i] = values[i];
+}
+
 void DxfDocument::write_entity(TagWriter& out, const Entity& entity, Handle handle) const {
     Tags tags;
     const auto head = [&](const char* type, const std::string& layer) {
@@ -125,21 +152,18 @@ void write_records(TagWriter& out, const std::vector<Record>& records) {
     }
 }
 
+// Every section has the same frame; `body` writes what lies inside it.
+template <typename Body>
+void write_section(TagWriter& out, std::string_view name, const Body& body) {
+    out.write(0, "SECTION");
+    out.write(2, name);
+    body();
+    out.write(0, "ENDSEC");
+}
+
 }  // namespace
 
-std::string DxfDocument::to_dxf() const {
-    TagWriter out;
-    DxfHeader header = header_;
-    header.set_handle("$HANDSEED", next_handle_);
-    header.write(out);
-
-    out.write(0, "SECTION");
-    out.write(2, "CLASSES");
-    write_records(out, classes_);
-    out.write(0, "ENDSEC");
-
-    out.write(0, "SECTION");
-    out.write(2, "TABLES");
+void DxfDocument::write_tables(TagWriter& out) const {
     for (const Table& t : tables_) {
         out.write(0, "TABLE");
         out.write(2, t.name);
@@ -151,23 +175,23 @@ std::string DxfDocument::to_dxf() const {
         write_records(out, t.records);
         out.write(0, "ENDTAB");
     }
-    out.write(0, "ENDSEC");
+}
 
-    out.write(0, "SECTION");
-    out.write(2, "BLOCKS");
-    write_records(out, blocks_);
-    out.write(0, "ENDSEC");
-
-    out.write(0, "SECTION");
-    out.write(2, "ENTITIES");
+void DxfDocument::write_entities(TagWriter& out) const {
     for (std::size_t i = 0; i < entities_.size(); ++i)
         write_entity(out, entities_[i], entity_handles_[i]);
-    out.write(0, "ENDSEC");
+}
 
-    out.write(0, "SECTION");
-    out.write(2, "OBJECTS");
-    write_records(out, objects_);
-    out.write(0, "ENDSEC");
+std::string DxfDocument::to_dxf() const {
+    DxfHeader header = header_;
+    header.set_handle("$HANDSEED", next_handle_);
+    TagWriter out;
+    write_section(out, "HEADER", [&] { header.write(out); });
+    write_section(out, "CLASSES", [&] { write_records(out, classes_); });
+    write_section(out, "TABLES", [&] { write_tables(out); });
+    write_section(out, "BLOCKS", [&] { write_records(out, blocks_); });
+    write_section(out, "ENTITIES", [&] { write_entities(out); });
+    write_section(out, "OBJECTS", [&] { write_records(out, objects_); });
     out.write(0, "EOF");
     return out.text();
 }

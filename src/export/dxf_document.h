@@ -34,6 +34,15 @@ struct Text {
 
 using Entity = std::variant<Line, Text>;
 
+// The view a CAD program opens the drawing with: the centre of model space
+// shown, the height shown and the width-to-height ratio of the window.
+struct View {
+    double center_x = 0.0;
+    double center_y = 0.0;
+    double height = 0.0;
+    double aspect_ratio = 1.0;
+};
+
 // A table entry, block entity or object: its type and the tags after "0 TYPE".
 struct Record {
     std::string type;
@@ -80,7 +89,12 @@ class DxfDocument {
     void add_text(const Text& text);
     const std::vector<Entity>& modelspace() const { return entities_; }
 
-    // The whole file as text; $HANDSEED lies above every handle used.
+    // Sets the "*Active" viewport entry; other viewport values stay. A view
+    // with a value that is not finite throws and leaves the old view.
+    void set_active_view(const View& view);
+
+    // The whole file as text, its sections in fixed order; $HANDSEED lies
+    // above every handle used.
     std::string to_dxf() const;
     // Written beside `path` and renamed over it: never a half-written file.
     void saveas(const std::filesystem::path& path) const;
@@ -98,6 +112,9 @@ class DxfDocument {
 
   private:
     void check_layer(const std::string& layer) const;
+    Record& active_viewport();
+    void write_tables(TagWriter& out) const;
+    void write_entities(TagWriter& out) const;
     void write_entity(TagWriter& out, const Entity& entity, Handle handle) const;
 
     DxfHeader header_;

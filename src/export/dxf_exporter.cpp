@@ -10,7 +10,6 @@
 #include "export/dxf_document.h"
 #include "export/dxf_view.h"
 #include "processing/image_processor.h"
-#include "support/atomic_file.h"
 #include "support/clock.h"
 #include "support/number_format.h"
 
@@ -148,18 +147,14 @@ ExportStatistics DXFExporter::contours_to_dxf(const std::vector<std::vector<cv::
         y -= kTextSpacing;
     }
 
-    std::string content = doc.to_dxf();
     // The fitted view is a convenience: any failure keeps the template view.
     try {
-        if (const auto view = dxf::fit_view(doc.modelspace())) {
-            content = dxf::rewrite_active_view(content, *view);
-        }
+        if (const auto view = dxf::fit_view(doc.modelspace())) doc.set_active_view(*view);
     } catch (const std::exception&) {
     }
     // The name is UTF-8 text; on Windows a plain std::string path would be
     // read in the ANSI code page instead.
-    write_file_atomically(std::filesystem::path(std::u8string(filename.begin(), filename.end())),
-                          content);
+    doc.saveas(std::filesystem::path(std::u8string(filename.begin(), filename.end())));
     return stats;
 }
 
