@@ -22,6 +22,11 @@ constexpr double kTextX = -3.0;
 constexpr double kFirstTextY = -1.0;
 constexpr double kTextSpacing = 0.3;
 
+// An edge of exactly the minimum in decimal can come out a hair shorter once
+// divided by the scale (one pixel at 100 px/inch is 0.00999... inch); it is
+// still written.
+constexpr double kMinimumLengthTolerance = 1e-9;
+
 bool usable(const std::optional<double>& scale) { return scale && *scale != 0.0; }
 
 std::string scale_text(const std::optional<double>& x, const std::optional<double>& y) {
@@ -40,7 +45,7 @@ int add_contour_lines(dxf::DxfDocument& doc, const std::vector<cv::Point2d>& ver
         const cv::Point2d end = vertices[(i + 1) % n];
         const double length = std::hypot(end.x - start.x, end.y - start.y);
         // A short edge leaves a gap; its neighbours keep their own vertices.
-        if (length < min_line_length) continue;
+        if (length < min_line_length * (1.0 - kMinimumLengthTolerance)) continue;
         const int pieces =
             length <= max_line_length ? 1 : static_cast<int>(std::ceil(length / max_line_length));
         const cv::Point2d step = end - start;

@@ -396,6 +396,58 @@ TEST_F(DxfExporterTest, DrawnPartWithAHoleKeepsItsSizeAndShape) {
     }
 }
 
+// A photograph of the light board at 100 px/inch: a 4 x 2.5 inch plate turned
+// by 2 degrees with a 1-inch round hole, blurred, with sensor noise.
+cv::Mat photo_of_plate_with_round_hole() {
+    cv::Mat photo(450, 650, CV_8UC3, cv::Scalar(235, 235, 235));
+    const cv::RotatedRect plate({325, 225}, {400, 250}, 2.0);
+    cv::Point2f corners[4];
+    plate.points(corners);
+    std::vector<cv::Point> polygon(corners, corners + 4);
+    cv::fillConvexPoly(photo, polygon, cv::Scalar(40, 40, 40), cv::LINE_AA);
+    cv::circle(photo, {240, 225}, 50, cv::Scalar(235, 235, 235), cv::FILLED, cv::LINE_AA);
+    cv::GaussianBlur(photo, photo, {0, 0}, 0.9);
+    cv::Mat noise(photo.size(), CV_16SC3);
+    cv::RNG rng(11);
+    rng.fill(noise, cv::RNG::NORMAL, 0, 2.5);
+    cv::Mat noisy;
+    photo.convertTo(noisy, CV_16SC3);
+    noisy += noise;
+    noisy.convertTo(photo, CV_8UC3);
+    return photo;
+}
+
+TEST_F(DxfExporterTest, PixelEdgesOfARoundHoleAreKeptWithTheDefaultMinimum) {
+    const cv::Mat binary =
+        processor.preprocess_image(photo_of_plate_with_round_hole(), "otsu", 127, 5, 256);
+    const ContourList contours = processor.find_contours(binary);
+    ASSERT_EQ(contours.size(), 2u);
+
+    // Default epsilon and minimum: a one-pixel edge is the minimum, 0.01 inch.
+    const ExportStatistics stats = exporter.contours_to_dxf(contours, file("hole.dxf").string());
+    const nlohmann::json d = read_with_ezdxf(file("hole.dxf"));
+    expect_sound_file(d);
+    const auto hole = lines_on(d, "HOLE_1");
+    // Some one-pixel edges come out a hair below 0.01 after the division.
+    int pixel_edges = 0, below_minimum = 0;
+    for (const Segment& s : hole) {
+        const double length = std::hypot(s[2] - s[0], s[3] - s[1]);
+        if (std::abs(length - 0.01) < 1e-9) ++pixel_edges;
+        if (length < 0.01) ++below_minimum;
+    }
+    ASSERT_GT(pixel_edges, 4) << "the hole should have one-pixel edges";
+    ASSERT_GT(below_minimum, 0) << "no edge shows the rounding";
+    // Closed: each line starts where the previous one ended, with no gap.
+    for (std::size_t i = 0; i < hole.size(); ++i) {
+        const Segment& next = hole[(i + 1) % hole.size()];
+        EXPECT_EQ(hole[i][2], next[0]) << "gap after line " << i;
+        EXPECT_EQ(hole[i][3], next[1]) << "gap after line " << i;
+    }
+    // Every edge of both polygons became exactly one line.
+    EXPECT_EQ(stats.lines, stats.points);
+    EXPECT_EQ(stats.lines, static_cast<int>(lines_on(d, "OUTLINE").size() + hole.size()));
+}
+
 TEST_F(DxfExporterTest, LibreCadDrawsEveryKindOfDrawingWithItsLayerColours) {
     const Contour hole = {{150, 150}, {250, 150}, {250, 250}, {150, 250}};
     struct Kind {
