@@ -13,12 +13,12 @@ namespace {
 
 bool fixed_meta = false;
 
-// Table and layer names compare without regard to case, as CAD programs do.
-bool same_name(std::string_view a, std::string_view b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        return std::tolower(static_cast<unsigned char>(x)) ==
-               std::tolower(static_cast<unsigned char>(y));
-    });
+// Layer names compare without regard to case, as CAD programs do; this is
+// the key a name is looked up by.
+std::string name_key(std::string_view name) {
+    std::string key(name);
+    for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return key;
 }
 
 }  // namespace
@@ -49,12 +49,7 @@ const Table& DxfDocument::table(std::string_view name) const {
 }
 
 bool DxfDocument::has_layer(std::string_view name) const {
-    for (const Record& record : table("LAYER").records) {
-        for (const Tag& t : record.tags) {
-            if (t.code == 2 && same_name(t.value, name)) return true;
-        }
-    }
-    return false;
+    return layer_keys_.contains(name_key(name));
 }
 
 void DxfDocument::add_layer(const std::string& name, int aci_colour) {
@@ -71,6 +66,7 @@ void DxfDocument::add_layer(const std::string& name, int aci_colour) {
                  handle_tag(390, common_.plot_style_normal),
                  handle_tag(347, common_.material_global)};
     table("LAYER").records.push_back({"LAYER", std::move(tags)});
+    layer_keys_.insert(name_key(name));
 }
 
 void DxfDocument::check_layer(const std::string& layer) const {

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <variant>
 #include <vector>
 
@@ -120,6 +121,9 @@ class DxfDocument {
     DxfHeader header_;
     std::vector<Record> classes_;
     std::vector<Table> tables_;
+    // Keys of the LAYER table's names, so that a lookup per line stays cheap
+    // in drawings with thousands of layers.
+    std::unordered_set<std::string> layer_keys_;
     std::vector<Record> blocks_;
     std::vector<Entity> entities_;
     std::vector<Handle> entity_handles_;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <ctime>
 #include <fstream>
@@ -446,6 +447,38 @@ TEST_F(DxfExporterTest, PixelEdgesOfARoundHoleAreKeptWithTheDefaultMinimum) {
     // Every edge of both polygons became exactly one line.
     EXPECT_EQ(stats.lines, stats.points);
     EXPECT_EQ(stats.lines, static_cast<int>(lines_on(d, "OUTLINE").size() + hole.size()));
+}
+
+TEST_F(DxfExporterTest, APlateWithEightThousandHolesExportsQuickly) {
+    // A 100 x 80 grid of 0.05-inch square holes inside a 21 x 17 inch plate.
+    std::vector<Contour> contours = {{{0, 0}, {2100, 0}, {2100, 1700}, {0, 1700}}};
+    for (int row = 0; row < 80; ++row) {
+        for (int column = 0; column < 100; ++column) {
+            const int x = 50 + column * 20, y = 50 + row * 20;
+            contours.push_back({{x, y}, {x + 5, y}, {x + 5, y + 5}, {x, y + 5}});
+        }
+    }
+    const auto start = std::chrono::steady_clock::now();
+    const ExportStatistics stats =
+        exporter.contours_to_dxf(contours, file("plate.dxf").string(), 0.0, 0.01, 24.0);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(stats.lines, 4 * 8001);
+    // Linear work takes a fraction of a second; a lookup over all layers
+    // for every line took several seconds. The bound leaves room for a busy
+    // machine.
+    EXPECT_LT(seconds, 3.0) << seconds;
+
+    const std::string text = read_file(file("plate.dxf"));
+    int layers = 0, last_hole_lines = 0;
+    for (std::size_t at = text.find("  0\nLAYER\n"); at != std::string::npos;
+         at = text.find("  0\nLAYER\n", at + 1))
+        ++layers;
+    for (std::size_t at = text.find("\nHOLE_8000\n"); at != std::string::npos;
+         at = text.find("\nHOLE_8000\n", at + 1))
+        ++last_hole_lines;
+    EXPECT_EQ(layers, 8003);            // 0, OUTLINE, 8000 holes, METADATA
+    EXPECT_EQ(last_hole_lines, 1 + 4);  // its table entry and its four lines
 }
 
 TEST_F(DxfExporterTest, LibreCadDrawsEveryKindOfDrawingWithItsLayerColours) {
