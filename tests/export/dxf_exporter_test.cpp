@@ -16,6 +16,7 @@
 #include "fakes/temp_home.h"
 #include "processing/image_processor.h"
 #include "support/clock.h"
+#include "support/number_format.h"
 
 namespace orvelle::testing {
 namespace {
@@ -536,6 +537,36 @@ TEST_F(DxfExporterTest, RefusesANonPositiveMaximumLineLength) {
             std::invalid_argument);
     }
     EXPECT_FALSE(fs::exists(file("m.dxf")));
+}
+
+TEST_F(DxfExporterTest, DrawingsOfMoreThanAMillionLinesAreRefusedBeforeWriting) {
+    struct Case {
+        const char* name;
+        double pixels_per_inch;
+        double max_line_length;
+    };
+    // The 4 x 2 inch rectangle: 2 x (333,334 + 166,667) pieces at 1.2e-5,
+    // just over the cap; the tiny values used to overflow the piece count.
+    for (const Case& c : {Case{"just over the cap", 100, 1.2e-5}, Case{"tiny maximum", 100, 1e-12},
+                          Case{"tiny scale", 1e-6, 12.0}}) {
+        SCOPED_TRACE(c.name);
+        processor.set_scale(c.pixels_per_inch);
+        { std::ofstream(file("keep.dxf")) << "the previous drawing"; }
+        try {
+            exporter.contours_to_dxf({kRectangle}, file("keep.dxf").string(), 0.001, 0.01,
+                                     c.max_line_length);
+            ADD_FAILURE() << "no error";
+        } catch (const std::runtime_error& error) {
+            EXPECT_EQ(std::string(error.what()),
+                      "The drawing would need more than 1,000,000 lines. Check the pixel scale "
+                      "and the maximum line length (" +
+                          format_shortest(c.max_line_length) + " in).");
+        }
+        EXPECT_EQ(read_file(file("keep.dxf")), "the previous drawing");
+        int entries = 0;
+        for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir.path())) ++entries;
+        EXPECT_EQ(entries, 1);
+    }
 }
 
 TEST_F(DxfExporterTest, FixedMetaDataMakesWholeFilesComparable) {
