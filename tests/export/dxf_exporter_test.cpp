@@ -459,16 +459,25 @@ TEST_F(DxfExporterTest, APlateWithEightThousandHolesExportsQuickly) {
             contours.push_back({{x, y}, {x + 5, y}, {x + 5, y + 5}, {x, y + 5}});
         }
     }
-    const auto start = std::chrono::steady_clock::now();
-    const ExportStatistics stats =
-        exporter.contours_to_dxf(contours, file("plate.dxf").string(), 0.0, 0.01, 24.0);
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    // The same vertices as one contour on one layer: as many lines, so the
+    // time per line is the same when layers are looked up in constant time.
+    Contour one_layer;
+    for (const Contour& c : contours) one_layer.insert(one_layer.end(), c.begin(), c.end());
+    const auto timed = [&](const std::vector<Contour>& drawing, const std::string& name) {
+        const auto start = std::chrono::steady_clock::now();
+        const ExportStatistics stats =
+            exporter.contours_to_dxf(drawing, file(name).string(), 0.0, 0.01, 24.0);
+        return std::pair(
+            stats, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    };
+    const auto [one_stats, one_layer_seconds] = timed({one_layer}, "one.dxf");
+    const auto [stats, seconds] = timed(contours, "plate.dxf");
     EXPECT_EQ(stats.lines, 4 * 8001);
-    // Linear work takes a fraction of a second; a lookup over all layers
-    // for every line took several seconds. The bound leaves room for a busy
-    // machine.
-    EXPECT_LT(seconds, 3.0) << seconds;
+    EXPECT_GT(one_stats.lines, 3 * 8001);
+    // A lookup over all layers for every line took many times longer; the
+    // margin leaves room for a busy machine.
+    EXPECT_LT(seconds, 4 * one_layer_seconds + 0.5)
+        << seconds << " s against " << one_layer_seconds;
 
     const std::string text = read_file(file("plate.dxf"));
     int layers = 0, last_hole_lines = 0;
