@@ -13,12 +13,12 @@ namespace {
 
 bool fixed_meta = false;
 
-// Table and layer names compare without regard to case, as CAD programs do.
-bool same_name(std::string_view a, std::string_view b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        return std::tolower(static_cast<unsigned char>(x)) ==
-               std::tolower(static_cast<unsigned char>(y));
-    });
+// Layer names compare without regard to case, as CAD programs do; this is
+// the key a name is looked up by.
+std::string name_key(std::string_view name) {
+    std::string key(name);
+    for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return key;
 }
 
 }  // namespace
@@ -49,12 +49,7 @@ const Table& DxfDocument::table(std::string_view name) const {
 }
 
 bool DxfDocument::has_layer(std::string_view name) const {
-    for (const Record& record : table("LAYER").records) {
-        for (const Tag& t : record.tags) {
-            if (t.code == 2 && same_name(t.value, name)) return true;
-        }
-    }
-    return false;
+    return layer_keys_.contains(name_key(name));
 }
 
 void DxfDocument::add_layer(const std::string& name, int aci_colour) {
@@ -71,6 +66,7 @@ void DxfDocument::add_layer(const std::string& name, int aci_colour) {
                  handle_tag(390, common_.plot_style_normal),
                  handle_tag(347, common_.material_global)};
     table("LAYER").records.push_back({"LAYER", std::move(tags)});
+    layer_keys_.insert(name_key(name));
 }
 
 void DxfDocument::check_layer(const std::string& layer) const {
@@ -89,6 +85,33 @@ void DxfDocument::add_text(const Text& text) {
     tag(1, text.text);
     entities_.push_back(text);
     entity_handles_.push_back(new_handle());
+}
+
+Record& DxfDocument::active_viewport() {
+    for (Record& record : table("VPORT").records) {
+        for (const Tag& t : record.tags) {
+            if (t.code == 2 && t.value == "*Active") return record;
+        }
+    }
+    throw std::logic_error("The drawing has no *Active viewport");
+}
+
+void DxfDocument::set_active_view(const View& view) {
+    Tags& tags = active_viewport().tags;
+    // Every value is checked before the first one changes.
+    const Tags values = {tag(12, view.center_x), tag(22, view.center_y), tag(40, view.height),
+                         tag(41, view.aspect_ratio)};
+    std::vector<Tag*> targets;
+    for (const Tag& value : values) {
+        const auto found = std::find_if(tags.begin(), tags.end(),
+                                        [&](const Tag& t) { return t.code == value.code; });
+        if (found == tags.end()) {
+            throw std::logic_error("The *Active viewport has no group code " +
+                                   std::to_string(value.code));
+        }
+        targets.push_back(&*found);
+    }
+    for (std::size_t i = 0; i < values.size(); ++i) *targets[i] = values[i];
 }
 
 void DxfDocument::write_entity(TagWriter& out, const Entity& entity, Handle handle) const {
@@ -125,21 +148,18 @@ void write_records(TagWriter& out, const std::vector<Record>& records) {
     }
 }
 
+// Every section has the same frame; `body` writes what lies inside it.
+template <typename Body>
+void write_section(TagWriter& out, std::string_view name, const Body& body) {
+    out.write(0, "SECTION");
+    out.write(2, name);
+    body();
+    out.write(0, "ENDSEC");
+}
+
 }  // namespace
 
-std::string DxfDocument::to_dxf() const {
-    TagWriter out;
-    DxfHeader header = header_;
-    header.set_handle("$HANDSEED", next_handle_);
-    header.write(out);
-
-    out.write(0, "SECTION");
-    out.write(2, "CLASSES");
-    write_records(out, classes_);
-    out.write(0, "ENDSEC");
-
-    out.write(0, "SECTION");
-    out.write(2, "TABLES");
+void DxfDocument::write_tables(TagWriter& out) const {
     for (const Table& t : tables_) {
         out.write(0, "TABLE");
         out.write(2, t.name);
@@ -151,23 +171,23 @@ std::string DxfDocument::to_dxf() const {
         write_records(out, t.records);
         out.write(0, "ENDTAB");
     }
-    out.write(0, "ENDSEC");
+}
 
-    out.write(0, "SECTION");
-    out.write(2, "BLOCKS");
-    write_records(out, blocks_);
-    out.write(0, "ENDSEC");
-
-    out.write(0, "SECTION");
-    out.write(2, "ENTITIES");
+void DxfDocument::write_entities(TagWriter& out) const {
     for (std::size_t i = 0; i < entities_.size(); ++i)
         write_entity(out, entities_[i], entity_handles_[i]);
-    out.write(0, "ENDSEC");
+}
 
-    out.write(0, "SECTION");
-    out.write(2, "OBJECTS");
-    write_records(out, objects_);
-    out.write(0, "ENDSEC");
+std::string DxfDocument::to_dxf() const {
+    DxfHeader header = header_;
+    header.set_handle("$HANDSEED", next_handle_);
+    TagWriter out;
+    write_section(out, "HEADER", [&] { header.write(out); });
+    write_section(out, "CLASSES", [&] { write_records(out, classes_); });
+    write_section(out, "TABLES", [&] { write_tables(out); });
+    write_section(out, "BLOCKS", [&] { write_records(out, blocks_); });
+    write_section(out, "ENTITIES", [&] { write_entities(out); });
+    write_section(out, "OBJECTS", [&] { write_records(out, objects_); });
     out.write(0, "EOF");
     return out.text();
 }

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <variant>
 #include <vector>
 
@@ -33,6 +34,15 @@ struct Text {
 };
 
 using Entity = std::variant<Line, Text>;
+
+// The view a CAD program opens the drawing with: the centre of model space
+// shown, the height shown and the width-to-height ratio of the window.
+struct View {
+    double center_x = 0.0;
+    double center_y = 0.0;
+    double height = 0.0;
+    double aspect_ratio = 1.0;
+};
 
 // A table entry, block entity or object: its type and the tags after "0 TYPE".
 struct Record {
@@ -80,7 +90,12 @@ class DxfDocument {
     void add_text(const Text& text);
     const std::vector<Entity>& modelspace() const { return entities_; }
 
-    // The whole file as text; $HANDSEED lies above every handle used.
+    // Sets the "*Active" viewport entry; other viewport values stay. A view
+    // with a value that is not finite throws and leaves the old view.
+    void set_active_view(const View& view);
+
+    // The whole file as text, its sections in fixed order; $HANDSEED lies
+    // above every handle used.
     std::string to_dxf() const;
     // Written beside `path` and renamed over it: never a half-written file.
     void saveas(const std::filesystem::path& path) const;
@@ -98,11 +113,17 @@ class DxfDocument {
 
   private:
     void check_layer(const std::string& layer) const;
+    Record& active_viewport();
+    void write_tables(TagWriter& out) const;
+    void write_entities(TagWriter& out) const;
     void write_entity(TagWriter& out, const Entity& entity, Handle handle) const;
 
     DxfHeader header_;
     std::vector<Record> classes_;
     std::vector<Table> tables_;
+    // Keys of the LAYER table's names, so that a lookup per line stays cheap
+    // in drawings with thousands of layers.
+    std::unordered_set<std::string> layer_keys_;
     std::vector<Record> blocks_;
     std::vector<Entity> entities_;
     std::vector<Handle> entity_handles_;

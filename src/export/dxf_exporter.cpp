@@ -10,7 +10,6 @@
 #include "export/dxf_document.h"
 #include "export/dxf_view.h"
 #include "processing/image_processor.h"
-#include "support/atomic_file.h"
 #include "support/clock.h"
 #include "support/number_format.h"
 
@@ -23,6 +22,15 @@ constexpr double kTextX = -3.0;
 constexpr double kFirstTextY = -1.0;
 constexpr double kTextSpacing = 0.3;
 
+// An edge of exactly the minimum in decimal can come out a hair shorter once
+// divided by the scale (one pixel at 100 px/inch is 0.00999... inch); it is
+// still written.
+constexpr double kMinimumLengthTolerance = 1e-9;
+
+// Drawings beyond this are refused: a tiny maximum line length or scale
+// would split edges into millions of pieces, hundreds of megabytes.
+constexpr double kMaxLines = 1'000'000;
+
 bool usable(const std::optional<double>& scale) { return scale && *scale != 0.0; }
 
 std::string scale_text(const std::optional<double>& x, const std::optional<double>& y) {
@@ -31,7 +39,29 @@ std::string scale_text(const std::optional<double>& x, const std::optional<doubl
     return "Scale: X=" + format_fixed(*x, 2) + ", Y=" + format_fixed(*y, 2) + " px/inch";
 }
 
-// Lines of one closed contour; returns how many were added.
+// LINEs that one edge becomes: none when it is shorter than the minimum (it
+// leaves a gap; its neighbours keep their own vertices), else enough equal
+// pieces that none is longer than the maximum. A double, so that an absurd
+// count can be refused instead of overflowing.
+double edge_pieces(const cv::Point2d& start, const cv::Point2d& end, double min_line_length,
+                   double max_line_length) {
+    const double length = std::hypot(end.x - start.x, end.y - start.y);
+    if (length < min_line_length * (1.0 - kMinimumLengthTolerance)) return 0.0;
+    return length <= max_line_length ? 1.0 : std::ceil(length / max_line_length);
+}
+
+double count_contour_lines(const std::vector<cv::Point2d>& vertices, double min_line_length,
+                           double max_line_length) {
+    double lines = 0.0;
+    for (std::size_t i = 0; i < vertices.size(); ++i) {
+        lines += edge_pieces(vertices[i], vertices[(i + 1) % vertices.size()], min_line_length,
+                             max_line_length);
+    }
+    return lines;
+}
+
+// Lines of one closed contour, whose count was checked against the cap;
+// returns how many were added.
 int add_contour_lines(dxf::DxfDocument& doc, const std::vector<cv::Point2d>& vertices,
                       const std::string& layer, double min_line_length, double max_line_length) {
     int lines = 0;
@@ -39,11 +69,8 @@ int add_contour_lines(dxf::DxfDocument& doc, const std::vector<cv::Point2d>& ver
     for (std::size_t i = 0; i < n; ++i) {
         const cv::Point2d start = vertices[i];
         const cv::Point2d end = vertices[(i + 1) % n];
-        const double length = std::hypot(end.x - start.x, end.y - start.y);
-        // A short edge leaves a gap; its neighbours keep their own vertices.
-        if (length < min_line_length) continue;
         const int pieces =
-            length <= max_line_length ? 1 : static_cast<int>(std::ceil(length / max_line_length));
+            static_cast<int>(edge_pieces(start, end, min_line_length, max_line_length));
         const cv::Point2d step = end - start;
         for (int j = 0; j < pieces; ++j) {
             const cv::Point2d a = start + step * (static_cast<double>(j) / pieces);
@@ -93,13 +120,6 @@ ExportStatistics DXFExporter::contours_to_dxf(const std::vector<std::vector<cv::
     const std::optional<double> scale_y = processor_.pixels_per_inch_y;
     const bool scaled = usable(scale_x) && usable(scale_y);
 
-    dxf::DxfDocument doc;
-    doc.header().set("$INSUNITS", 1);
-    doc.header().set("$LUNITS", 2);
-    doc.header().set("$MEASUREMENT", 0);
-    doc.header().set("$DIMSCALE", 1.0);
-    doc.header().set("$DIMLFAC", 1.0);
-
     // Image y grows downwards; the lowest point of all contours becomes y = 0.
     // The baseline is measured in the same units as the vertices, so that a
     // lone Y scale cannot shift a pixel drawing.
@@ -114,11 +134,14 @@ ExportStatistics DXFExporter::contours_to_dxf(const std::vector<std::vector<cv::
     ExportStatistics stats;
     stats.contours = static_cast<int>(contours.size());
     stats.filename = filename;
-    for (std::size_t idx = 0; idx < contours.size(); ++idx) {
+    std::vector<std::vector<cv::Point2d>> polygons;
+    polygons.reserve(contours.size());
+    double line_count = 0.0;
+    for (const auto& contour : contours) {
         std::vector<cv::Point> simplified;
-        if (!contours[idx].empty()) {
-            const double tolerance = epsilon * cv::arcLength(contours[idx], true);
-            cv::approxPolyDP(contours[idx], simplified, tolerance, true);
+        if (!contour.empty()) {
+            const double tolerance = epsilon * cv::arcLength(contour, true);
+            cv::approxPolyDP(contour, simplified, tolerance, true);
         }
         std::vector<cv::Point2d> vertices;
         vertices.reserve(simplified.size());
@@ -131,10 +154,29 @@ ExportStatistics DXFExporter::contours_to_dxf(const std::vector<std::vector<cv::
         if (part_thickness > 0 && usable(scale_x)) {
             vertices = apply_thickness_correction(vertices, part_thickness);
         }
+        line_count += count_contour_lines(vertices, min_line_length, max_line_length);
+        stats.points += static_cast<int>(vertices.size());
+        polygons.push_back(std::move(vertices));
+    }
+    // Refused before the drawing is built or anything is written.
+    if (!(line_count <= kMaxLines)) {
+        throw std::runtime_error(
+            "The drawing would need more than 1,000,000 lines. Check the pixel scale and the "
+            "maximum line length (" +
+            format_shortest(max_line_length) + " in).");
+    }
+
+    dxf::DxfDocument doc;
+    doc.header().set("$INSUNITS", 1);
+    doc.header().set("$LUNITS", 2);
+    doc.header().set("$MEASUREMENT", 0);
+    doc.header().set("$DIMSCALE", 1.0);
+    doc.header().set("$DIMLFAC", 1.0);
+    for (std::size_t idx = 0; idx < polygons.size(); ++idx) {
         const std::string layer = idx == 0 ? "OUTLINE" : "HOLE_" + std::to_string(idx);
         if (!doc.has_layer(layer)) doc.add_layer(layer, idx == 0 ? 1 : 3);
-        stats.lines += add_contour_lines(doc, vertices, layer, min_line_length, max_line_length);
-        stats.points += static_cast<int>(vertices.size());
+        stats.lines +=
+            add_contour_lines(doc, polygons[idx], layer, min_line_length, max_line_length);
     }
 
     if (!doc.has_layer("METADATA")) doc.add_layer("METADATA", 7);
@@ -148,18 +190,14 @@ ExportStatistics DXFExporter::contours_to_dxf(const std::vector<std::vector<cv::
         y -= kTextSpacing;
     }
 
-    std::string content = doc.to_dxf();
     // The fitted view is a convenience: any failure keeps the template view.
     try {
-        if (const auto view = dxf::fit_view(doc.modelspace())) {
-            content = dxf::rewrite_active_view(content, *view);
-        }
+        if (const auto view = dxf::fit_view(doc.modelspace())) doc.set_active_view(*view);
     } catch (const std::exception&) {
     }
     // The name is UTF-8 text; on Windows a plain std::string path would be
     // read in the ANSI code page instead.
-    write_file_atomically(std::filesystem::path(std::u8string(filename.begin(), filename.end())),
-                          content);
+    doc.saveas(std::filesystem::path(std::u8string(filename.begin(), filename.end())));
     return stats;
 }
 

@@ -25,7 +25,8 @@ class DXFExporter {
     // The first contour goes on layer OUTLINE, each later one on HOLE_{n},
     // five description texts on METADATA. Overwrites `filename` (UTF-8; through a
     // temporary file beside it); errors of the writer or the file system
-    // are thrown to the caller.
+    // are thrown to the caller. A drawing of more than 1,000,000 lines is
+    // refused with std::runtime_error before anything is written.
     ExportStatistics contours_to_dxf(const std::vector<std::vector<cv::Point>>& contours,
                                      const std::string& filename, double epsilon = 0.001,
                                      double min_line_length = 0.01, double max_line_length = 12.0,

@@ -331,13 +331,10 @@ void DxfHeader::set_handle(std::string_view name, Handle handle) {
 }
 
 void DxfHeader::write(TagWriter& out) const {
-    out.write(0, "SECTION");
-    out.write(2, "HEADER");
     for (const HeaderVariable& v : variables_) {
         out.write(9, v.name);
         out.write(v.tags);
     }
-    out.write(0, "ENDSEC");
 }
 
 }  // namespace orvelle::dxf

@@ -28,6 +28,8 @@ class DxfHeader {
     void set(std::string_view name, std::string_view text);
     void set_handle(std::string_view name, Handle handle);
 
+    // The variables inside the section: each name under group code 9,
+    // followed by its value tags.
     void write(TagWriter& out) const;
 
   private:

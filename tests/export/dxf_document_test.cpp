@@ -1,8 +1,9 @@
-// The R2010 document on its own: a new drawing, its checks, the view rewrite.
+// The R2010 document on its own: a new drawing, its checks, its initial view.
 #include "export/dxf_document.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 
@@ -66,29 +67,49 @@ TEST(DxfDocument, HeaderValuesKeepTheirGroupCodes) {
     EXPECT_THROW(doc.header().set("$EXTMIN", 1.0), std::invalid_argument);  // a point
 }
 
-TEST(ActiveView, RewriteChangesOnlyTheFourValuesOfTheActiveEntry) {
+// The changed lines of a drawing's text as (group code line, new value line).
+std::vector<std::pair<std::string, std::string>> changed_values(const std::string& before,
+                                                                const std::string& after) {
+    const auto old_lines = split_lines(before);
+    const auto new_lines = split_lines(after);
+    EXPECT_EQ(old_lines.size(), new_lines.size());
+    std::vector<std::pair<std::string, std::string>> changed;
+    for (std::size_t i = 1; i < std::min(old_lines.size(), new_lines.size()); ++i) {
+        if (old_lines[i] != new_lines[i]) changed.emplace_back(old_lines[i - 1], new_lines[i]);
+    }
+    return changed;
+}
+
+TEST(ActiveView, SettingItChangesOnlyTheFourValuesOfTheActiveEntry) {
+    TempDir dir;
     DxfDocument doc;
     doc.add_layer("T", 7);
     // Group codes 40 and 41 also occur outside the view entry.
     doc.add_text({"height forty", {1, 2, 0}, 40.0, "T"});
     const std::string before = doc.to_dxf();
-    const std::string after = dxf::rewrite_active_view(before, {1.25, -0.5, 3.0, 2.0});
-    const auto old_lines = split_lines(before);
-    const auto new_lines = split_lines(after);
-    ASSERT_EQ(old_lines.size(), new_lines.size());
-    ASSERT_EQ(before.back(), '\n');
+    doc.set_active_view({1.25, -0.5, 3.0, 2.0});
+    const std::string after = doc.to_dxf();
     ASSERT_EQ(after.back(), '\n');
-    std::vector<std::pair<std::string, std::string>> changed;  // (group code, new value)
-    for (std::size_t i = 0; i < old_lines.size(); ++i) {
-        if (old_lines[i] != new_lines[i]) changed.emplace_back(old_lines[i - 1], new_lines[i]);
-    }
     const std::vector<std::pair<std::string, std::string>> expected = {
         {" 12", "1.25"}, {" 22", "-0.5"}, {" 40", "3.0"}, {" 41", "2.0"}};
-    EXPECT_EQ(changed, expected);
+    EXPECT_EQ(changed_values(before, after), expected);
+
+    doc.saveas(dir.path() / "view.dxf");
+    const nlohmann::json d = read_with_ezdxf(dir.path() / "view.dxf");
+    const auto& view = d.at("active_view");
+    EXPECT_EQ(view.at("center"), nlohmann::json({1.25, -0.5}));
+    EXPECT_EQ(view.at("height"), 3.0);
+    EXPECT_EQ(view.at("aspect_ratio"), 2.0);
 }
 
-TEST(ActiveView, RewriteWithoutAnActiveEntryFails) {
-    EXPECT_THROW(dxf::rewrite_active_view("  0\nSECTION\n  0\nEOF\n", {}), std::runtime_error);
+TEST(ActiveView, AViewThatIsNotFiniteKeepsThePreviousOne) {
+    DxfDocument doc;
+    doc.set_active_view({1.0, 2.0, 3.0, 4.0});
+    const std::string before = doc.to_dxf();
+    // The bad value comes last, after three good ones.
+    EXPECT_THROW(doc.set_active_view({5.0, 6.0, 7.0, INFINITY}), std::invalid_argument);
+    EXPECT_THROW(doc.set_active_view({NAN, 6.0, 7.0, 8.0}), std::invalid_argument);
+    EXPECT_EQ(doc.to_dxf(), before);
 }
 
 TEST(ActiveView, FitCountsLineEndsAndTextInsertionPoints) {

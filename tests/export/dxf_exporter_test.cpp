@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <ctime>
 #include <fstream>
@@ -15,6 +16,7 @@
 #include "fakes/temp_home.h"
 #include "processing/image_processor.h"
 #include "support/clock.h"
+#include "support/number_format.h"
 
 namespace orvelle::testing {
 namespace {
@@ -396,6 +398,99 @@ TEST_F(DxfExporterTest, DrawnPartWithAHoleKeepsItsSizeAndShape) {
     }
 }
 
+// A photograph of the light board at 100 px/inch: a 4 x 2.5 inch plate turned
+// by 2 degrees with a 1-inch round hole, blurred, with sensor noise.
+cv::Mat photo_of_plate_with_round_hole() {
+    cv::Mat photo(450, 650, CV_8UC3, cv::Scalar(235, 235, 235));
+    const cv::RotatedRect plate({325, 225}, {400, 250}, 2.0);
+    cv::Point2f corners[4];
+    plate.points(corners);
+    std::vector<cv::Point> polygon(corners, corners + 4);
+    cv::fillConvexPoly(photo, polygon, cv::Scalar(40, 40, 40), cv::LINE_AA);
+    cv::circle(photo, {240, 225}, 50, cv::Scalar(235, 235, 235), cv::FILLED, cv::LINE_AA);
+    cv::GaussianBlur(photo, photo, {0, 0}, 0.9);
+    cv::Mat noise(photo.size(), CV_16SC3);
+    cv::RNG rng(11);
+    rng.fill(noise, cv::RNG::NORMAL, 0, 2.5);
+    cv::Mat noisy;
+    photo.convertTo(noisy, CV_16SC3);
+    noisy += noise;
+    noisy.convertTo(photo, CV_8UC3);
+    return photo;
+}
+
+TEST_F(DxfExporterTest, PixelEdgesOfARoundHoleAreKeptWithTheDefaultMinimum) {
+    const cv::Mat binary =
+        processor.preprocess_image(photo_of_plate_with_round_hole(), "otsu", 127, 5, 256);
+    const ContourList contours = processor.find_contours(binary);
+    ASSERT_EQ(contours.size(), 2u);
+
+    // Default epsilon and minimum: a one-pixel edge is the minimum, 0.01 inch.
+    const ExportStatistics stats = exporter.contours_to_dxf(contours, file("hole.dxf").string());
+    const nlohmann::json d = read_with_ezdxf(file("hole.dxf"));
+    expect_sound_file(d);
+    const auto hole = lines_on(d, "HOLE_1");
+    // Some one-pixel edges come out a hair below 0.01 after the division.
+    int pixel_edges = 0, below_minimum = 0;
+    for (const Segment& s : hole) {
+        const double length = std::hypot(s[2] - s[0], s[3] - s[1]);
+        if (std::abs(length - 0.01) < 1e-9) ++pixel_edges;
+        if (length < 0.01) ++below_minimum;
+    }
+    ASSERT_GT(pixel_edges, 4) << "the hole should have one-pixel edges";
+    ASSERT_GT(below_minimum, 0) << "no edge shows the rounding";
+    // Closed: each line starts where the previous one ended, with no gap.
+    for (std::size_t i = 0; i < hole.size(); ++i) {
+        const Segment& next = hole[(i + 1) % hole.size()];
+        EXPECT_EQ(hole[i][2], next[0]) << "gap after line " << i;
+        EXPECT_EQ(hole[i][3], next[1]) << "gap after line " << i;
+    }
+    // Every edge of both polygons became exactly one line.
+    EXPECT_EQ(stats.lines, stats.points);
+    EXPECT_EQ(stats.lines, static_cast<int>(lines_on(d, "OUTLINE").size() + hole.size()));
+}
+
+TEST_F(DxfExporterTest, APlateWithEightThousandHolesExportsQuickly) {
+    // A 100 x 80 grid of 0.05-inch square holes inside a 21 x 17 inch plate.
+    std::vector<Contour> contours = {{{0, 0}, {2100, 0}, {2100, 1700}, {0, 1700}}};
+    for (int row = 0; row < 80; ++row) {
+        for (int column = 0; column < 100; ++column) {
+            const int x = 50 + column * 20, y = 50 + row * 20;
+            contours.push_back({{x, y}, {x + 5, y}, {x + 5, y + 5}, {x, y + 5}});
+        }
+    }
+    // The same vertices as one contour on one layer: as many lines, so the
+    // time per line is the same when layers are looked up in constant time.
+    Contour one_layer;
+    for (const Contour& c : contours) one_layer.insert(one_layer.end(), c.begin(), c.end());
+    const auto timed = [&](const std::vector<Contour>& drawing, const std::string& name) {
+        const auto start = std::chrono::steady_clock::now();
+        const ExportStatistics stats =
+            exporter.contours_to_dxf(drawing, file(name).string(), 0.0, 0.01, 24.0);
+        return std::pair(
+            stats, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    };
+    const auto [one_stats, one_layer_seconds] = timed({one_layer}, "one.dxf");
+    const auto [stats, seconds] = timed(contours, "plate.dxf");
+    EXPECT_EQ(stats.lines, 4 * 8001);
+    EXPECT_GT(one_stats.lines, 3 * 8001);
+    // A lookup over all layers for every line took many times longer; the
+    // margin leaves room for a busy machine.
+    EXPECT_LT(seconds, 4 * one_layer_seconds + 0.5)
+        << seconds << " s against " << one_layer_seconds;
+
+    const std::string text = read_file(file("plate.dxf"));
+    int layers = 0, last_hole_lines = 0;
+    for (std::size_t at = text.find("  0\nLAYER\n"); at != std::string::npos;
+         at = text.find("  0\nLAYER\n", at + 1))
+        ++layers;
+    for (std::size_t at = text.find("\nHOLE_8000\n"); at != std::string::npos;
+         at = text.find("\nHOLE_8000\n", at + 1))
+        ++last_hole_lines;
+    EXPECT_EQ(layers, 8003);            // 0, OUTLINE, 8000 holes, METADATA
+    EXPECT_EQ(last_hole_lines, 1 + 4);  // its table entry and its four lines
+}
+
 TEST_F(DxfExporterTest, LibreCadDrawsEveryKindOfDrawingWithItsLayerColours) {
     const Contour hole = {{150, 150}, {250, 150}, {250, 250}, {150, 250}};
     struct Kind {
@@ -451,6 +546,36 @@ TEST_F(DxfExporterTest, RefusesANonPositiveMaximumLineLength) {
             std::invalid_argument);
     }
     EXPECT_FALSE(fs::exists(file("m.dxf")));
+}
+
+TEST_F(DxfExporterTest, DrawingsOfMoreThanAMillionLinesAreRefusedBeforeWriting) {
+    struct Case {
+        const char* name;
+        double pixels_per_inch;
+        double max_line_length;
+    };
+    // The 4 x 2 inch rectangle: 2 x (333,334 + 166,667) pieces at 1.2e-5,
+    // just over the cap; the tiny values used to overflow the piece count.
+    for (const Case& c : {Case{"just over the cap", 100, 1.2e-5}, Case{"tiny maximum", 100, 1e-12},
+                          Case{"tiny scale", 1e-6, 12.0}}) {
+        SCOPED_TRACE(c.name);
+        processor.set_scale(c.pixels_per_inch);
+        { std::ofstream(file("keep.dxf")) << "the previous drawing"; }
+        try {
+            exporter.contours_to_dxf({kRectangle}, file("keep.dxf").string(), 0.001, 0.01,
+                                     c.max_line_length);
+            ADD_FAILURE() << "no error";
+        } catch (const std::runtime_error& error) {
+            EXPECT_EQ(std::string(error.what()),
+                      "The drawing would need more than 1,000,000 lines. Check the pixel scale "
+                      "and the maximum line length (" +
+                          format_shortest(c.max_line_length) + " in).");
+        }
+        EXPECT_EQ(read_file(file("keep.dxf")), "the previous drawing");
+        int entries = 0;
+        for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir.path())) ++entries;
+        EXPECT_EQ(entries, 1);
+    }
 }
 
 TEST_F(DxfExporterTest, FixedMetaDataMakesWholeFilesComparable) {

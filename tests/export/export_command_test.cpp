@@ -237,6 +237,21 @@ TEST_F(ExportCommand, UnusableMultipliersOrScaleAreReportedWithoutTouchingTheSca
     }
 }
 
+TEST_F(ExportCommand, ADrawingOverTheLineCapIsReportedAndNothingIsWritten) {
+    app->max_line = 1e-9;  // the 25-inch plate outline would take 25 billion lines
+    prompts.answer_real(0.0);
+    prompts.answer_file(QString::fromStdString(in_dxf_dir("huge.dxf").string()));
+    app->export_dxf();
+    ASSERT_EQ(prompts.last().kind, Kind::Error);
+    EXPECT_EQ(prompts.last().title, "Export Error");
+    EXPECT_EQ(prompts.last().text,
+              "Error exporting DXF:\n\nThe drawing would need more than 1,000,000 lines. Check "
+              "the pixel scale and the maximum line length (1e-09 in).");
+    EXPECT_EQ(prompts.count(Kind::Info), 0);
+    expect_scale(100.0, 100.0);
+    EXPECT_TRUE(fs::is_empty(app->dxf_dir));
+}
+
 TEST_F(ExportCommand, SkipDialogsOpensTheFolderSilently) {
     app->skip_dialogs.set(true);
     const fs::path path = in_dxf_dir("quiet.dxf");
