@@ -3,7 +3,6 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QPushButton>
-#include <cstdio>
 #include <filesystem>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
@@ -13,6 +12,7 @@
 #include "app/error_text.h"
 #include "platform/prompts.h"
 #include "support/clock.h"
+#include "support/diagnostics.h"
 #include "support/png_file.h"
 
 namespace orvelle {
@@ -142,8 +142,7 @@ void CameraApp::open_image() {
                         "Image loaded: " + QFileInfo(chosen).fileName() +
                             "\n\nYou can now:\n• Process this image\n"
                             "• Use it for scale calibration\n• Use it for perspective correction");
-    std::printf("Loaded image: %s\n", path.c_str());
-    std::fflush(stdout);
+    print_line("Loaded image: " + path);
 }
 
 void CameraApp::update_counter() {

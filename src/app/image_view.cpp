@@ -5,7 +5,7 @@
 
 #include "app/camera_app.h"
 #include "app/camera_view.h"
-#include "app/qt_image.h"
+#include "gui/qt_image.h"
 #include "platform/desktop.h"
 #include "support/zoom.h"
 

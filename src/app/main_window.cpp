@@ -258,7 +258,7 @@ void CameraApp::create_widgets() {
     status_layout->addWidget(calib_status_label);
     scale_status_label = new QLabel;
     scale_status_label->setFont(arial(9));
-    if (processor->pixels_per_inch.value_or(0.0) != 0.0) {
+    if (processor->scale_is_set()) {
         set_label(scale_status_label, "Scale: ✓ Set", "green");
     } else {
         set_label(scale_status_label, "Scale: ✗ Not Set", "red");
@@ -407,11 +407,6 @@ void CameraApp::create_widgets() {
     panel->addStretch(1);
 
     qApp->installEventFilter(new PanelWheelScroller(control_scroll, root));
-}
-
-void CameraApp::set_label(QLabel* label, const QString& text, const char* colour) {
-    label->setText(text);
-    label->setStyleSheet(QString("color: %1;").arg(colour));
 }
 
 }  // namespace orvelle
