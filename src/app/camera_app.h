@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/shown_picture.h"
 #include "app/toolkit_variable.h"
 #include "camera/calibration.h"
 #include "camera/camera_device.h"
@@ -78,8 +79,12 @@ class CameraApp {
 
     // --- image view (image_view.cpp) ---
     void on_view_mode_change();
-    void _refresh_static_view();
+    // Zoom and pan steps may draw the picture already decoded; every other
+    // redraw reads the file.
+    void _refresh_static_view(bool reuse_shown_picture = false);
     void display_static_image(const std::optional<std::string>& path);
+    // Zoom crop, fit and black bars of one decoded picture.
+    void draw_static_picture(const cv::Mat& picture);
     cv::Mat _crop_to_zoom(const cv::Mat& picture);
     void on_mouse_wheel(int x, int y, int delta);
     void on_mouse_press(int x, int y);
@@ -113,6 +118,9 @@ class CameraApp {
 
     // --- processing run (processing_commands.cpp) ---
     void process_image();
+    // A new current image makes the last run's contours stale: they go, and
+    // both export entries wait for the next run.
+    void clear_processing_result();
 
     // --- export (export_commands.cpp) ---
     void export_dxf();
@@ -221,6 +229,7 @@ class CameraApp {
     bool dragging = false;
     int drag_start_x = 0;
     int drag_start_y = 0;
+    ShownPicture shown_picture;
 
     double epsilon = 0.001;
     double min_line = 0.0;
