@@ -104,6 +104,7 @@ void CameraApp::capture_image() {
     }
     captured_image = path.string();
     image_lens_corrected = true;
+    clear_processing_result();
     view_btn->setEnabled(true);
     process_btn->setEnabled(true);
     update_counter();
@@ -135,9 +136,9 @@ void CameraApp::open_image() {
     image_lens_corrected = !apply_lens_correction_to_loaded.get();
     view_mode.set(kLoadedImage);
     display_static_image(captured_image);
+    clear_processing_result();
     process_btn->setEnabled(true);
     view_btn->setEnabled(true);
-    export_btn->setEnabled(false);
     prompts().show_info(root, "Image Loaded",
                         "Image loaded: " + QFileInfo(chosen).fileName() +
                             "\n\nYou can now:\n• Process this image\n"

@@ -93,4 +93,11 @@ void CameraApp::process_image() {
     }
 }
 
+void CameraApp::clear_processing_result() {
+    detected_contours.reset();
+    processed_binary.reset();
+    if (export_action != nullptr) export_action->setEnabled(false);
+    if (export_btn != nullptr) export_btn->setEnabled(false);
+}
+
 }  // namespace orvelle
