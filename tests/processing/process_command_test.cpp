@@ -310,8 +310,8 @@ TEST_F(ProcessCommandTest, ANewCurrentImageWithdrawsTheLastRunsContoursUntilTheN
         EXPECT_EQ(app->export_action->isEnabled(), c.result_stays);
         if (c.result_stays) continue;
 
-        // The menu entry still reaches the command; it refuses without a run.
-        app->export_action->trigger();
+        // Reached all the same, the command has nothing to export.
+        app->export_dxf();
         ASSERT_EQ(prompts.shown().size(), 1u);
         EXPECT_EQ(prompts.last().kind, Kind::Warning);
         EXPECT_EQ(prompts.last().title, "No Data");
