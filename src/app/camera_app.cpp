@@ -5,14 +5,13 @@
 #include <QFileInfo>
 #include <QIcon>
 #include <QMainWindow>
-#include <QTimer>
-#include <cstdio>
 #include <stdexcept>
 
 #include "app/startup_error.h"
 #include "platform/prompts.h"
 #include "platform/window_icon.h"
 #include "support/atomic_file.h"
+#include "support/diagnostics.h"
 
 namespace orvelle {
 
@@ -84,8 +83,7 @@ void CameraApp::set_window_icon() {
         patch_toplevel_icon(path);
         icon_path_ = path;
     } catch (const std::exception& error) {
-        std::printf("Could not load icon: %s\n", error.what());
-        std::fflush(stdout);
+        print_line(std::string("Could not load icon: ") + error.what());
     }
 }
 
@@ -101,8 +99,7 @@ void CameraApp::create_working_folders() {
                                           QString::fromStdString(error.message())));
             throw StartupError("could not create " + folder.string());
         }
-        std::printf("Created directory: %s\n", folder.string().c_str());
-        std::fflush(stdout);
+        print_line("Created directory: " + folder.string());
     }
     base_dir = folders.base_dir.string();
     output_dir = folders.output_dir.string();
@@ -110,19 +107,6 @@ void CameraApp::create_working_folders() {
     processed_dir = folders.processed_dir.string();
     dxf_dir = folders.dxf_dir.string();
     config_dir = folders.config_dir.string();
-}
-
-void CameraApp::on_closing() {
-    if (camera) camera->release();
-    root->close();
-    QCoreApplication::quit();
-}
-
-void CameraApp::exit_program() { QCoreApplication::quit(); }
-
-void CameraApp::arm_frame_timer() {
-    if (!services_.run_frame_timer) return;
-    QTimer::singleShot(33, root, [this] { update_frame(); });
 }
 
 }  // namespace orvelle

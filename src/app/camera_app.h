@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/shown_picture.h"
 #include "app/toolkit_variable.h"
 #include "camera/calibration.h"
 #include "camera/camera_device.h"
@@ -64,22 +65,27 @@ inline constexpr const char* kProcessedImage = "Processed Image";
 // engines and the whole state; every command is one of its operations.
 class CameraApp {
   public:
+    // --- start-up (camera_app.cpp) ---
     CameraApp(QMainWindow* root, AppServices services);
     ~CameraApp();
     CameraApp(const CameraApp&) = delete;
     CameraApp& operator=(const CameraApp&) = delete;
 
-    // --- shell ---
+    // --- shell (shell_commands.cpp) ---
     void on_closing();
     void exit_program();
 
-    // --- main window ---
+    // --- main window (main_window.cpp) ---
     void create_widgets();
 
-    // --- image view ---
+    // --- image view (image_view.cpp) ---
     void on_view_mode_change();
-    void _refresh_static_view();
+    // Zoom and pan steps may draw the picture already decoded; every other
+    // redraw reads the file.
+    void _refresh_static_view(bool reuse_shown_picture = false);
     void display_static_image(const std::optional<std::string>& path);
+    // Zoom crop, fit and black bars of one decoded picture.
+    void draw_static_picture(const cv::Mat& picture);
     cv::Mat _crop_to_zoom(const cv::Mat& picture);
     void on_mouse_wheel(int x, int y, int delta);
     void on_mouse_press(int x, int y);
@@ -89,7 +95,7 @@ class CameraApp {
     void view_last_capture();
     void view_processed();
 
-    // --- camera and live feed ---
+    // --- camera and live feed (camera_feed.cpp) ---
     void start_camera();
     bool _try_open_camera(int index);
     void change_camera(int index);
@@ -103,7 +109,7 @@ class CameraApp {
     void apply_image_adjustments(const cv::Mat& frame, cv::Mat& adjusted) const;
     void update_frame();
 
-    // --- capture and image loading ---
+    // --- capture and image loading (capture_commands.cpp) ---
     void capture_image();
     void open_image();
     void update_counter();
@@ -111,11 +117,16 @@ class CameraApp {
     // that order, each when it applies. Throws when a step fails.
     cv::Mat apply_correction_chain(const cv::Mat& frame) const;
 
-    // --- processing and export ---
+    // --- processing run (processing_commands.cpp) ---
     void process_image();
+    // A new current image makes the last run's contours stale: they go, and
+    // both export entries wait for the next run.
+    void clear_processing_result();
+
+    // --- export (export_commands.cpp) ---
     void export_dxf();
 
-    // --- lens calibration ---
+    // --- lens calibration (lens_commands.cpp) ---
     void print_pattern_letter();
     void print_pattern_tabloid();
     void generate_perspective_pattern();
@@ -129,11 +140,11 @@ class CameraApp {
     // a board is found, else the frame unchanged.
     cv::Mat find_board_for_live_view(const cv::Mat& adjusted);
 
-    // --- spatial calibration ---
+    // --- spatial calibration (spatial_commands.cpp) ---
     void spatial_calibration_wizard();
     void clear_spatial_calibration();
 
-    // --- scale and perspective ---
+    // --- scale and perspective (scale_commands.cpp) ---
     void set_scale();
     void adjust_scale_from_dxf();
     void set_scale_multiplier();
@@ -153,7 +164,7 @@ class CameraApp {
     CornerPicker* _open_corner_picker(const CornerPickerProfile& profile,
                                       std::vector<cv::Point2d>& corners);
 
-    // --- settings and presets ---
+    // --- settings (settings_commands.cpp) ---
     void show_settings();
     void load_settings();
     void load_app_prefs();
@@ -162,8 +173,6 @@ class CameraApp {
     bool save_settings(std::string* error = nullptr);
     void save_app_prefs();
     void save_current_as_default();
-    void save_current_as_preset();
-    void manage_presets();
     nlohmann::ordered_json get_current_settings_dict() const;
     // The running settings as a record, and a record put into the running
     // program: fields, processor, and the controls once the window has them.
@@ -175,6 +184,10 @@ class CameraApp {
     std::vector<std::string> apply_settings_dict(const nlohmann::ordered_json& settings);
     std::filesystem::path get_settings_file() const;
     std::filesystem::path get_app_prefs_file() const;
+
+    // --- presets (preset_commands.cpp) ---
+    void save_current_as_preset();
+    void manage_presets();
     std::filesystem::path get_presets_file() const;
     // The presets by name, empty when the file does not exist; nullopt when
     // it exists but cannot be read (the line is printed), so that nothing
@@ -183,7 +196,7 @@ class CameraApp {
     // False after the error box, parented to `parent` (the main window when null).
     bool save_presets(const nlohmann::ordered_json& presets, QWidget* parent = nullptr);
 
-    // --- help ---
+    // --- help (help_commands.cpp) ---
     void show_help_page(int page);
 
     // ===== application state =====
@@ -221,6 +234,7 @@ class CameraApp {
     bool dragging = false;
     int drag_start_x = 0;
     int drag_start_y = 0;
+    ShownPicture shown_picture;
 
     double epsilon = 0.001;
     double min_line = 0.0;
@@ -281,15 +295,19 @@ class CameraApp {
     Prompts& prompts() const { return *services_.prompts; }
     Desktop& desktop() const { return *services_.desktop; }
 
+    // --- adjustment sliders (adjustment_sliders.cpp) ---
     // The exposure slider's value, or -6 before it exists.
     int exposure_slider_value() const;
-    // Sets a status label's text and colour ("green", "red", "blue").
-    static void set_label(QLabel* label, const QString& text, const char* colour);
 
   private:
+    // --- start-up (camera_app.cpp) ---
     void set_window_icon();
     void create_working_folders();
+
+    // --- adjustment sliders (adjustment_sliders.cpp) ---
     void push_loaded_values_into_sliders();
+
+    // --- camera and live feed (camera_feed.cpp) ---
     void arm_frame_timer();
 
     AppServices services_;

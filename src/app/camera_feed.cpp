@@ -4,6 +4,7 @@
 #include <QMainWindow>
 #include <QPushButton>
 #include <QSlider>
+#include <QTimer>
 #include <cmath>
 #include <cstdio>
 #include <opencv2/imgproc.hpp>
@@ -11,7 +12,8 @@
 
 #include "app/camera_app.h"
 #include "app/camera_view.h"
-#include "app/qt_image.h"
+#include "gui/qt_image.h"
+#include "gui/widget_style.h"
 #include "platform/prompts.h"
 #include "processing/correction_chain.h"
 #include "support/diagnostics.h"
@@ -19,12 +21,6 @@
 #include "support/zoom.h"
 
 namespace orvelle {
-
-namespace {}  // namespace
-
-int CameraApp::exposure_slider_value() const {
-    return exposure_slider != nullptr ? exposure_slider->value() : -6;
-}
 
 bool CameraApp::_try_open_camera(int index) {
     try {
@@ -141,22 +137,6 @@ void CameraApp::reset_image_adjustments() {
     if (camera && camera->is_opened()) camera->set(cv::CAP_PROP_EXPOSURE, -6);
 }
 
-void CameraApp::push_loaded_values_into_sliders() {
-    const auto push = [](QSlider* slider, int position) {
-        slider->blockSignals(true);
-        slider->setValue(position);
-        slider->blockSignals(false);
-    };
-    push(focus_slider, focus);
-    focus_label->setText(QString::number(focus));
-    push(exposure_slider, exposure);
-    exposure_label->setText(QString::number(exposure));
-    push(brightness_slider, brightness);
-    brightness_label->setText(QString::number(brightness));
-    push(contrast_slider, static_cast<int>(std::lround(contrast * 100)));
-    contrast_label->setText(QString::fromStdString(format_fixed(contrast, 1)));
-}
-
 cv::Mat CameraApp::apply_image_adjustments(const cv::Mat& frame) const {
     return adjust_brightness_contrast(frame, {brightness, contrast});
 }
@@ -187,6 +167,11 @@ void CameraApp::update_frame() {
         if (canvas) canvas->show_picture(to_qimage(resized));
     }
     arm_frame_timer();
+}
+
+void CameraApp::arm_frame_timer() {
+    if (!services_.run_frame_timer) return;
+    QTimer::singleShot(33, root, [this] { update_frame(); });
 }
 
 }  // namespace orvelle

@@ -3,7 +3,6 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QPushButton>
-#include <cstdio>
 #include <filesystem>
 #include <opencv2/imgcodecs.hpp>
 #include <string>
@@ -13,6 +12,7 @@
 #include "platform/prompts.h"
 #include "processing/correction_chain.h"
 #include "support/clock.h"
+#include "support/diagnostics.h"
 #include "support/path_text.h"
 #include "support/picture_file.h"
 #include "support/png_file.h"
@@ -104,6 +104,7 @@ void CameraApp::capture_image() {
     captured_image = utf8_of(path);
     image_lens_corrected =
         lens_correction_done(PictureOrigin::capture, apply_lens_correction_to_loaded.get());
+    clear_processing_result();
     view_btn->setEnabled(true);
     process_btn->setEnabled(true);
     update_counter();
@@ -136,15 +137,14 @@ void CameraApp::open_image() {
         lens_correction_done(PictureOrigin::opened_file, apply_lens_correction_to_loaded.get());
     view_mode.set(kLoadedImage);
     display_static_image(captured_image);
+    clear_processing_result();
     process_btn->setEnabled(true);
     view_btn->setEnabled(true);
-    export_btn->setEnabled(false);
     prompts().show_info(root, "Image Loaded",
                         "Image loaded: " + QFileInfo(chosen).fileName() +
                             "\n\nYou can now:\n• Process this image\n"
                             "• Use it for scale calibration\n• Use it for perspective correction");
-    std::printf("Loaded image: %s\n", path.c_str());
-    std::fflush(stdout);
+    print_line("Loaded image: " + path);
 }
 
 void CameraApp::update_counter() {

@@ -79,13 +79,13 @@ void CameraApp::export_dxf() {
     if (filename.isEmpty()) return;
 
     try {
-        if (!processor->pixels_per_inch_x || !processor->pixels_per_inch_y) {
+        if (!processor->scale_is_set()) {
             throw std::runtime_error("The pixel scale is not set. Set the scale first.");
         }
         check_multiplier("The scale multiplier", scale_multiplier);
         check_multiplier("The Y multiplier", y_multiplier);
-        const double original_x = *processor->pixels_per_inch_x;
-        const double original_y = *processor->pixels_per_inch_y;
+        const double original_x = processor->pixels_per_inch_x.value();
+        const double original_y = processor->pixels_per_inch_y.value();
 
         ExportStatistics stats;
         {

@@ -2,10 +2,11 @@
 #include <QFileInfo>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
+#include <utility>
 
 #include "app/camera_app.h"
 #include "app/camera_view.h"
-#include "app/qt_image.h"
+#include "gui/qt_image.h"
 #include "platform/desktop.h"
 #include "support/path_text.h"
 #include "support/picture_file.h"
@@ -24,21 +25,37 @@ bool file_exists(const std::optional<std::string>& path) {
 
 void CameraApp::on_view_mode_change() { _refresh_static_view(); }
 
-void CameraApp::_refresh_static_view() {
+void CameraApp::_refresh_static_view(bool reuse_shown_picture) {
     if (view_selector == nullptr) return;
+    const std::optional<std::string>* path = nullptr;
     if (view_mode.get() == kLoadedImage) {
-        display_static_image(captured_image);
+        path = &captured_image;
     } else if (view_mode.get() == kProcessedImage) {
-        display_static_image(processed_image);
+        path = &processed_image;
     }
+    if (path == nullptr) {
+        // The live view shows no file; its decoded picture need not stay.
+        shown_picture.clear();
+        return;
+    }
+    if (reuse_shown_picture && *path) {
+        if (const cv::Mat* picture = shown_picture.picture_of(**path)) {
+            draw_static_picture(*picture);
+            return;
+        }
+    }
+    display_static_image(*path);
 }
 
 void CameraApp::display_static_image(const std::optional<std::string>& path) {
     if (canvas == nullptr) return;
+    shown_picture.clear();
     if (!file_exists(path)) {
         canvas->show_message("No image available");
         return;
     }
+    // Stamped before the read, so a rewrite during the read counts as a change.
+    const std::optional<FileStamp> stamp = stamp_of(*path);
     cv::Mat picture;
     try {
         picture = read_picture(path_from_utf8(*path));
@@ -49,8 +66,12 @@ void CameraApp::display_static_image(const std::optional<std::string>& path) {
         canvas->show_message("Could not read image");
         return;
     }
-    if (zoom_level > 1.0) picture = _crop_to_zoom(picture);
+    draw_static_picture(picture);
+    if (stamp) shown_picture.keep(*path, *stamp, std::move(picture));
+}
 
+void CameraApp::draw_static_picture(const cv::Mat& decoded) {
+    const cv::Mat picture = zoom_level > 1.0 ? _crop_to_zoom(decoded) : decoded;
     const FitPlacement fit =
         fit_into_view(picture.cols, picture.rows, CameraView::kWidth, CameraView::kHeight);
     cv::Mat resized;
@@ -75,7 +96,7 @@ void CameraApp::on_mouse_wheel(int x, int y, int delta) {
                        y - CameraView::kHeight / 2.0);
     pan_x = pan.x;
     pan_y = pan.y;
-    _refresh_static_view();
+    _refresh_static_view(true);
 }
 
 void CameraApp::on_mouse_press(int x, int y) {
@@ -90,7 +111,7 @@ void CameraApp::on_mouse_drag(int x, int y) {
     pan_y += (y - drag_start_y) / zoom_level;
     drag_start_x = x;
     drag_start_y = y;
-    _refresh_static_view();
+    _refresh_static_view(true);
 }
 
 void CameraApp::on_mouse_release() { dragging = false; }
@@ -99,7 +120,7 @@ void CameraApp::on_mouse_double_click() {
     zoom_level = 1.0;
     pan_x = 0.0;
     pan_y = 0.0;
-    _refresh_static_view();
+    _refresh_static_view(true);
 }
 
 void CameraApp::view_last_capture() {

@@ -9,6 +9,7 @@
 
 #include "app/calibration_progress.h"
 #include "app/camera_app.h"
+#include "gui/widget_style.h"
 #include "patterns/calibration_patterns.h"
 #include "platform/desktop.h"
 #include "platform/prompts.h"
@@ -136,8 +137,7 @@ void CameraApp::run_calibration() {
 void CameraApp::show_calibration_status() {
     std::string text =
         calibration->is_calibrated() ? "Camera: CALIBRATED ✓\n\n" : "Camera: NOT calibrated ✗\n\n";
-    const bool scale_set =
-        processor->pixels_per_inch.has_value() && *processor->pixels_per_inch != 0.0;
+    const bool scale_set = processor->scale_is_set();
     if (scale_set) {
         const double ppi = *processor->pixels_per_inch;
         text += "Scale: SET ✓\n";

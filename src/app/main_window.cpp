@@ -18,6 +18,8 @@
 #include <QSlider>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+#include <cmath>
+#include <functional>
 
 #include "app/camera_app.h"
 #include "app/camera_view.h"
@@ -76,90 +78,412 @@ class PanelWheelScroller final : public QObject {
     quint64 last_timestamp_ = 0;
 };
 
+// ----- menus -----
+
+// One menu entry: a command, or a check entry bound to a setting (its `run`
+// then follows each toggle). Menus appear in the order of their first entry.
+struct MenuEntry {
+    const char* menu;
+    const char* text;
+    std::function<void(CameraApp&)> run;
+    bool separator_before = false;
+    ToolkitVariable<bool> CameraApp::*setting = nullptr;
+    QAction* CameraApp::*keep = nullptr;  // the field that remembers the entry
+};
+
+constexpr bool kSeparator = true;
+
+std::function<void(CameraApp&)> help_page(int page) {
+    return [page](CameraApp& app) { app.show_help_page(page); };
+}
+
+const std::vector<MenuEntry>& menu_entries() {
+    using App = CameraApp;
+    static const std::vector<MenuEntry> entries = {
+        {"File", "Open Image...", &App::open_image},
+        {"File", "Exit", &App::exit_program, kSeparator},
+
+        {"Calibration", "Print Calibration Pattern (8.5×11)", &App::print_pattern_letter},
+        {"Calibration", "Generate Checkerboard (11×17)", &App::print_pattern_tabloid},
+        {"Calibration", "Generate Perspective Pattern (11×17)", &App::generate_perspective_pattern},
+        {"Calibration", "Start Camera Calibration", &App::start_calibration, kSeparator},
+        {"Calibration", "Run Camera Calibration", &App::run_calibration},
+        {"Calibration", "Spatial Grid Calibration (Beta)", &App::spatial_calibration_wizard,
+         kSeparator},
+        {"Calibration", "Clear Spatial Calibration (Beta)", &App::clear_spatial_calibration},
+        {"Calibration", "Set Scale (Pixels to Inches)", &App::set_scale, kSeparator},
+        {"Calibration", "Adjust Scale from DXF", &App::adjust_scale_from_dxf},
+        {"Calibration", "Set Scale Multiplier", &App::set_scale_multiplier},
+        {"Calibration", "Adjust Y Multiplier", &App::adjust_y_multiplier},
+        {"Calibration", "Setup Perspective Correction", &App::setup_perspective_correction,
+         kSeparator},
+        {"Calibration", "Clear Perspective Correction", &App::clear_perspective_correction},
+        {"Calibration", "View Calibration Status", &App::show_calibration_status, kSeparator},
+        {"Calibration", "Apply Lens Correction to Loaded Images", nullptr, kSeparator,
+         &App::apply_lens_correction_to_loaded},
+
+        {"Processing", "Processing Settings", &App::show_settings},
+        {"Processing", "Process Image", &App::process_image},
+        {"Processing", "Export to DXF", &App::export_dxf, kSeparator, nullptr, &App::export_action},
+        {"Processing", "Skip Dialogs (auto-open folder, no confirmations)", &App::save_app_prefs,
+         kSeparator, &App::skip_dialogs},
+
+        {"Presets", "Save Current as Default", &App::save_current_as_default},
+        {"Presets", "Save Current as New Preset...", &App::save_current_as_preset, kSeparator},
+        {"Presets", "Load / Manage Presets...", &App::manage_presets},
+
+        {"Help", "Getting Started", help_page(0)},
+        {"Help", "Camera Calibration Guide", help_page(1)},
+        {"Help", "Scale Calibration Guide", help_page(2)},
+        {"Help", "Perspective Correction Guide", help_page(3)},
+        {"Help", "Processing Settings Guide", help_page(4), kSeparator},
+        {"Help", "Controls Reference", help_page(5)},
+        {"Help", "Troubleshooting", help_page(6), kSeparator},
+        {"Help", "About", help_page(7), kSeparator},
+    };
+    return entries;
+}
+
+QAction* add_check_entry(CameraApp& app, QMenu* menu, const MenuEntry& entry) {
+    ToolkitVariable<bool>& setting = app.*entry.setting;
+    QAction* action = menu->addAction(entry.text);
+    action->setCheckable(true);
+    action->setChecked(setting.get());
+    QObject::connect(action, &QAction::toggled, app.root, [&app, &setting, &entry](bool on) {
+        setting.set(on);
+        if (entry.run) entry.run(app);
+    });
+    setting.on_change([action](bool on) { action->setChecked(on); });
+    return action;
+}
+
+void create_menus(CameraApp& app) {
+    QMenuBar* bar = app.root->menuBar();
+    QMenu* menu = nullptr;
+    for (const MenuEntry& entry : menu_entries()) {
+        if (menu == nullptr || menu->title() != entry.menu) {
+            menu = bar->addMenu(entry.menu);
+            menu->setTearOffEnabled(false);
+            if (menu->title() == "Processing") app.process_menu = menu;
+        }
+        if (entry.separator_before) menu->addSeparator();
+        QAction* action =
+            entry.setting != nullptr
+                ? add_check_entry(app, menu, entry)
+                : menu->addAction(entry.text, app.root, [&app, &entry] { entry.run(app); });
+        if (entry.keep != nullptr) app.*entry.keep = action;
+    }
+    // Nothing to export before the first processing run.
+    app.export_action->setEnabled(false);
+}
+
+// ----- camera panel -----
+
+// "Showing:" and the three view mode buttons, bound to `view_mode`.
+QHBoxLayout* build_view_selector(CameraApp& app, QWidget* owner) {
+    auto* row = new QHBoxLayout;
+    auto* showing = new QLabel("Showing:");
+    showing->setFont(arial(9, true));
+    row->addWidget(showing);
+    row->addSpacing(10);
+    app.view_selector = new QButtonGroup(owner);
+    for (const char* mode : {kLiveCamera, kLoadedImage, kProcessedImage}) {
+        auto* radio = new QRadioButton(mode);
+        radio->setChecked(app.view_mode.get() == mode);
+        app.view_selector->addButton(radio);
+        row->addWidget(radio);
+        row->addSpacing(5);
+        QObject::connect(radio, &QRadioButton::clicked, app.root, [&app, mode] {
+            app.view_mode.set(mode);
+            app.on_view_mode_change();
+        });
+    }
+    app.view_mode.on_change([&app](const std::string& mode) {
+        for (QAbstractButton* radio : app.view_selector->buttons()) {
+            radio->setChecked(radio->text().toStdString() == mode);
+        }
+    });
+    row->addStretch(1);
+    return row;
+}
+
+QGroupBox* build_camera_panel(CameraApp& app) {
+    auto* box = new QGroupBox("Camera View");
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(10, 10, 10, 10);
+    layout->addLayout(build_view_selector(app, box));
+    layout->addSpacing(8);
+    app.canvas = new CameraView;
+    app.canvas->on_wheel = [&app](int x, int y, int delta) { app.on_mouse_wheel(x, y, delta); };
+    app.canvas->on_press = [&app](int x, int y) { app.on_mouse_press(x, y); };
+    app.canvas->on_drag = [&app](int x, int y) { app.on_mouse_drag(x, y); };
+    app.canvas->on_release = [&app] { app.on_mouse_release(); };
+    app.canvas->on_double_click = [&app] { app.on_mouse_double_click(); };
+    layout->addWidget(app.canvas, 0, Qt::AlignLeft | Qt::AlignTop);
+    layout->addStretch(1);
+    return box;
+}
+
+// ----- control panel -----
+
+// The panel's column: items top to bottom with the gaps between them.
+class PanelColumn {
+  public:
+    explicit PanelColumn(QVBoxLayout* layout) : layout_(layout) {}
+
+    void add_centered(QWidget* widget, int gap_above, int gap_below) {
+        layout_->addSpacing(gap_above);
+        layout_->addWidget(widget, 0, Qt::AlignHCenter);
+        layout_->addSpacing(gap_below);
+    }
+    void add_full_width(QWidget* widget, int gap) {
+        layout_->addSpacing(gap);
+        layout_->addWidget(widget);
+        layout_->addSpacing(gap);
+    }
+    void add_full_width(QLayout* row, int gap) {
+        layout_->addSpacing(gap);
+        layout_->addLayout(row);
+        layout_->addSpacing(gap);
+    }
+    // A horizontal line with a side gap of 10.
+    void add_separator(int gap) {
+        auto* row = new QHBoxLayout;
+        row->setContentsMargins(10, 0, 10, 0);
+        row->addWidget(separator_line());
+        add_full_width(row, gap);
+    }
+    void add_stretch() { layout_->addStretch(1); }
+
+  private:
+    QVBoxLayout* layout_;
+};
+
+void add_status_block(CameraApp& app, PanelColumn& column) {
+    auto* block = new QWidget;
+    auto* lines = new QVBoxLayout(block);
+    lines->setContentsMargins(10, 0, 10, 0);
+    lines->setSpacing(0);
+    app.status_label = new QLabel("Camera: Initializing...");
+    app.status_label->setFont(arial(9, true));
+    lines->addWidget(app.status_label);
+    app.calib_status_label = new QLabel;
+    app.calib_status_label->setFont(arial(9));
+    if (app.calibration->is_calibrated()) {
+        set_label(app.calib_status_label, "Camera Cal: ✓ Calibrated", "green");
+    } else {
+        set_label(app.calib_status_label, "Camera Cal: ✗ Not Calibrated", "red");
+    }
+    lines->addWidget(app.calib_status_label);
+    app.scale_status_label = new QLabel;
+    app.scale_status_label->setFont(arial(9));
+    if (app.processor->scale_is_set()) {
+        set_label(app.scale_status_label, "Scale: ✓ Set", "green");
+    } else {
+        set_label(app.scale_status_label, "Scale: ✗ Not Set", "red");
+    }
+    lines->addWidget(app.scale_status_label);
+    lines->addSpacing(4);
+    auto* lens_box = new QCheckBox("Apply Lens Correction to Loaded Images");
+    lens_box->setChecked(app.apply_lens_correction_to_loaded.get());
+    QObject::connect(lens_box, &QCheckBox::toggled, app.root,
+                     [&app](bool on) { app.apply_lens_correction_to_loaded.set(on); });
+    app.apply_lens_correction_to_loaded.on_change(
+        [lens_box](bool on) { lens_box->setChecked(on); });
+    lines->addWidget(lens_box);
+    column.add_full_width(block, 5);
+}
+
+void add_camera_selector(CameraApp& app, PanelColumn& column) {
+    column.add_separator(10);
+    column.add_centered(new QLabel("Camera:"), 2, 2);
+    app.camera_combo = new QComboBox;
+    app.camera_combo->addItems({"0", "1", "2"});
+    app.camera_combo->setEditable(false);
+    app.camera_combo->setMinimumWidth(chars_wide(app.camera_combo, 10));
+    QObject::connect(app.camera_combo, &QComboBox::activated, app.root,
+                     [&app](int row) { app.change_camera(row); });
+    column.add_centered(app.camera_combo, 0, 0);
+}
+
+// One slider row: caption, slider and value label.
+struct SliderRow {
+    const char* caption;
+    int minimum;
+    int maximum;
+    int position;
+    QString value_text;
+    QSlider* CameraApp::*slider;
+    QLabel* CameraApp::*value_label;
+    int side_gap;
+    std::function<void(CameraApp&, int)> on_move;
+};
+
+void add_slider_row(CameraApp& app, PanelColumn& column, const SliderRow& spec) {
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(spec.side_gap, 0, spec.side_gap, 0);
+    auto* caption_label = new QLabel(spec.caption);
+    caption_label->setFixedWidth(chars_wide(caption_label, 10));
+    layout->addWidget(caption_label);
+    QSlider*& slider = app.*spec.slider;
+    slider = new QSlider(Qt::Horizontal);
+    slider->setRange(spec.minimum, spec.maximum);
+    slider->setValue(spec.position);
+    layout->addWidget(slider, 1);
+    QLabel*& value_label = app.*spec.value_label;
+    value_label = new QLabel(spec.value_text);
+    value_label->setFixedWidth(chars_wide(value_label, 4));
+    layout->addWidget(value_label);
+    QObject::connect(slider, &QSlider::valueChanged, app.root,
+                     [&app, on_move = spec.on_move](int position) { on_move(app, position); });
+    column.add_full_width(row, 2);
+}
+
+void add_image_adjustments(CameraApp& app, PanelColumn& column) {
+    column.add_separator(10);
+    auto* heading = new QLabel("Image Adjustments");
+    heading->setFont(arial(9, true));
+    column.add_centered(heading, 5, 2);
+
+    using App = CameraApp;
+    const SliderRow rows[] = {
+        {"Brightness:", -100, 100, app.brightness, QString::number(app.brightness),
+         &App::brightness_slider, &App::brightness_label, 10,
+         [](App& a, int position) { a.on_brightness_change(position); }},
+        // The contrast slider works in hundredths: 50 to 300 stands for 0.5 to 3.0.
+        {"Contrast:", 50, 300, static_cast<int>(std::lround(app.contrast * 100)),
+         QString::fromStdString(format_fixed(app.contrast, 1)), &App::contrast_slider,
+         &App::contrast_label, 10,
+         [](App& a, int position) { a.on_contrast_change(position / 100.0); }},
+        {"Focus:", 0, 255, app.focus, QString::number(app.focus), &App::focus_slider,
+         &App::focus_label, 10, [](App& a, int position) { a.on_focus_change(position); }},
+        {"Exposure:", -13, -1, -6, "-6", &App::exposure_slider, &App::exposure_label, 0,
+         [](App& a, int position) { a.on_exposure_change(position); }},
+    };
+    for (const SliderRow& row : rows) add_slider_row(app, column, row);
+
+    auto* hint = new QLabel("(Lower = darker, faster shutter)");
+    hint->setFont(arial(7));
+    hint->setStyleSheet("color: grey;");
+    column.add_centered(hint, 0, 0);
+    auto* reset_button = new QPushButton("Reset Image");
+    QObject::connect(reset_button, &QPushButton::clicked, app.root,
+                     [&app] { app.reset_image_adjustments(); });
+    column.add_centered(reset_button, 2, 2);
+}
+
+void add_scan_controls(CameraApp& app, PanelColumn& column) {
+    column.add_separator(10);
+    app.mode_label = new QLabel("Scan Mode");
+    app.mode_label->setFont(arial(10, true));
+    app.mode_label->setStyleSheet("color: blue;");
+    column.add_centered(app.mode_label, 5, 5);
+
+    app.capture_btn = new QPushButton("📷 Capture Image");
+    enlarge(app.capture_btn, 20, 10);
+    QObject::connect(app.capture_btn, &QPushButton::clicked, app.root,
+                     [&app] { app.capture_image(); });
+    column.add_centered(app.capture_btn, 10, 10);
+
+    app.process_btn = new QPushButton("⚙️ Process Image");
+    enlarge(app.process_btn, 20, 5);
+    app.process_btn->setEnabled(false);
+    QObject::connect(app.process_btn, &QPushButton::clicked, app.root,
+                     [&app] { app.process_image(); });
+    column.add_centered(app.process_btn, 5, 5);
+
+    auto* view_row = new QWidget;
+    auto* view_layout = new QHBoxLayout(view_row);
+    view_layout->setContentsMargins(0, 0, 0, 0);
+    app.view_btn = new QPushButton("View Capture");
+    app.view_processed_btn = new QPushButton("View Processed");
+    for (QPushButton* button : {app.view_btn, app.view_processed_btn}) {
+        button->setMinimumWidth(chars_wide(button, 12));
+        button->setEnabled(false);
+        view_layout->addSpacing(2);
+        view_layout->addWidget(button);
+        view_layout->addSpacing(2);
+    }
+    QObject::connect(app.view_btn, &QPushButton::clicked, app.root,
+                     [&app] { app.view_last_capture(); });
+    QObject::connect(app.view_processed_btn, &QPushButton::clicked, app.root,
+                     [&app] { app.view_processed(); });
+    column.add_centered(view_row, 5, 5);
+
+    app.export_btn = new QPushButton("📁 Export to DXF");
+    app.export_btn->setMinimumWidth(chars_wide(app.export_btn, 25) + 10);
+    app.export_btn->setMinimumHeight(app.export_btn->sizeHint().height() + 5);
+    app.export_btn->setEnabled(false);
+    QObject::connect(app.export_btn, &QPushButton::clicked, app.root, [&app] { app.export_dxf(); });
+    column.add_centered(app.export_btn, 10, 10);
+}
+
+void add_information_box(CameraApp& app, PanelColumn& column) {
+    column.add_separator(15);
+    auto* box = new QGroupBox("Information");
+    auto* lines = new QVBoxLayout(box);
+    lines->setContentsMargins(10, 10, 10, 10);
+    app.counter_label = new QLabel("Images captured: 0");
+    app.counter_label->setFont(arial(9));
+    lines->addWidget(app.counter_label);
+    app.save_path_label =
+        new QLabel(QString::fromStdString(std::filesystem::absolute(app.output_dir).string()));
+    app.save_path_label->setFont(arial(8));
+    app.save_path_label->setWordWrap(true);
+    app.save_path_label->setFixedWidth(200);
+    // A path has few spaces; give the wrapped lines their full height so the
+    // box does not clip them.
+    app.save_path_label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Minimum);
+    app.save_path_label->setMinimumHeight(app.save_path_label->heightForWidth(200));
+    lines->addSpacing(5);
+    lines->addWidget(app.save_path_label);
+    lines->addSpacing(5);
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(10, 0, 10, 0);
+    row->addWidget(box);
+    column.add_full_width(row, 5);
+}
+
+// The framed "Controls" box around a scrolling column of the panel's items.
+QGroupBox* build_control_panel(CameraApp& app) {
+    auto* box = new QGroupBox("Controls");
+    auto* box_layout = new QVBoxLayout(box);
+    box_layout->setContentsMargins(5, 5, 5, 5);
+    app.control_scroll = new QScrollArea;
+    app.control_scroll->setFrameShape(QFrame::NoFrame);
+    app.control_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    app.control_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    app.control_scroll->setWidgetResizable(true);
+    app.control_scroll->setMinimumWidth(
+        280 + app.control_scroll->verticalScrollBar()->sizeHint().width());
+    box_layout->addWidget(app.control_scroll);
+
+    auto* content = new QWidget;
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    app.control_scroll->setWidget(content);
+
+    PanelColumn column(layout);
+    add_status_block(app, column);
+    add_camera_selector(app, column);
+    add_image_adjustments(app, column);
+    add_scan_controls(app, column);
+    add_information_box(app, column);
+    auto* exit_button = new QPushButton("Exit");
+    QObject::connect(exit_button, &QPushButton::clicked, app.root, [&app] { app.on_closing(); });
+    column.add_centered(exit_button, 20, 20);
+    column.add_stretch();
+    return box;
+}
+
 }  // namespace
 
 void CameraApp::create_widgets() {
-    // ----- menus -----
-    QMenuBar* bar = root->menuBar();
-    QMenu* file_menu = bar->addMenu("File");
-    file_menu->addAction("Open Image...", root, [this] { open_image(); });
-    file_menu->addSeparator();
-    file_menu->addAction("Exit", root, [this] { exit_program(); });
+    create_menus(*this);
 
-    QMenu* calib_menu = bar->addMenu("Calibration");
-    calib_menu->addAction("Print Calibration Pattern (8.5×11)", root,
-                          [this] { print_pattern_letter(); });
-    calib_menu->addAction("Generate Checkerboard (11×17)", root,
-                          [this] { print_pattern_tabloid(); });
-    calib_menu->addAction("Generate Perspective Pattern (11×17)", root,
-                          [this] { generate_perspective_pattern(); });
-    calib_menu->addSeparator();
-    calib_menu->addAction("Start Camera Calibration", root, [this] { start_calibration(); });
-    calib_menu->addAction("Run Camera Calibration", root, [this] { run_calibration(); });
-    calib_menu->addSeparator();
-    calib_menu->addAction("Spatial Grid Calibration (Beta)", root,
-                          [this] { spatial_calibration_wizard(); });
-    calib_menu->addAction("Clear Spatial Calibration (Beta)", root,
-                          [this] { clear_spatial_calibration(); });
-    calib_menu->addSeparator();
-    calib_menu->addAction("Set Scale (Pixels to Inches)", root, [this] { set_scale(); });
-    calib_menu->addAction("Adjust Scale from DXF", root, [this] { adjust_scale_from_dxf(); });
-    calib_menu->addAction("Set Scale Multiplier", root, [this] { set_scale_multiplier(); });
-    calib_menu->addAction("Adjust Y Multiplier", root, [this] { adjust_y_multiplier(); });
-    calib_menu->addSeparator();
-    calib_menu->addAction("Setup Perspective Correction", root,
-                          [this] { setup_perspective_correction(); });
-    calib_menu->addAction("Clear Perspective Correction", root,
-                          [this] { clear_perspective_correction(); });
-    calib_menu->addSeparator();
-    calib_menu->addAction("View Calibration Status", root, [this] { show_calibration_status(); });
-    calib_menu->addSeparator();
-    QAction* lens_action = calib_menu->addAction("Apply Lens Correction to Loaded Images");
-    lens_action->setCheckable(true);
-    lens_action->setChecked(apply_lens_correction_to_loaded.get());
-    QObject::connect(lens_action, &QAction::toggled, root,
-                     [this](bool on) { apply_lens_correction_to_loaded.set(on); });
-    apply_lens_correction_to_loaded.on_change(
-        [lens_action](bool on) { lens_action->setChecked(on); });
-
-    process_menu = bar->addMenu("Processing");
-    process_menu->addAction("Processing Settings", root, [this] { show_settings(); });
-    process_menu->addAction("Process Image", root, [this] { process_image(); });
-    process_menu->addSeparator();
-    export_action = process_menu->addAction("Export to DXF", root, [this] { export_dxf(); });
-    export_action->setEnabled(false);
-    process_menu->addSeparator();
-    QAction* skip_action =
-        process_menu->addAction("Skip Dialogs (auto-open folder, no confirmations)");
-    skip_action->setCheckable(true);
-    skip_action->setChecked(skip_dialogs.get());
-    QObject::connect(skip_action, &QAction::toggled, root, [this](bool on) {
-        skip_dialogs.set(on);
-        save_app_prefs();
-    });
-    skip_dialogs.on_change([skip_action](bool on) { skip_action->setChecked(on); });
-
-    QMenu* presets_menu = bar->addMenu("Presets");
-    presets_menu->addAction("Save Current as Default", root, [this] { save_current_as_default(); });
-    presets_menu->addSeparator();
-    presets_menu->addAction("Save Current as New Preset...", root,
-                            [this] { save_current_as_preset(); });
-    presets_menu->addAction("Load / Manage Presets...", root, [this] { manage_presets(); });
-
-    QMenu* help_menu = bar->addMenu("Help");
-    const char* help_titles[] = {"Getting Started",           "Camera Calibration Guide",
-                                 "Scale Calibration Guide",   "Perspective Correction Guide",
-                                 "Processing Settings Guide", "Controls Reference",
-                                 "Troubleshooting",           "About"};
-    for (int page = 0; page < 8; ++page) {
-        if (page == 4 || page == 6 || page == 7) help_menu->addSeparator();
-        help_menu->addAction(help_titles[page], root, [this, page] { show_help_page(page); });
-    }
-    for (QMenu* menu : {file_menu, calib_menu, process_menu, presets_menu, help_menu}) {
-        menu->setTearOffEnabled(false);
-    }
-
-    // ----- the two columns -----
+    // Two columns sharing extra width 3 : 1, one row taking all extra height.
     auto* main_frame = new QWidget;
     auto* columns = new QGridLayout(main_frame);
     columns->setContentsMargins(10, 10, 10, 10);
@@ -167,251 +491,10 @@ void CameraApp::create_widgets() {
     columns->setColumnStretch(1, 1);
     columns->setRowStretch(0, 1);
     root->setCentralWidget(main_frame);
-
-    // Camera panel.
-    auto* camera_box = new QGroupBox("Camera View");
-    auto* camera_layout = new QVBoxLayout(camera_box);
-    camera_layout->setContentsMargins(10, 10, 10, 10);
-    auto* selector_row = new QHBoxLayout;
-    auto* showing = new QLabel("Showing:");
-    showing->setFont(arial(9, true));
-    selector_row->addWidget(showing);
-    selector_row->addSpacing(10);
-    view_selector = new QButtonGroup(camera_box);
-    for (const char* mode : {kLiveCamera, kLoadedImage, kProcessedImage}) {
-        auto* radio = new QRadioButton(mode);
-        radio->setChecked(view_mode.get() == mode);
-        view_selector->addButton(radio);
-        selector_row->addWidget(radio);
-        selector_row->addSpacing(5);
-        QObject::connect(radio, &QRadioButton::clicked, root, [this, mode] {
-            view_mode.set(mode);
-            on_view_mode_change();
-        });
-    }
-    view_mode.on_change([this](const std::string& mode) {
-        for (QAbstractButton* radio : view_selector->buttons()) {
-            radio->setChecked(radio->text().toStdString() == mode);
-        }
-    });
-    selector_row->addStretch(1);
-    camera_layout->addLayout(selector_row);
-    camera_layout->addSpacing(8);
-    canvas = new CameraView;
-    canvas->on_wheel = [this](int x, int y, int delta) { on_mouse_wheel(x, y, delta); };
-    canvas->on_press = [this](int x, int y) { on_mouse_press(x, y); };
-    canvas->on_drag = [this](int x, int y) { on_mouse_drag(x, y); };
-    canvas->on_release = [this] { on_mouse_release(); };
-    canvas->on_double_click = [this] { on_mouse_double_click(); };
-    camera_layout->addWidget(canvas, 0, Qt::AlignLeft | Qt::AlignTop);
-    camera_layout->addStretch(1);
-    columns->addWidget(camera_box, 0, 0);
-
-    // Control panel.
-    auto* controls_box = new QGroupBox("Controls");
-    auto* controls_layout = new QVBoxLayout(controls_box);
-    controls_layout->setContentsMargins(5, 5, 5, 5);
-    control_scroll = new QScrollArea;
-    control_scroll->setFrameShape(QFrame::NoFrame);
-    control_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    control_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    control_scroll->setWidgetResizable(true);
-    control_scroll->setMinimumWidth(280 + control_scroll->verticalScrollBar()->sizeHint().width());
-    controls_layout->addWidget(control_scroll);
-    columns->addWidget(controls_box, 0, 1);
-
-    auto* content = new QWidget;
-    auto* panel = new QVBoxLayout(content);
-    panel->setContentsMargins(0, 0, 0, 0);
-    panel->setSpacing(0);
-    control_scroll->setWidget(content);
-
-    auto add_centered = [panel](QWidget* widget, int gap_above, int gap_below) {
-        panel->addSpacing(gap_above);
-        panel->addWidget(widget, 0, Qt::AlignHCenter);
-        panel->addSpacing(gap_below);
-    };
-    auto add_separator = [panel](int gap) {
-        auto* row = new QHBoxLayout;
-        row->setContentsMargins(10, 0, 10, 0);
-        row->addWidget(separator_line());
-        panel->addSpacing(gap);
-        panel->addLayout(row);
-        panel->addSpacing(gap);
-    };
-
-    // 1. Status block.
-    auto* status_block = new QWidget;
-    auto* status_layout = new QVBoxLayout(status_block);
-    status_layout->setContentsMargins(10, 0, 10, 0);
-    status_layout->setSpacing(0);
-    status_label = new QLabel("Camera: Initializing...");
-    status_label->setFont(arial(9, true));
-    status_layout->addWidget(status_label);
-    calib_status_label = new QLabel;
-    calib_status_label->setFont(arial(9));
-    if (calibration->is_calibrated()) {
-        set_label(calib_status_label, "Camera Cal: ✓ Calibrated", "green");
-    } else {
-        set_label(calib_status_label, "Camera Cal: ✗ Not Calibrated", "red");
-    }
-    status_layout->addWidget(calib_status_label);
-    scale_status_label = new QLabel;
-    scale_status_label->setFont(arial(9));
-    if (processor->pixels_per_inch.value_or(0.0) != 0.0) {
-        set_label(scale_status_label, "Scale: ✓ Set", "green");
-    } else {
-        set_label(scale_status_label, "Scale: ✗ Not Set", "red");
-    }
-    status_layout->addWidget(scale_status_label);
-    status_layout->addSpacing(4);
-    auto* lens_box = new QCheckBox("Apply Lens Correction to Loaded Images");
-    lens_box->setChecked(apply_lens_correction_to_loaded.get());
-    QObject::connect(lens_box, &QCheckBox::toggled, root,
-                     [this](bool on) { apply_lens_correction_to_loaded.set(on); });
-    apply_lens_correction_to_loaded.on_change([lens_box](bool on) { lens_box->setChecked(on); });
-    status_layout->addWidget(lens_box);
-    panel->addSpacing(5);
-    panel->addWidget(status_block);
-    panel->addSpacing(5);
-
-    // 2-4. Camera selector.
-    add_separator(10);
-    add_centered(new QLabel("Camera:"), 2, 2);
-    camera_combo = new QComboBox;
-    camera_combo->addItems({"0", "1", "2"});
-    camera_combo->setEditable(false);
-    camera_combo->setMinimumWidth(chars_wide(camera_combo, 10));
-    QObject::connect(camera_combo, &QComboBox::activated, root,
-                     [this](int row) { change_camera(row); });
-    add_centered(camera_combo, 0, 0);
-
-    // 5-12. Image adjustments.
-    add_separator(10);
-    auto* adjustments = new QLabel("Image Adjustments");
-    adjustments->setFont(arial(9, true));
-    add_centered(adjustments, 5, 2);
-
-    auto slider_row = [&](const char* caption, int minimum, int maximum, int position,
-                          const QString& value_text, QSlider*& slider, QLabel*& value_label,
-                          int side_gap, auto handler) {
-        auto* row = new QWidget;
-        auto* layout = new QHBoxLayout(row);
-        layout->setContentsMargins(side_gap, 0, side_gap, 0);
-        auto* caption_label = new QLabel(caption);
-        caption_label->setFixedWidth(chars_wide(caption_label, 10));
-        layout->addWidget(caption_label);
-        slider = new QSlider(Qt::Horizontal);
-        slider->setRange(minimum, maximum);
-        slider->setValue(position);
-        layout->addWidget(slider, 1);
-        value_label = new QLabel(value_text);
-        value_label->setFixedWidth(chars_wide(value_label, 4));
-        layout->addWidget(value_label);
-        QObject::connect(slider, &QSlider::valueChanged, root, handler);
-        panel->addSpacing(2);
-        panel->addWidget(row);
-        panel->addSpacing(2);
-    };
-    slider_row("Brightness:", -100, 100, brightness, QString::number(brightness), brightness_slider,
-               brightness_label, 10, [this](int position) { on_brightness_change(position); });
-    // The contrast slider works in hundredths: 50 to 300 stands for 0.5 to 3.0.
-    slider_row("Contrast:", 50, 300, static_cast<int>(std::lround(contrast * 100)),
-               QString::fromStdString(format_fixed(contrast, 1)), contrast_slider, contrast_label,
-               10, [this](int position) { on_contrast_change(position / 100.0); });
-    slider_row("Focus:", 0, 255, focus, QString::number(focus), focus_slider, focus_label, 10,
-               [this](int position) { on_focus_change(position); });
-    slider_row("Exposure:", -13, -1, -6, "-6", exposure_slider, exposure_label, 0,
-               [this](int position) { on_exposure_change(position); });
-    auto* hint = new QLabel("(Lower = darker, faster shutter)");
-    hint->setFont(arial(7));
-    hint->setStyleSheet("color: grey;");
-    add_centered(hint, 0, 0);
-    auto* reset_button = new QPushButton("Reset Image");
-    QObject::connect(reset_button, &QPushButton::clicked, root,
-                     [this] { reset_image_adjustments(); });
-    add_centered(reset_button, 2, 2);
-
-    // 13-18. Scan controls.
-    add_separator(10);
-    mode_label = new QLabel("Scan Mode");
-    mode_label->setFont(arial(10, true));
-    mode_label->setStyleSheet("color: blue;");
-    add_centered(mode_label, 5, 5);
-
-    capture_btn = new QPushButton("📷 Capture Image");
-    enlarge(capture_btn, 20, 10);
-    QObject::connect(capture_btn, &QPushButton::clicked, root, [this] { capture_image(); });
-    add_centered(capture_btn, 10, 10);
-
-    process_btn = new QPushButton("⚙️ Process Image");
-    enlarge(process_btn, 20, 5);
-    process_btn->setEnabled(false);
-    QObject::connect(process_btn, &QPushButton::clicked, root, [this] { process_image(); });
-    add_centered(process_btn, 5, 5);
-
-    auto* view_row = new QWidget;
-    auto* view_layout = new QHBoxLayout(view_row);
-    view_layout->setContentsMargins(0, 0, 0, 0);
-    view_btn = new QPushButton("View Capture");
-    view_processed_btn = new QPushButton("View Processed");
-    for (QPushButton* button : {view_btn, view_processed_btn}) {
-        button->setMinimumWidth(chars_wide(button, 12));
-        button->setEnabled(false);
-        view_layout->addSpacing(2);
-        view_layout->addWidget(button);
-        view_layout->addSpacing(2);
-    }
-    QObject::connect(view_btn, &QPushButton::clicked, root, [this] { view_last_capture(); });
-    QObject::connect(view_processed_btn, &QPushButton::clicked, root, [this] { view_processed(); });
-    add_centered(view_row, 5, 5);
-
-    export_btn = new QPushButton("📁 Export to DXF");
-    export_btn->setMinimumWidth(chars_wide(export_btn, 25) + 10);
-    export_btn->setMinimumHeight(export_btn->sizeHint().height() + 5);
-    export_btn->setEnabled(false);
-    QObject::connect(export_btn, &QPushButton::clicked, root, [this] { export_dxf(); });
-    add_centered(export_btn, 10, 10);
-
-    // 19-20. Information box.
-    add_separator(15);
-    auto* info_box = new QGroupBox("Information");
-    auto* info_layout = new QVBoxLayout(info_box);
-    info_layout->setContentsMargins(10, 10, 10, 10);
-    counter_label = new QLabel("Images captured: 0");
-    counter_label->setFont(arial(9));
-    info_layout->addWidget(counter_label);
-    save_path_label =
-        new QLabel(QString::fromStdString(std::filesystem::absolute(output_dir).string()));
-    save_path_label->setFont(arial(8));
-    save_path_label->setWordWrap(true);
-    save_path_label->setFixedWidth(200);
-    // A path has few spaces; give the wrapped lines their full height so the
-    // box does not clip them.
-    save_path_label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Minimum);
-    save_path_label->setMinimumHeight(save_path_label->heightForWidth(200));
-    info_layout->addSpacing(5);
-    info_layout->addWidget(save_path_label);
-    info_layout->addSpacing(5);
-    auto* info_row = new QHBoxLayout;
-    info_row->setContentsMargins(10, 0, 10, 0);
-    info_row->addWidget(info_box);
-    panel->addSpacing(5);
-    panel->addLayout(info_row);
-    panel->addSpacing(5);
-
-    // 21. Exit.
-    auto* exit_button = new QPushButton("Exit");
-    QObject::connect(exit_button, &QPushButton::clicked, root, [this] { on_closing(); });
-    add_centered(exit_button, 20, 20);
-    panel->addStretch(1);
+    columns->addWidget(build_camera_panel(*this), 0, 0);
+    columns->addWidget(build_control_panel(*this), 0, 1);
 
     qApp->installEventFilter(new PanelWheelScroller(control_scroll, root));
-}
-
-void CameraApp::set_label(QLabel* label, const QString& text, const char* colour) {
-    label->setText(text);
-    label->setStyleSheet(QString("color: %1;").arg(colour));
 }
 
 }  // namespace orvelle

@@ -24,10 +24,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool scale_is_set(const std::optional<double>& pixels_per_inch) {
-    return pixels_per_inch && *pixels_per_inch != 0.0;
-}
-
 // Read in colour, so grey files work too. An unreadable file is named here
 // rather than left to surface as an empty-image error further on.
 cv::Mat read_colour_image(const std::string& path) {
@@ -43,7 +39,7 @@ void CameraApp::process_image() {
         prompts().show_warning(root, "No Image", "Capture an image first!");
         return;
     }
-    const bool scale_set = scale_is_set(processor->pixels_per_inch);
+    const bool scale_set = processor->scale_is_set();
     if (!scale_set &&
         !prompts().ask_yes_no(root, "Scale Not Set",
                               "Scale (pixels to inches) is not set.\n\n"
@@ -97,6 +93,13 @@ void CameraApp::process_image() {
         prompts().show_error(root, "Processing Error",
                              "Error during processing:\n\n" + error_text(error));
     }
+}
+
+void CameraApp::clear_processing_result() {
+    detected_contours.reset();
+    processed_binary.reset();
+    if (export_action != nullptr) export_action->setEnabled(false);
+    if (export_btn != nullptr) export_btn->setEnabled(false);
 }
 
 }  // namespace orvelle

@@ -15,6 +15,7 @@
 #include "gui/rectangle_dimensions_dialog.h"
 #include "gui/scale_adjustment_window.h"
 #include "gui/scale_multiplier_window.h"
+#include "gui/widget_style.h"
 #include "gui/y_multiplier_window.h"
 #include "platform/prompts.h"
 #include "processing/correction_chain.h"
@@ -28,10 +29,6 @@ namespace orvelle {
 namespace {
 std::optional<double> read_entry(const QLineEdit* entry) {
     return parse_number(entry->text().toStdString());
-}
-
-bool has_scale(const ImageProcessor& processor) {
-    return processor.pixels_per_inch.has_value() && *processor.pixels_per_inch != 0.0;
 }
 
 // The range every stored multiplier keeps: 0 excluded, 2 included.
@@ -65,7 +62,7 @@ void calculate_adjustment(CameraApp& app, ScaleAdjustmentWindow& window) {
         return;
     }
     app.processor->set_scale(new_scale);
-    CameraApp::set_label(app.scale_status_label, "Scale: ✓ Set (Adjusted)", "green");
+    set_label(app.scale_status_label, "Scale: ✓ Set (Adjusted)", "green");
     app.save_settings();
     window.close();
     app.prompts().show_info(app.root, "Success",
@@ -200,7 +197,7 @@ void CameraApp::apply_scale(const std::vector<cv::Point2d>& corners, double rect
 }
 
 void CameraApp::adjust_scale_from_dxf() {
-    if (!has_scale(*processor)) {
+    if (!processor->scale_is_set()) {
         prompts().show_warning(root, "No Scale", "Set initial scale first!");
         return;
     }
@@ -212,7 +209,7 @@ void CameraApp::adjust_scale_from_dxf() {
 }
 
 void CameraApp::set_scale_multiplier() {
-    if (!has_scale(*processor)) {
+    if (!processor->scale_is_set()) {
         prompts().show_warning(root, "No Scale", "Set base scale first!");
         return;
     }

@@ -12,6 +12,7 @@
 
 #include "app/camera_app.h"
 #include "gui/settings_dialog.h"
+#include "gui/widget_style.h"
 #include "platform/prompts.h"
 #include "settings/settings_record.h"
 #include "support/diagnostics.h"

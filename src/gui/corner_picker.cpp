@@ -9,8 +9,8 @@
 #include <cmath>
 #include <opencv2/imgproc.hpp>
 
-#include "app/qt_image.h"
 #include "gui/number_text.h"
+#include "gui/qt_image.h"
 #include "gui/widget_style.h"
 
 namespace orvelle {

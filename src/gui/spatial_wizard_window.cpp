@@ -16,8 +16,8 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "app/qt_image.h"
 #include "camera/spatial_calibration.h"
+#include "gui/qt_image.h"
 #include "gui/widget_style.h"
 #include "platform/prompts.h"
 #include "support/diagnostics.h"

@@ -1,6 +1,7 @@
 #include "gui/widget_style.h"
 
 #include <QFrame>
+#include <QLabel>
 
 namespace orvelle {
 
@@ -15,6 +16,11 @@ QFrame* separator_line() {
     line->setFrameShape(QFrame::HLine);
     line->setFrameShadow(QFrame::Sunken);
     return line;
+}
+
+void set_label(QLabel* label, const QString& text, const char* colour) {
+    label->setText(text);
+    label->setStyleSheet(QString("color: %1;").arg(colour));
 }
 
 }  // namespace orvelle

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QFont>
+#include <QString>
 
 class QFrame;
+class QLabel;
 
 namespace orvelle {
 
@@ -11,5 +13,8 @@ QFont arial(int points, bool bold = false);
 
 // A horizontal line across a panel.
 QFrame* separator_line();
+
+// Sets a status label's text and colour ("green", "red", "blue").
+void set_label(QLabel* label, const QString& text, const char* colour);
 
 }  // namespace orvelle

@@ -36,6 +36,8 @@ class ImageProcessor {
     // scale counts as not set.
     void set_scale(std::optional<double> pixels_per_inch_x,
                    std::optional<double> pixels_per_inch_y = std::nullopt);
+    // Present and non-zero: a zero scale would turn every length infinite.
+    bool scale_is_set() const;
 
     // Grey, blurred (an even size is raised by one), posterized, then
     // thresholded inverted: "adaptive", "otsu", anything else manual.

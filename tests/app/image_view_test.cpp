@@ -5,8 +5,11 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QWheelEvent>
+#include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -86,6 +89,91 @@ TEST_F(ImageViewTest, MissingAndUnreadablePicturesShowTheirMessages) {
     app->on_view_mode_change();
     EXPECT_EQ(app->canvas->message(), "Could not read image");
     EXPECT_TRUE(prompts.shown().empty());
+}
+
+// Zoom and pan steps draw the picture already decoded, as long as its file
+// keeps the size and time it was read with; every other redraw reads the file.
+TEST_F(ImageViewTest, ZoomAndPanStepsReuseTheDecodedPictureWhileItsFileIsUnchanged) {
+    namespace fs = std::filesystem;
+    start();
+    // Two pictures of one size in an uncompressed format: equal file sizes,
+    // so only the file time can tell them apart.
+    const std::string path = (home.path() / "part.bmp").string();
+    const auto write = [&](const cv::Scalar& colour) {
+        cv::Mat picture(300, 400, CV_8UC3, colour);
+        cv::rectangle(picture, cv::Rect(0, 0, 400, 300), cv::Scalar(0, 0, 255), 1);
+        ASSERT_TRUE(cv::imwrite(path, picture));
+    };
+    const auto centre = [&] { return app->canvas->picture().pixel(400, 300) & 0xFFFFFF; };
+    const QRgb blue = 0x0000FF, green = 0x00FF00, grey = 0x808080;
+
+    write(cv::Scalar(255, 0, 0));
+    show_loaded(path);
+    ASSERT_EQ(centre(), blue);
+    const auto first_time = fs::last_write_time(path);
+
+    // Another picture under the same size and time stands for an unchanged
+    // file: the zoom and pan steps show what they decoded before.
+    write(cv::Scalar(0, 255, 0));
+    fs::last_write_time(path, first_time);
+    const struct {
+        const char* step;
+        std::function<void()> run;
+    } steps[] = {
+        {"wheel", [&] { app->on_mouse_wheel(400, 300, 120); }},
+        {"drag",
+         [&] {
+             app->on_mouse_press(400, 300);
+             app->on_mouse_drag(420, 310);
+             app->on_mouse_release();
+         }},
+        {"double-click", [&] { app->on_mouse_double_click(); }},
+    };
+    for (const auto& step : steps) {
+        step.run();
+        EXPECT_EQ(centre(), blue) << step.step;
+    }
+    EXPECT_EQ(drawn_area(), QRect(0, 0, 800, 600)) << "the double-click's whole picture";
+
+    // Choosing the view again reads the file.
+    app->on_view_mode_change();
+    EXPECT_EQ(centre(), green);
+
+    // A rewrite with a new time is seen at the next zoom step.
+    write(cv::Scalar(128, 128, 128));
+    fs::last_write_time(path, first_time + std::chrono::seconds(2));
+    app->on_mouse_wheel(400, 300, 120);
+    EXPECT_EQ(centre(), grey);
+
+    // So is a file that has gone.
+    fs::remove(path);
+    app->on_mouse_wheel(400, 300, 120);
+    EXPECT_EQ(app->canvas->message(), "No image available");
+}
+
+// The kept picture belongs to the file shown: another current image or the
+// other static view is read, not taken from the picture kept before.
+TEST_F(ImageViewTest, AZoomStepShowsTheFileOfTheCurrentModeAndImage) {
+    start();
+    const std::string wide = write_picture(1000, 300, "wide.png");
+    const std::string tall = write_picture(300, 1000, "tall.png");
+    show_loaded(wide);
+    app->captured_image = tall;
+    app->on_mouse_double_click();
+    EXPECT_EQ(drawn_area(), QRect(310, 0, 180, 600));
+
+    app->processed_image = wide;
+    app->view_mode.set(kProcessedImage);
+    app->on_view_mode_change();
+    app->view_mode.set(kLoadedImage);  // set in code: no redraw of its own
+    app->on_mouse_double_click();
+    EXPECT_EQ(drawn_area(), QRect(310, 0, 180, 600));
+
+    // The live view shows no file and keeps no decoded picture.
+    app->view_mode.set(kLiveCamera);
+    app->on_mouse_double_click();
+    EXPECT_EQ(app->shown_picture.picture_of(tall), nullptr);
+    EXPECT_EQ(app->shown_picture.picture_of(wide), nullptr);
 }
 
 TEST_F(ImageViewTest, WheelZoomsTowardThePointerAndStopsAtEight) {

@@ -63,7 +63,7 @@ TEST_F(OpenImageTest, AnOpenedFileBecomesCurrentUnchangedAndIsShown) {
         EXPECT_TRUE(app->process_btn->isEnabled());
         EXPECT_TRUE(app->view_btn->isEnabled());
         EXPECT_FALSE(app->export_btn->isEnabled());
-        EXPECT_TRUE(app->export_action->isEnabled());
+        EXPECT_FALSE(app->export_action->isEnabled());
         EXPECT_EQ(prompts.last().kind, Kind::Info);
         EXPECT_EQ(prompts.last().title, "Image Loaded");
         EXPECT_EQ(prompts.last().text,

@@ -7,6 +7,7 @@
 #include <numbers>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
+#include <vector>
 
 #include "app/camera_view.h"
 #include "processing/command_fixture.h"
@@ -238,6 +239,99 @@ TEST_F(ProcessCommandTest, AResultPictureThatCannotBeWrittenIsReportedNotShownAs
     EXPECT_FALSE(app->processed_image.has_value());
     EXPECT_FALSE(app->export_btn->isEnabled());
     EXPECT_EQ(app->view_mode.get(), kLiveCamera);
+}
+
+// A second part, photographed as the board really looks: a tilted plate with
+// a hole, the edges blurred and the board noisy.
+cv::Mat noisy_plate_photo() {
+    cv::Mat photo(900, 1200, CV_8UC3, cv::Scalar(232, 232, 232));
+    const cv::RotatedRect plate({600, 450}, {700, 400}, 4.0f);
+    cv::Point2f corners[4];
+    plate.points(corners);
+    std::vector<cv::Point> outline(corners, corners + 4);
+    cv::fillConvexPoly(photo, outline, cv::Scalar(45, 45, 45), cv::LINE_AA);
+    cv::circle(photo, {600, 450}, 80, cv::Scalar(232, 232, 232), cv::FILLED, cv::LINE_AA);
+    cv::GaussianBlur(photo, photo, cv::Size(5, 5), 1.2);
+    cv::Mat noise(photo.size(), CV_16SC3);
+    cv::randn(noise, 0, 6);
+    cv::Mat noisy;
+    photo.convertTo(noisy, CV_16SC3);
+    noisy += noise;
+    noisy.convertTo(photo, CV_8UC3);
+    return photo;
+}
+
+// A new current image, by either way in, makes the last run's contours stale:
+// nothing of the old part may reach a DXF until the new image is processed.
+TEST_F(ProcessCommandTest, ANewCurrentImageWithdrawsTheLastRunsContoursUntilTheNextRun) {
+    enum class NewImage { Opened, Captured, CalibrationCapture };
+    const struct {
+        const char* name;
+        NewImage how;
+        bool result_stays;
+    } cases[] = {
+        {"open image", NewImage::Opened, false},
+        {"scan capture", NewImage::Captured, false},
+        // A calibration image never becomes the current image.
+        {"calibration capture", NewImage::CalibrationCapture, true},
+    };
+    const fs::path plate = home.path() / "plate.png";
+    cv::imwrite(plate.string(), noisy_plate_photo());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (app) {
+            restart();
+        } else {
+            start_with_washer();
+        }
+        cameras.devices[0].frame = washer_photo();
+        app->processor->threshold_method = "manual";
+        app->processor->set_scale(100.0);
+        capture();
+        app->process_image();
+        ASSERT_TRUE(app->detected_contours.has_value());
+        const double washer_area = cv::contourArea(app->detected_contours->front());
+        ASSERT_TRUE(app->export_action->isEnabled());
+        prompts.clear();
+
+        if (c.how == NewImage::Opened) {
+            prompts.answer_file(QString::fromStdString(plate.string()));
+            app->open_image();
+        } else {
+            app->calibration_mode = c.how == NewImage::CalibrationCapture;
+            app->capture_image();
+            app->calibration_mode = false;
+        }
+        prompts.clear();
+
+        EXPECT_EQ(app->detected_contours.has_value(), c.result_stays);
+        EXPECT_EQ(app->processed_binary.has_value(), c.result_stays);
+        EXPECT_EQ(app->export_btn->isEnabled(), c.result_stays);
+        EXPECT_EQ(app->export_action->isEnabled(), c.result_stays);
+        if (c.result_stays) continue;
+
+        // Reached all the same, the command has nothing to export.
+        app->export_dxf();
+        ASSERT_EQ(prompts.shown().size(), 1u);
+        EXPECT_EQ(prompts.last().kind, Kind::Warning);
+        EXPECT_EQ(prompts.last().title, "No Data");
+        EXPECT_EQ(prompts.last().text, "Process an image first!");
+        EXPECT_TRUE(fs::is_empty(app->dxf_dir));
+
+        prompts.clear();
+        app->process_image();
+        ASSERT_TRUE(app->detected_contours.has_value());
+        EXPECT_TRUE(app->export_btn->isEnabled());
+        EXPECT_TRUE(app->export_action->isEnabled());
+        const double area = cv::contourArea(app->detected_contours->front());
+        if (c.how == NewImage::Opened) {
+            // The plate's outline, not the washer's (700 x 400 against r = 300).
+            EXPECT_NEAR(area, 700.0 * 400.0, 0.02 * 700.0 * 400.0);
+            ASSERT_EQ(app->detected_contours->size(), 2u) << "the plate and its hole";
+        } else {
+            EXPECT_DOUBLE_EQ(area, washer_area);
+        }
+    }
 }
 
 }  // namespace

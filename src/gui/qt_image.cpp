@@ -1,4 +1,4 @@
-#include "app/qt_image.h"
+#include "gui/qt_image.h"
 
 #include <opencv2/imgproc.hpp>
 

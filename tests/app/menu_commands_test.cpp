@@ -1,0 +1,121 @@
+// Every menu entry runs its own command: each shows a box or window of its own.
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTimer>
+
+#include "fakes/app_fixture.h"
+
+namespace orvelle::testing {
+namespace {
+
+class MenuCommandsTest : public AppFixture {
+  protected:
+    QAction* entry(const QString& menu_title, const QString& text) {
+        for (QAction* menu : window->menuBar()->actions()) {
+            if (menu->text() != menu_title) continue;
+            for (QAction* action : menu->menu()->actions()) {
+                if (action->text() == text) return action;
+            }
+        }
+        return nullptr;
+    }
+
+    // What the entry brought up first: a box's title, a modal dialog's or a
+    // new window's title.
+    QString first_thing_shown(QAction* action) {
+        prompts.clear();
+        QString modal;
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            if (QWidget* dialog = QApplication::activeModalWidget()) {
+                if (modal.isEmpty()) modal = dialog->windowTitle();
+                dialog->close();
+            }
+        });
+        closer.start(20);
+        const QWidgetList before = QApplication::topLevelWidgets();
+        action->trigger();
+        closer.stop();
+        QString window_title;
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (before.contains(widget) || !widget->isVisible()) continue;
+            if (window_title.isEmpty()) window_title = widget->windowTitle();
+            widget->close();
+        }
+        if (!prompts.shown().empty()) return prompts.shown().front().title;
+        return modal.isEmpty() ? window_title : modal;
+    }
+};
+
+TEST_F(MenuCommandsTest, EachEntryRunsItsCommand) {
+    start();
+    enum class Answer { None, No, Cancel };
+    const struct {
+        const char* menu;
+        const char* text;
+        Answer answer;
+        const char* shown;
+    } entries[] = {
+        {"File", "Open Image...", Answer::Cancel, "Open Image"},
+        {"Calibration", "Print Calibration Pattern (8.5×11)", Answer::No, "Pattern Generated"},
+        {"Calibration", "Generate Checkerboard (11×17)", Answer::No, "Pattern Generated"},
+        {"Calibration", "Generate Perspective Pattern (11×17)", Answer::No, "Pattern Generated"},
+        {"Calibration", "Start Camera Calibration", Answer::No, "Start Calibration"},
+        {"Calibration", "Run Camera Calibration", Answer::None, "Not Enough Images"},
+        {"Calibration", "Spatial Grid Calibration (Beta)", Answer::No,
+         "Capture Calibration Grid (Beta)"},
+        {"Calibration", "Clear Spatial Calibration (Beta)", Answer::None, "Not Calibrated"},
+        {"Calibration", "Set Scale (Pixels to Inches)", Answer::None, "No Image"},
+        {"Calibration", "Adjust Scale from DXF", Answer::None,
+         "Scale Adjustment from Known Dimensions"},
+        {"Calibration", "Set Scale Multiplier", Answer::None, "Set Scale Multiplier"},
+        {"Calibration", "Adjust Y Multiplier", Answer::None, "Adjust Y Multiplier"},
+        {"Calibration", "Setup Perspective Correction", Answer::None, "No Image"},
+        {"Calibration", "Clear Perspective Correction", Answer::None, "No Perspective Set"},
+        {"Calibration", "View Calibration Status", Answer::None, "Calibration Status"},
+        {"Processing", "Processing Settings", Answer::None, "Processing Settings"},
+        {"Processing", "Process Image", Answer::None, "No Image"},
+        {"Presets", "Save Current as Default", Answer::None, "Saved"},
+        {"Presets", "Save Current as New Preset...", Answer::Cancel, "Save Preset"},
+        {"Presets", "Load / Manage Presets...", Answer::None, "No Presets"},
+        {"Help", "Getting Started", Answer::None, "Getting Started - Orvelle"},
+        {"Help", "Camera Calibration Guide", Answer::None, "Camera Calibration Guide"},
+        {"Help", "Scale Calibration Guide", Answer::None, "Scale Calibration Guide"},
+        {"Help", "Perspective Correction Guide", Answer::None, "Perspective Correction Guide"},
+        {"Help", "Processing Settings Guide", Answer::None, "Processing Settings Guide"},
+        {"Help", "Controls Reference", Answer::None, "Controls Reference"},
+        {"Help", "Troubleshooting", Answer::None, "Troubleshooting Guide"},
+        {"Help", "About", Answer::None, "About Orvelle"},
+    };
+    for (const auto& e : entries) {
+        SCOPED_TRACE(e.text);
+        QAction* action = entry(e.menu, e.text);
+        ASSERT_NE(action, nullptr);
+        if (e.answer == Answer::No) prompts.answer_yes_no(false);
+        if (e.answer == Answer::Cancel) prompts.answer_cancel();
+        EXPECT_EQ(first_thing_shown(action), e.shown);
+        EXPECT_TRUE(prompts.all_answers_used());
+    }
+}
+
+// The two check entries change their setting; only Skip Dialogs is saved.
+TEST_F(MenuCommandsTest, CheckEntriesSetTheirSettings) {
+    start();
+    QAction* lens = entry("Calibration", "Apply Lens Correction to Loaded Images");
+    QAction* skip = entry("Processing", "Skip Dialogs (auto-open folder, no confirmations)");
+    ASSERT_TRUE(lens && skip);
+    lens->trigger();
+    EXPECT_TRUE(app->apply_lens_correction_to_loaded.get());
+    EXPECT_FALSE(app->skip_dialogs.get());
+    skip->trigger();
+    EXPECT_TRUE(app->skip_dialogs.get());
+    EXPECT_TRUE(std::filesystem::exists(app->get_app_prefs_file()));
+    restart();
+    EXPECT_TRUE(app->skip_dialogs.get());
+    EXPECT_FALSE(app->apply_lens_correction_to_loaded.get());
+}
+
+}  // namespace
+}  // namespace orvelle::testing
