@@ -117,6 +117,8 @@ void CameraApp::on_exposure_change(double value) {
         print_line("Exposure set to " + std::to_string(exposure_value) +
                    " (camera reports: " + format_shortest(actual) + ")");
     }
+    // Stored like the other sliders, so a restart keeps the exposure.
+    save_settings();
 }
 
 void CameraApp::reset_image_adjustments() {

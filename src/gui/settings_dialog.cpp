@@ -242,6 +242,28 @@ void SettingsDialog::apply() {
             return;
         }
     }
+    // A value the settings store would refuse at the next start is refused
+    // now (a typed blur of 100001 would also stall every processing run).
+    const struct {
+        const char* caption;
+        const char* key;
+        double value;
+    } ranged[] = {
+        {"Blur Size", "blur_size", double(*blur)},
+        {"Grayscale Levels", "grayscale_levels", double(*gray)},
+        {"Cleanup Kernel", "morph_kernel_size", double(*morph)},
+        {"Min Line Length", "min_line", *shortest},
+        {"Max Line Length", "max_line", *longest},
+    };
+    for (const auto& entry : ranged) {
+        const SettingField& field = *settings_field(entry.key);
+        if (!in_range(field, entry.value)) {
+            prompts_.show_error(dialog, "Invalid Value",
+                                QString("%1 must be %2.")
+                                    .arg(entry.caption, QString::fromStdString(range_text(field))));
+            return;
+        }
+    }
 
     int blur_size = *blur;
     if (blur_size % 2 == 0) {

@@ -1,10 +1,12 @@
 #include "settings/settings_record.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
 
 #include "support/json_store.h"
+#include "support/number_format.h"
 
 namespace orvelle {
 
@@ -14,40 +16,50 @@ using Json = nlohmann::ordered_json;
 namespace {
 
 constexpr double kNoLimit = std::numeric_limits<double>::infinity();
-constexpr double kIntMin = std::numeric_limits<int>::min();
 constexpr double kIntMax = std::numeric_limits<int>::max();
 
+// An accepted range; the lower end is left out when `above` is set.
+struct Range {
+    double minimum;
+    double maximum;
+    bool above = false;
+};
+
 SettingField real_field(const char* key, double SettingsRecord::*member, double fallback,
-                        bool nonzero = false) {
+                        Range range, OutOfRange out_of_range = OutOfRange::refuse) {
     SettingField field{.key = key, .kind = SettingKind::real, .default_number = fallback};
-    field.minimum = -kNoLimit;
-    field.maximum = kNoLimit;
-    field.nonzero = nonzero;
+    field.minimum = range.minimum;
+    field.maximum = range.maximum;
+    field.minimum_excluded = range.above;
+    field.out_of_range = out_of_range;
     field.real = member;
     return field;
 }
 
-SettingField integer_field(const char* key, int SettingsRecord::*member, int fallback) {
+SettingField integer_field(const char* key, int SettingsRecord::*member, int fallback, Range range,
+                           OutOfRange out_of_range = OutOfRange::refuse) {
     SettingField field{
         .key = key, .kind = SettingKind::integer, .default_number = double(fallback)};
-    field.minimum = kIntMin;
-    field.maximum = kIntMax;
+    field.minimum = range.minimum;
+    field.maximum = range.maximum;
+    field.out_of_range = out_of_range;
     field.integer = member;
     return field;
 }
 
-SettingField text_field(const char* key, std::string SettingsRecord::*member,
-                        const char* fallback) {
+SettingField text_field(const char* key, std::string SettingsRecord::*member, const char* fallback,
+                        std::span<const char* const> choices) {
     SettingField field{.key = key, .kind = SettingKind::text, .default_text = fallback};
+    field.choices = choices;
     field.text = member;
     return field;
 }
 
 SettingField scale_field(const char* key, std::optional<double> SettingsRecord::*member,
-                         double fallback) {
+                         double fallback, Range range) {
     SettingField field{.key = key, .kind = SettingKind::scale, .default_number = fallback};
-    field.minimum = -kNoLimit;
-    field.maximum = kNoLimit;
+    field.minimum = range.minimum;
+    field.maximum = range.maximum;
     field.scale = member;
     return field;
 }
@@ -56,26 +68,35 @@ SettingField pair_field(const char* key, SettingKind kind) {
     return SettingField{.key = key, .kind = kind};
 }
 
+constexpr const char* kThresholdMethods[] = {"otsu", "adaptive", "manual"};
+
+// The ranges are those the controls accept. Values of the main window's and
+// the dialog's sliders are clamped, as the slider itself would; everything
+// else outside its range is refused. Multipliers divide the scale at export,
+// so they keep the scale windows' range (0, 2].
 const SettingField kFields[] = {
-    // Multipliers divide the scale at export, so zero cannot be used.
-    real_field("scale_multiplier", &SettingsRecord::scale_multiplier, 1.0, true),
-    real_field("y_multiplier", &SettingsRecord::y_multiplier, 1.0, true),
-    real_field("epsilon", &SettingsRecord::epsilon, 0.001),
-    real_field("min_line", &SettingsRecord::min_line, 0.01),
-    real_field("max_line", &SettingsRecord::max_line, 12.0),
-    integer_field("brightness", &SettingsRecord::brightness, 0),
-    real_field("contrast", &SettingsRecord::contrast, 1.0),
-    integer_field("focus", &SettingsRecord::focus, 128),
-    integer_field("exposure", &SettingsRecord::exposure, -6),
-    integer_field("camera_index", &SettingsRecord::camera_index, 0),
-    scale_field("pixels_per_inch", &SettingsRecord::pixels_per_inch, 100.0),
+    real_field("scale_multiplier", &SettingsRecord::scale_multiplier, 1.0, {0.0, 2.0, true}),
+    real_field("y_multiplier", &SettingsRecord::y_multiplier, 1.0, {0.0, 2.0, true}),
+    // The slider ends at 0.01; the dialog keeps values finer than its
+    // first step, so the range reaches down to 0.
+    real_field("epsilon", &SettingsRecord::epsilon, 0.001, {0.0, 0.01}, OutOfRange::clamp),
+    real_field("min_line", &SettingsRecord::min_line, 0.01, {0.0, 1.0}),
+    // The box takes typed lengths above its arrows' 100; any positive length splits.
+    real_field("max_line", &SettingsRecord::max_line, 12.0, {0.0, kNoLimit, true}),
+    integer_field("brightness", &SettingsRecord::brightness, 0, {-100, 100}, OutOfRange::clamp),
+    real_field("contrast", &SettingsRecord::contrast, 1.0, {0.5, 3.0}, OutOfRange::clamp),
+    integer_field("focus", &SettingsRecord::focus, 128, {0, 255}, OutOfRange::clamp),
+    integer_field("exposure", &SettingsRecord::exposure, -6, {-13, -1}, OutOfRange::clamp),
+    integer_field("camera_index", &SettingsRecord::camera_index, 0, {0, 2}),
+    scale_field("pixels_per_inch", &SettingsRecord::pixels_per_inch, 100.0, {0.0, kNoLimit}),
     pair_field("perspective_matrix", SettingKind::perspective_matrix),
     pair_field("perspective_size", SettingKind::perspective_size),
-    integer_field("blur_size", &SettingsRecord::blur_size, 5),
-    text_field("threshold_method", &SettingsRecord::threshold_method, "otsu"),
-    integer_field("threshold_value", &SettingsRecord::threshold_value, 127),
-    integer_field("morph_kernel_size", &SettingsRecord::morph_kernel_size, 3),
-    integer_field("grayscale_levels", &SettingsRecord::grayscale_levels, 256),
+    integer_field("blur_size", &SettingsRecord::blur_size, 5, {1, 15}),
+    text_field("threshold_method", &SettingsRecord::threshold_method, "otsu", kThresholdMethods),
+    integer_field("threshold_value", &SettingsRecord::threshold_value, 127, {0, 255},
+                  OutOfRange::clamp),
+    integer_field("morph_kernel_size", &SettingsRecord::morph_kernel_size, 3, {1, 11}),
+    integer_field("grayscale_levels", &SettingsRecord::grayscale_levels, 256, {2, 256}),
 };
 
 // A value of a hand-edited record that cannot be used; the text names the key.
@@ -85,16 +106,22 @@ class BadValue : public std::runtime_error {
         : std::runtime_error(bad_value_text(key, expected, found)) {}
 };
 
+// A number outside the field's range: clamped or refused, as the field says.
+double within_range(const SettingField& field, double value, const Json& stored) {
+    if (in_range(field, value)) return value;
+    if (field.out_of_range == OutOfRange::clamp)
+        return std::clamp(value, field.minimum, field.maximum);
+    throw BadValue(field.key, range_text(field), stored);
+}
+
 double to_real(const SettingField& field, const Json& value) {
     if (!value.is_number() || !std::isfinite(value.get<double>()))
-        throw BadValue(field.key, "a finite number", value);
-    const double real = value.get<double>();
-    if (field.nonzero && real == 0.0) throw BadValue(field.key, "a non-zero number", value);
-    return real;
+        throw BadValue(field.key, range_text(field), value);
+    return within_range(field, value.get<double>(), value);
 }
 
 // Whole-valued reals (5.0) count as integers; 5.5 or 1e20 do not.
-int to_int(const char* key, const Json& value) {
+int to_int(const char* key, const Json& value, const std::string& expected = "an integer") {
     if (value.is_number_integer()) {
         if (value.is_number_unsigned()) {
             if (value.get<std::uint64_t>() <=
@@ -114,12 +141,16 @@ int to_int(const char* key, const Json& value) {
             return static_cast<int>(real);
         }
     }
-    throw BadValue(key, "an integer", value);
+    throw BadValue(key, expected, value);
 }
 
 std::string to_text(const SettingField& field, const Json& value) {
-    if (!value.is_string()) throw BadValue(field.key, "a text", value);
-    return value.get<std::string>();
+    if (!value.is_string()) throw BadValue(field.key, range_text(field), value);
+    const std::string text = value.get<std::string>();
+    if (!field.choices.empty() &&
+        std::find(field.choices.begin(), field.choices.end(), text) == field.choices.end())
+        throw BadValue(field.key, range_text(field), value);
+    return text;
 }
 
 // Python's truth test of the original record format: a missing, null or
@@ -184,14 +215,16 @@ void read_field(const SettingField& field, const Json& stored, SettingsRecord& r
             return;
         case SettingKind::integer:
             record.*field.integer =
-                value ? to_int(field.key, *value) : static_cast<int>(field.default_number);
+                value ? static_cast<int>(within_range(
+                            field, to_int(field.key, *value, range_text(field)), *value))
+                      : static_cast<int>(field.default_number);
             return;
         case SettingKind::text:
             record.*field.text = value ? to_text(field, *value) : std::string(field.default_text);
             return;
         case SettingKind::scale:
             if (value != nullptr && value->is_null())
-                throw BadValue(field.key, "a finite number", *value);
+                throw BadValue(field.key, range_text(field), *value);
             record.*field.scale = value ? to_real(field, *value) : field.default_number;
             return;
         case SettingKind::perspective_matrix:
@@ -243,12 +276,51 @@ SettingsRecord make_defaults() {
 }  // namespace
 
 std::string bad_value_text(const char* key, const std::string& expected, const Json& found) {
-    std::string shown = found.dump();
+    // Arrays and objects are named by their type only: written out, a deep
+    // one would fill the line (and its printing recurses).
+    std::string shown = found.is_array()    ? std::string("an array")
+                        : found.is_object() ? std::string("an object")
+                                            : found.dump();
     if (shown.size() > 60) shown = shown.substr(0, 57) + "...";
     return "\"" + std::string(key) + "\": expected " + expected + ", found " + shown;
 }
 
 std::span<const SettingField> settings_fields() { return kFields; }
+
+const SettingField* settings_field(const std::string& key) {
+    for (const SettingField& field : kFields) {
+        if (key == field.key) return &field;
+    }
+    return nullptr;
+}
+
+bool in_range(const SettingField& field, double value) {
+    const bool above_minimum =
+        field.minimum_excluded ? value > field.minimum : value >= field.minimum;
+    return above_minimum && value <= field.maximum;
+}
+
+std::string range_text(const SettingField& field) {
+    if (field.kind == SettingKind::text) {
+        if (field.choices.empty()) return "a text";
+        std::string text = "one of";
+        for (std::size_t i = 0; i < field.choices.size(); ++i)
+            text += std::string(i == 0 ? " \"" : ", \"") + field.choices[i] + "\"";
+        return text;
+    }
+    const bool whole = field.kind == SettingKind::integer;
+    const auto number = [whole](double value) {
+        return whole ? std::to_string(static_cast<long long>(value)) : format_shortest(value);
+    };
+    std::string text = whole ? "an integer" : "a number";
+    if (field.maximum == kNoLimit) {
+        return text + (field.minimum_excluded ? " above " : " of at least ") +
+               number(field.minimum);
+    }
+    if (field.minimum_excluded)
+        return text + " above " + number(field.minimum) + " and at most " + number(field.maximum);
+    return text + " from " + number(field.minimum) + " to " + number(field.maximum);
+}
 
 const SettingsRecord& settings_defaults() {
     static const SettingsRecord defaults = make_defaults();

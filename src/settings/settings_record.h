@@ -62,7 +62,6 @@ struct SettingField {
     double maximum = 0.0;
     bool minimum_excluded = false;  // (minimum, maximum] rather than [minimum, maximum]
     OutOfRange out_of_range = OutOfRange::refuse;
-    bool nonzero = false;                       // zero is refused even inside the range
     std::span<const char* const> choices = {};  // text keys: the accepted texts
     double SettingsRecord::*real = nullptr;
     int SettingsRecord::*integer = nullptr;
@@ -72,6 +71,15 @@ struct SettingField {
 
 // Every key in the order it is written.
 std::span<const SettingField> settings_fields();
+
+// The field of a key; nullptr for a key the record does not have.
+const SettingField* settings_field(const std::string& key);
+
+// Whether a number lies in the field's accepted range.
+bool in_range(const SettingField& field, double value);
+
+// The accepted range in words: "an integer from 1 to 15".
+std::string range_text(const SettingField& field);
 
 // The record every missing key falls back to.
 const SettingsRecord& settings_defaults();

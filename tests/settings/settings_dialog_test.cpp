@@ -198,6 +198,36 @@ TEST_F(SettingsDialogTest, TextThatIsNotANumberKeepsTheWindowOpenAndChangesNothi
     EXPECT_EQ(processor.blur_size, 9);
 }
 
+TEST_F(SettingsDialogTest, ValuesTheStoreWouldRefuseAreRefusedOnApply) {
+    processor.blur_size = 9;
+    const struct {
+        int box;  // 0 blur, 1 grey levels, 2 clean-up, 3 min line, 4 max line
+        const char* typed;
+        const char* text;
+    } cases[] = {
+        {0, "100001", "Blur Size must be an integer from 1 to 15."},
+        {1, "1", "Grayscale Levels must be an integer from 2 to 256."},
+        {2, "13", "Cleanup Kernel must be an integer from 1 to 11."},
+        {3, "-0.5", "Min Line Length must be a number from 0.0 to 1.0."},
+        {4, "0", "Max Line Length must be a number above 0.0."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        prompts.clear();
+        auto settings = open();
+        FreeSpinBox* boxes[] = {settings->blur_var, settings->gray_var, settings->morph_var,
+                                settings->min_line_var, settings->max_line_var};
+        type_into(boxes[c.box], c.typed);
+        click(settings->dialog, "Apply");
+        ASSERT_EQ(prompts.count(Kind::Error), 1);
+        EXPECT_EQ(prompts.last().title, "Invalid Value");
+        EXPECT_EQ(prompts.last().text, c.text);
+        EXPECT_TRUE(settings->dialog->isVisible());
+        EXPECT_FALSE(settings->result);
+        EXPECT_EQ(processor.blur_size, 9);
+    }
+}
+
 class ShowSettingsTest : public AppFixture {};
 
 TEST_F(ShowSettingsTest, ApplyStoresTheExportValuesSavesAndSaysSo) {

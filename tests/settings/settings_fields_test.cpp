@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <set>
 #include <stdexcept>
 
@@ -172,6 +173,81 @@ TEST_F(SettingsFieldsTest, PerspectiveNeedsBothPartsAndExtraKeysAreIgnored) {
     const auto problems = read_settings_record(Json::array({1, 2}), record);
     ASSERT_EQ(problems.size(), 1u);
     EXPECT_EQ(problems.front(), "the settings record is not a JSON object");
+}
+
+TEST_F(SettingsFieldsTest, StoredValuesOutsideTheControlsRangesAreRefusedOrClamped) {
+    // refuse: the key keeps the record's value and one line names it.
+    // clamp: slider values land at the end of the slider.
+    const struct {
+        const char* key;
+        Json stored;
+        std::optional<Json> clamped;  // nullopt: refused
+    } cases[] = {
+        {"blur_size", 100001, std::nullopt},
+        {"blur_size", 0, std::nullopt},
+        {"grayscale_levels", 1, std::nullopt},
+        {"grayscale_levels", 257, std::nullopt},
+        {"morph_kernel_size", 13, std::nullopt},
+        {"camera_index", 3, std::nullopt},
+        {"camera_index", -1, std::nullopt},
+        {"scale_multiplier", 2.5, std::nullopt},
+        {"y_multiplier", -1.0, std::nullopt},
+        {"min_line", -0.01, std::nullopt},
+        {"min_line", 1.5, std::nullopt},
+        {"max_line", 0.0, std::nullopt},
+        {"pixels_per_inch", -120.0, std::nullopt},
+        {"threshold_method", "fancy", std::nullopt},
+        {"brightness", 250, 100},
+        {"brightness", -250, -100},
+        {"contrast", 0.1, 0.5},
+        {"contrast", 7.0, 3.0},
+        {"focus", 300, 255},
+        {"focus", -4, 0},
+        {"exposure", 5, -1},
+        {"exposure", -40, -13},
+        {"threshold_value", 999, 255},
+        {"epsilon", 0.5, 0.01},
+        {"epsilon", -0.001, 0.0},
+        {"threshold_method", "adaptive", "adaptive"},  // still a method of its own
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " = " + c.stored.dump());
+        SettingsRecord record = unusual_record();
+        const auto problems =
+            read_settings_record(Json{{c.key, c.stored}, {"max_line", 30.0}}, record);
+        const Json now = settings_record_json(record);
+        if (c.clamped) {
+            EXPECT_TRUE(problems.empty());
+            EXPECT_EQ(now[c.key], *c.clamped);
+        } else {
+            ASSERT_EQ(problems.size(), 1u);
+            EXPECT_EQ(problems.front().rfind(std::string("\"") + c.key + "\": expected ", 0), 0u);
+            EXPECT_EQ(now[c.key], settings_record_json(unusual_record())[c.key]);
+        }
+        if (std::string(c.key) != "max_line") EXPECT_EQ(record.max_line, 30.0);
+    }
+}
+
+TEST_F(SettingsFieldsTest, RefusedValuesAreNamedWithTheRangeAndOnlyTheTypeOfAnArray) {
+    SettingsRecord record = unusual_record();
+    // A deeply nested value is described by its type, not written out.
+    Json nested = Json::array();
+    for (int depth = 0; depth < 200; ++depth) nested = Json::array({nested});
+    const auto problems = read_settings_record(Json{{"blur_size", 100001},
+                                                    {"scale_multiplier", 0},
+                                                    {"threshold_method", "fancy"},
+                                                    {"focus", nested},
+                                                    {"camera_index", Json::object({{"a", 1}})}},
+                                               record);
+    ASSERT_EQ(problems.size(), 5u);
+    EXPECT_EQ(problems[0],
+              "\"scale_multiplier\": expected a number above 0.0 and at most 2.0, found 0");
+    EXPECT_EQ(problems[1], "\"focus\": expected an integer from 0 to 255, found an array");
+    EXPECT_EQ(problems[2], "\"camera_index\": expected an integer from 0 to 2, found an object");
+    EXPECT_EQ(problems[3], "\"blur_size\": expected an integer from 1 to 15, found 100001");
+    EXPECT_EQ(problems[4],
+              "\"threshold_method\": expected one of \"otsu\", \"adaptive\", \"manual\", found "
+              "\"fancy\"");
 }
 
 }  // namespace

@@ -144,7 +144,8 @@ TEST_F(SettingsRecordTest, PartialRecordTakesDefaultsOfTheRecordAndRemovesThePer
     app->perspective_size = cv::Size(10, 10);
     app->processor->set_scale(50.0, 52.0);
     app->min_line = 0.0;
-    app->exposure_slider->setValue(-11);
+    app->exposure_slider->setValue(-11);  // an exposure change is stored at once
+    const std::string stored_before = read_file(settings_file());
     cameras.calls.clear();
     EXPECT_TRUE(app->apply_settings_dict(Json{{"epsilon", 0.002}, {"unknown", 1}}).empty());
     EXPECT_EQ(app->epsilon, 0.002);
@@ -160,7 +161,7 @@ TEST_F(SettingsRecordTest, PartialRecordTakesDefaultsOfTheRecordAndRemovesThePer
     EXPECT_EQ(app->scale_status_label->text(), "Scale: ✓ Set (Loaded)");
     EXPECT_NE(app->scale_status_label->styleSheet().indexOf("green"), -1);
     // Applying saves nothing; the extra key is not written back later.
-    EXPECT_FALSE(fs::exists(settings_file()));
+    EXPECT_EQ(read_file(settings_file()), stored_before);
     app->save_settings();
     EXPECT_FALSE(read_json_store(settings_file()).contains("unknown"));
 }
@@ -245,6 +246,34 @@ TEST_F(SettingsRecordTest, HandEditedRecordsNameTheKeyAndKeepEveryOtherStoredVal
         EXPECT_EQ(saved["contrast"], 1.5);
         EXPECT_EQ(saved["blur_size"], 9);
     }
+}
+
+TEST_F(SettingsRecordTest, StoredValuesOutsideTheControlsRangesDoNotReachTheProgram) {
+    // A blur this size stalled every processing run for minutes.
+    write_text(settings_file(),
+               R"({"blur_size": 100001, "brightness": 900, "exposure": -40, "epsilon": 0.004})");
+    StdoutCapture out;
+    start();
+    const std::string printed = out.take();
+    EXPECT_NE(printed.find("Could not load settings: \"blur_size\": expected an integer from 1 to "
+                           "15, found 100001\n"),
+              std::string::npos)
+        << printed;
+    EXPECT_EQ(app->processor->blur_size, 5);
+    EXPECT_EQ(app->epsilon, 0.004);
+    // Slider values are clamped to their sliders, as the sliders show them.
+    EXPECT_EQ(app->brightness, 100);
+    EXPECT_EQ(app->brightness_label->text(), "100");
+    EXPECT_EQ(app->exposure_slider->value(), -13);
+    EXPECT_EQ(cameras.last_set(0, cv::CAP_PROP_EXPOSURE), -13.0);
+}
+
+TEST_F(SettingsRecordTest, AnExposureChangeIsStoredAtOnce) {
+    start();
+    app->exposure_slider->setValue(-9);
+    EXPECT_EQ(read_json_store(settings_file())["exposure"], -9);
+    restart();
+    EXPECT_EQ(app->exposure_slider->value(), -9);
 }
 
 TEST_F(SettingsRecordTest, NonFiniteValuesAreNotApplied) {
