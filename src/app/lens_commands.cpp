@@ -6,9 +6,12 @@
 #include <exception>
 #include <filesystem>
 #include <opencv2/imgproc.hpp>
+#include <optional>
+#include <string>
 
 #include "app/calibration_progress.h"
 #include "app/camera_app.h"
+#include "camera/quality_report.h"
 #include "patterns/calibration_patterns.h"
 #include "platform/desktop.h"
 #include "platform/prompts.h"
@@ -46,6 +49,24 @@ std::string perspective_message(const std::string& filename, const std::string& 
            "• Scale: 100% / Actual Size\n• NO 'Fit to Page'\n\nAfter printing:\n• Verify "
            "dimensions: 16\" × 10\"\n"
            "• Use: Calibration → Setup Perspective Correction";
+}
+
+// The scale an export converts with, for distances in the lens quality
+// report; absent while no usable scale is set.
+std::optional<double> export_scale(const std::optional<double>& pixels_per_inch,
+                                   double multiplier) {
+    if (!pixels_per_inch || *pixels_per_inch == 0.0 || multiplier == 0.0) return std::nullopt;
+    return *pixels_per_inch / multiplier;
+}
+
+// The quality lines of the stored calibration, indented under the camera
+// line of the status report.
+std::string indented_quality(const CalibrationQuality& quality,
+                             std::optional<double> pixels_per_inch) {
+    std::string text;
+    for (const std::string& line : quality_report_lines(quality, pixels_per_inch))
+        text += "  " + line + "\n";
+    return text;
 }
 
 }  // namespace
@@ -114,7 +135,8 @@ void CameraApp::run_calibration() {
     CalibrationResult result;
     try {
         const CalibrationProgress progress(root);
-        result = calibration->calibrate(calibration_images);
+        result = calibration->calibrate(calibration_images,
+                                        export_scale(processor->pixels_per_inch, scale_multiplier));
     } catch (const std::exception& error) {
         // The engine reports its own failures; this is for the unforeseen,
         // so the user still learns the run did not succeed.
@@ -134,8 +156,17 @@ void CameraApp::run_calibration() {
 }
 
 void CameraApp::show_calibration_status() {
-    std::string text =
-        calibration->is_calibrated() ? "Camera: CALIBRATED ✓\n\n" : "Camera: NOT calibrated ✗\n\n";
+    std::string text;
+    if (!calibration->is_calibrated()) {
+        text = "Camera: NOT calibrated ✗\n\n";
+    } else if (!calibration->quality) {
+        text = "Camera: CALIBRATED ✓\n\n";
+    } else {
+        text = "Camera: CALIBRATED ✓\n" +
+               indented_quality(*calibration->quality,
+                                export_scale(processor->pixels_per_inch, scale_multiplier)) +
+               "\n";
+    }
     const bool scale_set =
         processor->pixels_per_inch.has_value() && *processor->pixels_per_inch != 0.0;
     if (scale_set) {
