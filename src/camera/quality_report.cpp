@@ -48,7 +48,7 @@ std::string remaining_error_line(const CalibrationQuality& quality,
                "the views did not succeed)";
     }
     return "Remaining error estimate: " + distance(*quality.remaining_error, pixels_per_inch) +
-           " at the frame's corners and centre (spread of " +
+           " at the corners and centre of the corrected picture (spread of " +
            std::to_string(quality.bootstrap_draws) + " calibrations on random halves of the views)";
 }
 

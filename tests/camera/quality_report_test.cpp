@@ -43,17 +43,18 @@ TEST(QualityReportTest, StatesTheFiguresAndWarnsWithAdvice) {
         std::string text;
     } cases[] = {
         {"good, no scale", [](CalibrationQuality&) {}, std::nullopt,
-         std::string(kGoodLines) +
-             "Remaining error estimate: 0.21 px at the frame's corners and centre (spread of 8 "
-             "calibrations on random halves of the views)\nNo warnings."},
+         std::string(kGoodLines) + "Remaining error estimate: 0.21 px at the corners and centre of "
+                                   "the corrected picture (spread of 8 "
+                                   "calibrations on random halves of the views)\nNo warnings."},
         {"good, with the scale in inches", [](CalibrationQuality&) {}, 125.0,
          std::string(kGoodLines) +
-             "Remaining error estimate: 0.21 px (0.0017 in) at the frame's corners and centre "
+             "Remaining error estimate: 0.21 px (0.0017 in) at the corners and centre of the "
+             "corrected picture "
              "(spread of 8 calibrations on random halves of the views)\nNo warnings."},
         {"a zero scale gives no inches", [](CalibrationQuality&) {}, 0.0,
-         std::string(kGoodLines) +
-             "Remaining error estimate: 0.21 px at the frame's corners and centre (spread of 8 "
-             "calibrations on random halves of the views)\nNo warnings."},
+         std::string(kGoodLines) + "Remaining error estimate: 0.21 px at the corners and centre of "
+                                   "the corrected picture (spread of 8 "
+                                   "calibrations on random halves of the views)\nNo warnings."},
         {"skipped photographs, few views, an uncovered quarter, a large spread",
          [](CalibrationQuality& q) {
              q.photographs = 6;
@@ -72,7 +73,8 @@ TEST(QualityReportTest, StatesTheFiguresAndWarnsWithAdvice) {
          "Worst view: 0.0500 px (calib_3.png)\n"
          "Frame covered by the board's corners: 28% (top-left 40%, top-right 12%, bottom-left 0%, "
          "bottom-right 60%)\n"
-         "Remaining error estimate: 3.46 px (0.0346 in) at the frame's corners and centre "
+         "Remaining error estimate: 3.46 px (0.0346 in) at the corners and centre of the corrected "
+         "picture "
          "(spread of 8 calibrations on random halves of the views)\n"
          "Warnings:\n"
          "• Only 3 photographs were used; with fewer than 8 a lens model can fit them closely and "
