@@ -28,7 +28,7 @@ struct CalibrationQuality {
     // inside the outline of the board's corners in at least one view.
     std::array<double, 4> quadrant_coverage{};
     double coverage = 0.0;
-    // Spread of the undistorted frame corners and centre between
+    // Spread of the undistorted corners of the kept region and the centre between
     // calibrations on random halves of the views, px; absent when too few
     // of those calibrations succeeded to compare them.
     int bootstrap_draws = 0;
@@ -57,10 +57,10 @@ FrameCoverage measure_coverage(const std::vector<std::vector<cv::Point2f>>& imag
                                cv::Size image_size);
 
 // Calibrates again on kBootstrapDraws random halves of the views (a fixed
-// seed, so a set always gives the same figure), undistorts the frame's four
-// corners and centre with each model, and takes for each point the RMS
-// distance of its positions from their mean; the largest of the five is the
-// estimate. Uses the corners already found: no image is searched again.
+// seed, so a set always gives the same figure), undistorts the corners of the
+// region a corrected capture keeps and the frame's centre with each model, and takes for each point
+// the RMS distance of its positions from their mean; the largest of the five is the estimate. Uses
+// the corners already found: no image is searched again.
 constexpr int kBootstrapDraws = 8;
 struct BootstrapSpread {
     int draws = 0;                 // calibrations that succeeded
