@@ -61,7 +61,7 @@ FrameCoverage measure_coverage(const std::vector<std::vector<cv::Point2f>>& imag
 // region a corrected capture keeps and the frame's centre with each model, and takes for each point
 // the RMS distance of its positions from their mean; the largest of the five is the estimate. Uses
 // the corners already found: no image is searched again.
-constexpr int kBootstrapDraws = 8;
+constexpr int kBootstrapDraws = 16;
 struct BootstrapSpread {
     int draws = 0;                 // calibrations that succeeded
     std::optional<double> spread;  // px; absent with fewer than 2 draws
