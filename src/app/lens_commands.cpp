@@ -6,13 +6,17 @@
 #include <exception>
 #include <filesystem>
 #include <opencv2/imgproc.hpp>
+#include <optional>
+#include <string>
 
 #include "app/calibration_progress.h"
 #include "app/camera_app.h"
+#include "camera/quality_report.h"
 #include "gui/widget_style.h"
 #include "patterns/calibration_patterns.h"
 #include "platform/desktop.h"
 #include "platform/prompts.h"
+#include "processing/measured_dimensions.h"
 #include "support/diagnostics.h"
 #include "support/number_format.h"
 #include "support/text_case.h"
@@ -47,6 +51,27 @@ std::string perspective_message(const std::string& filename, const std::string& 
            "• Scale: 100% / Actual Size\n• NO 'Fit to Page'\n\nAfter printing:\n• Verify "
            "dimensions: 16\" × 10\"\n"
            "• Use: Calibration → Setup Perspective Correction";
+}
+
+// The scale an export converts with (X), for distances in the lens quality
+// report; absent while no usable scale or multiplier is set.
+std::optional<double> report_scale(const ImageProcessor& processor, double multiplier) {
+    try {
+        const std::optional<MeasurementScale> scale = export_scale(processor, multiplier);
+        if (scale) return scale->x_pixels_per_inch;
+    } catch (const std::invalid_argument&) {
+    }
+    return std::nullopt;
+}
+
+// The quality lines of the stored calibration, indented under the camera
+// line of the status report.
+std::string indented_quality(const CalibrationQuality& quality,
+                             std::optional<double> pixels_per_inch) {
+    std::string text;
+    for (const std::string& line : quality_report_lines(quality, pixels_per_inch))
+        text += "  " + line + "\n";
+    return text;
 }
 
 }  // namespace
@@ -115,7 +140,8 @@ void CameraApp::run_calibration() {
     CalibrationResult result;
     try {
         const CalibrationProgress progress(root);
-        result = calibration->calibrate(calibration_images);
+        result =
+            calibration->calibrate(calibration_images, report_scale(*processor, scale_multiplier));
     } catch (const std::exception& error) {
         // The engine reports its own failures; this is for the unforeseen,
         // so the user still learns the run did not succeed.
@@ -135,8 +161,25 @@ void CameraApp::run_calibration() {
 }
 
 void CameraApp::show_calibration_status() {
-    std::string text =
-        calibration->is_calibrated() ? "Camera: CALIBRATED ✓\n\n" : "Camera: NOT calibrated ✗\n\n";
+    std::string text;
+    if (!calibration->is_calibrated()) {
+        text =
+            "Camera: NOT calibrated ✗
+
+            ";
+    } else if (!calibration->quality) {
+        text =
+            "Camera: CALIBRATED ✓
+
+            ";
+    } else {
+        text =
+            "Camera: CALIBRATED ✓
+            " +
+            indented_quality(*calibration->quality, report_scale(*processor, scale_multiplier)) +
+            "
+            ";
+    }
     const bool scale_set = processor->scale_is_set();
     if (scale_set) {
         const double ppi = *processor->pixels_per_inch;

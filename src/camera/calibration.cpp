@@ -9,6 +9,8 @@
 #include <stdexcept>
 
 #include "camera/board_search.h"
+#include "camera/quality_json.h"
+#include "camera/quality_report.h"
 #include "support/atomic_file.h"
 #include "support/diagnostics.h"
 #include "support/json_store.h"
@@ -78,6 +80,13 @@ cv::Size read_pattern_size(const Json& value) {
     return cv::Size(value[0].get<int>(), value[1].get<int>());
 }
 
+// Files written before the quality was recorded have none.
+std::optional<CalibrationQuality> stored_quality(const Json& file) {
+    const auto found = file.find("quality");
+    if (found == file.end()) return std::nullopt;
+    return quality_from_json(*found);
+}
+
 const Json& required(const Json& file, const char* key) {
     const auto found = file.find(key);
     if (found == file.end()) throw std::runtime_error(std::string("missing key \"") + key + "\"");
@@ -117,6 +126,29 @@ std::string describe_item(const CalibrationItem& item) {
     return "(image in memory)";
 }
 
+// How the report names a photograph: its file name, or its place in the list.
+std::string item_name(const CalibrationItem& item, std::size_t index) {
+    if (const auto* path = std::get_if<std::string>(&item))
+        return std::filesystem::path(*path).filename().string();
+    return "image " + std::to_string(index + 1);
+}
+
+// RMS re-projection error of each view under the solved model, px.
+std::vector<double> view_errors(const CalibrationViews& views,
+                                const std::vector<cv::Mat>& rotations,
+                                const std::vector<cv::Mat>& translations, const cv::Mat& matrix,
+                                const cv::Mat& coeffs) {
+    std::vector<double> errors;
+    for (std::size_t i = 0; i < views.image_points.size(); ++i) {
+        std::vector<cv::Point2f> projected;
+        cv::projectPoints(views.object_points[i], rotations[i], translations[i], matrix, coeffs,
+                          projected);
+        const double squares = cv::norm(views.image_points[i], projected, cv::NORM_L2SQR);
+        errors.push_back(std::sqrt(squares / static_cast<double>(projected.size())));
+    }
+    return errors;
+}
+
 }  // namespace
 
 CameraCalibration::CameraCalibration() : CameraCalibration(working_folder().config_dir) {}
@@ -150,6 +182,7 @@ bool CameraCalibration::load_calibration() {
         dist_coeffs = coeffs;
         square_size = square;
         pattern_size = size;
+        quality = stored_quality(file);
         return true;
     } catch (const std::exception& failure) {
         print_line(std::string("Error loading calibration: ") + failure.what());
@@ -184,6 +217,7 @@ bool CameraCalibration::save_calibration() {
         file["dist_coeffs"] = Json::array({coefficient_row});
         file["square_size"] = square_size;
         file["pattern_size"] = Json::array({size.width, size.height});
+        if (quality) file["quality"] = quality_to_json(*quality);
         write_file_atomically(calibration_file_, file.dump(4));
         return true;
     } catch (const std::exception& failure) {
@@ -210,11 +244,14 @@ std::pair<bool, cv::Mat> CameraCalibration::find_checkerboard(const cv::Mat& ima
     return {true, shown};
 }
 
-CalibrationResult CameraCalibration::calibrate(const std::vector<std::string>& image_paths) {
-    return calibrate(std::vector<CalibrationItem>(image_paths.begin(), image_paths.end()));
+CalibrationResult CameraCalibration::calibrate(const std::vector<std::string>& image_paths,
+                                               std::optional<double> pixels_per_inch) {
+    return calibrate(std::vector<CalibrationItem>(image_paths.begin(), image_paths.end()),
+                     pixels_per_inch);
 }
 
-CalibrationResult CameraCalibration::calibrate(const std::vector<CalibrationItem>& images) {
+CalibrationResult CameraCalibration::calibrate(const std::vector<CalibrationItem>& images,
+                                               std::optional<double> pixels_per_inch) {
     if (images.empty()) return {false, 0.0, "No images provided for calibration"};
 
     const cv::Mat first = read_item(images.front());
@@ -222,40 +259,52 @@ CalibrationResult CameraCalibration::calibrate(const std::vector<CalibrationItem
         return {false, 0.0,
                 "Could not read the first calibration image:\n" + describe_item(images.front())};
     }
-    PatternDetection detection = detect_pattern_size(first);
-    if (!detection.found) return {false, 0.0, kPatternNotDetected};
 
-    const PatternEntry entry = *detection.pattern;
-    pattern_size = entry.size;
-    print_line("\n=== Calibrating with " + to_upper_ascii(entry.name) + " pattern ===");
-    print_line("Pattern size: " + size_text(entry.size));
-
-    const std::vector<cv::Point3f> object_points = board_object_points(entry.size, square_size);
-    std::vector<std::vector<cv::Point3f>> all_object_points;
-    std::vector<std::vector<cv::Point2f>> all_image_points;
+    // The board size comes from the first photograph that shows a board;
+    // from then on only that size is searched for.
+    std::optional<PatternEntry> entry;
+    std::vector<cv::Point3f> object_points;
+    CalibrationViews views;
+    CalibrationQuality measured;
+    measured.photographs = static_cast<int>(images.size());
     cv::Size image_size;
     for (std::size_t index = 0; index < images.size(); ++index) {
         const cv::Mat image = index == 0 ? first : read_item(images[index]);
-        if (image.empty()) continue;
+        const std::string name = item_name(images[index], index);
+        if (image.empty()) {
+            measured.unreadable.push_back(name);
+            continue;
+        }
         image_size = image.size();
-        // The first image was searched already; the search gives the same
-        // corners again, so they are taken over.
         std::optional<std::vector<cv::Point2f>> corners;
-        if (index == 0) {
-            corners = std::move(detection.corners);
-        } else if (auto match = search_board(image, {entry.size})) {
+        if (!entry) {
+            PatternDetection detection = detect_pattern_size(image);
+            if (detection.found) {
+                entry = *detection.pattern;
+                pattern_size = entry->size;
+                print_line("\n=== Calibrating with " + to_upper_ascii(entry->name) +
+                           " pattern ===");
+                print_line("Pattern size: " + size_text(entry->size));
+                object_points = board_object_points(entry->size, square_size);
+                corners = std::move(detection.corners);
+            }
+        } else if (auto match = search_board(image, {entry->size})) {
             corners = std::move(match->corners);
         }
         if (corners) {
-            all_object_points.push_back(object_points);
-            all_image_points.push_back(std::move(*corners));
-            print_line("  Image " + std::to_string(all_image_points.size()) + ": Pattern found ✓");
+            views.object_points.push_back(object_points);
+            views.image_points.push_back(std::move(*corners));
+            measured.view_names.push_back(name);
+            print_line("  Image " + std::to_string(views.image_points.size()) +
+                       ": Pattern found ✓");
         } else {
+            measured.no_board.push_back(name);
             print_line("  Image skipped: Pattern not found ✗");
         }
     }
+    if (!entry) return {false, 0.0, kPatternNotDetected};
 
-    const std::size_t found = all_image_points.size();
+    const std::size_t found = views.image_points.size();
     if (found < 3) {
         return {
             false, 0.0,
@@ -270,11 +319,11 @@ CalibrationResult CameraCalibration::calibrate(const std::vector<CalibrationItem
     cv::Mat matrix;
     cv::Mat coeffs;
     double rms = 0.0;
+    std::vector<cv::Mat> rotations;
+    std::vector<cv::Mat> translations;
     try {
-        std::vector<cv::Mat> rotations;
-        std::vector<cv::Mat> translations;
-        rms = cv::calibrateCamera(all_object_points, all_image_points, image_size, matrix, coeffs,
-                                  rotations, translations);
+        rms = cv::calibrateCamera(views.object_points, views.image_points, image_size, matrix,
+                                  coeffs, rotations, translations);
     } catch (const cv::Exception& failure) {
         print_line(std::string("Calibration error: ") + failure.what());
         return {false, 0.0, kSolverFailed};
@@ -284,15 +333,28 @@ CalibrationResult CameraCalibration::calibrate(const std::vector<CalibrationItem
         return {false, 0.0, kSolverFailed};
     }
 
+    measured.image_size = image_size;
+    measured.rms = rms;
+    measured.view_errors = view_errors(views, rotations, translations, matrix, coeffs);
+    const FrameCoverage coverage = measure_coverage(views.image_points, image_size);
+    measured.quadrant_coverage = coverage.quadrants;
+    measured.coverage = coverage.overall;
+    const BootstrapSpread spread = estimate_remaining_error(views, image_size, matrix, coeffs);
+    measured.bootstrap_draws = spread.draws;
+    measured.remaining_error = spread.spread;
+
     camera_matrix = matrix;
     dist_coeffs = coeffs.reshape(1, 1);
+    quality = measured;
     save_calibration();
     return {true, rms,
-            "Calibration successful!\n\nPattern: " + to_upper_ascii(entry.name) + " (" +
-                std::to_string(entry.size.width) + "×" + std::to_string(entry.size.height) +
+            "Calibration successful!\n\nPattern: " + to_upper_ascii(entry->name) + " (" +
+                std::to_string(entry->size.width) + "×" + std::to_string(entry->size.height) +
                 " corners)\nImages used: " + std::to_string(found) + " of " +
                 std::to_string(images.size()) + "\nRMS error: " + format_fixed(rms, 4) +
-                "\n\nCamera is now calibrated for lens distortion correction."};
+                "\n\nCamera is now calibrated for lens distortion correction.\n\n" +
+                quality_report(measured, pixels_per_inch),
+            measured};
 }
 
 const CameraCalibration::UndistortCache& CameraCalibration::undistort_maps(cv::Size size) const {

@@ -8,6 +8,8 @@
 #include <variant>
 #include <vector>
 
+#include "camera/calibration_quality.h"
+
 namespace orvelle {
 
 // One of the printed boards the program knows.
@@ -25,11 +27,14 @@ struct PatternDetection {
     std::optional<std::vector<cv::Point2f>> corners;
 };
 
-// What calibrate reports; rms is 0 on every failure, message is for a box.
+// What calibrate reports; rms is 0 on every failure, message is for a box
+// (on success it ends with the quality report). The quality is present only
+// on success.
 struct CalibrationResult {
     bool success = false;
     double rms = 0.0;
     std::string message;
+    std::optional<CalibrationQuality> quality{};
 };
 
 // An image file path or an image already in memory (8-bit BGR).
@@ -47,6 +52,9 @@ class CameraCalibration {
     std::optional<cv::Mat> dist_coeffs;    // 1 x 5, CV_64F
     double square_size = 1.0;
     std::optional<cv::Size> pattern_size;
+    // How far the stored calibration can be trusted; absent for files
+    // written before it was recorded.
+    std::optional<CalibrationQuality> quality;
     // Larger board first: that is the search order.
     const std::vector<PatternEntry> available_patterns{
         {"tabloid", cv::Size(8, 14), 15, 9},
@@ -60,8 +68,13 @@ class CameraCalibration {
     PatternDetection detect_pattern_size(const cv::Mat& image) const;
     // (found, the image with its corners drawn) or (false, the input itself).
     std::pair<bool, cv::Mat> find_checkerboard(const cv::Mat& image) const;
-    CalibrationResult calibrate(const std::vector<CalibrationItem>& images);
-    CalibrationResult calibrate(const std::vector<std::string>& image_paths);
+    // The board size is taken from the first photograph that shows a board;
+    // photographs without one are skipped and named in the result. The scale
+    // only serves the report, which then gives distances in inches too.
+    CalibrationResult calibrate(const std::vector<CalibrationItem>& images,
+                                std::optional<double> pixels_per_inch = std::nullopt);
+    CalibrationResult calibrate(const std::vector<std::string>& image_paths,
+                                std::optional<double> pixels_per_inch = std::nullopt);
 
     // Undistorted copy, cropped to the valid region; the input when not
     // calibrated.

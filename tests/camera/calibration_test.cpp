@@ -8,6 +8,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "board_photos.h"
+#include "camera/quality_report.h"
 #include "fakes/temp_home.h"
 
 namespace orvelle::testing {
@@ -105,11 +106,15 @@ TEST_F(CalibrationTest, RecoversTheLensOfSyntheticPhotographs) {
 
     char rms_text[32];
     std::snprintf(rms_text, sizeof rms_text, "%.4f", result.rms);
+    ASSERT_TRUE(result.quality.has_value());
     EXPECT_EQ(result.message,
               "Calibration successful!\n\nPattern: LETTER (6×8 corners)\nImages used: 8 of 8\n"
               "RMS error: " +
                   std::string(rms_text) +
-                  "\n\nCamera is now calibrated for lens distortion correction.");
+                  "\n\nCamera is now calibrated for lens distortion correction.\n\n" +
+                  quality_report(*result.quality, std::nullopt));
+    EXPECT_EQ(result.quality->rms, result.rms);
+    EXPECT_EQ(result.quality->view_names.back(), "calib_7.png");
     EXPECT_NE(
         printed.find("Detected letter pattern: (6, 8)\n\n=== Calibrating with LETTER pattern ===\n"
                      "Pattern size: (6, 8)\n  Image 1: Pattern found ✓\n"),
@@ -133,7 +138,8 @@ TEST_F(CalibrationTest, RecoversTheLensOfSyntheticPhotographs) {
     char fx_text[64];
     std::snprintf(fx_text, sizeof fx_text, "%.17g", matrix.at<double>(0, 0));
     EXPECT_EQ(report.substr(0, report.rfind('\n', report.size() - 2) + 1),
-              "['camera_matrix', 'dist_coeffs', 'square_size', 'pattern_size']\n3 [3, 3, 3] 1 "
+              "['camera_matrix', 'dist_coeffs', 'square_size', 'pattern_size', 'quality']\n"
+              "3 [3, 3, 3] 1 "
               "5\n1.0 [6, 8]\n");
     EXPECT_DOUBLE_EQ(std::stod(report.substr(report.rfind('\n', report.size() - 2) + 1)),
                      std::stod(fx_text));
@@ -145,6 +151,8 @@ TEST_F(CalibrationTest, RecoversTheLensOfSyntheticPhotographs) {
     EXPECT_EQ(cv::norm(*reloaded.camera_matrix, matrix, cv::NORM_INF), 0.0);
     EXPECT_EQ(cv::norm(*reloaded.dist_coeffs, *engine.dist_coeffs, cv::NORM_INF), 0.0);
     EXPECT_EQ(reloaded.pattern_size, cv::Size(6, 8));
+    ASSERT_TRUE(reloaded.quality.has_value());
+    EXPECT_EQ(quality_report(*reloaded.quality, 100.0), quality_report(*result.quality, 100.0));
 }
 
 TEST_F(CalibrationTest, TabloidIsTriedFirstAndTheFirstImageFixesTheBoard) {
@@ -205,7 +213,8 @@ TEST_F(CalibrationTest, FailuresReturnTheirMessagesAndKeepThePreviousCalibration
         {{board1, blank, board2, blank, blank}, two_of_five},
         // An unreadable path is skipped but still counted.
         {{board1, missing, board2, blank, missing}, two_of_five},
-        {{blank, board1, board2, board1}, not_detected},
+        // No photograph shows a board.
+        {{blank, missing, blank}, not_detected},
         {{missing, board1, board2, board1},
          "Could not read the first calibration image:\n" + missing},
     };
@@ -228,6 +237,7 @@ TEST_F(CalibrationTest, LoadsDefaultsAndRefusesMalformedFiles) {
     {
         CameraCalibration engine(config());
         ASSERT_TRUE(engine.is_calibrated());
+        EXPECT_FALSE(engine.quality.has_value());  // written before it was recorded
         EXPECT_EQ(engine.camera_matrix->at<double>(0, 0), 1000.5);
         EXPECT_EQ(engine.dist_coeffs->at<double>(0, 3), -0.002);
         EXPECT_EQ(engine.square_size, 1.0);
@@ -274,6 +284,15 @@ TEST_F(CalibrationTest, LoadsDefaultsAndRefusesMalformedFiles) {
         // Nothing later trips over the refused file.
         const cv::Mat frame = blank_frame();
         EXPECT_EQ(engine.undistort_image(frame).data, frame.data);
+    }
+    // A damaged quality record costs the report, not the lens model.
+    write_json("{" + matrix + ", " + coeffs + R"(, "quality": {"views": 3}})");
+    {
+        StdoutCapture out;
+        CameraCalibration engine(config());
+        EXPECT_EQ(out.take(), "");
+        EXPECT_TRUE(engine.is_calibrated());
+        EXPECT_FALSE(engine.quality.has_value());
     }
     // A flat list of five coefficients is the same model.
     write_json("{" + matrix +

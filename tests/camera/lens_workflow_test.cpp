@@ -6,7 +6,9 @@
 
 #include "app/calibration_progress.h"
 #include "board_photos.h"
+#include "camera/quality_report.h"
 #include "fakes/app_fixture.h"
+#include "support/number_format.h"
 
 namespace orvelle::testing {
 namespace {
@@ -219,6 +221,60 @@ TEST_F(LensWorkflowTest, SuccessReturnsToScanModeAndCanRunAgain) {
     restart();  // the next start loads the stored calibration
     EXPECT_TRUE(app->calibration->is_calibrated());
     EXPECT_EQ(app->calib_status_label->text(), "Camera Cal: ✓ Calibrated");
+}
+
+TEST_F(LensWorkflowTest, AFirstPhotoWithoutABoardIsNamedAndTheStatusShowsTheQuality) {
+    start_watched();
+    enter_calibration_mode();
+    add_capture("calib_0.png", cv::Mat(720, 960, CV_8UC3, cv::Scalar::all(235)));
+    for (std::size_t i = 0; i < board_captures().size(); ++i) {
+        add_capture("calib_" + std::to_string(i + 1) + ".png", board_captures()[i]);
+    }
+    app->processor->pixels_per_inch = 120.0;
+    app->scale_multiplier = 0.96;
+    app->run_calibration();
+    ASSERT_EQ(prompts.last().title, "Success!") << prompts.last().text.toStdString();
+    const std::string message = prompts.last().text.toStdString();
+    EXPECT_EQ(message.rfind("Calibration successful!\n\nPattern: LETTER (6×8 corners)\n"
+                            "Images used: 5 of 6\nRMS error: ",
+                            0),
+              0u);
+    const std::optional<CalibrationQuality>& quality = app->calibration->quality;
+    ASSERT_TRUE(quality.has_value());
+    ASSERT_TRUE(quality->remaining_error.has_value());
+    // The box ends with the engine's report, distances in inches at the
+    // scale an export uses (120 / 0.96 = 125 px/in).
+    const std::string report = quality_report(*quality, 125.0);
+    EXPECT_EQ(message.substr(message.size() - report.size()), report);
+    EXPECT_NE(message.find("\n\nCalibration quality:\nUsed 5 of 6 photographs; no board found "
+                           "in: calib_0.png\n"),
+              std::string::npos)
+        << message;
+    EXPECT_NE(message.find(" px (" + format_fixed(*quality->remaining_error / 125.0, 4) + " in)"),
+              std::string::npos);
+    EXPECT_NE(message.find("\n• Only 5 photographs were used;"), std::string::npos);
+
+    // The status report shows the same figures under the camera line, also
+    // after a restart, and keeps its other pieces.
+    for (int round = 0; round < 2; ++round) {
+        app->processor->pixels_per_inch = 120.0;
+        app->scale_multiplier = 0.96;
+        app->show_calibration_status();
+        std::string indented;
+        for (const std::string& line : quality_report_lines(*app->calibration->quality, 125.0))
+            indented += "  " + line + "\n";
+        EXPECT_EQ(prompts.last().title, "Calibration Status");
+        EXPECT_EQ(prompts.last().text.toStdString(),
+                  "Camera: CALIBRATED ✓\n" + indented +
+                      "\nScale: SET ✓\n  120.00 pixels/inch\n\n  (Multiplier: 0.9600)\n"
+                      "  Effective: 125.00 px/in\n\nPerspective: Not corrected\n\n"
+                      "Setup perspective correction for better accuracy.\n💾 All settings are "
+                      "saved automatically.");
+        EXPECT_NE(indented.find("  Used 5 of 6 photographs; no board found in: calib_0.png\n"),
+                  std::string::npos);
+        restart();
+        ASSERT_TRUE(app->calibration->quality.has_value());
+    }
 }
 
 TEST_F(LensWorkflowTest, ProgressWindowIsDrawnAtOnceAndGoesAway) {

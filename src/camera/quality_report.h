@@ -1,0 +1,29 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "camera/calibration_quality.h"
+
+namespace orvelle {
+
+// Below these a calibration gets a warning with advice.
+constexpr int kEnoughViews = 8;
+constexpr double kQuadrantCoverageMinimum = 25.0;  // percent of the quarter
+constexpr double kRemainingErrorLimit = 0.5;       // px
+
+// One plain sentence per problem, each saying what to do about it; empty for
+// a calibration without problems.
+std::vector<std::string> quality_warnings(const CalibrationQuality& quality);
+
+// The quality as lines of text for the calibration result and the status
+// report; distances also in inches when a scale (pixels per inch) is given.
+std::vector<std::string> quality_report_lines(const CalibrationQuality& quality,
+                                              std::optional<double> pixels_per_inch);
+
+// The same lines joined by line breaks, without a trailing one.
+std::string quality_report(const CalibrationQuality& quality,
+                           std::optional<double> pixels_per_inch);
+
+}  // namespace orvelle

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <opencv2/core.hpp>
+#include <vector>
+
+#include "board_photos.h"
+
+namespace orvelle::testing {
+
+// The camera the rendered calibration sets are taken with: a 1280 x 960
+// frame with clear barrel distortion.
+struct TestLens {
+    cv::Size frame{1280, 960};
+    cv::Matx33d matrix{1000, 0, 652, 0, 1010, 466, 0, 0, 1};
+    cv::Vec<double, 5> distortion{-0.22, 0.09, 0.0, 0.0, 0.0};
+};
+
+// Where the letter board lies in front of the camera: its rotation, and the
+// position of its centre in inches (z is the distance from the lens).
+struct BoardPose {
+    cv::Vec3d rotation;
+    double x, y, z;
+};
+
+// Twelve views spread over the whole frame: the four corners, the four
+// edges, the centre and three steep tilts.
+const std::vector<BoardPose>& well_spread_poses();
+// Three nearly frontal views near the centre: a close fit that says little.
+const std::vector<BoardPose>& three_central_poses();
+// Nine views that stay away from the frame's top-right quarter.
+const std::vector<BoardPose>& poses_avoiding_top_right();
+
+// The letter board (7 x 9 squares) at `pose`, through the test lens, with
+// sensor noise and blur.
+BoardPhoto letter_view(const TestLens& lens, const BoardPose& pose, int seed);
+
+// The true corners of the letter board at each pose, as the lens puts them,
+// with the board points that belong to them (inner corners, unit squares).
+struct TrueViews {
+    std::vector<std::vector<cv::Point3f>> object_points;
+    std::vector<std::vector<cv::Point2f>> image_points;
+};
+TrueViews true_views(const TestLens& lens, const std::vector<BoardPose>& poses);
+
+// A frame of the bare light board.
+cv::Mat empty_light_board(const TestLens& lens);
+
+}  // namespace orvelle::testing
