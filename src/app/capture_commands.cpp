@@ -88,6 +88,19 @@ void CameraApp::capture_image() {
     cv::Mat corrected;
     try {
         corrected = apply_correction_chain(frame);
+    } catch (const SpatialMapMismatch& mismatch) {
+        // Cropping or padding to the map's size would save a wrong picture.
+        prompts().show_error(
+            root, "Spatial Calibration Mismatch",
+            QString("The spatial calibration was made for pictures of %1 x %2 pixels, but this "
+                    "capture is %3 x %4 pixels where it applies.\n\nThe image was not saved. "
+                    "Please redo the grid calibration:\nCalibration > Spatial Grid Calibration "
+                    "(Beta)")
+                .arg(mismatch.map_size.width)
+                .arg(mismatch.map_size.height)
+                .arg(mismatch.picture_size.width)
+                .arg(mismatch.picture_size.height));
+        return;
     } catch (const std::exception& error) {
         prompts().show_error(root, "Capture Error",
                              "Error during capture:\n\n" + error_text(error));

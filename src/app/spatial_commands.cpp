@@ -25,10 +25,13 @@ void CameraApp::spatial_calibration_wizard() {
         skip_spatial_correction = false;
         return;
     }
+    // A grid photographed through the warp measures the picture after it.
+    const bool after_perspective = perspective_matrix && perspective_size;
     capture_image();
-    QTimer::singleShot(100, root, [this] {
+    QTimer::singleShot(100, root, [this, after_perspective] {
         skip_spatial_correction = false;
-        run_wizard(*spatial_cal, prompts(), root, captured_image, processor->pixels_per_inch);
+        run_wizard(*spatial_cal, prompts(), root, captured_image, processor->pixels_per_inch,
+                   after_perspective);
     });
 }
 

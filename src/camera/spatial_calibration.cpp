@@ -36,6 +36,23 @@ std::span<const std::byte> bytes_of(const cv::Mat& matrix) {
     return {reinterpret_cast<const std::byte*>(matrix.data), matrix.total() * matrix.elemSize()};
 }
 
+// A float64 scalar, 1.0 when the tables were measured after the perspective
+// warp; numpy reads it, and readers that look members up by name ignore it.
+// Without it (or with 0.0) the tables were measured before the warp.
+constexpr const char* kAfterPerspective = "measured_after_perspective";
+
+std::span<const std::byte> scalar_bytes(const double& value) {
+    return std::as_bytes(std::span<const double>(&value, 1));
+}
+
+bool read_yes_no(const NpyArray& array, const char* name) {
+    double value = -1;
+    if (array.element_count() == 1) std::memcpy(&value, array.data.data(), sizeof value);
+    if (value != 0.0 && value != 1.0)
+        throw std::runtime_error(std::string(name) + " is not a single 0 or 1");
+    return value == 1.0;
+}
+
 cv::Mat map_from(const NpyArray& array, const char* name) {
     if (array.shape.size() != 2 || array.shape[0] == 0 || array.shape[1] == 0) {
         throw std::runtime_error(std::string(name) + " is not a two-dimensional table");
@@ -74,9 +91,13 @@ bool SpatialCalibration::load_calibration() {
             throw std::runtime_error("grid_spacing is not a single value");
         double value = 0;
         std::memcpy(&value, spacing.data.data(), sizeof value);
+        const bool after_perspective =
+            reader.contains(kAfterPerspective) &&
+            read_yes_no(reader.read(kAfterPerspective, NpyType::float64), kAfterPerspective);
         map_x = std::move(loaded_x);
         map_y = std::move(loaded_y);
         grid_spacing_inches = value;
+        measured_after_perspective = after_perspective;
         is_calibrated_flag = true;
         print_line("Spatial calibration loaded: " + format_shortest(value) + "\" grid");
         return true;
@@ -98,12 +119,16 @@ bool SpatialCalibration::save_calibration() {
         const std::vector<std::size_t> shape{static_cast<std::size_t>(x.rows),
                                              static_cast<std::size_t>(x.cols)};
         const double spacing = grid_spacing_inches;
-        write_npz(calibration_file, {{"map_x", NpyType::float32, shape, bytes_of(x)},
-                                     {"map_y", NpyType::float32, shape, bytes_of(y)},
-                                     {"grid_spacing",
-                                      NpyType::float64,
-                                      {},
-                                      std::as_bytes(std::span<const double>(&spacing, 1))}});
+        std::vector<NpzMember> members{
+            {"map_x", NpyType::float32, shape, bytes_of(x)},
+            {"map_y", NpyType::float32, shape, bytes_of(y)},
+            {"grid_spacing", NpyType::float64, {}, scalar_bytes(spacing)}};
+        // Tables measured before the warp keep the archive as it always was.
+        const double after_perspective = 1.0;
+        if (measured_after_perspective)
+            members.push_back(
+                {kAfterPerspective, NpyType::float64, {}, scalar_bytes(after_perspective)});
+        write_npz(calibration_file, members);
         is_calibrated_flag = true;
         return true;
     } catch (const std::exception& error) {
@@ -145,6 +170,7 @@ void SpatialCalibration::clear_calibration() {
     map_x.reset();
     map_y.reset();
     is_calibrated_flag = false;
+    measured_after_perspective = false;
 }
 
 }  // namespace orvelle

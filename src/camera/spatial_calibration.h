@@ -41,6 +41,10 @@ class SpatialCalibration {
     std::optional<cv::Mat> map_y;
     bool is_calibrated_flag = false;
     double grid_spacing_inches = 1.0;
+    // The grid was photographed through the perspective warp, so the tables
+    // belong after the warp. Archives without this record were measured
+    // before it.
+    bool measured_after_perspective = false;
 };
 
 }  // namespace orvelle

@@ -54,12 +54,13 @@ QVBoxLayout* padded(QVBoxLayout* layout, QWidget* widget, int above_below) {
 
 SpatialWizardWindow::SpatialWizardWindow(SpatialCalibration& engine, Prompts& prompts,
                                          QWidget* parent, cv::Mat grid_image,
-                                         double pixels_per_inch)
+                                         double pixels_per_inch, bool after_perspective)
     : QWidget(parent, Qt::Window),
       engine_(engine),
       prompts_(prompts),
       grid_image_(std::move(grid_image)),
-      pixels_per_inch_(pixels_per_inch) {
+      pixels_per_inch_(pixels_per_inch),
+      after_perspective_(after_perspective) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle("Spatial Grid Calibration Wizard");
     resize(900, 900);
@@ -173,6 +174,7 @@ void SpatialWizardWindow::process_calibration() {
             engine_.create_correction_map(grid_image_, *points, spacing, pixels_per_inch_);
         engine_.map_x = std::move(map_x);
         engine_.map_y = std::move(map_y);
+        engine_.measured_after_perspective = after_perspective_;
     } catch (const std::exception& error) {
         fail("Failed", QString("Could not create correction map\n\n%1")
                            .arg(QString::fromLocal8Bit(error.what())));
@@ -199,7 +201,7 @@ void SpatialWizardWindow::process_calibration() {
 
 SpatialWizardWindow* run_wizard(SpatialCalibration& engine, Prompts& prompts, QWidget* parent,
                                 const std::optional<std::string>& image_path,
-                                std::optional<double> pixels_per_inch) {
+                                std::optional<double> pixels_per_inch, bool after_perspective) {
     std::error_code missing;
     if (!image_path ||
         !std::filesystem::is_regular_file(std::filesystem::path(*image_path), missing)) {
@@ -228,7 +230,8 @@ SpatialWizardWindow* run_wizard(SpatialCalibration& engine, Prompts& prompts, QW
             "Could not read the grid image:\n" + QString::fromStdString(*image_path));
         return nullptr;
     }
-    auto* window = new SpatialWizardWindow(engine, prompts, parent, image, *pixels_per_inch);
+    auto* window = new SpatialWizardWindow(engine, prompts, parent, image, *pixels_per_inch,
+                                           after_perspective);
     print_debug_lines(*image_path, image);
     window->show();
     return window;

@@ -21,8 +21,10 @@ class SpatialWizardWindow final : public QWidget {
     Q_OBJECT
 
   public:
+    // `after_perspective`: the photograph was taken through the perspective
+    // warp, so the tables it gives belong after the warp.
     SpatialWizardWindow(SpatialCalibration& engine, Prompts& prompts, QWidget* parent,
-                        cv::Mat grid_image, double pixels_per_inch);
+                        cv::Mat grid_image, double pixels_per_inch, bool after_perspective = false);
 
     // The "Process Calibration" button.
     void process_calibration();
@@ -42,12 +44,14 @@ class SpatialWizardWindow final : public QWidget {
     Prompts& prompts_;
     cv::Mat grid_image_;  // full resolution
     double pixels_per_inch_;
+    bool after_perspective_;
 };
 
 // Opens the wizard on the grid photograph at `image_path`, or shows why it
 // cannot (no image, no scale, unreadable file) and returns nullptr.
 SpatialWizardWindow* run_wizard(SpatialCalibration& engine, Prompts& prompts, QWidget* parent,
                                 const std::optional<std::string>& image_path,
-                                std::optional<double> pixels_per_inch);
+                                std::optional<double> pixels_per_inch,
+                                bool after_perspective = false);
 
 }  // namespace orvelle

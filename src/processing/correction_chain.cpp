@@ -1,11 +1,26 @@
 #include "processing/correction_chain.h"
 
 #include <opencv2/imgproc.hpp>
+#include <string>
 
 #include "camera/calibration.h"
 #include "camera/spatial_calibration.h"
 
 namespace orvelle {
+
+namespace {
+
+std::string size_text(cv::Size size) {
+    return std::to_string(size.width) + " x " + std::to_string(size.height);
+}
+
+}  // namespace
+
+SpatialMapMismatch::SpatialMapMismatch(cv::Size map_size, cv::Size picture_size)
+    : std::runtime_error("the spatial correction map is " + size_text(map_size) +
+                         " pixels but the picture is " + size_text(picture_size)),
+      map_size(map_size),
+      picture_size(picture_size) {}
 
 cv::Mat adjust_brightness_contrast(const cv::Mat& frame, const ImageAdjustment& adjustment) {
     cv::Mat adjusted;
@@ -34,6 +49,8 @@ cv::Mat undistort_lens(const cv::Mat& picture, const CameraCalibration& lens) {
 }
 
 cv::Mat correct_spatial(const cv::Mat& picture, const SpatialCalibration& spatial) {
+    if (spatial.is_calibrated() && spatial.map_x && spatial.map_x->size() != picture.size())
+        throw SpatialMapMismatch(spatial.map_x->size(), picture.size());
     return spatial.apply_correction(picture);
 }
 
@@ -46,8 +63,12 @@ cv::Mat warp_perspective(const cv::Mat& picture, const PerspectiveWarp& warp) {
 cv::Mat correct_capture(const cv::Mat& frame, const Corrections& corrections) {
     cv::Mat picture = adjust_brightness_contrast(frame, corrections.adjustment);
     if (corrections.lens) picture = undistort_lens(picture, *corrections.lens);
-    if (corrections.spatial) picture = correct_spatial(picture, *corrections.spatial);
+    // The map belongs in the picture space its grid was photographed in.
+    const SpatialCalibration* spatial = corrections.spatial;
+    const bool map_after_warp = spatial && spatial->measured_after_perspective;
+    if (spatial && !map_after_warp) picture = correct_spatial(picture, *spatial);
     if (corrections.perspective) picture = warp_perspective(picture, *corrections.perspective);
+    if (map_after_warp) picture = correct_spatial(picture, *spatial);
     return picture;
 }
 

@@ -2,6 +2,7 @@
 
 #include <opencv2/core.hpp>
 #include <optional>
+#include <stdexcept>
 
 namespace orvelle {
 
@@ -29,6 +30,15 @@ struct Corrections {
     std::optional<PerspectiveWarp> perspective;
 };
 
+// A grid map made for pictures of another size than the one it would be
+// applied to: using it would crop or pad the capture.
+class SpatialMapMismatch : public std::runtime_error {
+  public:
+    SpatialMapMismatch(cv::Size map_size, cv::Size picture_size);
+    cv::Size map_size;
+    cv::Size picture_size;
+};
+
 // --- the stages; none changes its input ---
 
 // Every channel value v becomes |v * contrast + brightness|, rounded and
@@ -41,13 +51,16 @@ void adjust_brightness_contrast(const cv::Mat& frame, const ImageAdjustment& adj
 // picture itself when the model is not calibrated.
 cv::Mat undistort_lens(const cv::Mat& picture, const CameraCalibration& lens);
 // The picture through the grid map; the picture itself when there is none.
+// Throws SpatialMapMismatch when the map was made for another picture size.
 cv::Mat correct_spatial(const cv::Mat& picture, const SpatialCalibration& spatial);
 // The picture warped onto the board rectangle, exactly the warp's size,
 // black outside the photographed area.
 cv::Mat warp_perspective(const cv::Mat& picture, const PerspectiveWarp& warp);
 
-// The correction chain of a scan capture: adjustment, lens, spatial map,
-// perspective, in that order, each when it applies. Throws when a stage fails.
+// The correction chain of a scan capture: adjustment, lens, grid map,
+// perspective, in that order, each when it applies; a grid map measured on a
+// perspective-corrected picture runs after the warp instead. Throws when a
+// stage fails.
 cv::Mat correct_capture(const cv::Mat& frame, const Corrections& corrections);
 
 // --- is this picture already lens-corrected? ---

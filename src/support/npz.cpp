@@ -311,6 +311,10 @@ NpzReader::~NpzReader() {
     if (archive_->zip != nullptr) zip_discard(archive_->zip);
 }
 
+bool NpzReader::contains(const std::string& name) const {
+    return zip_name_locate(archive_->zip, (name + ".npy").c_str(), 0) >= 0;
+}
+
 NpyArray NpzReader::read(const std::string& name, NpyType expected, std::uint64_t max_elements) {
     const std::string member = name + ".npy";
     zip_t* zip = archive_->zip;

@@ -58,6 +58,8 @@ class NpzReader {
     NpzReader(const NpzReader&) = delete;
     NpzReader& operator=(const NpzReader&) = delete;
 
+    // Whether the archive holds a member "{name}.npy".
+    bool contains(const std::string& name) const;
     // The member "{name}.npy", which must hold elements of `expected` type
     // and no more than `max_elements` of them.
     NpyArray read(const std::string& name, NpyType expected,

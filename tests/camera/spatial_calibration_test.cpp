@@ -126,6 +126,76 @@ np.savez(sys.argv[1], map_x=(c * 2.5).astype(np.float32), map_y=(r + 0.125).asty
     EXPECT_EQ(engine.grid_spacing_inches, 0.5);
 }
 
+// Tables measured on a perspective-corrected picture carry one more member,
+// which numpy reads; tables measured before the warp keep the old layout.
+TEST(SpatialCalibration, ThePictureSpaceOfTheTablesIsRecorded) {
+    for (const bool after : {true, false}) {
+        TempDir dir;
+        SpatialCalibration engine(dir.path());
+        auto [x, y] = telling_maps(3, 5);
+        engine.map_x = x;
+        engine.map_y = y;
+        engine.measured_after_perspective = after;
+        ASSERT_TRUE(engine.save_calibration());
+        const std::string output = run_python(dir, R"(
+import sys
+import numpy as np
+z = np.load(sys.argv[1])
+print(z.files)
+if 'measured_after_perspective' in z.files:
+    flag = z['measured_after_perspective']
+    print(flag.dtype.str, flag.shape, float(flag))
+)",
+                                              engine.calibration_file.string());
+        EXPECT_EQ(output, after ? "['map_x', 'map_y', 'grid_spacing', "
+                                  "'measured_after_perspective']\n<f8 () 1.0\n"
+                                : "['map_x', 'map_y', 'grid_spacing']\n");
+        std::string printed;
+        SpatialCalibration again(dir.path() / "none");
+        again.calibration_file = engine.calibration_file;
+        ASSERT_TRUE(load_into(again, &printed)) << printed;
+        EXPECT_EQ(again.measured_after_perspective, after);
+        again.clear_calibration();
+        EXPECT_FALSE(again.measured_after_perspective);
+    }
+}
+
+// Archives from elsewhere: the member is optional, and when present it must
+// be a single 0 or 1.
+TEST(SpatialCalibration, ThePictureSpaceMemberIsReadStrictly) {
+    const struct {
+        const char* member;  // Python expression, or empty for no member
+        bool loads;
+        bool after;
+    } cases[] = {{"", true, false},
+                 {"np.float64(0)", true, false},
+                 {"np.float64(1)", true, true},
+                 {"np.float64(2)", false, false},
+                 {"np.array([1.0, 1.0])", false, false},
+                 {"np.float32(1)", false, false}};
+    for (const auto& c : cases) {
+        TempDir dir;
+        const fs::path file = dir.path() / "spatial_calibration.npz";
+        const std::string extra =
+            *c.member ? std::string(", measured_after_perspective=") + c.member : "";
+        run_python(dir,
+                   "import sys\nimport numpy as np\n"
+                   "m = np.zeros((2, 3), dtype=np.float32)\n"
+                   "np.savez(sys.argv[1], map_x=m, map_y=m, grid_spacing=1.0" +
+                       extra + ")\n",
+                   file.string());
+        SpatialCalibration engine(dir.path() / "none");
+        engine.calibration_file = file;
+        std::string printed;
+        EXPECT_EQ(load_into(engine, &printed), c.loads) << c.member << ": " << printed;
+        EXPECT_EQ(engine.is_calibrated(), c.loads) << c.member;
+        EXPECT_EQ(engine.measured_after_perspective, c.after) << c.member;
+        if (!c.loads) {
+            EXPECT_EQ(printed.rfind("Error loading spatial calibration: ", 0), 0u) << printed;
+        }
+    }
+}
+
 TEST(SpatialCalibration, MalformedArchivesAreRefusedWithTheLoadError) {
     TempDir dir;
     const fs::path folder = dir.path() / "cases";

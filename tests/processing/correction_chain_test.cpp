@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <opencv2/imgproc.hpp>
+#include <string>
 
 #include "camera/calibration.h"
 #include "camera/spatial_calibration.h"
@@ -88,23 +89,69 @@ TEST(CorrectionChain, AdjustmentReflectsBelowZeroAndClampsAbove) {
     }
 }
 
-// A ramp through the grid map and then the warp: output column q shows the
-// ramp at 2q + 10. The other order would show 2q + 20.
-TEST(CorrectionChain, TheGridMapRunsBeforeThePerspectiveWarp) {
+// A ramp through the grid map (each pixel from 10 further right) and a warp
+// to half the width. A map measured before the warp moves the camera picture:
+// output column q shows the ramp at 2q + 10. A map measured after it moves
+// the warped picture: 2 (q + 10).
+TEST(CorrectionChain, TheGridMapRunsInThePictureSpaceItWasMeasuredIn) {
     cv::Mat ramp(100, 200, CV_8UC3);
     for (int x = 0; x < ramp.cols; ++x) ramp.col(x).setTo(cv::Scalar::all(x));
-    TempDir dir;
-    SpatialCalibration spatial(dir.path());
-    shift_map(spatial, ramp.size(), 10.0f);
-    Corrections corrections;
-    corrections.adjustment = {-100, 1.0};  // |v - 100|
-    corrections.spatial = &spatial;
-    corrections.perspective = half_width_warp(ramp.size());
+    for (const bool after_warp : {false, true}) {
+        TempDir dir;
+        SpatialCalibration spatial(dir.path());
+        const PerspectiveWarp warp = half_width_warp(ramp.size());
+        shift_map(spatial, after_warp ? warp.size : ramp.size(), 10.0f);
+        spatial.measured_after_perspective = after_warp;
+        Corrections corrections;
+        corrections.adjustment = {-100, 1.0};  // |v - 100|
+        corrections.spatial = &spatial;
+        corrections.perspective = warp;
 
-    const cv::Mat result = correct_capture(ramp, corrections);
-    ASSERT_EQ(result.size(), cv::Size(100, 100));
-    for (const int q : {5, 20, 45, 80}) {
-        EXPECT_EQ(result.at<cv::Vec3b>(50, q)[0], std::abs(2 * q + 10 - 100)) << q;
+        const cv::Mat result = correct_capture(ramp, corrections);
+        ASSERT_EQ(result.size(), cv::Size(100, 100));
+        for (const int q : {5, 20, 44, 80}) {
+            const int seen = after_warp ? 2 * (q + 10) : 2 * q + 10;
+            EXPECT_EQ(result.at<cv::Vec3b>(50, q)[0], std::abs(seen - 100))
+                << "after warp " << after_warp << " column " << q;
+        }
+        // Nothing is black that the camera saw (one column is |100 - 100|).
+        EXPECT_GE(cv::countNonZero(result.colRange(0, 85).clone().reshape(1)), 85 * 100 * 3 - 300)
+            << after_warp;
+    }
+}
+
+// A map made for one picture size and applied to another would crop or pad
+// the capture; it is refused, naming both sizes.
+TEST(CorrectionChain, AMapOfAnotherSizeIsRefused) {
+    const cv::Mat frame = textured_frame({160, 120});
+    const PerspectiveWarp warp = half_width_warp(frame.size());
+    const struct {
+        bool after_warp;
+        cv::Size map_size;
+        cv::Size picture_size;
+    } cases[] = {{false, warp.size, frame.size()},
+                 {true, frame.size(), warp.size},
+                 {false, {161, 120}, frame.size()}};
+    for (const auto& c : cases) {
+        TempDir dir;
+        SpatialCalibration spatial(dir.path());
+        shift_map(spatial, c.map_size, 0.0f);
+        spatial.measured_after_perspective = c.after_warp;
+        Corrections corrections;
+        corrections.spatial = &spatial;
+        corrections.perspective = warp;
+        try {
+            correct_capture(frame, corrections);
+            ADD_FAILURE() << "no refusal for a map of " << c.map_size;
+        } catch (const SpatialMapMismatch& mismatch) {
+            EXPECT_EQ(mismatch.map_size, c.map_size);
+            EXPECT_EQ(mismatch.picture_size, c.picture_size);
+            EXPECT_NE(std::string(mismatch.what())
+                          .find(std::to_string(c.map_size.width) + " x " +
+                                std::to_string(c.map_size.height)),
+                      std::string::npos)
+                << mismatch.what();
+        }
     }
 }
 
