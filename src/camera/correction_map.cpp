@@ -237,7 +237,7 @@ int coarse_step(double ideal_spacing) {
     return std::max(20, static_cast<int>(half));
 }
 
-CorrectionMaps create_correction_map(const cv::Mat& image, const std::vector<cv::Point>& points,
+CorrectionMaps create_correction_map(const cv::Mat& image, const std::vector<cv::Point2f>& points,
                                      double grid_spacing_inches, double pixels_per_inch) {
     const int width = image.cols, height = image.rows;
     const double q = grid_spacing_inches * pixels_per_inch;
@@ -250,10 +250,7 @@ CorrectionMaps create_correction_map(const cv::Mat& image, const std::vector<cv:
     if (points.size() < 4) return failure("ERROR: Need at least 4 points for correction");
     if (width <= 0 || height <= 0) return failure("ERROR: The grid image is empty");
 
-    std::vector<cv::Point2f> detected;
-    detected.reserve(points.size());
-    for (const cv::Point& p : points)
-        detected.emplace_back(static_cast<float>(p.x), static_cast<float>(p.y));
+    const std::vector<cv::Point2f>& detected = points;
     float min_x = detected[0].x, min_y = detected[0].y, max_x = min_x, max_y = min_y;
     for (const cv::Point2f& p : detected) {
         min_x = std::min(min_x, p.x);

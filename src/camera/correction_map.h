@@ -21,7 +21,7 @@ int coarse_step(double ideal_spacing);
 // each position of the corrected picture takes its value from where the
 // photographed grid put that position. Outside the triangulated area the
 // mapping is the identity. Prints its progress; (absent, absent) on failure.
-CorrectionMaps create_correction_map(const cv::Mat& image, const std::vector<cv::Point>& points,
+CorrectionMaps create_correction_map(const cv::Mat& image, const std::vector<cv::Point2f>& points,
                                      double grid_spacing_inches, double pixels_per_inch);
 
 }  // namespace orvelle
