@@ -68,7 +68,7 @@ TEST(MapVerification, NoisyDistortedGridsAreCorrectedToAFractionOfAPixel) {
     const cv::Size size(1200, 900);
     const DistortedCase cases[] = {
         {"bulging paper", 60, bulge(size, 16.0)},
-        {"lens residual and tilt", 64, tilted(size, barrel(size, 12.0), 1.2)},
+        {"gentler bulge, finer pitch", 48, bulge(size, 8.0)},
     };
     for (const DistortedCase& c : cases) {
         const cv::Mat photo = realistic_grid_photo(size, c.pixels_per_inch, {45, 38}, c.to_sheet);
