@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -69,26 +70,64 @@ class CellIndex {
     std::unordered_map<std::uint64_t, std::vector<std::size_t>> cells_;
 };
 
-// For each ideal point in order, the nearest detected point (the first of
-// equally near ones) when it lies closer than half a spacing.
-std::vector<PointPair> match_points(const std::vector<cv::Point2f>& detected,
-                                    const std::vector<cv::Point2f>& ideal, double spacing) {
-    const double radius = 0.5 * spacing;
-    const CellIndex index(detected, radius);
+// Gives each detected crossing its row and column by stepping from one
+// crossing to the next along the grid's lines, starting in the middle, so a
+// turned or bent grid keeps its rows apart. Each crossing is paired with its
+// place on the perfect grid, whose top-left node lies at `top_left`.
+std::vector<PointPair> pair_by_grid_steps(const std::vector<cv::Point2f>& detected, double spacing,
+                                          cv::Point2d top_left) {
+    const double reach = 0.3 * spacing;
+    const CellIndex index(detected, reach);
+    cv::Point2d centre;
+    for (const cv::Point2f& p : detected) centre += cv::Point2d(p);
+    centre /= static_cast<double>(detected.size());
+    std::size_t seed = 0;
+    for (std::size_t i = 1; i < detected.size(); ++i) {
+        if (cv::norm(cv::Point2d(detected[i]) - centre) <
+            cv::norm(cv::Point2d(detected[seed]) - centre))
+            seed = i;
+    }
+    std::vector<std::optional<cv::Point>> place(detected.size());
+    std::unordered_map<std::uint64_t, std::size_t> taken;
+    const auto key = [](cv::Point at) {
+        return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(at.x)) << 32) |
+               static_cast<std::uint32_t>(at.y);
+    };
+    place[seed] = cv::Point(0, 0);
+    taken.emplace(key({0, 0}), seed);
+    std::vector<std::size_t> queue{seed};
+    const cv::Point steps[] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+    for (std::size_t next = 0; next < queue.size(); ++next) {
+        const std::size_t from = queue[next];
+        for (const cv::Point step : steps) {
+            const cv::Point at = *place[from] + step;
+            if (taken.count(key(at))) continue;
+            const cv::Point2d expected = cv::Point2d(detected[from]) + cv::Point2d(step) * spacing;
+            double best = reach;
+            std::optional<std::size_t> found;
+            index.visit_near(expected.x, expected.y, [&](std::size_t i) {
+                const double distance = cv::norm(cv::Point2d(detected[i]) - expected);
+                if (!place[i] && distance < best) {
+                    best = distance;
+                    found = i;
+                }
+            });
+            if (!found) continue;
+            place[*found] = at;
+            taken.emplace(key(at), *found);
+            queue.push_back(*found);
+        }
+    }
+    cv::Point first(INT_MAX, INT_MAX);
+    for (const auto& at : place) {
+        if (at) first = cv::Point(std::min(first.x, at->x), std::min(first.y, at->y));
+    }
     std::vector<PointPair> pairs;
-    for (const cv::Point2f& target : ideal) {
-        double best = std::numeric_limits<double>::infinity();
-        std::size_t best_index = 0;
-        index.visit_near(target.x, target.y, [&](std::size_t i) {
-            const double dx = static_cast<double>(detected[i].x) - target.x;
-            const double dy = static_cast<double>(detected[i].y) - target.y;
-            const double distance = std::sqrt(dx * dx + dy * dy);
-            if (distance < best || (distance == best && i < best_index)) {
-                best = distance;
-                best_index = i;
-            }
-        });
-        if (best < radius) pairs.push_back({detected[best_index], target});
+    for (std::size_t i = 0; i < detected.size(); ++i) {
+        if (!place[i]) continue;
+        const cv::Point2d ideal = top_left + cv::Point2d(*place[i] - first) * spacing;
+        pairs.push_back(
+            {detected[i], cv::Point2f(static_cast<float>(ideal.x), static_cast<float>(ideal.y))});
     }
     return pairs;
 }
@@ -237,7 +276,7 @@ int coarse_step(double ideal_spacing) {
     return std::max(20, static_cast<int>(half));
 }
 
-CorrectionMaps create_correction_map(const cv::Mat& image, const std::vector<cv::Point>& points,
+CorrectionMaps create_correction_map(const cv::Mat& image, const std::vector<cv::Point2f>& points,
                                      double grid_spacing_inches, double pixels_per_inch) {
     const int width = image.cols, height = image.rows;
     const double q = grid_spacing_inches * pixels_per_inch;
@@ -250,10 +289,7 @@ CorrectionMaps create_correction_map(const cv::Mat& image, const std::vector<cv:
     if (points.size() < 4) return failure("ERROR: Need at least 4 points for correction");
     if (width <= 0 || height <= 0) return failure("ERROR: The grid image is empty");
 
-    std::vector<cv::Point2f> detected;
-    detected.reserve(points.size());
-    for (const cv::Point& p : points)
-        detected.emplace_back(static_cast<float>(p.x), static_cast<float>(p.y));
+    const std::vector<cv::Point2f>& detected = points;
     float min_x = detected[0].x, min_y = detected[0].y, max_x = min_x, max_y = min_y;
     for (const cv::Point2f& p : detected) {
         min_x = std::min(min_x, p.x);
@@ -274,15 +310,7 @@ CorrectionMaps create_correction_map(const cv::Mat& image, const std::vector<cv:
     const int columns = static_cast<int>(column_count), rows = static_cast<int>(row_count);
     print_line("Estimated grid: " + std::to_string(columns) + " × " + std::to_string(rows));
 
-    std::vector<cv::Point2f> ideal;
-    ideal.reserve(static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows));
-    for (int r = 0; r < rows; ++r) {
-        for (int c = 0; c < columns; ++c) {
-            ideal.emplace_back(static_cast<float>(min_x + c * q),
-                               static_cast<float>(min_y + r * q));
-        }
-    }
-    const std::vector<PointPair> pairs = match_points(detected, ideal, q);
+    const std::vector<PointPair> pairs = pair_by_grid_steps(detected, q, {min_x, min_y});
     if (pairs.size() < 4)
         return failure("ERROR: Only " + std::to_string(pairs.size()) + " matched points (need 4+)");
     print_line("Matched " + std::to_string(pairs.size()) + " point pairs");

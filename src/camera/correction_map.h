@@ -15,13 +15,14 @@ using CorrectionMaps = std::pair<std::optional<cv::Mat>, std::optional<cv::Mat>>
 // exactly before it is interpolated: half the ideal spacing, at least 20.
 int coarse_step(double ideal_spacing);
 
-// Pairs the detected crossings with a perfect grid of `grid_spacing_inches`
-// at `pixels_per_inch`, anchored at the crossings' top-left, and builds a
+// Pairs the detected crossings, by their row and column found along the
+// grid's lines, with a perfect grid of `grid_spacing_inches` at
+// `pixels_per_inch`, anchored at the crossings' top-left, and builds a
 // piecewise-affine mapping over a Delaunay triangulation of the perfect grid:
 // each position of the corrected picture takes its value from where the
 // photographed grid put that position. Outside the triangulated area the
 // mapping is the identity. Prints its progress; (absent, absent) on failure.
-CorrectionMaps create_correction_map(const cv::Mat& image, const std::vector<cv::Point>& points,
+CorrectionMaps create_correction_map(const cv::Mat& image, const std::vector<cv::Point2f>& points,
                                      double grid_spacing_inches, double pixels_per_inch);
 
 }  // namespace orvelle

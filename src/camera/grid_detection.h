@@ -17,11 +17,13 @@ std::optional<cv::Point> line_crossing(const cv::Vec4i& first, const cv::Vec4i& 
 std::vector<cv::Point> remove_near_duplicates(const std::vector<cv::Point>& points,
                                               double threshold);
 
-// Crossings of the printed grid's lines in a photograph, with the expected
-// spacing in pixels (which sets the shortest line segment taken). nullopt
-// when no line or no crossing is found. Throws std::invalid_argument for a
-// spacing that is not a positive number.
-std::optional<std::vector<cv::Point>> detect_grid_intersections(const cv::Mat& image,
-                                                                double expected_spacing);
+// Crossings of the printed grid's lines in a photograph, to a fraction of a
+// pixel, with the expected spacing in pixels. Each crossing is where the
+// traced centres of its horizontal and vertical line meet, and only crossings
+// with a neighbour one spacing away are kept, so noise, specks and a grid of
+// another pitch give nothing. nullopt when no crossing is found. Throws
+// std::invalid_argument for a spacing that is not a positive number.
+std::optional<std::vector<cv::Point2f>> detect_grid_intersections(const cv::Mat& image,
+                                                                  double expected_spacing);
 
 }  // namespace orvelle

@@ -151,13 +151,13 @@ bool SpatialCalibration::generate_grid_pdf(const fs::path& filename, double widt
     return true;
 }
 
-std::optional<std::vector<cv::Point>> SpatialCalibration::detect_grid_intersections(
+std::optional<std::vector<cv::Point2f>> SpatialCalibration::detect_grid_intersections(
     const cv::Mat& image, double expected_spacing) const {
     return orvelle::detect_grid_intersections(image, expected_spacing);
 }
 
 CorrectionMaps SpatialCalibration::create_correction_map(const cv::Mat& image,
-                                                         const std::vector<cv::Point>& points,
+                                                         const std::vector<cv::Point2f>& points,
                                                          double grid_spacing,
                                                          double pixels_per_inch) const {
     return orvelle::create_correction_map(image, points, grid_spacing, pixels_per_inch);

@@ -29,10 +29,11 @@ class SpatialCalibration {
     cv::Mat apply_correction(const cv::Mat& image) const;
     bool generate_grid_pdf(const std::filesystem::path& filename, double width_inches,
                            double height_inches, double spacing_inches = 1.0) const;
-    std::optional<std::vector<cv::Point>> detect_grid_intersections(const cv::Mat& image,
-                                                                    double expected_spacing) const;
+    std::optional<std::vector<cv::Point2f>> detect_grid_intersections(
+        const cv::Mat& image, double expected_spacing) const;
     // Leaves the engine's own maps untouched; the caller stores the result.
-    CorrectionMaps create_correction_map(const cv::Mat& image, const std::vector<cv::Point>& points,
+    CorrectionMaps create_correction_map(const cv::Mat& image,
+                                         const std::vector<cv::Point2f>& points,
                                          double grid_spacing_inches, double pixels_per_inch) const;
     void clear_calibration();
 

@@ -16,6 +16,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "camera/map_verification.h"
 #include "camera/spatial_calibration.h"
 #include "gui/qt_image.h"
 #include "gui/widget_style.h"
@@ -156,7 +157,7 @@ void SpatialWizardWindow::process_calibration() {
     show_status("Detecting grid intersections...");
     std::size_t found = 0;
     try {
-        const std::optional<std::vector<cv::Point>> points =
+        const std::optional<std::vector<cv::Point2f>> points =
             engine_.detect_grid_intersections(grid_image_, expected_spacing);
         found = points ? points->size() : 0;
         if (found < 4) {
@@ -172,16 +173,34 @@ void SpatialWizardWindow::process_calibration() {
         engine_.grid_spacing_inches = spacing;
         auto [map_x, map_y] =
             engine_.create_correction_map(grid_image_, *points, spacing, pixels_per_inch_);
+        if (!map_x) {
+            engine_.map_x.reset();
+            engine_.map_y.reset();
+            fail("Failed", "Could not create correction map");
+            return;
+        }
+        // A map that does not straighten its own grid photograph would spoil
+        // every later capture; the tables in force stay as they are.
+        const MapVerification check =
+            verify_correction_map(grid_image_, *map_x, *map_y, spacing, pixels_per_inch_);
+        if (!check.accepted) {
+            fail("Correction Refused",
+                 QString("The correction map does not straighten the grid, so it was not "
+                         "saved.\n\nResidual before: %1 px RMS\nResidual after: %2 px RMS\n\n"
+                         "A map is kept only when it lowers the residual to under %3 px RMS.\n\n"
+                         "Suggestions:\n• Check grid spacing matches setting\n"
+                         "• Make sure the grid lies flat and is in focus")
+                     .arg(QString::fromStdString(format_fixed(check.residual_before, 2)))
+                     .arg(QString::fromStdString(format_fixed(check.residual_after, 2)))
+                     .arg(QString::fromStdString(format_shortest(kMaxCorrectedResidual))));
+            return;
+        }
         engine_.map_x = std::move(map_x);
         engine_.map_y = std::move(map_y);
         engine_.measured_after_perspective = after_perspective_;
     } catch (const std::exception& error) {
         fail("Failed", QString("Could not create correction map\n\n%1")
                            .arg(QString::fromLocal8Bit(error.what())));
-        return;
-    }
-    if (!engine_.map_x) {
-        fail("Failed", "Could not create correction map");
         return;
     }
     if (!engine_.save_calibration()) {

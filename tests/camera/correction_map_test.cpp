@@ -19,8 +19,8 @@ namespace orvelle::testing {
 namespace {
 
 // Crossings of a straight grid, as integer points.
-std::vector<cv::Point> lattice(cv::Point origin, int spacing, int columns, int rows) {
-    std::vector<cv::Point> points;
+std::vector<cv::Point2f> lattice(cv::Point origin, int spacing, int columns, int rows) {
+    std::vector<cv::Point2f> points;
     for (int r = 0; r < rows; ++r) {
         for (int c = 0; c < columns; ++c)
             points.emplace_back(origin.x + c * spacing, origin.y + r * spacing);
@@ -44,8 +44,8 @@ TEST(CoarseStep, HalfTheSpacingButAtLeastTwenty) {
 TEST(CorrectionMap, PrintsEveryStepAndKeepsTheOutsideUnmoved) {
     const cv::Mat image(300, 400, CV_8UC3);
     // A 4 x 4 patch of crossings in the middle, one of them 6 pixels off.
-    std::vector<cv::Point> points = lattice({160, 100}, 40, 4, 4);
-    points[5] += cv::Point(6, -4);
+    std::vector<cv::Point2f> points = lattice({160, 100}, 40, 4, 4);
+    points[5] += cv::Point2f(6, -4);
     CorrectionMaps maps;
     std::vector<std::string> printed;
     {
@@ -96,7 +96,7 @@ TEST(CorrectionMap, FailuresGiveNoTables) {
     const cv::Mat image(300, 400, CV_8UC3);
     struct Case {
         const char* what;
-        std::vector<cv::Point> points;
+        std::vector<cv::Point2f> points;
         double spacing_inches;
         std::string error;
     };

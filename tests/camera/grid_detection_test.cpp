@@ -91,13 +91,13 @@ TEST(GridDetection, FindsEveryCrossingOfAStraightGrid) {
         for (double x = origin.x; x < size.width; x += spacing) {
             ++total;
             bool found = false;
-            for (const cv::Point& p : *points) found |= std::hypot(p.x - x, p.y - y) <= kNear;
+            for (const cv::Point2f& p : *points) found |= std::hypot(p.x - x, p.y - y) <= kNear;
             missing += !found;
         }
     }
     EXPECT_EQ(missing, 0) << "of " << total;
     // Nothing beyond the crossings themselves.
-    for (const cv::Point& p : *points) {
+    for (const cv::Point2f& p : *points) {
         const double fx = std::remainder(p.x - origin.x, spacing),
                      fy = std::remainder(p.y - origin.y, spacing);
         EXPECT_LE(std::hypot(fx, fy), kNear) << p;
@@ -129,6 +129,86 @@ TEST(GridDetection, RefusesASpacingThatIsNotAPositiveNumber) {
     const cv::Mat photo = grid_photo({300, 200}, 50, {20, 20}, undistorted);
     for (const double bad : {0.0, -60.0, std::nan(""), std::numeric_limits<double>::infinity()}) {
         EXPECT_THROW(detect_grid_intersections(photo, bad), std::invalid_argument) << bad;
+    }
+}
+
+struct NoisyGridCase {
+    const char* what;
+    double spacing;
+    int thickness;
+    ToSheet to_sheet;
+};
+
+// Photographs as the camera gives them: sensor noise, blur, a lens residual,
+// a slight tilt, lines thin and thick. Every crossing is found, to a fraction
+// of a pixel, and nothing else is.
+TEST(GridDetection, FindsEveryCrossingOfNoisyPhotographsToAFractionOfAPixel) {
+    const cv::Size size(960, 720);
+    const NoisyGridCase cases[] = {
+        {"straight", 60, 3, undistorted},
+        {"bulging paper", 60, 3, bulge(size, 14.0)},
+        {"lens residual and tilt", 55, 3, tilted(size, barrel(size, 9.0), 1.5)},
+        {"thick lines", 72, 7, tilted(size, bulge(size, 10.0), -1.0)},
+        {"thin lines, fine pitch", 40, 2, barrel(size, 6.0)},
+    };
+    for (const NoisyGridCase& c : cases) {
+        const cv::Point2d origin(37, 29);
+        const cv::Mat photo =
+            realistic_grid_photo(size, c.spacing, origin, c.to_sheet, c.thickness);
+        const auto points = detect_grid_intersections(photo, c.spacing);
+        ASSERT_TRUE(points.has_value()) << c.what;
+        const std::vector<cv::Point2d> truth =
+            photographed_crossings(size, c.spacing, origin, c.to_sheet, 0.5 * c.spacing);
+        ASSERT_GT(truth.size(), 100u) << c.what;
+
+        // Every crossing well inside the picture is found, close to where it is.
+        double sum = 0;
+        int missing = 0;
+        for (const cv::Point2d& t : truth) {
+            double best = 1e9;
+            for (const cv::Point2f& p : *points)
+                best = std::min(best, cv::norm(cv::Point2d(p) - t));
+            if (best > 1.0) {
+                ++missing;
+            } else {
+                sum += best * best;
+            }
+        }
+        EXPECT_EQ(missing, 0) << c.what << " of " << truth.size();
+        const double rms = std::sqrt(sum / static_cast<double>(truth.size() - missing));
+        EXPECT_LT(rms, 0.2) << c.what;
+
+        // Nothing but crossings, and each only once.
+        const std::vector<cv::Point2d> all =
+            photographed_crossings(size, c.spacing, origin, c.to_sheet, -c.spacing);
+        for (const cv::Point2f& p : *points) {
+            double best = 1e9;
+            for (const cv::Point2d& t : all) best = std::min(best, cv::norm(cv::Point2d(p) - t));
+            EXPECT_LT(best, 1.5) << c.what << " " << p;
+        }
+        for (std::size_t i = 0; i < points->size(); ++i) {
+            for (std::size_t j = i + 1; j < points->size(); ++j) {
+                ASSERT_GT(cv::norm((*points)[i] - (*points)[j]), 0.5 * c.spacing) << c.what;
+            }
+        }
+    }
+}
+
+TEST(GridDetection, NoiseOrAGridOfAnotherPitchGivesNothing) {
+    const cv::Size size(800, 600);
+    PhotoLook look;
+    look.noise_sigma = 4;
+    // Paper with a few specks and no grid.
+    cv::Mat specks = realistic_grid_photo(size, 5000, {-100, -100}, undistorted, 3, look);
+    for (int k = 0; k < 12; ++k)
+        cv::circle(specks, {60 + 61 * k, 50 + 41 * k}, 3, cv::Scalar::all(50), cv::FILLED);
+    EXPECT_FALSE(detect_grid_intersections(specks, 60)) << "specks";
+    // A grid twice or one and a half times as wide as entered.
+    for (const double factor : {2.0, 1.5}) {
+        const cv::Mat wide =
+            realistic_grid_photo(size, 60 * factor, {31, 27}, bulge(size, 8.0), 3, look);
+        const auto points = detect_grid_intersections(wide, 60);
+        EXPECT_LT(points ? points->size() : 0u, 4u) << factor;
     }
 }
 

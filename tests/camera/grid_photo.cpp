@@ -58,3 +58,50 @@ ToSheet bulge(cv::Size size, double amplitude) {
 }
 
 }  // namespace orvelle::testing
+
+namespace orvelle::testing {
+
+cv::Mat realistic_grid_photo(cv::Size size, double spacing, cv::Point2d origin,
+                             const ToSheet& to_sheet, int thickness, const PhotoLook& look) {
+    cv::Mat photo = grid_photo(size, spacing, origin, to_sheet, thickness);
+    cv::Mat levels;
+    photo.convertTo(levels, CV_32F, (look.paper - look.ink) / 255.0, look.ink);
+    if (look.blur_sigma > 0) cv::GaussianBlur(levels, levels, cv::Size(), look.blur_sigma);
+    cv::Mat noise(levels.size(), levels.type());
+    cv::RNG random(look.seed);
+    random.fill(noise, cv::RNG::NORMAL, 0.0, look.noise_sigma);
+    levels += noise;
+    levels.convertTo(photo, CV_8U);
+    return photo;
+}
+
+std::vector<cv::Point2d> photographed_crossings(cv::Size size, double spacing, cv::Point2d origin,
+                                                const ToSheet& to_sheet, double margin) {
+    std::vector<cv::Point2d> crossings;
+    // The sheet's lines lie on whole pixels, as grid_photo draws them.
+    const double reach = 64;
+    for (double y = origin.y; y < size.height + reach; y += spacing) {
+        for (double x = origin.x; x < size.width + reach; x += spacing) {
+            const cv::Point2d on_sheet(std::lround(x), std::lround(y));
+            // Undo the smooth distortion by fixed-point steps.
+            cv::Point2d pixel = on_sheet;
+            for (int i = 0; i < 50; ++i) pixel += on_sheet - to_sheet(pixel);
+            if (pixel.x >= margin && pixel.y >= margin && pixel.x <= size.width - 1 - margin &&
+                pixel.y <= size.height - 1 - margin) {
+                crossings.push_back(pixel);
+            }
+        }
+    }
+    return crossings;
+}
+
+ToSheet tilted(cv::Size size, const ToSheet& to_sheet, double degrees) {
+    const cv::Point2d centre(size.width / 2.0, size.height / 2.0);
+    const double c = std::cos(degrees * CV_PI / 180), s = std::sin(degrees * CV_PI / 180);
+    return [centre, c, s, to_sheet](const cv::Point2d& p) {
+        const cv::Point2d d = p - centre;
+        return to_sheet(centre + cv::Point2d(c * d.x - s * d.y, s * d.x + c * d.y));
+    };
+}
+
+}  // namespace orvelle::testing

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <opencv2/core.hpp>
+#include <vector>
 
 namespace orvelle::testing {
 
@@ -23,5 +24,31 @@ ToSheet barrel(cv::Size size, double corner_shift);
 // A smooth bulge, largest in the middle (`amplitude` pixels) and nothing at
 // the borders, as paper that does not lie flat.
 ToSheet bulge(cv::Size size, double amplitude);
+
+}  // namespace orvelle::testing
+
+namespace orvelle::testing {
+
+// How a camera sees the sheet on the backlit board.
+struct PhotoLook {
+    int paper = 225;           // grey level of the lit paper
+    int ink = 40;              // grey level of the printed lines
+    double blur_sigma = 0.8;   // pixels
+    double noise_sigma = 2.5;  // grey levels
+    unsigned seed = 1;
+};
+
+// grid_photo with the paper and ink levels, blur and sensor noise of `look`.
+cv::Mat realistic_grid_photo(cv::Size size, double spacing, cv::Point2d origin,
+                             const ToSheet& to_sheet, int thickness = 3,
+                             const PhotoLook& look = {});
+
+// Where the crossings of that grid show in the photograph (those inside it
+// by at least `margin` pixels).
+std::vector<cv::Point2d> photographed_crossings(cv::Size size, double spacing, cv::Point2d origin,
+                                                const ToSheet& to_sheet, double margin);
+
+// `to_sheet` after turning the camera by `degrees` about the picture centre.
+ToSheet tilted(cv::Size size, const ToSheet& to_sheet, double degrees);
 
 }  // namespace orvelle::testing

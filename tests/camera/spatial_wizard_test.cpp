@@ -39,10 +39,12 @@ class PaintedTexts final : public QObject {
 
 class SpatialWizardTest : public AppFixture {
   protected:
-    // A one-inch grid photographed at 50 pixels per inch.
+    // A one-inch grid photographed at 50 pixels per inch, on paper that does
+    // not lie quite flat.
     std::string write_grid_photo(const std::string& name = "grid.png") {
         const fs::path path = home.path() / name;
-        cv::imwrite(path.string(), grid_photo({800, 600}, 50, {30, 25}, undistorted, 2));
+        cv::imwrite(path.string(),
+                    realistic_grid_photo({800, 600}, 50, {30, 25}, bulge({800, 600}, 10.0), 3));
         return path.string();
     }
     std::string write_picture(const cv::Mat& picture, const std::string& name) {

@@ -1,0 +1,71 @@
+#include "camera/map_verification.h"
+
+#include <cmath>
+#include <opencv2/imgproc.hpp>
+#include <optional>
+
+#include "camera/grid_detection.h"
+
+namespace orvelle {
+
+namespace {
+
+// Offset of a coordinate from the nearest grid line at `origin` + k * spacing.
+double off_grid(double value, double origin, double spacing) {
+    return std::remainder(value - origin, spacing);
+}
+
+std::vector<cv::Point2f> crossings_in(const cv::Mat& picture, double spacing) {
+    std::optional<std::vector<cv::Point2f>> found = detect_grid_intersections(picture, spacing);
+    return found ? std::move(*found) : std::vector<cv::Point2f>{};
+}
+
+}  // namespace
+
+double grid_residual(const std::vector<cv::Point2f>& crossings, double spacing) {
+    if (crossings.empty() || !(spacing > 0)) return 0;
+    // The grid's placement, by averaging the offsets from a first guess; the
+    // offsets wrap at half a spacing, so a few rounds settle it.
+    cv::Point2d origin(crossings.front().x, crossings.front().y);
+    for (int round = 0; round < 3; ++round) {
+        cv::Point2d mean;
+        for (const cv::Point2f& p : crossings) {
+            mean.x += off_grid(p.x, origin.x, spacing);
+            mean.y += off_grid(p.y, origin.y, spacing);
+        }
+        origin += mean / static_cast<double>(crossings.size());
+    }
+    double sum = 0;
+    for (const cv::Point2f& p : crossings) {
+        const double dx = off_grid(p.x, origin.x, spacing), dy = off_grid(p.y, origin.y, spacing);
+        sum += dx * dx + dy * dy;
+    }
+    return std::sqrt(sum / static_cast<double>(crossings.size()));
+}
+
+MapVerification verify_correction_map(const cv::Mat& photo, const cv::Mat& map_x,
+                                      const cv::Mat& map_y, double grid_spacing_inches,
+                                      double pixels_per_inch) {
+    const double spacing = grid_spacing_inches * pixels_per_inch;
+    MapVerification result;
+    if (!(spacing > 0) || !std::isfinite(spacing) || photo.empty() || map_x.empty() ||
+        map_x.size() != map_y.size()) {
+        return result;
+    }
+    cv::Mat corrected;
+    cv::remap(photo, corrected, map_x, map_y, cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar());
+    const std::vector<cv::Point2f> before = crossings_in(photo, spacing);
+    const std::vector<cv::Point2f> after = crossings_in(corrected, spacing);
+    result.crossings_before = before.size();
+    result.crossings_after = after.size();
+    result.residual_before = grid_residual(before, spacing);
+    result.residual_after = grid_residual(after, spacing);
+    // A map that wipes out most of the grid would otherwise look perfect on
+    // the few crossings left.
+    const bool grid_kept = after.size() >= 4 && 2 * after.size() >= before.size();
+    result.accepted = grid_kept && result.residual_after < result.residual_before &&
+                      result.residual_after < kMaxCorrectedResidual;
+    return result;
+}
+
+}  // namespace orvelle

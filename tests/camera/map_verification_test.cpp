@@ -1,0 +1,139 @@
+#include "camera/map_verification.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <opencv2/imgproc.hpp>
+
+#include "camera/correction_map.h"
+#include "camera/grid_detection.h"
+#include "fakes/temp_home.h"
+#include "grid_photo.h"
+
+namespace orvelle::testing {
+namespace {
+
+std::vector<cv::Point2f> lattice(cv::Point2d origin, double spacing, int columns, int rows) {
+    std::vector<cv::Point2f> points;
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < columns; ++c)
+            points.emplace_back(static_cast<float>(origin.x + c * spacing),
+                                static_cast<float>(origin.y + r * spacing));
+    }
+    return points;
+}
+
+TEST(GridResidual, DistanceFromTheBestPlacedPerfectGrid) {
+    // Placement does not count, also where it wraps at half a spacing.
+    for (const cv::Point2d origin : {cv::Point2d(7.3, -2.1), cv::Point2d(29.9, 30.1)}) {
+        EXPECT_NEAR(grid_residual(lattice(origin, 60, 8, 6), 60), 0.0, 1e-4) << origin;
+    }
+    // Every other crossing 0.4 px right, the rest 0.4 px left: 0.4 px RMS.
+    std::vector<cv::Point2f> shaken = lattice({10, 10}, 50, 6, 6);
+    for (std::size_t i = 0; i < shaken.size(); ++i) shaken[i].x += (i % 2 ? 0.4f : -0.4f);
+    EXPECT_NEAR(grid_residual(shaken, 50), 0.4, 1e-4);
+    // A grid wider than the one measured against lies off it.
+    EXPECT_GT(grid_residual(lattice({10, 10}, 52, 10, 10), 50), 3.0);
+    EXPECT_EQ(grid_residual({}, 50), 0.0);
+}
+
+struct Built {
+    bool detected = false;
+    CorrectionMaps maps;
+    MapVerification check;
+};
+
+// The wizard's steps: detect, build, verify.
+Built calibrate(const cv::Mat& photo, double spacing_inches, double pixels_per_inch) {
+    StdoutCapture quiet;
+    Built built;
+    const auto points = detect_grid_intersections(photo, spacing_inches * pixels_per_inch);
+    built.detected = points && points->size() >= 4;
+    if (!built.detected) return built;
+    built.maps = create_correction_map(photo, *points, spacing_inches, pixels_per_inch);
+    if (built.maps.first) {
+        built.check = verify_correction_map(photo, *built.maps.first, *built.maps.second,
+                                            spacing_inches, pixels_per_inch);
+    }
+    return built;
+}
+
+struct DistortedCase {
+    const char* what;
+    double pixels_per_inch;
+    ToSheet to_sheet;
+};
+
+TEST(MapVerification, NoisyDistortedGridsAreCorrectedToAFractionOfAPixel) {
+    const cv::Size size(1200, 900);
+    const DistortedCase cases[] = {
+        {"bulging paper", 60, bulge(size, 16.0)},
+        {"gentler bulge, finer pitch", 48, bulge(size, 8.0)},
+    };
+    for (const DistortedCase& c : cases) {
+        const cv::Mat photo = realistic_grid_photo(size, c.pixels_per_inch, {45, 38}, c.to_sheet);
+        const Built built = calibrate(photo, 1.0, c.pixels_per_inch);
+        ASSERT_TRUE(built.detected && built.maps.first) << c.what;
+        EXPECT_TRUE(built.check.accepted) << c.what;
+        EXPECT_GT(built.check.residual_before, 1.0) << c.what;
+        EXPECT_LT(built.check.residual_after, 0.3) << c.what;
+        EXPECT_GE(built.check.crossings_after, built.check.crossings_before * 9 / 10) << c.what;
+    }
+}
+
+TEST(MapVerification, AMapThatAddsDistortionIsRefusedWithBothResiduals) {
+    const cv::Size size(900, 700);
+    const cv::Mat photo = realistic_grid_photo(size, 60, {40, 33}, barrel(size, 4.0));
+    // Tables that bend the picture instead of straightening it.
+    cv::Mat map_x(size, CV_32F), map_y(size, CV_32F);
+    for (int y = 0; y < size.height; ++y) {
+        for (int x = 0; x < size.width; ++x) {
+            map_x.at<float>(y, x) = static_cast<float>(x + 3.0 * std::sin(y / 40.0));
+            map_y.at<float>(y, x) = static_cast<float>(y + 2.0 * std::cos(x / 55.0));
+        }
+    }
+    const MapVerification check = verify_correction_map(photo, map_x, map_y, 1.0, 60);
+    EXPECT_FALSE(check.accepted);
+    EXPECT_GT(check.residual_after, check.residual_before);
+    EXPECT_GT(check.residual_after, 1.0);
+    EXPECT_GT(check.crossings_before, 100u);
+}
+
+TEST(MapVerification, AMapThatLosesTheGridIsRefused) {
+    const cv::Size size(900, 700);
+    const cv::Mat photo = realistic_grid_photo(size, 60, {40, 33}, bulge(size, 10.0));
+    // Everything taken from one corner: hardly any grid left to measure.
+    cv::Mat map_x(size, CV_32F), map_y(size, CV_32F);
+    for (int y = 0; y < size.height; ++y) {
+        for (int x = 0; x < size.width; ++x) {
+            map_x.at<float>(y, x) = static_cast<float>(x < 150 && y < 150 ? x : -10);
+            map_y.at<float>(y, x) = static_cast<float>(x < 150 && y < 150 ? y : -10);
+        }
+    }
+    const MapVerification check = verify_correction_map(photo, map_x, map_y, 1.0, 60);
+    EXPECT_FALSE(check.accepted);
+    EXPECT_LT(check.crossings_after * 2, check.crossings_before);
+}
+
+TEST(MapVerification, NoGridOrAGridOfAnotherPitchIsRefused) {
+    const cv::Size size(1000, 750);
+    const double ppi = 60;
+    struct Case {
+        const char* what;
+        double printed_pitch;  // pixels
+    };
+    const Case cases[] = {{"no grid", 5000},
+                          {"twice the pitch", 120},
+                          {"half the pitch", 30},
+                          {"two thirds of the pitch", 40}};
+    for (const Case& c : cases) {
+        const cv::Mat photo = realistic_grid_photo(size, c.printed_pitch, {41, 36}, bulge(size, 9));
+        const Built built = calibrate(photo, 1.0, ppi);
+        const bool refused = !built.detected || !built.maps.first || !built.check.accepted;
+        EXPECT_TRUE(refused) << c.what << ": " << built.check.residual_before << " -> "
+                             << built.check.residual_after;
+    }
+}
+
+}  // namespace
+}  // namespace orvelle::testing
