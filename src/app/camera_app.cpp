@@ -12,6 +12,7 @@
 #include "platform/window_icon.h"
 #include "support/atomic_file.h"
 #include "support/diagnostics.h"
+#include "support/path_text.h"
 
 namespace orvelle {
 
@@ -35,7 +36,7 @@ CameraApp::CameraApp(QMainWindow* main_window, AppServices services)
     } catch (const std::exception& error) {
         prompts().show_error(root, "Working Folder Error",
                              QString("Could not create the working folder:\n%1\n\n%2")
-                                 .arg(QString::fromStdString(folders.config_dir.string()),
+                                 .arg(QString::fromStdString(utf8_of(folders.config_dir)),
                                       QString::fromLocal8Bit(error.what())));
         throw StartupError(error.what());
     }
@@ -95,18 +96,18 @@ void CameraApp::create_working_folders() {
         if (error) {
             prompts().show_error(root, "Working Folder Error",
                                  QString("Could not create the folder:\n%1\n\n%2")
-                                     .arg(QString::fromStdString(folder.string()),
+                                     .arg(QString::fromStdString(utf8_of(folder)),
                                           QString::fromStdString(error.message())));
-            throw StartupError("could not create " + folder.string());
+            throw StartupError("could not create " + utf8_of(folder));
         }
-        print_line("Created directory: " + folder.string());
+        print_line("Created directory: " + utf8_of(folder));
     }
-    base_dir = folders.base_dir.string();
-    output_dir = folders.output_dir.string();
-    calib_dir = folders.calib_dir.string();
-    processed_dir = folders.processed_dir.string();
-    dxf_dir = folders.dxf_dir.string();
-    config_dir = folders.config_dir.string();
+    base_dir = utf8_of(folders.base_dir);
+    output_dir = utf8_of(folders.output_dir);
+    calib_dir = utf8_of(folders.calib_dir);
+    processed_dir = utf8_of(folders.processed_dir);
+    dxf_dir = utf8_of(folders.dxf_dir);
+    config_dir = utf8_of(folders.config_dir);
 }
 
 }  // namespace orvelle

@@ -20,6 +20,7 @@
 #include "processing/measured_dimensions.h"
 #include "support/diagnostics.h"
 #include "support/number_format.h"
+#include "support/path_text.h"
 #include "support/text_case.h"
 
 namespace orvelle {
@@ -28,8 +29,8 @@ namespace {
 
 QString qs(const std::string& text) { return QString::fromStdString(text); }
 
-QString absolute_text(const std::string& path) {
-    return qs(std::filesystem::absolute(path).string());
+QString absolute_text(const std::filesystem::path& path) {
+    return qs(utf8_of(std::filesystem::absolute(path)));
 }
 
 std::string checkerboard_message(const std::string& filename, const std::string& path,
@@ -91,19 +92,18 @@ void CameraApp::generate_calibration_pattern(const std::string& paper_size,
         const bool perspective = pattern_type == "perspective";
         const std::string filename = perspective ? "perspective_calibration_pattern.pdf"
                                                  : "calibration_pattern_" + paper_size + ".pdf";
-        const std::filesystem::path file =
-            std::filesystem::absolute(std::filesystem::path(calib_dir) / filename);
+        const std::filesystem::path file = std::filesystem::absolute(folders.calib_dir / filename);
         if (perspective) {
             write_perspective_pattern(file);
         } else {
             write_checkerboard_pattern(file, paper_size);
         }
         const std::string message = perspective
-                                        ? perspective_message(filename, file.string())
-                                        : checkerboard_message(filename, file.string(), paper_size);
+                                        ? perspective_message(filename, utf8_of(file))
+                                        : checkerboard_message(filename, utf8_of(file), paper_size);
         prompts().show_info(root, "Pattern Generated", qs(message));
         if (prompts().ask_yes_no(root, "Open Folder?", "Open folder containing pattern?")) {
-            desktop().open_path(qs(file.parent_path().string()));
+            desktop().open_path(qs(utf8_of(file.parent_path())));
         }
     } catch (const std::exception& error) {
         prompts().show_error(root, "Error",
@@ -127,7 +127,7 @@ void CameraApp::start_calibration() {
     calibration_images.clear();
     if (mode_label) set_label(mode_label, "CALIBRATION MODE", "red");
     if (capture_btn) capture_btn->setText("📷 Capture Calibration Image");
-    if (save_path_label) save_path_label->setText(absolute_text(calib_dir));
+    if (save_path_label) save_path_label->setText(absolute_text(folders.calib_dir));
     if (counter_label) counter_label->setText("Calibration images: 0/10 minimum");
 }
 
@@ -155,7 +155,7 @@ void CameraApp::run_calibration() {
     calibration_mode = false;
     if (mode_label) set_label(mode_label, "Scan Mode", "blue");
     if (capture_btn) capture_btn->setText("📷 Capture Image");
-    if (save_path_label) save_path_label->setText(absolute_text(output_dir));
+    if (save_path_label) save_path_label->setText(absolute_text(folders.output_dir));
     update_counter();
     if (calib_status_label) set_label(calib_status_label, "Camera Cal: ✓ Calibrated", "green");
     prompts().show_info(root, "Success!", qs(result.message));

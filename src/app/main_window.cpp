@@ -25,6 +25,7 @@
 #include "app/camera_view.h"
 #include "gui/widget_style.h"
 #include "support/number_format.h"
+#include "support/path_text.h"
 
 namespace orvelle {
 
@@ -427,8 +428,8 @@ void add_information_box(CameraApp& app, PanelColumn& column) {
     app.counter_label = new QLabel("Images captured: 0");
     app.counter_label->setFont(arial(9));
     lines->addWidget(app.counter_label);
-    app.save_path_label =
-        new QLabel(QString::fromStdString(std::filesystem::absolute(app.output_dir).string()));
+    app.save_path_label = new QLabel(
+        QString::fromStdString(utf8_of(std::filesystem::absolute(app.folders.output_dir))));
     app.save_path_label->setFont(arial(8));
     app.save_path_label->setWordWrap(true);
     app.save_path_label->setFixedWidth(200);
