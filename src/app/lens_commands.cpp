@@ -77,7 +77,7 @@ void CameraApp::generate_calibration_pattern(const std::string& paper_size,
                                         : checkerboard_message(filename, file.string(), paper_size);
         prompts().show_info(root, "Pattern Generated", qs(message));
         if (prompts().ask_yes_no(root, "Open Folder?", "Open folder containing pattern?")) {
-            desktop().open_path(qs(file.parent_path().string()));
+            open_on_desktop(qs(file.parent_path().string()), "Error");
         }
     } catch (const std::exception& error) {
         prompts().show_error(root, "Error",
