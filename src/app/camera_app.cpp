@@ -67,6 +67,7 @@ CameraApp::CameraApp(QMainWindow* main_window, AppServices services)
 
     // 15.
     root->show();
+    show_startup_notices();
 }
 
 CameraApp::~CameraApp() = default;

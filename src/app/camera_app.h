@@ -172,6 +172,9 @@ class CameraApp {
     // asked for, the reason given back).
     bool save_settings(std::string* error = nullptr);
     void save_app_prefs();
+    // An error box naming the store and the reason, once per store per run so
+    // a slider drag against a read-only file does not raise a box per tick.
+    void report_store_write_failure(const std::filesystem::path& file, const std::string& reason);
     void save_current_as_default();
     nlohmann::ordered_json get_current_settings_dict() const;
     // The running settings as a record, and a record put into the running
@@ -195,6 +198,8 @@ class CameraApp {
     std::optional<nlohmann::ordered_json> load_presets(std::string* error = nullptr);
     // False after the error box, parented to `parent` (the main window when null).
     bool save_presets(const nlohmann::ordered_json& presets, QWidget* parent = nullptr);
+    // The box text for a presets file that exists but cannot be read.
+    QString unreadable_presets_text(const std::string& error) const;
 
     // --- help (help_commands.cpp) ---
     void show_help_page(int page);
@@ -294,6 +299,9 @@ class CameraApp {
     // Seams, for commands and tests.
     Prompts& prompts() const { return *services_.prompts; }
     Desktop& desktop() const { return *services_.desktop; }
+    // Hands a file or folder to the desktop; an error box titled `title` says
+    // so when the system could not open it.
+    void open_on_desktop(const QString& path, const QString& title);
 
     // --- adjustment sliders (adjustment_sliders.cpp) ---
     // The exposure slider's value, or -6 before it exists.
@@ -310,8 +318,20 @@ class CameraApp {
     // --- camera and live feed (camera_feed.cpp) ---
     void arm_frame_timer();
 
+    // --- stores that could not be read or written (settings_commands.cpp) ---
+    // Moves an unreadable store aside and queues the box that says so; a
+    // store that cannot be moved is never written this run.
+    void keep_unreadable_store(const std::filesystem::path& file, const std::string& reason);
+    // False for a store that is still unreadable in place.
+    bool store_writable(const std::filesystem::path& file, std::string* error) const;
+    // Boxes queued while the window was being built.
+    void show_startup_notices();
+
     AppServices services_;
+    std::vector<QString> startup_notices_;
+    std::vector<std::filesystem::path> stuck_unreadable_stores_;
     QString icon_path_;
+    std::vector<std::filesystem::path> reported_write_failures_;
 };
 
 }  // namespace orvelle

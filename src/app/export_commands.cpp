@@ -103,13 +103,18 @@ void CameraApp::export_dxf() {
             export_report(file.fileName(), original_x / scale_multiplier,
                           original_y / scale_multiplier, scale_multiplier, y_multiplier, stats);
         const QString folder = file.absolutePath();
+        // A folder that cannot be opened is an export error like any other.
+        const auto open_folder = [&] {
+            if (!desktop().open_path(folder))
+                throw std::runtime_error("Could not open the folder " + folder.toStdString());
+        };
         if (skip_dialogs.get()) {
-            desktop().open_path(folder);
+            open_folder();
             return;
         }
         prompts().show_info(root, "Export Complete", report);
         if (prompts().ask_yes_no(root, "Open Folder?", "Open folder containing DXF file?")) {
-            desktop().open_path(folder);
+            open_folder();
         }
     } catch (const std::exception& error) {
         prompts().show_error(root, "Export Error",

@@ -7,7 +7,6 @@
 #include "app/camera_app.h"
 #include "app/camera_view.h"
 #include "gui/qt_image.h"
-#include "platform/desktop.h"
 #include "support/path_text.h"
 #include "support/picture_file.h"
 #include "support/zoom.h"
@@ -124,11 +123,13 @@ void CameraApp::on_mouse_double_click() {
 }
 
 void CameraApp::view_last_capture() {
-    if (file_exists(captured_image)) desktop().open_path(QString::fromStdString(*captured_image));
+    if (file_exists(captured_image))
+        open_on_desktop(QString::fromStdString(*captured_image), "Error");
 }
 
 void CameraApp::view_processed() {
-    if (file_exists(processed_image)) desktop().open_path(QString::fromStdString(*processed_image));
+    if (file_exists(processed_image))
+        open_on_desktop(QString::fromStdString(*processed_image), "Error");
 }
 
 }  // namespace orvelle

@@ -103,7 +103,7 @@ void CameraApp::generate_calibration_pattern(const std::string& paper_size,
                                         : checkerboard_message(filename, utf8_of(file), paper_size);
         prompts().show_info(root, "Pattern Generated", qs(message));
         if (prompts().ask_yes_no(root, "Open Folder?", "Open folder containing pattern?")) {
-            desktop().open_path(qs(utf8_of(file.parent_path())));
+            open_on_desktop(qs(utf8_of(file.parent_path())), "Error");
         }
     } catch (const std::exception& error) {
         prompts().show_error(root, "Error",

@@ -41,6 +41,12 @@ std::optional<Json> CameraApp::load_presets(std::string* error) {
     }
 }
 
+QString CameraApp::unreadable_presets_text(const std::string& error) const {
+    return "Could not read the presets file:\n" +
+           QString::fromStdU16String(get_presets_file().u16string()) + "\n\n" +
+           QString::fromStdString(error);
+}
+
 bool CameraApp::save_presets(const Json& presets, QWidget* parent) {
     try {
         write_json_store(get_presets_file(), presets);
@@ -64,12 +70,10 @@ void CameraApp::save_current_as_preset() {
     std::optional<Json> presets = load_presets(&error);
     if (!presets) {
         // Writing now would replace the presets that could not be read.
-        prompts().show_error(
-            root, "Error",
-            "Could not read the presets file:\n" +
-                QString::fromStdU16String(get_presets_file().u16string()) + "\n\n" +
-                QString::fromStdString(error) +
-                "\n\nThe preset was not saved, so the presets in that file are kept.");
+        prompts().show_error(root, "Error",
+                             unreadable_presets_text(error) +
+                                 "\n\nThe preset was not saved, so the presets in that file "
+                                 "are kept.");
         return;
     }
     if (presets->contains(name) && !prompts().ask_yes_no(root, "Overwrite?",
@@ -83,8 +87,14 @@ void CameraApp::save_current_as_preset() {
 }
 
 void CameraApp::manage_presets() {
-    std::optional<Json> presets = load_presets();
-    if (!presets || presets->empty()) {
+    std::string error;
+    std::optional<Json> presets = load_presets(&error);
+    if (!presets) {
+        // "No presets yet" would be untrue: they are there, only unreadable.
+        prompts().show_error(root, "Error", unreadable_presets_text(error));
+        return;
+    }
+    if (presets->empty()) {
         prompts().show_info(root, "No Presets",
                             "You haven't saved any presets yet.\n\n"
                             "Use Presets > Save Current as New Preset to create one.");

@@ -17,6 +17,7 @@
 #include "settings/settings_record.h"
 #include "support/diagnostics.h"
 #include "support/json_store.h"
+#include "support/unreadable_store.h"
 
 namespace orvelle {
 
@@ -120,26 +121,43 @@ std::vector<std::string> CameraApp::apply_settings_dict(const Json& settings) {
 }
 
 bool CameraApp::save_settings(std::string* error) {
+    const fs::path file = get_settings_file();
+    std::string reason;
     try {
-        write_settings_record(get_settings_file(), current_settings());
-        return true;
+        if (store_writable(file, &reason)) {
+            write_settings_record(file, current_settings());
+            return true;
+        }
     } catch (const std::exception& failure) {
-        print_line(std::string("Could not save settings: ") + failure.what());
-        if (error) *error = failure.what();
-        return false;
+        reason = failure.what();
     }
+    print_line("Could not save settings: " + reason);
+    // A caller that asks for the reason shows its own box.
+    if (error) {
+        *error = reason;
+    } else {
+        report_store_write_failure(file, reason);
+    }
+    return false;
 }
 
 void CameraApp::load_settings() {
     const fs::path file = get_settings_file();
     std::error_code ignored;
     if (!fs::exists(file, ignored) && !ignored) return;
+    Json stored;
     try {
-        for (const std::string& error : apply_settings_dict(read_json_store(file))) {
-            print_line("Could not load settings: " + error);
-        }
+        stored = read_json_store(file);
+        if (!stored.is_object())
+            throw std::runtime_error("the settings record is not a JSON object");
     } catch (const std::exception& error) {
         print_line(std::string("Could not load settings: ") + error.what());
+        keep_unreadable_store(file, error.what());
+        return;
+    }
+    // Single bad values keep their defaults; the rest of the file still counts.
+    for (const std::string& error : apply_settings_dict(stored)) {
+        print_line("Could not load settings: " + error);
     }
 }
 
@@ -147,25 +165,87 @@ void CameraApp::load_app_prefs() {
     const fs::path file = get_app_prefs_file();
     std::error_code ignored;
     if (!fs::exists(file, ignored) && !ignored) return;
+    Json prefs;
     try {
-        const Json prefs = read_json_store(file);
+        prefs = read_json_store(file);
         if (!prefs.is_object()) throw std::runtime_error("app_prefs.json is not a JSON object");
-        const auto found = prefs.find("skip_dialogs");
-        if (found == prefs.end()) return;
-        if (!found->is_boolean())
-            throw std::runtime_error(bad_value_text("skip_dialogs", "true or false", *found));
-        skip_dialogs.set(found->get<bool>());
     } catch (const std::exception& error) {
         print_line(std::string("Could not load app preferences: ") + error.what());
+        keep_unreadable_store(file, error.what());
+        return;
     }
+    const auto found = prefs.find("skip_dialogs");
+    if (found == prefs.end()) return;
+    if (!found->is_boolean()) {
+        print_line("Could not load app preferences: " +
+                   bad_value_text("skip_dialogs", "true or false", *found));
+        return;
+    }
+    skip_dialogs.set(found->get<bool>());
 }
 
 void CameraApp::save_app_prefs() {
+    const fs::path file = get_app_prefs_file();
+    std::string reason;
+    if (!store_writable(file, &reason)) {
+        print_line("Could not save app preferences: " + reason);
+        report_store_write_failure(file, reason);
+        return;
+    }
     Json prefs = Json::object();
     prefs["skip_dialogs"] = skip_dialogs.get();
-    if (const auto failure = write_store(get_app_prefs_file(), prefs)) {
+    if (const auto failure = write_store(file, prefs)) {
         print_line("Could not save app preferences: " + *failure);
+        report_store_write_failure(file, *failure);
     }
+}
+
+void CameraApp::keep_unreadable_store(const fs::path& file, const std::string& reason) {
+    const QString name = QString::fromStdU16String(file.u16string());
+    try {
+        const fs::path kept = set_aside_unreadable_store(file);
+        print_line("Kept the unreadable file as " + kept.string());
+        startup_notices_.push_back(
+            QString("Could not read %1:\n\n%2\n\nThe file was kept as:\n%3\n\n"
+                    "Defaults are used until the settings are saved again.")
+                .arg(name, QString::fromStdString(reason),
+                     QString::fromStdU16String(kept.u16string())));
+    } catch (const std::exception& failure) {
+        // Left in place, so saving would destroy it: nothing is written to it.
+        stuck_unreadable_stores_.push_back(file);
+        startup_notices_.push_back(
+            QString("Could not read %1:\n\n%2\n\nIt could not be moved aside either (%3), so "
+                    "changes will not be saved to it until it is repaired or removed.")
+                .arg(name, QString::fromStdString(reason), QString::fromLocal8Bit(failure.what())));
+    }
+}
+
+bool CameraApp::store_writable(const fs::path& file, std::string* error) const {
+    for (const fs::path& stuck : stuck_unreadable_stores_) {
+        if (stuck == file) {
+            *error =
+                file.filename().string() + " could not be read at start-up and is left as it was";
+            return false;
+        }
+    }
+    return true;
+}
+
+void CameraApp::show_startup_notices() {
+    for (const QString& notice : startup_notices_) {
+        prompts().show_error(root, "Settings Not Loaded", notice);
+    }
+    startup_notices_.clear();
+}
+
+void CameraApp::report_store_write_failure(const fs::path& file, const std::string& reason) {
+    for (const fs::path& reported : reported_write_failures_) {
+        if (reported == file) return;
+    }
+    reported_write_failures_.push_back(file);
+    prompts().show_error(root, "Save Error",
+                         "Could not save " + QString::fromStdU16String(file.u16string()) + ":\n\n" +
+                             QString::fromStdString(reason));
 }
 
 void CameraApp::save_current_as_default() {

@@ -5,8 +5,8 @@
 
 namespace orvelle {
 
-void SystemDesktop::open_path(const QString& path) {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+bool SystemDesktop::open_path(const QString& path) {
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
 }  // namespace orvelle

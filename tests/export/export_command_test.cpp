@@ -278,6 +278,27 @@ TEST_F(ExportCommand, YesOpensTheFolderOfTheNewFileWhateverItsName) {
     EXPECT_EQ(fs::path(desktop.opened[0].toStdString()), elsewhere.path());
 }
 
+TEST_F(ExportCommand, AFolderThatCannotBeOpenedIsAnExportError) {
+    desktop.fails = true;
+    for (const bool skip : {true, false}) {
+        SCOPED_TRACE(skip ? "skip dialogs" : "answered Yes");
+        app->skip_dialogs.set(skip);
+        const fs::path path = in_dxf_dir(skip ? "quiet.dxf" : "asked.dxf");
+        prompts.clear();
+        prompts.answer_real(0.0);
+        prompts.answer_file(QString::fromStdString(path.string()));
+        if (!skip) prompts.answer_yes_no(true);
+        app->export_dxf();
+        EXPECT_TRUE(fs::exists(path));
+        ASSERT_EQ(prompts.last().kind, Kind::Error);
+        EXPECT_EQ(prompts.last().title, "Export Error");
+        EXPECT_TRUE(prompts.last().text.startsWith("Error exporting DXF:\n\n"));
+        EXPECT_TRUE(prompts.last().text.contains(
+            QString::fromStdString(fs::absolute(app->dxf_dir).lexically_normal().string())));
+        expect_scale(100.0, 100.0);
+    }
+}
+
 TEST_F(ExportCommand, RefusedThicknessIsAskedAgainAndTheAcceptedOneIsApplied) {
     const fs::path path = in_dxf_dir("thick.dxf");
     prompts.answer_real(2.5);  // refused by the prompt's range

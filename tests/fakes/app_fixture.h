@@ -13,11 +13,16 @@
 
 namespace orvelle::testing {
 
-// Records what would have been opened on the desktop.
+// Records what would have been opened on the desktop; `fails` makes every
+// open fail, as with no application for the file type.
 class RecordingDesktop final : public Desktop {
   public:
-    void open_path(const QString& path) override { opened.push_back(path); }
+    bool open_path(const QString& path) override {
+        opened.push_back(path);
+        return !fails;
+    }
     std::vector<QString> opened;
+    bool fails = false;
 };
 
 // A CameraApp on a fresh home folder with fake prompts, camera and desktop.

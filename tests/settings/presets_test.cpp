@@ -128,9 +128,18 @@ TEST_F(PresetsTest, UnreadablePresetsFileIsNeverReplaced) {
         EXPECT_TRUE(prompts.last().text.contains(QString::fromStdString(presets_file().string())));
         EXPECT_EQ(prompts.count(Kind::Info), 0);
 
+        // Managing says the file is unreadable; "no presets yet" would be untrue.
         prompts.clear();
         app->manage_presets();
-        EXPECT_EQ(prompts.last().title, "No Presets");
+        ASSERT_EQ(prompts.shown().size(), 1u);
+        EXPECT_EQ(prompts.last().kind, Kind::Error);
+        EXPECT_EQ(prompts.last().title, "Error");
+        EXPECT_TRUE(prompts.last().text.contains(QString::fromStdString(presets_file().string())));
+        try {
+            read_json_store(presets_file());
+        } catch (const std::runtime_error& error) {
+            EXPECT_TRUE(prompts.last().text.contains(QString::fromStdString(error.what())));
+        }
         EXPECT_EQ(read_file(presets_file()), c.content);
     }
 }

@@ -1,0 +1,153 @@
+// A store that cannot be read is moved aside before anything can overwrite
+// it, and the user is told where it went; failed writes raise one box each.
+#include <QAction>
+#include <QMenu>
+#include <QSlider>
+#include <chrono>
+#include <fstream>
+#include <stdexcept>
+
+#include "fakes/app_fixture.h"
+#include "support/clock.h"
+#include "support/json_store.h"
+
+namespace orvelle::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A calibrated record with a perspective correction, broken by one stray
+// comma, as a hand edit leaves it.
+const std::string kBrokenSettings =
+    "{\n    \"pixels_per_inch\": 213.75,\n    \"perspective_matrix\": [[1.02, -0.01, 12.5], "
+    "[0.1, 0.99, -3.0], [0.0, 0.0, 1.0]],\n    \"perspective_size\": [1700, 1100],,\n"
+    "    \"epsilon\": 0.002\n}";
+const std::string kBrokenPrefs = "{\n    \"skip_dialogs\": true,\n}";
+
+void write_bytes(const fs::path& file, const std::string& bytes) {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << bytes;
+}
+
+// What the store reader says about the file, as the box is to repeat it.
+std::string read_failure(const fs::path& file) {
+    try {
+        read_json_store(file);
+    } catch (const std::runtime_error& error) {
+        return error.what();
+    }
+    ADD_FAILURE() << file << " was readable";
+    return {};
+}
+
+class UnreadableStoreTest : public AppFixture {
+  protected:
+    void SetUp() override { pin_clock(std::chrono::system_clock::now()); }
+    void TearDown() override {
+        AppFixture::TearDown();
+        pin_clock(std::nullopt);
+    }
+
+    fs::path config() const { return home.path() / "Documents" / "Orvelle" / "config"; }
+
+    QAction* skip_dialogs_entry() {
+        for (QAction* action : app->process_menu->actions()) {
+            if (action->text().startsWith("Skip Dialogs")) return action;
+        }
+        ADD_FAILURE() << "no Skip Dialogs entry";
+        return nullptr;
+    }
+
+    const ScriptedPrompts::Shown* only_error_box() {
+        EXPECT_EQ(prompts.count(ScriptedPrompts::Kind::Error), 1);
+        for (const auto& shown : prompts.shown()) {
+            if (shown.kind == ScriptedPrompts::Kind::Error) return &shown;
+        }
+        return nullptr;
+    }
+};
+
+TEST_F(UnreadableStoreTest, UnreadableStoresAreKeptAsideNamedInABoxAndNotOverwritten) {
+    const struct {
+        const char* name;
+        std::string bytes;
+        // A write of that store, as the user causes it.
+        std::function<void(UnreadableStoreTest&)> write;
+    } cases[] = {
+        {"user_settings.json", kBrokenSettings,
+         [](UnreadableStoreTest& t) { t.app->brightness_slider->setValue(30); }},
+        {"app_prefs.json", kBrokenPrefs,
+         [](UnreadableStoreTest& t) { t.skip_dialogs_entry()->trigger(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(config());
+        const fs::path file = config() / c.name;
+        const fs::path kept =
+            config() / (std::string(c.name) + ".unreadable-" + capture_timestamp());
+        write_bytes(file, c.bytes);
+        const std::string reason = read_failure(file);
+
+        bool window_was_visible = false;
+        prompts.on_show = [&](const ScriptedPrompts::Shown&) {
+            window_was_visible = window->isVisible();
+        };
+        if (app)
+            restart();
+        else
+            start();
+        prompts.on_show = nullptr;
+
+        // Kept aside with its bytes intact before anything could be saved.
+        EXPECT_FALSE(fs::exists(file));
+        EXPECT_EQ(read_file(kept), c.bytes);
+        EXPECT_FALSE(app->perspective_matrix);  // nothing is taken from a broken file
+        const ScriptedPrompts::Shown* box = only_error_box();
+        ASSERT_NE(box, nullptr);
+        EXPECT_TRUE(window_was_visible);
+        EXPECT_EQ(box->parent, window.get());
+        EXPECT_TRUE(box->text.contains(QString::fromStdString(file.string())))
+            << box->text.toStdString();
+        EXPECT_TRUE(box->text.contains(QString::fromStdString(reason))) << box->text.toStdString();
+        EXPECT_TRUE(box->text.contains(QString::fromStdString(kept.string())))
+            << box->text.toStdString();
+
+        // The next save writes a fresh store and leaves the kept copy alone.
+        prompts.clear();
+        c.write(*this);
+        EXPECT_NO_THROW(read_json_store(file));
+        EXPECT_EQ(read_file(kept), c.bytes);
+        EXPECT_EQ(prompts.count(ScriptedPrompts::Kind::Error), 0);
+    }
+}
+
+TEST_F(UnreadableStoreTest, AnEarlierKeptCopyIsNeverReplaced) {
+    const fs::path file = config() / "user_settings.json";
+    const fs::path first = config() / ("user_settings.json.unreadable-" + capture_timestamp());
+    write_bytes(first, "earlier copy");
+    write_bytes(file, kBrokenSettings);
+    start();
+    EXPECT_EQ(read_file(first), "earlier copy");
+    const fs::path second = fs::path(first).concat("-2");
+    EXPECT_EQ(read_file(second), kBrokenSettings);
+    const ScriptedPrompts::Shown* box = only_error_box();
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->text.contains(QString::fromStdString(second.string())));
+}
+
+TEST_F(UnreadableStoreTest, ASoundStoreRaisesNoBoxAndStaysInPlace) {
+    const fs::path file = config() / "user_settings.json";
+    write_bytes(file,
+                "{\"epsilon\": 0.002, \"blur_size\": \"seven\"}");  // a bad value in a sound file
+    start();
+    EXPECT_TRUE(fs::exists(file));
+    EXPECT_EQ(app->epsilon, 0.002);
+    EXPECT_EQ(app->processor->blur_size, 3);
+    EXPECT_EQ(prompts.count(ScriptedPrompts::Kind::Error), 0);
+    for (const auto& entry : fs::directory_iterator(config())) {
+        EXPECT_EQ(entry.path().filename().string().find("unreadable"), std::string::npos);
+    }
+}
+
+}  // namespace
+}  // namespace orvelle::testing
