@@ -17,6 +17,7 @@
 #include "settings/settings_record.h"
 #include "support/diagnostics.h"
 #include "support/json_store.h"
+#include "support/path_text.h"
 #include "support/unreadable_store.h"
 
 namespace orvelle {
@@ -204,7 +205,7 @@ void CameraApp::keep_unreadable_store(const fs::path& file, const std::string& r
     const QString name = QString::fromStdU16String(file.u16string());
     try {
         const fs::path kept = set_aside_unreadable_store(file);
-        print_line("Kept the unreadable file as " + kept.string());
+        print_line("Kept the unreadable file as " + utf8_of(kept));
         startup_notices_.push_back(
             QString("Could not read %1:\n\n%2\n\nThe file was kept as:\n%3\n\n"
                     "Defaults are used until the settings are saved again.")
@@ -224,7 +225,7 @@ bool CameraApp::store_writable(const fs::path& file, std::string* error) const {
     for (const fs::path& stuck : stuck_unreadable_stores_) {
         if (stuck == file) {
             *error =
-                file.filename().string() + " could not be read at start-up and is left as it was";
+                utf8_of(file.filename()) + " could not be read at start-up and is left as it was";
             return false;
         }
     }
