@@ -1,0 +1,18 @@
+#pragma once
+
+#include <opencv2/core.hpp>
+#include <vector>
+
+#include "processing/image_processor.h"
+
+namespace orvelle {
+
+// One closed boundary in picture pixels (x right, y down) with real-valued
+// points, so that sub-pixel edges and traced pixel centres share one form.
+using SubpixelContour = std::vector<cv::Point2d>;
+using SubpixelContourList = std::vector<SubpixelContour>;
+
+// The same boundaries with each pixel centre as a real point, order kept.
+SubpixelContourList to_subpixel(const ContourList& contours);
+
+}  // namespace orvelle

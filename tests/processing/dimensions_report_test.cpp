@@ -1,0 +1,103 @@
+#include "processing/dimensions_report.h"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "processing/board_photo.h"
+
+namespace orvelle::testing {
+namespace {
+
+std::vector<std::string> keys_of(const nlohmann::ordered_json& object) {
+    std::vector<std::string> keys;
+    for (const auto& item : object.items()) keys.push_back(item.key());
+    return keys;
+}
+
+// The drawn plate and, to its right, a washer: two parts.
+MeasuredDimensions plate_and_washer() {
+    const Placement placement{{100, 400}, 0, 100, 125};
+    SubpixelContourList contours = DrawnPlate::in_pixels(placement);
+    contours.push_back(placement.to_pixels(inch_circle({6, 1}, 2.0)));
+    contours.push_back(placement.to_pixels(inch_circle({6, 1}, 1.25)));
+    return measure_parts(contours, {100, 125});
+}
+
+TEST(DimensionsReportTest, JsonHoldsEveryFigureUnderStableNames) {
+    const nlohmann::ordered_json json = dimensions_to_json(plate_and_washer());
+
+    EXPECT_EQ(keys_of(json), (std::vector<std::string>{"units", "origin", "scale", "parts"}));
+    EXPECT_EQ(json["units"], "in");
+    EXPECT_EQ(json["origin"], "outline_bounding_box_lower_left");
+    EXPECT_EQ(json["scale"]["x_pixels_per_inch"], 100.0);
+    EXPECT_EQ(json["scale"]["y_pixels_per_inch"], 125.0);
+    ASSERT_EQ(json["parts"].size(), 2u);
+
+    const auto& plate = json["parts"][0];
+    EXPECT_EQ(keys_of(plate), (std::vector<std::string>{"part", "outline", "net_area", "holes"}));
+    EXPECT_EQ(plate["part"], 1);
+    EXPECT_EQ(keys_of(plate["outline"]),
+              (std::vector<std::string>{"contour", "width", "height", "area", "circle"}));
+    EXPECT_EQ(plate["outline"]["contour"], 0);
+    EXPECT_NEAR(plate["outline"]["width"].get<double>(), 4.0, 1e-9);
+    EXPECT_NEAR(plate["outline"]["height"].get<double>(), 2.0, 1e-9);
+    EXPECT_NEAR(plate["outline"]["area"].get<double>(), 8.0, 1e-9);
+    EXPECT_TRUE(plate["outline"]["circle"].is_null());
+    EXPECT_NEAR(plate["net_area"].get<double>(), DrawnPlate::net_area(), 1e-3);
+
+    ASSERT_EQ(plate["holes"].size(), 2u);
+    const auto& hole = plate["holes"][0];
+    EXPECT_EQ(keys_of(hole),
+              (std::vector<std::string>{"hole", "contour", "width", "height", "area", "circle",
+                                        "centre", "distance_from_corner"}));
+    EXPECT_EQ(hole["hole"], 1);
+    EXPECT_EQ(hole["contour"], 1);
+    EXPECT_NEAR(hole["circle"]["diameter"].get<double>(), 1.0, 1e-4);
+    EXPECT_NEAR(hole["circle"]["centre"]["x"].get<double>(), 1.0, 1e-6);
+    EXPECT_NEAR(hole["circle"]["centre"]["y"].get<double>(), 1.0, 1e-6);
+    EXPECT_NEAR(hole["centre"]["y"].get<double>(), 1.0, 1e-6);
+    EXPECT_NEAR(hole["distance_from_corner"].get<double>(), std::sqrt(2.0), 1e-6);
+    const auto& slot = plate["holes"][1];
+    EXPECT_EQ(slot["hole"], 2);
+    EXPECT_TRUE(slot["circle"].is_null());
+    EXPECT_NEAR(slot["centre"]["x"].get<double>(), 2.75, 1e-6);
+    EXPECT_NEAR(slot["width"].get<double>(), 1.5, 1e-6);
+
+    const auto& washer = json["parts"][1];
+    EXPECT_EQ(washer["part"], 2);
+    EXPECT_EQ(washer["outline"]["contour"], 3);
+    EXPECT_NEAR(washer["outline"]["circle"]["diameter"].get<double>(), 2.0, 1e-4);
+    EXPECT_NEAR(washer["holes"][0]["distance_from_corner"].get<double>(), std::sqrt(2.0), 1e-6);
+
+    // What the command line prints reads back as the same document.
+    EXPECT_EQ(nlohmann::ordered_json::parse(json.dump(4)), json);
+}
+
+TEST(DimensionsReportTest, TextLinesForTheWindow) {
+    EXPECT_EQ(dimensions_text(plate_and_washer()),
+              (std::vector<std::string>{
+                  "Part 1: 4.000 x 2.000 in, area 6.52 sq in, 2 holes",
+                  "Hole 1: dia 1.000 in at (1.000, 1.000)",
+                  "Hole 2: 1.500 x 0.500 in at (2.750, 1.000)",
+                  "Part 2: dia 2.000 in, area 1.91 sq in, 1 hole",
+                  "Hole 1: dia 1.250 in at (1.000, 1.000)",
+              }));
+}
+
+TEST(DimensionsReportTest, PartWithoutHolesAndNoPartsAtAll) {
+    const Placement placement{{10, 300}, 0, 200, 200};
+    const MeasuredDimensions single =
+        measure_parts({placement.to_pixels(inch_rectangle(0, 0, 1.25, 0.4))}, {200, 200});
+    EXPECT_EQ(dimensions_text(single),
+              std::vector<std::string>{"Part 1: 1.250 x 0.400 in, area 0.50 sq in, 0 holes"});
+    EXPECT_TRUE(dimensions_to_json(single)["parts"][0]["holes"].empty());
+
+    const MeasuredDimensions none = measure_parts({}, {200, 200});
+    EXPECT_TRUE(dimensions_text(none).empty());
+    EXPECT_TRUE(dimensions_to_json(none)["parts"].is_array());
+    EXPECT_TRUE(dimensions_to_json(none)["parts"].empty());
+}
+
+}  // namespace
+}  // namespace orvelle::testing
