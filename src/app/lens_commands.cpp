@@ -12,6 +12,7 @@
 #include "patterns/calibration_patterns.h"
 #include "platform/desktop.h"
 #include "platform/prompts.h"
+#include "settings/calibration_status.h"
 #include "support/diagnostics.h"
 #include "support/number_format.h"
 #include "support/text_case.h"
@@ -134,30 +135,9 @@ void CameraApp::run_calibration() {
 }
 
 void CameraApp::show_calibration_status() {
-    std::string text =
-        calibration->is_calibrated() ? "Camera: CALIBRATED ✓\n\n" : "Camera: NOT calibrated ✗\n\n";
-    const bool scale_set =
-        processor->pixels_per_inch.has_value() && *processor->pixels_per_inch != 0.0;
-    if (scale_set) {
-        const double ppi = *processor->pixels_per_inch;
-        text += "Scale: SET ✓\n";
-        text += "  " + format_fixed(ppi, 2) + " pixels/inch\n\n";
-        text += "  (Multiplier: " + format_fixed(scale_multiplier, 4) + ")\n";
-        // A zero multiplier only comes from a hand-edited settings file; the
-        // export could not use it either.
-        text += scale_multiplier != 0.0
-                    ? "  Effective: " + format_fixed(ppi / scale_multiplier, 2) + " px/in\n\n"
-                    : "  Effective: not available (multiplier is 0)\n\n";
-    } else {
-        text += "Scale: NOT set ✗\n\n";
-    }
-    const bool perspective = perspective_matrix.has_value();
-    text += perspective ? "Perspective: CORRECTED ✓\n\n" : "Perspective: Not corrected\n\n";
-    if (!calibration->is_calibrated()) text += "Run camera calibration first.\n";
-    if (!scale_set) text += "Set scale using a reference object.\n";
-    if (!perspective) text += "Setup perspective correction for better accuracy.";
-    text += "\n💾 All settings are saved automatically.";
-    prompts().show_info(root, "Calibration Status", qs(text));
+    prompts().show_info(
+        root, "Calibration Status",
+        qs(calibration_status_text(calibration->is_calibrated(), current_settings())));
 }
 
 cv::Mat CameraApp::find_board_for_live_view(const cv::Mat& adjusted) {

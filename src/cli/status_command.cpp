@@ -1,0 +1,30 @@
+// orvelle-cli status [--json]
+#include <nlohmann/json.hpp>
+
+#include "cli/command_parser.h"
+#include "cli/commands.h"
+#include "cli/correction_models.h"
+#include "settings/calibration_status.h"
+
+namespace orvelle::cli {
+
+int run_status(const Stores& stores, const QStringList& arguments) {
+    CommandParser command("status", "The calibration status of the config folder.");
+    command.parser().addOption({"json", "Print the status as JSON."});
+    if (!command.parse(arguments, 0, 0)) return kSuccess;
+
+    check_config_folder(stores.config_dir, false);
+    const SettingsRecord record = load_record(stores);
+    const CorrectionModels models(stores.config_dir);
+    if (command.parser().isSet("json")) {
+        print_out(calibration_status_json(models.lens.is_calibrated(),
+                                          models.spatial.is_calibrated(), record)
+                      .dump(2) +
+                  "\n");
+    } else {
+        print_out(calibration_status_text(models.lens.is_calibrated(), record) + "\n");
+    }
+    return kSuccess;
+}
+
+}  // namespace orvelle::cli

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <nlohmann/json_fwd.hpp>
+#include <string>
+
+#include "settings/settings_record.h"
+
+namespace orvelle {
+
+// The calibration status report: lens, scale (with the multiplier and the
+// effective scale), perspective, then what is still to do.
+std::string calibration_status_text(bool lens_calibrated, const SettingsRecord& record);
+
+// The same facts for programs:
+//   {"lens_calibrated", "spatial_calibrated",
+//    "scale": null | {"pixels_per_inch", "scale_multiplier", "effective_pixels_per_inch"},
+//    "y_multiplier", "perspective": null | {"width", "height"}}
+// "effective_pixels_per_inch" is null when the multiplier is 0.
+nlohmann::ordered_json calibration_status_json(bool lens_calibrated, bool spatial_calibrated,
+                                               const SettingsRecord& record);
+
+}  // namespace orvelle
