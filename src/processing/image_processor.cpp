@@ -1,27 +1,27 @@
 #include "processing/image_processor.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <opencv2/imgproc.hpp>
 #include <stdexcept>
 
 #include "processing/result_picture.h"
+#include "support/diagnostics.h"
+#include "support/number_format.h"
 
 namespace orvelle {
 
 void ImageProcessor::set_scale(std::optional<double> x, std::optional<double> y) {
     if (!x) {
         pixels_per_inch = pixels_per_inch_x = pixels_per_inch_y = std::nullopt;
-        std::printf("Scale set: none\n");
-        std::fflush(stdout);
+        print_line("Scale set: none");
         return;
     }
     const double stored_y = (y && *y != 0.0) ? *y : *x;
     pixels_per_inch_x = *x;
     pixels_per_inch = *x;
     pixels_per_inch_y = stored_y;
-    std::printf("Scale set: %.2f px/inch (X), %.2f px/inch (Y)\n", *x, stored_y);
-    std::fflush(stdout);
+    print_line("Scale set: " + format_fixed(*x, 2) + " px/inch (X), " + format_fixed(stored_y, 2) +
+               " px/inch (Y)");
 }
 
 cv::Mat ImageProcessor::preprocess_image(const cv::Mat& image, const std::string& method, int value,
