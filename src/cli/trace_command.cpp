@@ -1,4 +1,5 @@
 // orvelle-cli trace PHOTO... -o OUT
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <map>
@@ -16,6 +17,7 @@
 #include "processing/measured_dimensions.h"
 #include "processing/part_extraction.h"
 #include "processing/subpixel_contour.h"
+#include "support/clock.h"
 #include "support/number_parse.h"
 
 namespace orvelle::cli {
@@ -206,7 +208,12 @@ int run_trace(const Stores& stores, const QStringList& arguments) {
 
     check_config_folder(stores.config_dir, false);
     const TraceOptions options = read_options(parser, load_record(stores));
-    if (parser.isSet("fixed-metadata")) dxf::set_fixed_meta_data(true);
+    if (parser.isSet("fixed-metadata")) {
+        // Constant header dates and GUIDs, and the drawing's date text at the
+        // same instant (2000-01-01 00:00 UTC), so that whole files compare.
+        dxf::set_fixed_meta_data(true);
+        pin_clock(std::chrono::system_clock::from_time_t(946684800));
+    }
     const QStringList photos = command.positional();
     const std::vector<fs::path> drawings =
         drawing_paths(photos, fs::path(utf8(parser.value("output"))));

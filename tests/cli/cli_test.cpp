@@ -5,21 +5,25 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <algorithm>
+#include <fstream>
 #include <opencv2/calib3d.hpp>
 #include <opencv2/imgcodecs.hpp>
 
+#include "../camera/board_photos.h"
 #include "../export/dxf_readers.h"
 #include "../processing/board_photo.h"
 #include "export/dxf_document.h"
 #include "fakes/app_fixture.h"
+#include "processing/reference_rectangle.h"
 #include "settings/settings_record.h"
+#include "support/clock.h"
 
 namespace orvelle::testing {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Run {
+struct CliRun {
     int status = -1;
     std::string out;
     std::string err;
@@ -27,14 +31,14 @@ struct Run {
 
 // Runs the command line with HOME at `home`, so its default config folder
 // is the one the window uses there.
-Run run_cli(const QStringList& arguments, const fs::path& home) {
+CliRun run_cli(const QStringList& arguments, const fs::path& home) {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("HOME", QString::fromStdString(home.string()));
     process.setProcessEnvironment(environment);
     process.start(ORVELLE_CLI, arguments);
     EXPECT_TRUE(process.waitForFinished(120000));
-    Run run;
+    CliRun run;
     run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     run.out = process.readAllStandardOutput().toStdString();
     run.err = process.readAllStandardError().toStdString();
@@ -80,9 +84,9 @@ TEST_F(CommandLine, TraceWritesTheDrawingAndItsJsonFiguresAgreeWithIt) {
     ASSERT_TRUE(cv::imwrite(photo.string(), plate_photo()));
     const fs::path drawing = home.path() / "plate.dxf";
 
-    const Run run = run_cli({"--config", q(config()), "trace", q(photo), "-o", q(drawing), "--json",
-                             "--threshold", "otsu"},
-                            home.path());
+    const CliRun run = run_cli({"--config", q(config()), "trace", q(photo), "-o", q(drawing),
+                                "--json", "--threshold", "otsu"},
+                               home.path());
     ASSERT_EQ(run.status, 0) << run.err;
 
     const nlohmann::json drawn = read_with_ezdxf(drawing);
@@ -105,7 +109,9 @@ TEST_F(CommandLine, TraceWritesTheDrawingAndItsJsonFiguresAgreeWithIt) {
     EXPECT_NEAR(round["width"].get<double>(), DrawnPlate::kHoleDiameter, 0.02);
     EXPECT_NEAR(round["height"].get<double>(), DrawnPlate::kHoleDiameter, 0.02);
     EXPECT_NEAR(part["holes"][1]["width"].get<double>(), 0.5 + 1.0 * std::cos(a), 0.05);
-    EXPECT_NEAR(part["net_area"].get<double>(), DrawnPlate::net_area(), 0.05);
+    // Traced through pixel centres, every boundary lies up to half a pixel
+    // (0.005 in) inside the material: about 19 in of boundary in all.
+    EXPECT_NEAR(part["net_area"].get<double>(), DrawnPlate::net_area(), 0.1);
 }
 
 TEST_F(CommandLine, TraceOfSeveralPhotosNamesEachDrawingAndReportsTheFailedOne) {
@@ -113,7 +119,7 @@ TEST_F(CommandLine, TraceOfSeveralPhotosNamesEachDrawingAndReportsTheFailedOne) 
     ASSERT_TRUE(cv::imwrite(photo.string(), plate_photo()));
     const fs::path out = home.path() / "drawings";
 
-    const Run run = run_cli(
+    const CliRun run = run_cli(
         {"--config", q(config()), "trace", q(photo), q(home.path() / "missing.png"), "-o", q(out)},
         home.path());
     EXPECT_EQ(run.status, 1);
@@ -152,7 +158,7 @@ TEST_P(BadInputs, FailWithAMessageAndLeaveTheStoresAlone) {
         if (value == "{nowhere}") value = (home.path() / "nowhere").string();
         arguments << QString::fromStdString(value);
     }
-    const Run run = run_cli(arguments, home.path());
+    const CliRun run = run_cli(arguments, home.path());
     EXPECT_EQ(run.status, c.status) << run.err;
     EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
     EXPECT_EQ(read_file(config() / "user_settings.json"), before);
@@ -215,7 +221,7 @@ TEST_F(CommandLine, PerspectiveStoresTheWarpOfTheCornersAndTheWindowUsesIt) {
     const Corners corners{{100, 100}, {700, 110}, {690, 500}, {110, 490}};
 
     // No --config: the program's own working folder under HOME.
-    const Run run =
+    const CliRun run =
         run_cli({"perspective", "--corners", kCorners, "--size", "6x4", q(photo)}, home.path());
     ASSERT_EQ(run.status, 0) << run.err;
 
@@ -231,7 +237,7 @@ TEST_F(CommandLine, PerspectiveStoresTheWarpOfTheCornersAndTheWindowUsesIt) {
     const std::vector<cv::Point2d> expected{{0, 0}, {600, 0}, {600, 400}, {0, 400}};
     for (std::size_t i = 0; i < 4; ++i) EXPECT_LT(cv::norm(warped[i] - expected[i]), 1e-6) << i;
 
-    const Run status = run_cli({"status"}, home.path());
+    const CliRun status = run_cli({"status"}, home.path());
     EXPECT_EQ(status.status, 0);
     EXPECT_NE(status.out.find("Perspective: CORRECTED ✓"), std::string::npos) << status.out;
 }
@@ -246,12 +252,12 @@ TEST_F(CommandLine, LensCalibratesFromBoardPhotosAndReportsTheRun) {
         ASSERT_TRUE(cv::imwrite(path.string(), board.image));
         photos << q(path);
     }
-    const Run run = run_cli(QStringList{"--config", q(config()), "lens"} + photos, home.path());
+    const CliRun run = run_cli(QStringList{"--config", q(config()), "lens"} + photos, home.path());
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find("Images used: 5 of 5"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("RMS error: "), std::string::npos) << run.out;
     EXPECT_TRUE(fs::is_regular_file(config() / "camera_calibration.json"));
-    const Run status = run_cli({"--config", q(config()), "status", "--json"}, home.path());
+    const CliRun status = run_cli({"--config", q(config()), "status", "--json"}, home.path());
     EXPECT_EQ(nlohmann::json::parse(status.out)["lens_calibrated"], true);
 }
 
@@ -261,7 +267,10 @@ class SameDrawing : public AppFixture {};
 
 TEST_F(SameDrawing, AsTheWindowWritesIt) {
     start();
+    // What the command line's --fixed-metadata fixes: header dates and GUIDs,
+    // and the date text at 2000-01-01 00:00 UTC.
     dxf::set_fixed_meta_data(true);
+    pin_clock(std::chrono::system_clock::from_time_t(946684800));
     const fs::path photo = home.path() / "plate.png";
     ASSERT_TRUE(cv::imwrite(photo.string(), plate_photo()));
     app->scale_multiplier = 1.02;
@@ -278,15 +287,22 @@ TEST_F(SameDrawing, AsTheWindowWritesIt) {
     prompts.answer_file(q(window_drawing));
     app->export_dxf();
     dxf::set_fixed_meta_data(false);
+    pin_clock(std::nullopt);
 
     const fs::path cli_drawing = home.path() / "cli.dxf";
-    const Run run = run_cli({"trace", "--as-captured", "--fixed-metadata", "--thickness", "0.125",
-                             q(photo), "-o", q(cli_drawing)},
-                            home.path());
+    const CliRun run = run_cli({"trace", "--as-captured", "--fixed-metadata", "--thickness",
+                                "0.125", q(photo), "-o", q(cli_drawing)},
+                               home.path());
     ASSERT_EQ(run.status, 0) << run.err;
     const std::string expected = read_file(window_drawing);
     ASSERT_FALSE(expected.empty());
-    EXPECT_TRUE(read_file(cli_drawing) == expected);
+    const std::string written = read_file(cli_drawing);
+    const auto [differs, _] =
+        std::mismatch(expected.begin(), expected.end(), written.begin(), written.end());
+    const std::size_t at = static_cast<std::size_t>(differs - expected.begin());
+    EXPECT_TRUE(written == expected)
+        << "first difference at byte " << at << ": window \"" << expected.substr(at, 80)
+        << "\" command line \"" << written.substr(at, 80) << "\"";
 }
 
 }  // namespace
