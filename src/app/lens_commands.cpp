@@ -135,9 +135,9 @@ void CameraApp::run_calibration() {
 }
 
 void CameraApp::show_calibration_status() {
-    prompts().show_info(
-        root, "Calibration Status",
-        qs(calibration_status_text(calibration->is_calibrated(), current_settings())));
+    prompts().show_info(root, "Calibration Status",
+                        qs(calibration_status_text(calibration->is_calibrated(), current_settings(),
+                                                   perspective_matrix.has_value())));
 }
 
 cv::Mat CameraApp::find_board_for_live_view(const cv::Mat& adjusted) {

@@ -22,7 +22,10 @@ int run_status(const Stores& stores, const QStringList& arguments) {
                       .dump(2) +
                   "\n");
     } else {
-        print_out(calibration_status_text(models.lens.is_calibrated(), record) + "\n");
+        print_out(calibration_status_text(models.lens.is_calibrated(), record,
+                                          record.perspective_matrix.has_value() &&
+                                              record.perspective_size.has_value()) +
+                  "\n");
     }
     return kSuccess;
 }

@@ -18,7 +18,8 @@ bool perspective_is_set(const SettingsRecord& record) {
 
 }  // namespace
 
-std::string calibration_status_text(bool lens_calibrated, const SettingsRecord& record) {
+std::string calibration_status_text(bool lens_calibrated, const SettingsRecord& record,
+                                    bool perspective_set) {
     std::string text =
         lens_calibrated ? "Camera: CALIBRATED ✓\n\n" : "Camera: NOT calibrated ✗\n\n";
     const bool scale_set = scale_is_set(record);
@@ -36,7 +37,7 @@ std::string calibration_status_text(bool lens_calibrated, const SettingsRecord& 
     } else {
         text += "Scale: NOT set ✗\n\n";
     }
-    const bool perspective = perspective_is_set(record);
+    const bool perspective = perspective_set;
     text += perspective ? "Perspective: CORRECTED ✓\n\n" : "Perspective: Not corrected\n\n";
     if (!lens_calibrated) text += "Run camera calibration first.\n";
     if (!scale_set) text += "Set scale using a reference object.\n";

@@ -8,8 +8,10 @@
 namespace orvelle {
 
 // The calibration status report: lens, scale (with the multiplier and the
-// effective scale), perspective, then what is still to do.
-std::string calibration_status_text(bool lens_calibrated, const SettingsRecord& record);
+// effective scale), perspective, then what is still to do. The record's own
+// perspective keys are not read: the window counts a matrix without its size.
+std::string calibration_status_text(bool lens_calibrated, const SettingsRecord& record,
+                                    bool perspective_set);
 
 // The same facts for programs:
 //   {"lens_calibrated", "spatial_calibrated",
