@@ -3,12 +3,11 @@
 #include <QMainWindow>
 #include <QString>
 #include <QStringList>
-#include <cmath>
 #include <exception>
 #include <optional>
-#include <stdexcept>
 
 #include "app/camera_app.h"
+#include "export/drawing_export.h"
 #include "platform/desktop.h"
 #include "platform/prompts.h"
 #include "support/clock.h"
@@ -21,30 +20,6 @@ namespace {
 const char* const kThicknessText =
     "Enter part thickness in inches:\n\n(Enter 0 if unknown or not needed)\n"
     "Example: 0.125 for 1/8\" sheet";
-
-// Puts the remembered scale back when the export ends, however it ends.
-class ScaleRestore {
-  public:
-    ScaleRestore(ImageProcessor& processor, double x, double y)
-        : processor_(processor), x_(x), y_(y) {}
-    ~ScaleRestore() { processor_.set_scale(x_, y_); }
-    ScaleRestore(const ScaleRestore&) = delete;
-    ScaleRestore& operator=(const ScaleRestore&) = delete;
-
-  private:
-    ImageProcessor& processor_;
-    double x_;
-    double y_;
-};
-
-// A multiplier of zero, a negative or a non-finite one would give an
-// infinite or mirrored scale and a drawing that only looks valid.
-void check_multiplier(const char* name, double value) {
-    if (!(value > 0) || !std::isfinite(value)) {
-        throw std::invalid_argument(std::string(name) + " must be a positive number, not " +
-                                    format_shortest(value));
-    }
-}
 
 QString export_report(const QString& file, double sx, double sy, double multiplier,
                       double y_multiplier, const ExportStatistics& stats) {
@@ -79,24 +54,12 @@ void CameraApp::export_dxf() {
     if (filename.isEmpty()) return;
 
     try {
-        if (!processor->scale_is_set()) {
-            throw std::runtime_error("The pixel scale is not set. Set the scale first.");
-        }
-        check_multiplier("The scale multiplier", scale_multiplier);
-        check_multiplier("The Y multiplier", y_multiplier);
-        const double original_x = processor->pixels_per_inch_x.value();
-        const double original_y = processor->pixels_per_inch_y.value();
-
-        ExportStatistics stats;
-        {
-            // The multipliers hold only for this export; the writer reads the
-            // processor's scale while it writes.
-            processor->set_scale(original_x / scale_multiplier,
-                                 original_y / scale_multiplier / y_multiplier);
-            ScaleRestore restore(*processor, original_x, original_y);
-            stats = exporter->contours_to_dxf(*detected_contours, filename.toStdString(), epsilon,
-                                              min_line, max_line, *thickness);
-        }
+        const ExportStatistics stats = export_drawing(
+            *processor, *detected_contours, filename.toStdString(),
+            {scale_multiplier, y_multiplier, epsilon, min_line, max_line, *thickness});
+        // The export leaves the processor's scale as it found it.
+        const double original_x = *processor->pixels_per_inch_x;
+        const double original_y = *processor->pixels_per_inch_y;
 
         const QFileInfo file(filename);
         const QString report =

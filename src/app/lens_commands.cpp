@@ -9,6 +9,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "app/calibration_progress.h"
 #include "app/camera_app.h"
@@ -18,6 +19,7 @@
 #include "platform/desktop.h"
 #include "platform/prompts.h"
 #include "processing/measured_dimensions.h"
+#include "settings/calibration_status.h"
 #include "support/diagnostics.h"
 #include "support/number_format.h"
 #include "support/path_text.h"
@@ -64,16 +66,6 @@ std::optional<double> report_scale(const ImageProcessor& processor, double multi
     } catch (const std::invalid_argument&) {
     }
     return std::nullopt;
-}
-
-// The quality lines of the stored calibration, indented under the camera
-// line of the status report.
-std::string indented_quality(const CalibrationQuality& quality,
-                             std::optional<double> pixels_per_inch) {
-    std::string text;
-    for (const std::string& line : quality_report_lines(quality, pixels_per_inch))
-        text += "  " + line + "\n";
-    return text;
 }
 
 }  // namespace
@@ -162,46 +154,14 @@ void CameraApp::run_calibration() {
 }
 
 void CameraApp::show_calibration_status() {
-    std::string text;
-    if (!calibration->is_calibrated()) {
-        text =
-            "Camera: NOT calibrated ✗
-
-            ";
-    } else if (!calibration->quality) {
-        text =
-            "Camera: CALIBRATED ✓
-
-            ";
-    } else {
-        text =
-            "Camera: CALIBRATED ✓
-            " +
-            indented_quality(*calibration->quality, report_scale(*processor, scale_multiplier)) +
-            "
-            ";
+    std::vector<std::string> quality_lines;
+    if (calibration->is_calibrated() && calibration->quality) {
+        quality_lines =
+            quality_report_lines(*calibration->quality, report_scale(*processor, scale_multiplier));
     }
-    const bool scale_set = processor->scale_is_set();
-    if (scale_set) {
-        const double ppi = *processor->pixels_per_inch;
-        text += "Scale: SET ✓\n";
-        text += "  " + format_fixed(ppi, 2) + " pixels/inch\n\n";
-        text += "  (Multiplier: " + format_fixed(scale_multiplier, 4) + ")\n";
-        // A zero multiplier only comes from a hand-edited settings file; the
-        // export could not use it either.
-        text += scale_multiplier != 0.0
-                    ? "  Effective: " + format_fixed(ppi / scale_multiplier, 2) + " px/in\n\n"
-                    : "  Effective: not available (multiplier is 0)\n\n";
-    } else {
-        text += "Scale: NOT set ✗\n\n";
-    }
-    const bool perspective = perspective_matrix.has_value();
-    text += perspective ? "Perspective: CORRECTED ✓\n\n" : "Perspective: Not corrected\n\n";
-    if (!calibration->is_calibrated()) text += "Run camera calibration first.\n";
-    if (!scale_set) text += "Set scale using a reference object.\n";
-    if (!perspective) text += "Setup perspective correction for better accuracy.";
-    text += "\n💾 All settings are saved automatically.";
-    prompts().show_info(root, "Calibration Status", qs(text));
+    prompts().show_info(root, "Calibration Status",
+                        qs(calibration_status_text(calibration->is_calibrated(), current_settings(),
+                                                   perspective_matrix.has_value(), quality_lines)));
 }
 
 cv::Mat CameraApp::find_board_for_live_view(const cv::Mat& adjusted) {

@@ -1,0 +1,52 @@
+#include "camera/grid_calibration.h"
+
+#include <cmath>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "camera/spatial_calibration.h"
+
+namespace orvelle {
+
+namespace {
+bool positive(double value) { return value > 0 && std::isfinite(value); }
+}  // namespace
+
+std::size_t calibrate_grid(SpatialCalibration& engine, const cv::Mat& grid_photo,
+                           double spacing_inches, double pixels_per_inch) {
+    if (!positive(spacing_inches)) {
+        throw GridCalibrationError("Grid spacing must be a number of inches greater than zero.");
+    }
+    if (!positive(pixels_per_inch)) {
+        throw GridCalibrationError("The pixel scale is not set. Set the scale first.");
+    }
+    const std::optional<std::vector<cv::Point>> points =
+        engine.detect_grid_intersections(grid_photo, spacing_inches * pixels_per_inch);
+    const std::size_t found = points ? points->size() : 0;
+    if (found < 4) {
+        throw GridCalibrationError("Could not detect enough grid points: found " +
+                                   std::to_string(found) + ", need at least 4.");
+    }
+    auto [map_x, map_y] =
+        engine.create_correction_map(grid_photo, *points, spacing_inches, pixels_per_inch);
+    if (!map_x || !map_y || map_x->empty() || map_y->empty()) {
+        throw GridCalibrationError("Could not create correction map");
+    }
+
+    // The engine takes the new map only for as long as it takes to store it.
+    SpatialCalibration previous = engine;
+    engine.grid_spacing_inches = spacing_inches;
+    engine.map_x = std::move(map_x);
+    engine.map_y = std::move(map_y);
+    engine.is_calibrated_flag = true;
+    if (!engine.save_calibration()) {
+        engine = std::move(previous);
+        throw GridCalibrationError("Could not save calibration data to " +
+                                   engine.calibration_file.string());
+    }
+    return found;
+}
+
+}  // namespace orvelle

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QStringList>
+#include <filesystem>
+#include <opencv2/core.hpp>
+#include <stdexcept>
+#include <string>
+
+#include "settings/settings_record.h"
+
+namespace orvelle::cli {
+
+// Exit statuses.
+inline constexpr int kSuccess = 0;
+inline constexpr int kFailed = 1;
+inline constexpr int kWrongUsage = 2;
+
+// Arguments the command cannot run with; exits with kWrongUsage.
+class UsageError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// A step that failed; exits with kFailed.
+class StepFailed : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// The stores one run reads and writes, all in one config folder.
+struct Stores {
+    std::filesystem::path config_dir;
+
+    std::filesystem::path settings_file() const { return config_dir / "user_settings.json"; }
+};
+
+// Throws StepFailed when the folder does not exist (or is no folder), or,
+// with `must_write`, when a file cannot be made in it.
+void check_config_folder(const std::filesystem::path& folder, bool must_write);
+
+// The stored settings record (defaults for keys it lacks). A value that
+// cannot be used is named on standard error and keeps its default; a file
+// that cannot be read throws StepFailed.
+SettingsRecord load_record(const Stores& stores);
+
+// The photo in colour, as the program reads pictures. Throws StepFailed
+// naming the file when it is missing or no picture.
+cv::Mat read_photo(const std::string& path);
+
+// A line on standard error, flushed.
+void print_error(const std::string& line);
+// Text on standard output, flushed.
+void print_out(const std::string& text);
+
+// "[2/5] name" on standard error, for runs over several photos.
+void print_progress(std::size_t index, std::size_t count, const std::string& photo);
+
+// Process arguments as UTF-8.
+std::string utf8(const QString& text);
+
+}  // namespace orvelle::cli

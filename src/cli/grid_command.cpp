@@ -1,0 +1,48 @@
+// orvelle-cli grid --spacing S PHOTO
+#include "camera/grid_calibration.h"
+#include "cli/command_parser.h"
+#include "cli/commands.h"
+#include "cli/correction_models.h"
+#include "support/number_format.h"
+#include "support/number_parse.h"
+
+namespace orvelle::cli {
+
+int run_grid(const Stores& stores, const QStringList& arguments) {
+    CommandParser command("grid",
+                          "Spatial grid calibration from a photo of the printed grid; writes "
+                          "spatial_calibration.npz in the config folder.");
+    QCommandLineParser& parser = command.parser();
+    parser.addPositionalArgument("photo", "The grid photograph as the camera took it.", "PHOTO");
+    parser.addOption({"spacing", "Grid spacing in inches.", "S"});
+    parser.addOption({"as-captured", "PHOTO already went through the capture corrections."});
+    if (!command.parse(arguments, 1, 1)) return kSuccess;
+    if (!parser.isSet("spacing")) throw UsageError("--spacing is required");
+    const std::optional<double> spacing = parse_number(utf8(parser.value("spacing")));
+    if (!spacing || !(*spacing > 0)) {
+        throw UsageError("--spacing needs a number of inches above zero");
+    }
+
+    check_config_folder(stores.config_dir, true);
+    const SettingsRecord record = load_record(stores);
+    if (!record.pixels_per_inch || !(*record.pixels_per_inch > 0)) {
+        throw StepFailed("The pixel scale is not set. Set the scale first.");
+    }
+    cv::Mat photo = read_photo(utf8(command.positional().front()));
+    CorrectionModels models(stores.config_dir);
+    if (!parser.isSet("as-captured")) {
+        // The grid is photographed without the grid correction it replaces.
+        photo = correct_capture(photo, capture_corrections(models, record, {false, true}));
+    }
+    std::size_t found = 0;
+    try {
+        found = calibrate_grid(models.spatial, photo, *spacing, *record.pixels_per_inch);
+    } catch (const GridCalibrationError& error) {
+        throw StepFailed(error.what());
+    }
+    print_out("Spatial calibration complete!\nDetected " + std::to_string(found) +
+              " grid points\nGrid spacing: " + format_shortest(*spacing) + " inches\n");
+    return kSuccess;
+}
+
+}  // namespace orvelle::cli

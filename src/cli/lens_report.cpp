@@ -1,0 +1,7 @@
+#include "cli/lens_report.h"
+
+namespace orvelle::cli {
+
+std::string lens_report_text(const CalibrationResult& result) { return result.message + "\n"; }
+
+}  // namespace orvelle::cli

@@ -1,0 +1,47 @@
+// orvelle-cli status [--json]
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "camera/quality_report.h"
+#include "cli/command_parser.h"
+#include "cli/commands.h"
+#include "cli/correction_models.h"
+#include "settings/calibration_status.h"
+
+namespace orvelle::cli {
+
+int run_status(const Stores& stores, const QStringList& arguments) {
+    CommandParser command("status", "The calibration status of the config folder.");
+    command.parser().addOption({"json", "Print the status as JSON."});
+    if (!command.parse(arguments, 0, 0)) return kSuccess;
+
+    check_config_folder(stores.config_dir, false);
+    const SettingsRecord record = load_record(stores);
+    const CorrectionModels models(stores.config_dir);
+    if (command.parser().isSet("json")) {
+        print_out(calibration_status_json(models.lens.is_calibrated(),
+                                          models.spatial.is_calibrated(), record)
+                      .dump(2) +
+                  "\n");
+    } else {
+        std::vector<std::string> quality_lines;
+        if (models.lens.is_calibrated() && models.lens.quality) {
+            // Distances in inches at the scale an export converts with.
+            std::optional<double> scale;
+            if (record.pixels_per_inch && *record.pixels_per_inch != 0.0 &&
+                record.scale_multiplier > 0.0)
+                scale = *record.pixels_per_inch / record.scale_multiplier;
+            quality_lines = quality_report_lines(*models.lens.quality, scale);
+        }
+        print_out(calibration_status_text(
+                      models.lens.is_calibrated(), record,
+                      record.perspective_matrix.has_value() && record.perspective_size.has_value(),
+                      quality_lines) +
+                  "\n");
+    }
+    return kSuccess;
+}
+
+}  // namespace orvelle::cli

@@ -1,0 +1,241 @@
+// orvelle-cli trace PHOTO... -o OUT
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/command_parser.h"
+#include "cli/commands.h"
+#include "cli/correction_models.h"
+#include "export/drawing_export.h"
+#include "export/dxf_document.h"
+#include "processing/dimensions_report.h"
+#include "processing/measured_dimensions.h"
+#include "processing/part_extraction.h"
+#include "processing/subpixel_contour.h"
+#include "support/clock.h"
+#include "support/number_parse.h"
+
+namespace orvelle::cli {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+// A number option within [low, high]; `whole` asks for an integer.
+struct NumberOption {
+    const char* name;
+    const char* description;
+    double low;
+    double high;
+    bool whole;
+    bool low_excluded;
+};
+
+const NumberOption kNumberOptions[] = {
+    {"blur", "Blur size in pixels.", 1, 999, true, false},
+    {"grayscale-levels", "Grey levels before thresholding (2 to 256).", 2, 256, true, false},
+    {"morph-kernel", "Morphology kernel size.", 1, 99, true, false},
+    {"epsilon", "Outline simplification in inches.", 0, 1, false, false},
+    {"min-line", "Shortest line in inches.", 0, 12, false, false},
+    {"max-line", "Longest line in inches.", 0, 1000, false, true},
+    {"scale-multiplier", "Scale multiplier (above 0, at most 2).", 0, 2, false, true},
+    {"y-multiplier", "Y multiplier (above 0, at most 2).", 0, 2, false, true},
+    {"thickness", "Part thickness in inches (0 to 2).", 0, 2, false, false},
+};
+
+std::optional<double> number_option(const QCommandLineParser& parser, const NumberOption& option) {
+    if (!parser.isSet(option.name)) return std::nullopt;
+    const std::string text = utf8(parser.value(option.name));
+    const std::optional<double> value = parse_number(text);
+    const bool in_range = value &&
+                          (option.low_excluded ? *value > option.low : *value >= option.low) &&
+                          *value <= option.high && (!option.whole || std::floor(*value) == *value);
+    if (!in_range) {
+        throw UsageError(std::string("--") + option.name + " needs " +
+                         (option.whole ? "a whole number" : "a number") + " in range, not \"" +
+                         text + "\"");
+    }
+    return value;
+}
+
+// --threshold otsu | adaptive | manual:V
+void apply_threshold(const QString& text, SettingsRecord& record) {
+    const std::string value = utf8(text);
+    if (value == "otsu" || value == "adaptive") {
+        record.threshold_method = value;
+        return;
+    }
+    if (value.rfind("manual:", 0) == 0) {
+        const std::optional<double> level = parse_number(std::string_view(value).substr(7));
+        if (level && *level >= 0 && *level <= 255 && std::floor(*level) == *level) {
+            record.threshold_method = "manual";
+            record.threshold_value = static_cast<int>(*level);
+            return;
+        }
+    }
+    throw UsageError("--threshold needs otsu, adaptive or manual:V with V from 0 to 255, not \"" +
+                     value + "\"");
+}
+
+struct TraceOptions {
+    SettingsRecord record;
+    DrawingOptions drawing;
+    bool as_captured = false;
+    bool json = false;
+};
+
+TraceOptions read_options(const QCommandLineParser& parser, SettingsRecord record) {
+    TraceOptions options;
+    if (parser.isSet("threshold")) apply_threshold(parser.value("threshold"), record);
+    std::map<std::string, double> given;
+    for (const NumberOption& option : kNumberOptions) {
+        if (const auto value = number_option(parser, option)) given[option.name] = *value;
+    }
+    const auto take = [&given](const char* name, auto& target) {
+        if (const auto found = given.find(name); found != given.end()) {
+            target = static_cast<std::decay_t<decltype(target)>>(found->second);
+        }
+    };
+    take("blur", record.blur_size);
+    take("grayscale-levels", record.grayscale_levels);
+    take("morph-kernel", record.morph_kernel_size);
+    take("epsilon", record.epsilon);
+    take("min-line", record.min_line);
+    take("max-line", record.max_line);
+    take("scale-multiplier", record.scale_multiplier);
+    take("y-multiplier", record.y_multiplier);
+    options.drawing = {record.scale_multiplier, record.y_multiplier, record.epsilon,
+                       record.min_line,         record.max_line,     0.0};
+    take("thickness", options.drawing.thickness);
+    options.record = std::move(record);
+    options.as_captured = parser.isSet("as-captured");
+    options.json = parser.isSet("json");
+    return options;
+}
+
+// The processor a run uses: the stored scale and processing settings.
+void configure(ImageProcessor& processor, const SettingsRecord& record) {
+    processor.set_scale(record.pixels_per_inch);
+    processor.blur_size = record.blur_size;
+    processor.threshold_method = record.threshold_method;
+    processor.threshold_value = record.threshold_value;
+    processor.morph_kernel_size = record.morph_kernel_size;
+    processor.grayscale_levels = record.grayscale_levels;
+}
+
+// One drawing per photo, named after it; two photos of the same name from
+// different folders must not overwrite each other's drawing.
+std::vector<fs::path> drawing_paths(const QStringList& photos, const fs::path& out) {
+    if (photos.size() == 1) {
+        std::error_code error;
+        if (!fs::is_directory(out, error)) return {out};
+    } else {
+        std::error_code error;
+        fs::create_directories(out, error);
+        if (!fs::is_directory(out, error)) {
+            throw StepFailed("The output folder cannot be made: " + out.string());
+        }
+    }
+    std::vector<fs::path> paths;
+    std::map<std::string, int> used;
+    for (const QString& photo : photos) {
+        const std::string stem = fs::path(utf8(photo)).stem().string();
+        const int seen = used[stem]++;
+        const std::string name = seen == 0 ? stem : stem + "_" + std::to_string(seen + 1);
+        paths.push_back(out / fs::path(name + ".dxf"));
+    }
+    return paths;
+}
+
+Json trace_photo(const std::string& photo, const fs::path& drawing, const TraceOptions& options,
+                 const CorrectionModels& models) {
+    cv::Mat picture = read_photo(photo);
+    if (!options.as_captured) {
+        picture =
+            correct_capture(picture, capture_corrections(models, options.record, ChainStages{}));
+    }
+    ImageProcessor processor;
+    configure(processor, options.record);
+    const Extraction found = extract_part(processor, picture);
+    if (found.contours.empty()) throw StepFailed("No part detected in image " + photo);
+
+    // A scale of zero would pass the writer's check and give an empty drawing.
+    const std::optional<MeasurementScale> scale =
+        export_scale(processor, options.drawing.scale_multiplier, options.drawing.y_multiplier);
+    if (!scale) throw StepFailed("The pixel scale is not set. Set the scale first.");
+    const ExportStatistics stats =
+        export_drawing(processor, found.contours, drawing.string(), options.drawing);
+
+    Json entry;
+    entry["photo"] = photo;
+    entry["drawing"] = drawing.string();
+    entry["contours"] = found.contours.size();
+    entry["outer_contours"] = processor.last_outer_count;
+    entry["holes"] = processor.last_hole_count;
+    entry["line_segments"] = stats.lines;
+    entry["dimensions"] = dimensions_to_json(measure_parts(to_subpixel(found.contours), *scale));
+    return entry;
+}
+
+}  // namespace
+
+int run_trace(const Stores& stores, const QStringList& arguments) {
+    CommandParser command("trace",
+                          "Traces each photo with the stored corrections and settings and writes "
+                          "its outline as a DXF drawing in inches.");
+    QCommandLineParser& parser = command.parser();
+    parser.addPositionalArgument("photos", "Photographs as the camera took them.", "PHOTO...");
+    parser.addOption({{"o", "output"},
+                      "The drawing for one photo; a folder for several (one drawing per photo).",
+                      "OUT"});
+    parser.addOption({"json", "Print the contours and measured dimensions as JSON."});
+    parser.addOption({"as-captured", "The photos already went through the capture corrections."});
+    parser.addOption({"threshold", "otsu, adaptive or manual:V (V from 0 to 255).", "method"});
+    for (const NumberOption& option : kNumberOptions) {
+        parser.addOption({option.name, option.description, "value"});
+    }
+    QCommandLineOption fixed("fixed-metadata", "Constant dates and GUIDs in the drawing.");
+    fixed.setFlags(QCommandLineOption::HiddenFromHelp);
+    parser.addOption(fixed);
+    if (!command.parse(arguments, 1, -1)) return kSuccess;
+    if (!parser.isSet("output")) throw UsageError("-o OUT is required");
+
+    check_config_folder(stores.config_dir, false);
+    const TraceOptions options = read_options(parser, load_record(stores));
+    if (parser.isSet("fixed-metadata")) {
+        // Constant header dates and GUIDs, and the drawing's date text at the
+        // same instant (2000-01-01 00:00 UTC), so that whole files compare.
+        dxf::set_fixed_meta_data(true);
+        pin_clock(std::chrono::system_clock::from_time_t(946684800));
+    }
+    const QStringList photos = command.positional();
+    const std::vector<fs::path> drawings =
+        drawing_paths(photos, fs::path(utf8(parser.value("output"))));
+    const CorrectionModels models(stores.config_dir);
+
+    Json report = Json::array();
+    bool failed = false;
+    for (qsizetype index = 0; index < photos.size(); ++index) {
+        const std::string photo = utf8(photos[index]);
+        if (photos.size() > 1) print_progress(index, photos.size(), photo);
+        try {
+            report.push_back(trace_photo(photo, drawings[index], options, models));
+        } catch (const StepFailed& error) {
+            print_error(error.what());
+            failed = true;
+        } catch (const std::exception& error) {
+            print_error("Could not trace " + photo + ": " + error.what());
+            failed = true;
+        }
+    }
+    if (options.json) print_out(report.dump(2) + "\n");
+    return failed ? kFailed : kSuccess;
+}
+
+}  // namespace orvelle::cli

@@ -1,0 +1,93 @@
+#include "processing/point_corrections.h"
+
+#include <algorithm>
+#include <limits>
+#include <opencv2/calib3d.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "camera/calibration.h"
+#include "camera/spatial_calibration.h"
+
+namespace orvelle {
+
+namespace {
+
+// The undistorted picture's pixels come from the same new camera matrix and
+// valid region as the lens stage's maps, so the points go through the same.
+std::vector<cv::Point2d> undistort_points(const std::vector<cv::Point2d>& points, cv::Size size,
+                                          const CameraCalibration& lens) {
+    cv::Rect valid;
+    const cv::Mat new_matrix = cv::getOptimalNewCameraMatrix(*lens.camera_matrix, *lens.dist_coeffs,
+                                                             size, 1.0, size, &valid);
+    std::vector<cv::Point2d> undistorted;
+    cv::undistortPoints(points, undistorted, *lens.camera_matrix, *lens.dist_coeffs, cv::noArray(),
+                        new_matrix);
+    const cv::Rect crop = valid & cv::Rect(0, 0, size.width, size.height);
+    if (crop.width > 0 && crop.height > 0) {
+        for (cv::Point2d& point : undistorted) point -= cv::Point2d(crop.tl());
+    }
+    return undistorted;
+}
+
+cv::Point2d map_at(const cv::Mat& map_x, const cv::Mat& map_y, int x, int y) {
+    return {map_x.at<float>(y, x), map_y.at<float>(y, x)};
+}
+
+// The grid map says, for each output pixel, which source position it shows;
+// a source point therefore lands where the map points at it. The nearest
+// map entry gives the pixel, one linear step within its cell the fraction.
+cv::Point2d through_grid_map(const cv::Point2d& source, const cv::Mat& map_x,
+                             const cv::Mat& map_y) {
+    double best = std::numeric_limits<double>::infinity();
+    cv::Point nearest(0, 0);
+    for (int y = 0; y < map_x.rows; ++y) {
+        const float* xs = map_x.ptr<float>(y);
+        const float* ys = map_y.ptr<float>(y);
+        for (int x = 0; x < map_x.cols; ++x) {
+            const double dx = xs[x] - source.x;
+            const double dy = ys[x] - source.y;
+            const double distance = dx * dx + dy * dy;
+            if (distance < best) {
+                best = distance;
+                nearest = {x, y};
+            }
+        }
+    }
+    if (map_x.cols < 2 || map_x.rows < 2) return cv::Point2d(nearest);
+    const int x0 = std::min(nearest.x, map_x.cols - 2);
+    const int y0 = std::min(nearest.y, map_x.rows - 2);
+    const cv::Point2d origin = map_at(map_x, map_y, nearest.x, nearest.y);
+    const cv::Point2d along_x = map_at(map_x, map_y, x0 + 1, y0) - map_at(map_x, map_y, x0, y0);
+    const cv::Point2d along_y = map_at(map_x, map_y, x0, y0 + 1) - map_at(map_x, map_y, x0, y0);
+    const double determinant = along_x.x * along_y.y - along_x.y * along_y.x;
+    if (determinant == 0.0) return cv::Point2d(nearest);
+    const cv::Point2d offset = source - origin;
+    const double step_x = (offset.x * along_y.y - offset.y * along_y.x) / determinant;
+    const double step_y = (along_x.x * offset.y - along_x.y * offset.x) / determinant;
+    return {nearest.x + step_x, nearest.y + step_y};
+}
+
+}  // namespace
+
+std::vector<cv::Point2d> correct_points(const std::vector<cv::Point2d>& points, cv::Size frame_size,
+                                        const Corrections& corrections) {
+    std::vector<cv::Point2d> moved = points;
+    if (moved.empty()) return moved;
+    if (corrections.lens != nullptr && corrections.lens->is_calibrated()) {
+        moved = undistort_points(moved, frame_size, *corrections.lens);
+    }
+    const SpatialCalibration* spatial = corrections.spatial;
+    if (spatial != nullptr && spatial->is_calibrated() && spatial->map_x && spatial->map_y) {
+        for (cv::Point2d& point : moved) {
+            point = through_grid_map(point, *spatial->map_x, *spatial->map_y);
+        }
+    }
+    if (corrections.perspective) {
+        std::vector<cv::Point2d> warped;
+        cv::perspectiveTransform(moved, warped, corrections.perspective->matrix);
+        moved = std::move(warped);
+    }
+    return moved;
+}
+
+}  // namespace orvelle

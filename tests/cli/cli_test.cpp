@@ -1,0 +1,309 @@
+// orvelle-cli as a user runs it: exit statuses, messages, the stores it
+// writes and the drawings it makes, checked against ezdxf and the window.
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <algorithm>
+#include <fstream>
+#include <opencv2/calib3d.hpp>
+#include <opencv2/imgcodecs.hpp>
+
+#include "../camera/board_photos.h"
+#include "../export/dxf_readers.h"
+#include "../processing/board_photo.h"
+#include "export/dxf_document.h"
+#include "fakes/app_fixture.h"
+#include "processing/reference_rectangle.h"
+#include "settings/settings_record.h"
+#include "support/clock.h"
+
+namespace orvelle::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct CliRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs the command line with HOME at `home`, so its default config folder
+// is the one the window uses there.
+CliRun run_cli(const QStringList& arguments, const fs::path& home) {
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("HOME", QString::fromStdString(home.string()));
+    process.setProcessEnvironment(environment);
+    process.start(ORVELLE_CLI, arguments);
+    EXPECT_TRUE(process.waitForFinished(120000));
+    CliRun run;
+    run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.out = process.readAllStandardOutput().toStdString();
+    run.err = process.readAllStandardError().toStdString();
+    return run;
+}
+
+QString q(const fs::path& path) { return QString::fromStdString(path.string()); }
+
+// The plate (4 x 2 in, a 1 in hole, a slot) at 100 px/inch, slightly
+// tilted, on an 800 x 600 board photo with blur and noise.
+cv::Mat plate_photo() {
+    Placement placement;
+    placement.origin_px = {180.3, 420.6};
+    placement.tilt_degrees = 1.5;
+    return board_photo({800, 600}, DrawnPlate::in_pixels(placement));
+}
+
+struct Extent {
+    double width = 0;
+    double height = 0;
+};
+
+Extent outline_extent(const nlohmann::json& drawing) {
+    double min_x = 1e9, max_x = -1e9, min_y = 1e9, max_y = -1e9;
+    for (const auto& s : lines_on(drawing, "OUTLINE")) {
+        min_x = std::min({min_x, s[0], s[2]});
+        max_x = std::max({max_x, s[0], s[2]});
+        min_y = std::min({min_y, s[1], s[3]});
+        max_y = std::max({max_y, s[1], s[3]});
+    }
+    return {max_x - min_x, max_y - min_y};
+}
+
+class CommandLine : public ::testing::Test {
+  protected:
+    TempDir home;
+    fs::path config() const { return home.path() / "config"; }
+    void SetUp() override { fs::create_directories(config()); }
+};
+
+TEST_F(CommandLine, TraceWritesTheDrawingAndItsJsonFiguresAgreeWithIt) {
+    const fs::path photo = home.path() / "plate.png";
+    ASSERT_TRUE(cv::imwrite(photo.string(), plate_photo()));
+    const fs::path drawing = home.path() / "plate.dxf";
+
+    const CliRun run = run_cli({"--config", q(config()), "trace", q(photo), "-o", q(drawing),
+                                "--json", "--threshold", "otsu"},
+                               home.path());
+    ASSERT_EQ(run.status, 0) << run.err;
+
+    const nlohmann::json drawn = read_with_ezdxf(drawing);
+    const Extent extent = outline_extent(drawn);
+    // The tilt of 1.5 degrees widens the upright box a little.
+    const double a = 1.5 * CV_PI / 180;
+    EXPECT_NEAR(extent.width, 4 * std::cos(a) + 2 * std::sin(a), 0.03);
+    EXPECT_NEAR(extent.height, 2 * std::cos(a) + 4 * std::sin(a), 0.03);
+
+    const nlohmann::json report = nlohmann::json::parse(run.out);
+    ASSERT_EQ(report.size(), 1u);
+    EXPECT_EQ(report[0]["photo"], photo.string());
+    EXPECT_EQ(report[0]["contours"], 3);
+    const nlohmann::json& part = report[0]["dimensions"]["parts"].at(0);
+    EXPECT_NEAR(part["outline"]["width"].get<double>(), extent.width, 0.02);
+    EXPECT_NEAR(part["outline"]["height"].get<double>(), extent.height, 0.02);
+    ASSERT_EQ(part["holes"].size(), 2u);
+    // Holes in reading order: the round hole left of the slot.
+    const nlohmann::json& round = part["holes"][0];
+    EXPECT_NEAR(round["width"].get<double>(), DrawnPlate::kHoleDiameter, 0.02);
+    EXPECT_NEAR(round["height"].get<double>(), DrawnPlate::kHoleDiameter, 0.02);
+    EXPECT_NEAR(part["holes"][1]["width"].get<double>(), 0.5 + 1.0 * std::cos(a), 0.05);
+    // Traced through pixel centres, every boundary lies up to half a pixel
+    // (0.005 in) inside the material: about 19 in of boundary in all.
+    EXPECT_NEAR(part["net_area"].get<double>(), DrawnPlate::net_area(), 0.1);
+}
+
+TEST_F(CommandLine, TraceOfSeveralPhotosNamesEachDrawingAndReportsTheFailedOne) {
+    const fs::path photo = home.path() / "a.png";
+    ASSERT_TRUE(cv::imwrite(photo.string(), plate_photo()));
+    const fs::path out = home.path() / "drawings";
+
+    const CliRun run = run_cli(
+        {"--config", q(config()), "trace", q(photo), q(home.path() / "missing.png"), "-o", q(out)},
+        home.path());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(fs::is_regular_file(out / "a.dxf"));
+    EXPECT_NE(run.err.find("[2/2]"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("missing.png"), std::string::npos) << run.err;
+}
+
+struct BadInput {
+    const char* name;
+    std::vector<std::string> arguments;  // {config} and {photo}, {text} stand for paths
+    int status;
+    const char* message;
+};
+void PrintTo(const BadInput& c, std::ostream* out) { *out << c.name; }
+
+class BadInputs : public CommandLine, public ::testing::WithParamInterface<BadInput> {};
+
+TEST_P(BadInputs, FailWithAMessageAndLeaveTheStoresAlone) {
+    const BadInput& c = GetParam();
+    const fs::path photo = home.path() / "plate.png";
+    ASSERT_TRUE(cv::imwrite(photo.string(), plate_photo()));
+    const fs::path text = home.path() / "notes.png";
+    std::ofstream(text) << "not a picture";
+    SettingsRecord stored = settings_defaults();
+    stored.pixels_per_inch = 123.5;
+    write_settings_record(config() / "user_settings.json", stored);
+    const std::string before = read_file(config() / "user_settings.json");
+
+    QStringList arguments;
+    for (const std::string& argument : c.arguments) {
+        std::string value = argument;
+        if (value == "{config}") value = config().string();
+        if (value == "{photo}") value = photo.string();
+        if (value == "{text}") value = text.string();
+        if (value == "{nowhere}") value = (home.path() / "nowhere").string();
+        arguments << QString::fromStdString(value);
+    }
+    const CliRun run = run_cli(arguments, home.path());
+    EXPECT_EQ(run.status, c.status) << run.err;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_EQ(read_file(config() / "user_settings.json"), before);
+    EXPECT_FALSE(fs::exists(config() / "camera_calibration.json"));
+    EXPECT_FALSE(fs::exists(config() / "spatial_calibration.npz"));
+}
+
+const char* const kCorners = "100,100 700,110 690,500 110,490";
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLine, BadInputs,
+    ::testing::Values(
+        BadInput{"missing_photo",
+                 {"--config", "{config}", "perspective", "--corners", kCorners, "--size", "6x4",
+                  "{nowhere}"},
+                 1,
+                 "Photo not found"},
+        BadInput{
+            "not_a_picture",
+            {"--config", "{config}", "scale", "--corners", kCorners, "--size", "6x4", "{text}"},
+            1,
+            "Could not read image file"},
+        BadInput{"lens_on_no_picture", {"--config", "{config}", "lens", "{text}"}, 1, "notes.png"},
+        BadInput{"config_missing",
+                 {"--config", "{nowhere}", "perspective", "--corners", kCorners, "--size", "6x4",
+                  "{photo}"},
+                 1,
+                 "The config folder does not exist"},
+        BadInput{"three_corners",
+                 {"--config", "{config}", "perspective", "--corners", "1,2 3,4 5,6", "--size",
+                  "6x4", "{photo}"},
+                 2,
+                 "--corners needs four pairs of numbers"},
+        BadInput{"corner_not_a_number",
+                 {"--config", "{config}", "scale", "--corners", "1,2 3,4 5,6 7,x", "--size", "6x4",
+                  "{photo}"},
+                 2,
+                 "--corners needs four pairs of numbers"},
+        BadInput{"size_of_zero",
+                 {"--config", "{config}", "perspective", "--corners", kCorners, "--size", "0x4",
+                  "{photo}"},
+                 2,
+                 "--size needs two numbers above zero"},
+        BadInput{"corners_on_one_point",
+                 {"--config", "{config}", "scale", "--corners", "5,5 5,5 5,5 5,5", "--size", "6x4",
+                  "{photo}"},
+                 1,
+                 "orvelle-cli: "},
+        BadInput{"grid_spacing_zero",
+                 {"--config", "{config}", "grid", "--spacing", "0", "{photo}"},
+                 2,
+                 "--spacing"},
+        BadInput{"unknown_command", {"--config", "{config}", "draw"}, 2, "Unknown command draw"},
+        BadInput{"unknown_option", {"--config", "{config}", "status", "--fast"}, 2, "fast"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CommandLine, PerspectiveStoresTheWarpOfTheCornersAndTheWindowUsesIt) {
+    const fs::path photo = home.path() / "target.png";
+    ASSERT_TRUE(cv::imwrite(photo.string(), plate_photo()));
+    const Corners corners{{100, 100}, {700, 110}, {690, 500}, {110, 490}};
+
+    // No --config: the program's own working folder under HOME.
+    const CliRun run =
+        run_cli({"perspective", "--corners", kCorners, "--size", "6x4", q(photo)}, home.path());
+    ASSERT_EQ(run.status, 0) << run.err;
+
+    const fs::path settings =
+        home.path() / "Documents" / "Orvelle" / "config" / "user_settings.json";
+    SettingsRecord record = settings_defaults();
+    ASSERT_TRUE(load_settings_record(settings, record).empty());
+    ASSERT_TRUE(record.perspective_matrix && record.perspective_size);
+    EXPECT_EQ(*record.perspective_size, cv::Size(600, 400));
+    EXPECT_EQ(record.pixels_per_inch, 100.0);
+    std::vector<cv::Point2d> warped;
+    cv::perspectiveTransform(corners, warped, *record.perspective_matrix);
+    const std::vector<cv::Point2d> expected{{0, 0}, {600, 0}, {600, 400}, {0, 400}};
+    for (std::size_t i = 0; i < 4; ++i) EXPECT_LT(cv::norm(warped[i] - expected[i]), 1e-6) << i;
+
+    const CliRun status = run_cli({"status"}, home.path());
+    EXPECT_EQ(status.status, 0);
+    EXPECT_NE(status.out.find("Perspective: CORRECTED ✓"), std::string::npos) << status.out;
+}
+
+TEST_F(CommandLine, LensCalibratesFromBoardPhotosAndReportsTheRun) {
+    QStringList photos;
+    const double angles[] = {0, 12, -10, 20, -18};
+    for (int i = 0; i < 5; ++i) {
+        const BoardPhoto board =
+            photograph_centred({800, 600}, PrintedBoard{7, 9}, 0.7 - 0.05 * i, angles[i], {});
+        const fs::path path = home.path() / ("board" + std::to_string(i) + ".png");
+        ASSERT_TRUE(cv::imwrite(path.string(), board.image));
+        photos << q(path);
+    }
+    const CliRun run = run_cli(QStringList{"--config", q(config()), "lens"} + photos, home.path());
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("Images used: 5 of 5"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("RMS error: "), std::string::npos) << run.out;
+    EXPECT_TRUE(fs::is_regular_file(config() / "camera_calibration.json"));
+    const CliRun status = run_cli({"--config", q(config()), "status", "--json"}, home.path());
+    EXPECT_EQ(nlohmann::json::parse(status.out)["lens_calibrated"], true);
+}
+
+// The window and the command line, given the same photo and settings, write
+// the same drawing byte for byte.
+class SameDrawing : public AppFixture {};
+
+TEST_F(SameDrawing, AsTheWindowWritesIt) {
+    start();
+    // What the command line's --fixed-metadata fixes: header dates and GUIDs,
+    // and the date text at 2000-01-01 00:00 UTC.
+    dxf::set_fixed_meta_data(true);
+    pin_clock(std::chrono::system_clock::from_time_t(946684800));
+    const fs::path photo = home.path() / "plate.png";
+    ASSERT_TRUE(cv::imwrite(photo.string(), plate_photo()));
+    app->scale_multiplier = 1.02;
+    app->y_multiplier = 0.98;
+    app->processor->threshold_method = "otsu";
+    ASSERT_TRUE(app->save_settings());
+    app->skip_dialogs.set(true);
+    app->captured_image = photo.string();
+    app->process_image();
+    ASSERT_TRUE(app->detected_contours);
+
+    const fs::path window_drawing = home.path() / "window.dxf";
+    prompts.answer_real(0.125);
+    prompts.answer_file(q(window_drawing));
+    app->export_dxf();
+    dxf::set_fixed_meta_data(false);
+    pin_clock(std::nullopt);
+
+    const fs::path cli_drawing = home.path() / "cli.dxf";
+    const CliRun run = run_cli({"trace", "--as-captured", "--fixed-metadata", "--thickness",
+                                "0.125", q(photo), "-o", q(cli_drawing)},
+                               home.path());
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string expected = read_file(window_drawing);
+    ASSERT_FALSE(expected.empty());
+    const std::string written = read_file(cli_drawing);
+    const auto [differs, _] =
+        std::mismatch(expected.begin(), expected.end(), written.begin(), written.end());
+    const std::size_t at = static_cast<std::size_t>(differs - expected.begin());
+    EXPECT_TRUE(written == expected)
+        << "first difference at byte " << at << ": window \"" << expected.substr(at, 80)
+        << "\" command line \"" << written.substr(at, 80) << "\"";
+}
+
+}  // namespace
+}  // namespace orvelle::testing
