@@ -6,7 +6,9 @@
 #include <utility>
 #include <vector>
 
+#include "camera/map_verification.h"
 #include "camera/spatial_calibration.h"
+#include "support/number_format.h"
 
 namespace orvelle {
 
@@ -15,14 +17,15 @@ bool positive(double value) { return value > 0 && std::isfinite(value); }
 }  // namespace
 
 std::size_t calibrate_grid(SpatialCalibration& engine, const cv::Mat& grid_photo,
-                           double spacing_inches, double pixels_per_inch) {
+                           double spacing_inches, double pixels_per_inch,
+                           bool measured_after_perspective) {
     if (!positive(spacing_inches)) {
         throw GridCalibrationError("Grid spacing must be a number of inches greater than zero.");
     }
     if (!positive(pixels_per_inch)) {
         throw GridCalibrationError("The pixel scale is not set. Set the scale first.");
     }
-    const std::optional<std::vector<cv::Point>> points =
+    const auto points =
         engine.detect_grid_intersections(grid_photo, spacing_inches * pixels_per_inch);
     const std::size_t found = points ? points->size() : 0;
     if (found < 4) {
@@ -34,12 +37,22 @@ std::size_t calibrate_grid(SpatialCalibration& engine, const cv::Mat& grid_photo
     if (!map_x || !map_y || map_x->empty() || map_y->empty()) {
         throw GridCalibrationError("Could not create correction map");
     }
+    const MapVerification check =
+        verify_correction_map(grid_photo, *map_x, *map_y, spacing_inches, pixels_per_inch);
+    if (!check.accepted) {
+        throw GridCalibrationError(
+            "The correction map does not straighten the grid, so it was not saved. Residual "
+            "before: " +
+            format_fixed(check.residual_before, 2) +
+            " px RMS, after: " + format_fixed(check.residual_after, 2) + " px RMS.");
+    }
 
     // The engine takes the new map only for as long as it takes to store it.
     SpatialCalibration previous = engine;
     engine.grid_spacing_inches = spacing_inches;
     engine.map_x = std::move(map_x);
     engine.map_y = std::move(map_y);
+    engine.measured_after_perspective = measured_after_perspective;
     engine.is_calibrated_flag = true;
     if (!engine.save_calibration()) {
         engine = std::move(previous);

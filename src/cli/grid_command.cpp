@@ -36,7 +36,12 @@ int run_grid(const Stores& stores, const QStringList& arguments) {
     }
     std::size_t found = 0;
     try {
-        found = calibrate_grid(models.spatial, photo, *spacing, *record.pixels_per_inch);
+        // A grid photo taken with a perspective correction in force is warped,
+        // so its map belongs after the warp.
+        const bool after_perspective =
+            record.perspective_matrix.has_value() && record.perspective_size.has_value();
+        found = calibrate_grid(models.spatial, photo, *spacing, *record.pixels_per_inch,
+                               after_perspective);
     } catch (const GridCalibrationError& error) {
         throw StepFailed(error.what());
     }
