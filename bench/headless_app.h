@@ -58,7 +58,7 @@ class SilentPrompts final : public Prompts {
 
 class NullDesktop final : public Desktop {
   public:
-    void open_path(const QString&) override {}
+    bool open_path(const QString&) override { return true; }
 };
 
 // The application object on a throw-away home folder, its camera showing

@@ -72,12 +72,10 @@ TEST_F(UnreadableStoreTest, UnreadableStoresAreKeptAsideNamedInABoxAndNotOverwri
         const char* name;
         std::string bytes;
         // A write of that store, as the user causes it.
-        std::function<void(UnreadableStoreTest&)> write;
+        std::function<void()> write;
     } cases[] = {
-        {"user_settings.json", kBrokenSettings,
-         [](UnreadableStoreTest& t) { t.app->brightness_slider->setValue(30); }},
-        {"app_prefs.json", kBrokenPrefs,
-         [](UnreadableStoreTest& t) { t.skip_dialogs_entry()->trigger(); }},
+        {"user_settings.json", kBrokenSettings, [this] { app->brightness_slider->setValue(30); }},
+        {"app_prefs.json", kBrokenPrefs, [this] { skip_dialogs_entry()->trigger(); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -114,7 +112,7 @@ TEST_F(UnreadableStoreTest, UnreadableStoresAreKeptAsideNamedInABoxAndNotOverwri
 
         // The next save writes a fresh store and leaves the kept copy alone.
         prompts.clear();
-        c.write(*this);
+        c.write();
         EXPECT_NO_THROW(read_json_store(file));
         EXPECT_EQ(read_file(kept), c.bytes);
         EXPECT_EQ(prompts.count(ScriptedPrompts::Kind::Error), 0);
