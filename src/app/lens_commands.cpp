@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <opencv2/imgproc.hpp>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -18,7 +17,6 @@
 #include "patterns/calibration_patterns.h"
 #include "platform/desktop.h"
 #include "platform/prompts.h"
-#include "processing/measured_dimensions.h"
 #include "settings/calibration_status.h"
 #include "support/diagnostics.h"
 #include "support/number_format.h"
@@ -57,15 +55,11 @@ std::string perspective_message(const std::string& filename, const std::string& 
            "• Use: Calibration → Setup Perspective Correction";
 }
 
-// The scale an export converts with (X), for distances in the lens quality
+// The scale an export converts with, for distances in the lens quality
 // report; absent while no usable scale or multiplier is set.
 std::optional<double> report_scale(const ImageProcessor& processor, double multiplier) {
-    try {
-        const std::optional<MeasurementScale> scale = export_scale(processor, multiplier);
-        if (scale) return scale->x_pixels_per_inch;
-    } catch (const std::invalid_argument&) {
-    }
-    return std::nullopt;
+    if (!processor.scale_is_set() || !(multiplier > 0.0)) return std::nullopt;
+    return *processor.pixels_per_inch / multiplier;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "fakes/app_fixture.h"
+#include "settings/settings_record.h"
 #include "support/clock.h"
 #include "support/json_store.h"
 
@@ -140,7 +141,7 @@ TEST_F(UnreadableStoreTest, ASoundStoreRaisesNoBoxAndStaysInPlace) {
     start();
     EXPECT_TRUE(fs::exists(file));
     EXPECT_EQ(app->epsilon, 0.002);
-    EXPECT_EQ(app->processor->blur_size, 3);
+    EXPECT_EQ(app->processor->blur_size, settings_defaults().blur_size);
     EXPECT_EQ(prompts.count(ScriptedPrompts::Kind::Error), 0);
     for (const auto& entry : fs::directory_iterator(config())) {
         EXPECT_EQ(entry.path().filename().string().find("unreadable"), std::string::npos);
