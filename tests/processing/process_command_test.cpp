@@ -219,7 +219,10 @@ TEST_F(ProcessCommandTest, UnreadableFilesEndInTheProcessingErrorBox) {
             << prompts.last().text.toStdString();
         expect_nothing_changed();
     }
-    EXPECT_TRUE(prompts.last().text.contains("CV_IO_MAX_IMAGE_PIXELS"))
+    // Refused from its header with our limit, before the decoder sees it.
+    EXPECT_TRUE(prompts.last().text.endsWith(
+        "\n\nhuge.png is 40000 x 40000 pixels; pictures larger than 120 megapixels are not "
+        "opened."))
         << prompts.last().text.toStdString();
 }
 
