@@ -64,7 +64,7 @@ void CameraApp::capture_image() {
 
     if (calibration_mode) {
         // Calibration needs the lens as it is: no adjustment, no correction.
-        const fs::path path = unused_png_path(folders.calib_dir, "calib_" + timestamp);
+        const fs::path path = unused_png_path(path_from_utf8(calib_dir), "calib_" + timestamp);
         try {
             write_png(path, frame);
         } catch (const std::exception& error) {
@@ -107,7 +107,7 @@ void CameraApp::capture_image() {
         return;
     }
 
-    const fs::path path = unused_png_path(folders.output_dir, "capture_" + timestamp);
+    const fs::path path = unused_png_path(path_from_utf8(output_dir), "capture_" + timestamp);
     try {
         write_png(path, corrected);
     } catch (const std::exception& error) {
@@ -163,7 +163,7 @@ void CameraApp::open_image() {
 void CameraApp::update_counter() {
     int count = 0;
     std::error_code error;
-    for (fs::directory_iterator it(folders.output_dir, error), end; !error && it != end;
+    for (fs::directory_iterator it(path_from_utf8(output_dir), error), end; !error && it != end;
          it.increment(error)) {
         const std::string name = utf8_of(it->path().filename());
         if (name.ends_with(".png")) ++count;

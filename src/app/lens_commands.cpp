@@ -78,7 +78,8 @@ void CameraApp::generate_calibration_pattern(const std::string& paper_size,
         const bool perspective = pattern_type == "perspective";
         const std::string filename = perspective ? "perspective_calibration_pattern.pdf"
                                                  : "calibration_pattern_" + paper_size + ".pdf";
-        const std::filesystem::path file = std::filesystem::absolute(folders.calib_dir / filename);
+        const std::filesystem::path file =
+            std::filesystem::absolute(path_from_utf8(calib_dir) / filename);
         if (perspective) {
             write_perspective_pattern(file);
         } else {
@@ -113,7 +114,7 @@ void CameraApp::start_calibration() {
     calibration_images.clear();
     if (mode_label) set_label(mode_label, "CALIBRATION MODE", "red");
     if (capture_btn) capture_btn->setText("📷 Capture Calibration Image");
-    if (save_path_label) save_path_label->setText(absolute_text(folders.calib_dir));
+    if (save_path_label) save_path_label->setText(absolute_text(path_from_utf8(calib_dir)));
     if (counter_label) counter_label->setText("Calibration images: 0/10 minimum");
 }
 
@@ -141,7 +142,7 @@ void CameraApp::run_calibration() {
     calibration_mode = false;
     if (mode_label) set_label(mode_label, "Scan Mode", "blue");
     if (capture_btn) capture_btn->setText("📷 Capture Image");
-    if (save_path_label) save_path_label->setText(absolute_text(folders.output_dir));
+    if (save_path_label) save_path_label->setText(absolute_text(path_from_utf8(output_dir)));
     update_counter();
     if (calib_status_label) set_label(calib_status_label, "Camera Cal: ✓ Calibrated", "green");
     prompts().show_info(root, "Success!", qs(result.message));

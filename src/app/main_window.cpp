@@ -429,7 +429,7 @@ void add_information_box(CameraApp& app, PanelColumn& column) {
     app.counter_label->setFont(arial(9));
     lines->addWidget(app.counter_label);
     app.save_path_label = new QLabel(
-        QString::fromStdString(utf8_of(std::filesystem::absolute(app.folders.output_dir))));
+        QString::fromStdString(utf8_of(std::filesystem::absolute(path_from_utf8(app.output_dir)))));
     app.save_path_label->setFont(arial(8));
     app.save_path_label->setWordWrap(true);
     app.save_path_label->setFixedWidth(200);

@@ -63,7 +63,8 @@ void CameraApp::process_image() {
         const cv::Mat picture = processor->create_visualization(std::move(image), *processed_binary,
                                                                 *detected_contours);
         // A picture that cannot be written is reported, not shown as done.
-        const fs::path path = folders.processed_dir / ("processed_" + capture_timestamp() + ".png");
+        const fs::path path =
+            path_from_utf8(processed_dir) / ("processed_" + capture_timestamp() + ".png");
         write_png(path, picture);
         processed_image = utf8_of(path);
 
