@@ -37,7 +37,7 @@ void check_multiplier(const char* name, double value) {
 
 ExportStatistics export_drawing(ImageProcessor& processor, const ContourList& contours,
                                 const std::string& filename, const DrawingOptions& options) {
-    if (!processor.scale_is_set()) {
+    if (!processor.scale_is_set() || !processor.pixels_per_inch_x || !processor.pixels_per_inch_y) {
         throw std::runtime_error("The pixel scale is not set. Set the scale first.");
     }
     check_multiplier("The scale multiplier", options.scale_multiplier);

@@ -121,7 +121,9 @@ TEST_F(DeepStoresTest, PresetCommandsRefuseTheFileAndKeepIt) {
 
     StdoutCapture out;
     app->manage_presets();
-    EXPECT_EQ(prompts.last().title, "No Presets");
+    // A damaged presets file is reported as such, not as "no presets yet".
+    EXPECT_EQ(prompts.last().kind, Kind::Error);
+    EXPECT_NE(prompts.last().text.indexOf("nest deeper than 64 levels"), -1);
     EXPECT_NE(out.take().find("Could not load presets: presets.json: arrays and objects nest "
                               "deeper than 64 levels\n"),
               std::string::npos);
