@@ -320,24 +320,25 @@ struct SliderRow {
     std::function<void(CameraApp&, int)> on_move;
 };
 
-void add_slider_row(CameraApp& app, PanelColumn& column, const SliderRow& spec) {
+void add_slider_row(CameraApp& app, PanelColumn& column, const SliderRow& slider_row) {
     auto* row = new QWidget;
     auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(spec.side_gap, 0, spec.side_gap, 0);
-    auto* caption_label = new QLabel(spec.caption);
+    layout->setContentsMargins(slider_row.side_gap, 0, slider_row.side_gap, 0);
+    auto* caption_label = new QLabel(slider_row.caption);
     caption_label->setFixedWidth(chars_wide(caption_label, 10));
     layout->addWidget(caption_label);
-    QSlider*& slider = app.*spec.slider;
+    QSlider*& slider = app.*slider_row.slider;
     slider = new QSlider(Qt::Horizontal);
-    slider->setRange(spec.minimum, spec.maximum);
-    slider->setValue(spec.position);
+    slider->setRange(slider_row.minimum, slider_row.maximum);
+    slider->setValue(slider_row.position);
     layout->addWidget(slider, 1);
-    QLabel*& value_label = app.*spec.value_label;
-    value_label = new QLabel(spec.value_text);
+    QLabel*& value_label = app.*slider_row.value_label;
+    value_label = new QLabel(slider_row.value_text);
     value_label->setFixedWidth(chars_wide(value_label, 4));
     layout->addWidget(value_label);
-    QObject::connect(slider, &QSlider::valueChanged, app.root,
-                     [&app, on_move = spec.on_move](int position) { on_move(app, position); });
+    QObject::connect(
+        slider, &QSlider::valueChanged, app.root,
+        [&app, on_move = slider_row.on_move](int position) { on_move(app, position); });
     column.add_full_width(row, 2);
 }
 
