@@ -90,7 +90,20 @@ TEST(DurableSave, KilledSaveNeverLeavesAnEmptyOrPartialFile) {
         if (child == 0) {
             for (unsigned i = 0;; ++i) write_file_atomically(target, i % 2 ? first : second);
         }
-        std::this_thread::sleep_for(std::chrono::microseconds(2000 + random() % 20000));
+        if (round == 0) {
+            // Once, wait for a finished save, so the rounds cannot all end
+            // before the first rename on a slow (or instrumented) machine.
+            const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (std::chrono::steady_clock::now() < give_up) {
+                if (read_file(target) == second) {
+                    ++saw_second;
+                    break;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        } else {
+            std::this_thread::sleep_for(std::chrono::microseconds(2000 + random() % 20000));
+        }
         kill(child, SIGKILL);
         int status = 0;
         waitpid(child, &status, 0);
