@@ -224,7 +224,9 @@ TEST_F(SettingsFieldsTest, StoredValuesOutsideTheControlsRangesAreRefusedOrClamp
             EXPECT_EQ(problems.front().rfind(std::string("\"") + c.key + "\": expected ", 0), 0u);
             EXPECT_EQ(now[c.key], settings_record_json(unusual_record())[c.key]);
         }
-        if (std::string(c.key) != "max_line") EXPECT_EQ(record.max_line, 30.0);
+        if (std::string(c.key) != "max_line") {
+            EXPECT_EQ(record.max_line, 30.0);
+        }
     }
 }
 
