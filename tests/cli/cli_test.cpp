@@ -8,10 +8,15 @@
 #include <fstream>
 #include <opencv2/calib3d.hpp>
 #include <opencv2/imgcodecs.hpp>
+#include <sstream>
 
 #include "../camera/board_photos.h"
+#include "../camera/grid_photo.h"
 #include "../export/dxf_readers.h"
 #include "../processing/board_photo.h"
+#include "camera/grid_detection.h"
+#include "camera/map_verification.h"
+#include "camera/spatial_calibration.h"
 #include "export/dxf_document.h"
 #include "fakes/app_fixture.h"
 #include "processing/reference_rectangle.h"
@@ -260,6 +265,102 @@ TEST_F(CommandLine, LensCalibratesFromBoardPhotosAndReportsTheRun) {
     const CliRun status = run_cli({"--config", q(config()), "status", "--json"}, home.path());
     EXPECT_EQ(nlohmann::json::parse(status.out)["lens_calibrated"], true);
 }
+
+// A noisy photo of the printed grid on paper that bulges by 16 px, at the
+// default 100 px/inch: the lines lie 0.6 in apart.
+class GridCommand : public CommandLine {
+  protected:
+    const cv::Size size{1200, 900};
+    const double pitch_px = 60.0;
+    fs::path photo() const { return home.path() / "grid.png"; }
+    fs::path archive() const { return config() / "spatial_calibration.npz"; }
+    void write_photo(const cv::Mat& picture) const {
+        ASSERT_TRUE(cv::imwrite(photo().string(), picture));
+    }
+    cv::Mat bulging_grid() const {
+        return realistic_grid_photo(size, pitch_px, {45, 38}, bulge(size, 16.0));
+    }
+    // RMS distance of the photo's crossings from a perfect grid at the pitch.
+    double residual_of(const cv::Mat& picture) const {
+        StdoutCapture quiet;
+        const auto crossings = detect_grid_intersections(picture, pitch_px);
+        EXPECT_TRUE(crossings && crossings->size() > 100);
+        return crossings ? grid_residual(*crossings, pitch_px) : 1e9;
+    }
+};
+
+TEST_F(GridCommand, WritesAMapThatNumpyReadsAndThatStraightensThePhoto) {
+    const cv::Mat picture = bulging_grid();
+    write_photo(picture);
+    const CliRun run =
+        run_cli({"--config", q(config()), "grid", "--spacing", "0.6", q(photo())}, home.path());
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("Spatial calibration complete!"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("Grid spacing: 0.6 inches"), std::string::npos) << run.out;
+
+    // numpy sees full-size float maps that move pixels by about the bulge.
+    const fs::path script = home.path() / "check.py";
+    std::ofstream(script) << "import sys, numpy as np\n"
+                             "a = np.load(sys.argv[1])\n"
+                             "x, y = a['map_x'], a['map_y']\n"
+                             "r, c = np.mgrid[0:x.shape[0], 0:x.shape[1]]\n"
+                             "shift = np.hypot(x - c, y - r)\n"
+                             "print('%dx%d' % x.shape, x.dtype, '%dx%d' % y.shape, y.dtype, "
+                             "'measured_after_perspective' in a.files, '%.0f' % shift.max())\n";
+    std::string output;
+    ASSERT_EQ(run_command(std::string(ORVELLE_SYSTEM_PYTHON) + " " + script.string() + " " +
+                              archive().string(),
+                          &output),
+              0)
+        << output;
+    std::istringstream fields(output);
+    std::string shape_x, dtype_x, shape_y, dtype_y, after_perspective;
+    double largest_shift = 0;
+    fields >> shape_x >> dtype_x >> shape_y >> dtype_y >> after_perspective >> largest_shift;
+    EXPECT_EQ(shape_x + " " + dtype_x, "900x1200 float32") << output;
+    EXPECT_EQ(shape_y + " " + dtype_y, "900x1200 float32") << output;
+    EXPECT_EQ(after_perspective, "False") << output;
+    EXPECT_GT(largest_shift, 8) << output;
+    EXPECT_LT(largest_shift, 40) << output;
+
+    // The window's engine loads the same file and straightens the photo.
+    SpatialCalibration engine(config());
+    {
+        StdoutCapture quiet;
+        ASSERT_TRUE(engine.load_calibration());
+    }
+    const double before = residual_of(picture);
+    const double after = residual_of(engine.apply_correction(picture));
+    EXPECT_GT(before, 1.0);
+    EXPECT_LT(after, 0.3);
+}
+
+struct RefusedGrid {
+    const char* name;
+    const char* spacing;
+    bool blank;
+    const char* message;
+};
+void PrintTo(const RefusedGrid& c, std::ostream* out) { *out << c.name; }
+
+class RefusedGrids : public GridCommand, public ::testing::WithParamInterface<RefusedGrid> {};
+
+TEST_P(RefusedGrids, FailWithTheReasonAndWriteNoMap) {
+    const RefusedGrid& c = GetParam();
+    write_photo(c.blank ? cv::Mat(size, CV_8UC3, cv::Scalar::all(225)) : bulging_grid());
+    const CliRun run =
+        run_cli({"--config", q(config()), "grid", "--spacing", c.spacing, q(photo())}, home.path());
+    EXPECT_EQ(run.status, 1) << run.out;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_EQ(run.out.find("Spatial calibration complete!"), std::string::npos) << run.out;
+    EXPECT_FALSE(fs::exists(archive()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    GridCommand, RefusedGrids,
+    ::testing::Values(RefusedGrid{"no_grid", "0.6", true, "Could not detect enough grid points"},
+                      RefusedGrid{"other_pitch", "0.45", false, "orvelle-cli: "}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // The window and the command line, given the same photo and settings, write
 // the same drawing byte for byte.
