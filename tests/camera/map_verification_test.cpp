@@ -34,6 +34,14 @@ TEST(GridResidual, DistanceFromTheBestPlacedPerfectGrid) {
     EXPECT_NEAR(grid_residual(shaken, 50), 0.4, 1e-4);
     // A grid wider than the one measured against lies off it.
     EXPECT_GT(grid_residual(lattice({10, 10}, 52, 10, 10), 50), 3.0);
+    // So does a perfect grid turned by half a degree: the map must make the
+    // grid upright, not merely straight.
+    std::vector<cv::Point2f> turned = lattice({0, 0}, 60, 20, 15);
+    const double c = std::cos(0.5 * CV_PI / 180), s = std::sin(0.5 * CV_PI / 180);
+    for (cv::Point2f& p : turned)
+        p = cv::Point2f(static_cast<float>(c * p.x - s * p.y + 40),
+                        static_cast<float>(s * p.x + c * p.y + 30));
+    EXPECT_GT(grid_residual(turned, 60), 2.0);
     EXPECT_EQ(grid_residual({}, 50), 0.0);
 }
 
