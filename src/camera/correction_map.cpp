@@ -13,6 +13,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "camera/smooth_mapping.h"
 #include "support/diagnostics.h"
 #include "support/number_format.h"
 
@@ -23,6 +24,10 @@ namespace {
 // A sane ceiling for the perfect grid; a real sheet has a few thousand
 // crossings, and a mistyped spacing must not exhaust the memory.
 constexpr double kMaxIdealPoints = 1e6;
+
+// Outside the crossings, the width of the band (in grid spacings) over which
+// the mapping passes from the triangulated crossings to the smooth model.
+constexpr double kBlendSpacings = 2.0;
 
 CorrectionMaps failure(const std::string& line) {
     print_line(line);
@@ -229,15 +234,91 @@ std::vector<int> locate_samples(const std::vector<PointPair>& pairs,
     return owner;
 }
 
+// The triangulation's outer edges: those that belong to one triangle only.
+// Together they trace the convex hull, with every crossing along it.
+std::vector<std::pair<std::size_t, std::size_t>> outer_edges(
+    const std::vector<Triangle>& triangles) {
+    std::unordered_map<std::uint64_t, int> uses;
+    const auto key = [](std::size_t a, std::size_t b) {
+        return (static_cast<std::uint64_t>(std::min(a, b)) << 32) | std::max(a, b);
+    };
+    for (const Triangle& t : triangles) {
+        for (int k = 0; k < 3; ++k) ++uses[key(t[static_cast<std::size_t>(k)], t[(k + 1) % 3])];
+    }
+    std::vector<std::pair<std::size_t, std::size_t>> edges;
+    for (const auto& [edge, count] : uses) {
+        if (count == 1) edges.emplace_back(edge >> 32, edge & 0xffffffff);
+    }
+    return edges;
+}
+
+// Beyond the crossings the mapping follows a smooth model of the whole grid,
+// so the picture's margins are corrected like its middle. Right at the hull
+// it takes the triangulated value and hands over to the model within
+// `blend` pixels, so nothing jumps at the edge of the detected area.
+class HullExtension {
+  public:
+    HullExtension(const std::vector<PointPair>& pairs, const std::vector<Triangle>& triangles,
+                  double blend)
+        : pairs_(pairs), edges_(outer_edges(triangles)), blend_(blend), model_(fit(pairs, blend)) {}
+
+    cv::Point2d source(const cv::Point2d& p) const {
+        // The nearest point of the hull; a convex hull's nearest point moves
+        // continuously with p, and so does everything taken from it.
+        double nearest = std::numeric_limits<double>::infinity();
+        cv::Point2d on_hull, hull_source;
+        for (const auto& [first, second] : edges_) {
+            const cv::Point2d a = pairs_[first].ideal, b = pairs_[second].ideal;
+            const cv::Point2d along = b - a;
+            const double length = along.dot(along);
+            const double t = length > 0 ? std::clamp((p - a).dot(along) / length, 0.0, 1.0) : 0.0;
+            const cv::Point2d at = a + t * along;
+            const double distance = cv::norm(p - at);
+            if (distance < nearest) {
+                nearest = distance;
+                on_hull = at;
+                hull_source = cv::Point2d(pairs_[first].detected) +
+                              t * cv::Point2d(pairs_[second].detected - pairs_[first].detected);
+            }
+        }
+        const cv::Point2d modelled = model_(p);
+        if (!std::isfinite(nearest)) return modelled;
+        // Smoothstep from the triangulated value to the model.
+        const double s = std::min(nearest / blend_, 1.0);
+        const double weight = (1 - s) * (1 - s) * (1 + 2 * s);
+        return modelled + weight * (hull_source - model_(on_hull));
+    }
+
+  private:
+    static SmoothMapping fit(const std::vector<PointPair>& pairs, double reach) {
+        std::vector<cv::Point2d> ideal, detected;
+        for (const PointPair& pair : pairs) {
+            ideal.emplace_back(pair.ideal);
+            detected.emplace_back(pair.detected);
+        }
+        return SmoothMapping(ideal, detected, reach);
+    }
+
+    const std::vector<PointPair>& pairs_;
+    std::vector<std::pair<std::size_t, std::size_t>> edges_;
+    double blend_;
+    SmoothMapping model_;
+};
+
+// The first of the two samples that `at` is interpolated between: past the
+// last sample the last two carry on linearly, as the distortion does, instead
+// of leaving the picture's far edges with the last sample's displacement.
+int last_pair(int at, int step, int count) { return std::max(0, std::min(at / step, count - 2)); }
+
 // Bilinear enlargement of a coarse displacement (sample (i, j) at pixel
-// (j * step, i * step)) to the full picture, added to the identity. Past the
-// last sample the displacement stays constant.
+// (j * step, i * step)) to the full picture, added to the identity; linear
+// beyond the last sample.
 cv::Mat enlarge(const cv::Mat& coarse, int step, cv::Size full, bool along_x) {
     const int rows = coarse.rows, columns = coarse.cols;
     std::vector<int> j0(static_cast<std::size_t>(full.width)), j1(j0.size());
     std::vector<float> fx(j0.size());
     for (int x = 0; x < full.width; ++x) {
-        const int j = std::min(x / step, columns - 1);
+        const int j = last_pair(x, step, columns);
         j0[static_cast<std::size_t>(x)] = j;
         j1[static_cast<std::size_t>(x)] = std::min(j + 1, columns - 1);
         fx[static_cast<std::size_t>(x)] =
@@ -255,7 +336,7 @@ cv::Mat enlarge(const cv::Mat& coarse, int step, cv::Size full, bool along_x) {
     }
     cv::Mat map(full, CV_32F);
     for (int y = 0; y < full.height; ++y) {
-        const int i = std::min(y / step, rows - 1);
+        const int i = last_pair(y, step, rows);
         const int i_next = std::min(i + 1, rows - 1);
         const float fy = i + 1 < rows ? static_cast<float>(y - i * step) / step : 0.0f;
         const float* top = wide.ptr<float>(i);
@@ -330,6 +411,7 @@ CorrectionMaps create_correction_map(const cv::Mat& image, const std::vector<cv:
     const std::vector<int> owner =
         locate_samples(pairs, triangles, step, sample_rows, sample_columns);
 
+    const HullExtension beyond(pairs, triangles, kBlendSpacings * q);
     cv::Mat shift_x(sample_rows, sample_columns, CV_32F),
         shift_y(sample_rows, sample_columns, CV_32F);
     for (int i = 0; i < samples; ++i) {
@@ -339,7 +421,9 @@ CorrectionMaps create_correction_map(const cv::Mat& image, const std::vector<cv:
         const int row = i / sample_columns, column = i % sample_columns;
         const cv::Point2d p(static_cast<double>(column) * step, static_cast<double>(row) * step);
         cv::Point2d source = p;
-        if (const int t = owner[static_cast<std::size_t>(i)]; t >= 0) {
+        if (const int t = owner[static_cast<std::size_t>(i)]; t < 0) {
+            source = beyond.source(p);
+        } else {
             const PointPair& p1 = pairs[triangles[static_cast<std::size_t>(t)][0]];
             const PointPair& p2 = pairs[triangles[static_cast<std::size_t>(t)][1]];
             const PointPair& p3 = pairs[triangles[static_cast<std::size_t>(t)][2]];

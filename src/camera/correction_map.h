@@ -21,7 +21,9 @@ int coarse_step(double ideal_spacing);
 // piecewise-affine mapping over a Delaunay triangulation of the perfect grid:
 // each position of the corrected picture takes its value from where the
 // photographed grid put that position. Outside the triangulated area the
-// mapping is the identity. Prints its progress; (absent, absent) on failure.
+// mapping follows a smooth model fitted to all crossings (a homography plus a
+// low-order polynomial), joined to the triangulated mapping without a seam.
+// Prints its progress; (absent, absent) on failure.
 CorrectionMaps create_correction_map(const cv::Mat& image, const std::vector<cv::Point2f>& points,
                                      double grid_spacing_inches, double pixels_per_inch);
 

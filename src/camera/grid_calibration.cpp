@@ -6,7 +6,6 @@
 #include <utility>
 #include <vector>
 
-#include "camera/map_verification.h"
 #include "camera/spatial_calibration.h"
 #include "support/number_format.h"
 
@@ -18,33 +17,42 @@ bool positive(double value) { return value > 0 && std::isfinite(value); }
 
 std::size_t calibrate_grid(SpatialCalibration& engine, const cv::Mat& grid_photo,
                            double spacing_inches, double pixels_per_inch,
-                           bool measured_after_perspective) {
+                           bool measured_after_perspective,
+                           const GridCalibrationProgress& progress) {
+    using Step = GridCalibrationStep;
     if (!positive(spacing_inches)) {
-        throw GridCalibrationError("Grid spacing must be a number of inches greater than zero.");
+        throw GridCalibrationError(Step::input,
+                                   "Grid spacing must be a number of inches greater than zero.");
     }
     if (!positive(pixels_per_inch)) {
-        throw GridCalibrationError("The pixel scale is not set. Set the scale first.");
+        throw GridCalibrationError(Step::input, "The pixel scale is not set. Set the scale first.");
     }
+    if (progress) progress(Step::detection, 0);
     const auto points =
         engine.detect_grid_intersections(grid_photo, spacing_inches * pixels_per_inch);
     const std::size_t found = points ? points->size() : 0;
     if (found < 4) {
-        throw GridCalibrationError("Could not detect enough grid points: found " +
-                                   std::to_string(found) + ", need at least 4.");
+        throw GridCalibrationError(Step::detection,
+                                   "Could not detect enough grid points: found " +
+                                       std::to_string(found) + ", need at least 4.",
+                                   found);
     }
+    if (progress) progress(Step::map, found);
     auto [map_x, map_y] =
         engine.create_correction_map(grid_photo, *points, spacing_inches, pixels_per_inch);
     if (!map_x || !map_y || map_x->empty() || map_y->empty()) {
-        throw GridCalibrationError("Could not create correction map");
+        throw GridCalibrationError(Step::map, "Could not create correction map", found);
     }
     const MapVerification check =
         verify_correction_map(grid_photo, *map_x, *map_y, spacing_inches, pixels_per_inch);
     if (!check.accepted) {
         throw GridCalibrationError(
+            Step::verification,
             "The correction map does not straighten the grid, so it was not saved. Residual "
             "before: " +
-            format_fixed(check.residual_before, 2) +
-            " px RMS, after: " + format_fixed(check.residual_after, 2) + " px RMS.");
+                format_fixed(check.residual_before, 2) +
+                " px RMS, after: " + format_fixed(check.residual_after, 2) + " px RMS.",
+            found, check);
     }
 
     // The engine takes the new map only for as long as it takes to store it.
@@ -56,8 +64,9 @@ std::size_t calibrate_grid(SpatialCalibration& engine, const cv::Mat& grid_photo
     engine.is_calibrated_flag = true;
     if (!engine.save_calibration()) {
         engine = std::move(previous);
-        throw GridCalibrationError("Could not save calibration data to " +
-                                   engine.calibration_file.string());
+        throw GridCalibrationError(
+            Step::save, "Could not save calibration data to " + engine.calibration_file.string(),
+            found, check);
     }
     return found;
 }

@@ -1,5 +1,6 @@
 #include "camera/map_verification.h"
 
+#include <algorithm>
 #include <cmath>
 #include <opencv2/imgproc.hpp>
 #include <optional>
@@ -22,8 +23,8 @@ std::vector<cv::Point2f> crossings_in(const cv::Mat& picture, double spacing) {
 
 }  // namespace
 
-double grid_residual(const std::vector<cv::Point2f>& crossings, double spacing) {
-    if (crossings.empty() || !(spacing > 0)) return 0;
+GridResidual measure_grid_residual(const std::vector<cv::Point2f>& crossings, double spacing) {
+    if (crossings.empty() || !(spacing > 0)) return {};
     // The grid's placement, by averaging the offsets from a first guess; the
     // offsets wrap at half a spacing, so a few rounds settle it.
     cv::Point2d origin(crossings.front().x, crossings.front().y);
@@ -35,12 +36,17 @@ double grid_residual(const std::vector<cv::Point2f>& crossings, double spacing) 
         }
         origin += mean / static_cast<double>(crossings.size());
     }
-    double sum = 0;
+    double sum = 0, largest = 0;
     for (const cv::Point2f& p : crossings) {
         const double dx = off_grid(p.x, origin.x, spacing), dy = off_grid(p.y, origin.y, spacing);
         sum += dx * dx + dy * dy;
+        largest = std::max(largest, std::hypot(dx, dy));
     }
-    return std::sqrt(sum / static_cast<double>(crossings.size()));
+    return {std::sqrt(sum / static_cast<double>(crossings.size())), largest};
+}
+
+double grid_residual(const std::vector<cv::Point2f>& crossings, double spacing) {
+    return measure_grid_residual(crossings, spacing).rms;
 }
 
 MapVerification verify_correction_map(const cv::Mat& photo, const cv::Mat& map_x,
@@ -58,13 +64,17 @@ MapVerification verify_correction_map(const cv::Mat& photo, const cv::Mat& map_x
     const std::vector<cv::Point2f> after = crossings_in(corrected, spacing);
     result.crossings_before = before.size();
     result.crossings_after = after.size();
-    result.residual_before = grid_residual(before, spacing);
-    result.residual_after = grid_residual(after, spacing);
+    const GridResidual fit_before = measure_grid_residual(before, spacing);
+    const GridResidual fit_after = measure_grid_residual(after, spacing);
+    result.residual_before = fit_before.rms;
+    result.residual_after = fit_after.rms;
+    result.largest_before = fit_before.largest;
+    result.largest_after = fit_after.largest;
     // A map that wipes out most of the grid would otherwise look perfect on
     // the few crossings left.
     const bool grid_kept = after.size() >= 4 && 2 * after.size() >= before.size();
-    result.accepted = grid_kept && result.residual_after < result.residual_before &&
-                      result.residual_after < kMaxCorrectedResidual;
+    result.accepted = grid_kept && result.residual_after < kMaxCorrectedResidual &&
+                      result.residual_after <= result.residual_before + kResidualNoiseMargin;
     return result;
 }
 

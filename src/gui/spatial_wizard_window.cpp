@@ -16,6 +16,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "camera/grid_calibration.h"
 #include "camera/map_verification.h"
 #include "camera/spatial_calibration.h"
 #include "gui/qt_image.h"
@@ -139,6 +140,46 @@ void SpatialWizardWindow::fail(const QString& title, const QString& text) {
     status_label->setText("Calibration failed");
 }
 
+void SpatialWizardWindow::explain(const GridCalibrationError& error) {
+    switch (error.step) {
+        case GridCalibrationStep::detection:
+            fail("Detection Failed",
+                 QString("Could not detect enough grid points!\n\nFound: %1 points\n"
+                         "Need: At least 4 points\n\nSuggestions:\n"
+                         "• Ensure grid has good contrast\n• Check grid spacing matches "
+                         "setting\n• Improve lighting")
+                     .arg(error.found));
+            return;
+        case GridCalibrationStep::map:
+            // A failed build leaves no tables for the rest of the run.
+            engine_.map_x.reset();
+            engine_.map_y.reset();
+            fail("Failed", "Could not create correction map");
+            return;
+        case GridCalibrationStep::verification:
+            // A map that does not straighten its own grid photograph would
+            // spoil every later capture; the tables in force stay as they are.
+            fail("Correction Refused",
+                 QString("The correction map does not straighten the grid, so it was not "
+                         "saved.\n\nResidual before: %1 px RMS\nResidual after: %2 px RMS\n\n"
+                         "A map is kept only when it lowers the residual to under %3 px RMS.\n\n"
+                         "Suggestions:\n• Check grid spacing matches setting\n"
+                         "• Make sure the grid lies flat and is in focus")
+                     .arg(QString::fromStdString(format_fixed(error.check.residual_before, 2)))
+                     .arg(QString::fromStdString(format_fixed(error.check.residual_after, 2)))
+                     .arg(QString::fromStdString(format_shortest(kMaxCorrectedResidual))));
+            return;
+        case GridCalibrationStep::save:
+            prompts_.show_error(this, "Save Failed", "Could not save calibration data");
+            return;
+        case GridCalibrationStep::input:
+            break;
+    }
+    fail(
+        "Failed",
+        QString("Could not create correction map\n\n%1").arg(QString::fromLocal8Bit(error.what())));
+}
+
 void SpatialWizardWindow::process_calibration() {
     // Dividing by a spacing that is not a positive number would hang or crash
     // the map build, so it is refused before any work.
@@ -153,58 +194,22 @@ void SpatialWizardWindow::process_calibration() {
     }
 
     show_status("Processing... This may take a moment...");
-    const double expected_spacing = spacing * pixels_per_inch_;
-    show_status("Detecting grid intersections...");
     std::size_t found = 0;
     try {
-        const std::optional<std::vector<cv::Point2f>> points =
-            engine_.detect_grid_intersections(grid_image_, expected_spacing);
-        found = points ? points->size() : 0;
-        if (found < 4) {
-            fail("Detection Failed",
-                 QString("Could not detect enough grid points!\n\nFound: %1 points\n"
-                         "Need: At least 4 points\n\nSuggestions:\n"
-                         "• Ensure grid has good contrast\n• Check grid spacing matches "
-                         "setting\n• Improve lighting")
-                     .arg(found));
-            return;
-        }
-        show_status(QString("Creating correction map from %1 points...").arg(found));
-        engine_.grid_spacing_inches = spacing;
-        auto [map_x, map_y] =
-            engine_.create_correction_map(grid_image_, *points, spacing, pixels_per_inch_);
-        if (!map_x) {
-            engine_.map_x.reset();
-            engine_.map_y.reset();
-            fail("Failed", "Could not create correction map");
-            return;
-        }
-        // A map that does not straighten its own grid photograph would spoil
-        // every later capture; the tables in force stay as they are.
-        const MapVerification check =
-            verify_correction_map(grid_image_, *map_x, *map_y, spacing, pixels_per_inch_);
-        if (!check.accepted) {
-            fail("Correction Refused",
-                 QString("The correction map does not straighten the grid, so it was not "
-                         "saved.\n\nResidual before: %1 px RMS\nResidual after: %2 px RMS\n\n"
-                         "A map is kept only when it lowers the residual to under %3 px RMS.\n\n"
-                         "Suggestions:\n• Check grid spacing matches setting\n"
-                         "• Make sure the grid lies flat and is in focus")
-                     .arg(QString::fromStdString(format_fixed(check.residual_before, 2)))
-                     .arg(QString::fromStdString(format_fixed(check.residual_after, 2)))
-                     .arg(QString::fromStdString(format_shortest(kMaxCorrectedResidual))));
-            return;
-        }
-        engine_.map_x = std::move(map_x);
-        engine_.map_y = std::move(map_y);
-        engine_.measured_after_perspective = after_perspective_;
+        using Step = GridCalibrationStep;
+        const auto progress = [this](Step step, std::size_t crossings) {
+            if (step == Step::detection) show_status("Detecting grid intersections...");
+            if (step == Step::map)
+                show_status(QString("Creating correction map from %1 points...").arg(crossings));
+        };
+        found = calibrate_grid(engine_, grid_image_, spacing, pixels_per_inch_, after_perspective_,
+                               progress);
+    } catch (const GridCalibrationError& error) {
+        explain(error);
+        return;
     } catch (const std::exception& error) {
         fail("Failed", QString("Could not create correction map\n\n%1")
                            .arg(QString::fromLocal8Bit(error.what())));
-        return;
-    }
-    if (!engine_.save_calibration()) {
-        prompts_.show_error(this, "Save Failed", "Could not save calibration data");
         return;
     }
     QWidget* owner = parentWidget();

@@ -11,6 +11,7 @@ class QPushButton;
 
 namespace orvelle {
 
+class GridCalibrationError;
 class Prompts;
 class SpatialCalibration;
 
@@ -39,6 +40,8 @@ class SpatialWizardWindow final : public QWidget {
     // Shows the text before the blocking step that follows it.
     void show_status(const QString& text);
     void fail(const QString& title, const QString& text);
+    // The box for a calibration that stopped short, as its step calls for.
+    void explain(const GridCalibrationError& error);
 
     SpatialCalibration& engine_;
     Prompts& prompts_;

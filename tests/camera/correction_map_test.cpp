@@ -77,11 +77,12 @@ TEST(CorrectionMap, PrintsEveryStepAndKeepsTheOutsideUnmoved) {
 
     EXPECT_EQ(map_x->size(), image.size());
     EXPECT_EQ(map_x->type(), CV_32F);
-    // Far from the patch the tables are the identity, exactly.
+    // Far from the patch the tables follow the patch's straight grid, which
+    // the one stray crossing does not bend: the identity.
     for (const cv::Point p :
          {cv::Point(0, 0), cv::Point(399, 299), cv::Point(20, 150), cv::Point(380, 40)}) {
-        EXPECT_EQ(map_x->at<float>(p), static_cast<float>(p.x)) << p;
-        EXPECT_EQ(map_y->at<float>(p), static_cast<float>(p.y)) << p;
+        EXPECT_NEAR(map_x->at<float>(p), static_cast<float>(p.x), 1e-3) << p;
+        EXPECT_NEAR(map_y->at<float>(p), static_cast<float>(p.y), 1e-3) << p;
     }
     // At the perfect position of the moved crossing, the tables point to
     // where the photograph shows it.
@@ -90,6 +91,70 @@ TEST(CorrectionMap, PrintsEveryStepAndKeepsTheOutsideUnmoved) {
     // And half way to the next perfect crossing, half the displacement.
     EXPECT_NEAR(map_x->at<float>(140, 220), 223.0f, 1e-3);
     EXPECT_NEAR(map_y->at<float>(140, 220), 138.0f, 1e-3);
+}
+
+// Crossings photographed through a smooth distortion `seen` (a leaning
+// camera and a barrel lens) over most of an 800 x 600 picture; the picture's
+// margins hold no crossing.
+struct DistortedLattice {
+    cv::Size size{800, 600};
+    cv::Point2d origin{30, 25};
+    double spacing = 40;
+    ToSheet seen = leaning(size, barrel(size, 3.0), 6.0);
+    std::vector<cv::Point2f> points;
+    cv::Point2d top_left{std::numeric_limits<double>::max(), std::numeric_limits<double>::max()};
+
+    DistortedLattice() {
+        for (int r = 0; r < 14; ++r) {
+            for (int c = 0; c < 19; ++c) {
+                const cv::Point2d p = seen(origin + cv::Point2d(c, r) * spacing);
+                points.emplace_back(static_cast<float>(p.x), static_cast<float>(p.y));
+                top_left = {std::min(top_left.x, double(points.back().x)),
+                            std::min(top_left.y, double(points.back().y))};
+            }
+        }
+    }
+    // Where the tables should look for output pixel p: the perfect grid is
+    // laid at the crossings' top-left, the photographed one at `origin`.
+    cv::Point2d source(const cv::Point2d& p) const { return seen(p - top_left + origin); }
+};
+
+TEST(CorrectionMap, MarginsFollowTheGridWithoutASeamAtTheLastCrossings) {
+    const DistortedLattice grid;
+    CorrectionMaps maps;
+    {
+        StdoutCapture quiet;
+        maps = create_correction_map(cv::Mat(grid.size, CV_8UC3), grid.points, 1.0, grid.spacing);
+    }
+    ASSERT_TRUE(maps.first && maps.second);
+    const cv::Mat& map_x = *maps.first;
+    const cv::Mat& map_y = *maps.second;
+    // The crossings' hull, in the corrected picture.
+    cv::Rect2d hull(grid.top_left, cv::Size2d(18 * grid.spacing, 13 * grid.spacing));
+    ASSERT_GT(hull.x, 10);
+    ASSERT_LT(hull.br().x, grid.size.width - 10);
+
+    double worst_inside = 0, worst_outside = 0, worst_step = 0;
+    for (int y = 0; y < grid.size.height; ++y) {
+        for (int x = 0; x < grid.size.width; ++x) {
+            const cv::Point2d want = grid.source({double(x), double(y)});
+            const double error =
+                std::hypot(map_x.at<float>(y, x) - want.x, map_y.at<float>(y, x) - want.y);
+            double& worst = hull.contains({double(x), double(y)}) ? worst_inside : worst_outside;
+            worst = std::max(worst, error);
+            if (x == 0) continue;
+            // From one pixel to the next the tables move as the distortion
+            // does, also where they cross the hull: no seam, no kink.
+            const cv::Point2d want_before = grid.source({double(x - 1), double(y)});
+            const double step = std::hypot(
+                map_x.at<float>(y, x) - map_x.at<float>(y, x - 1) - (want - want_before).x,
+                map_y.at<float>(y, x) - map_y.at<float>(y, x - 1) - (want - want_before).y);
+            worst_step = std::max(worst_step, step);
+        }
+    }
+    EXPECT_LT(worst_inside, 0.1);
+    EXPECT_LT(worst_outside, 0.15);
+    EXPECT_LT(worst_step, 0.01);
 }
 
 TEST(CorrectionMap, FailuresGiveNoTables) {

@@ -104,4 +104,16 @@ ToSheet tilted(cv::Size size, const ToSheet& to_sheet, double degrees) {
     };
 }
 
+ToSheet leaning(cv::Size size, const ToSheet& to_sheet, double corner_shift) {
+    const cv::Point2d centre(size.width / 2.0, size.height / 2.0);
+    // The projective terms, so that the horizontal and the vertical lean each
+    // move a corner by about half of `corner_shift`.
+    const double a = 0.5 * corner_shift / (centre.x * centre.x);
+    const double b = 0.5 * corner_shift / (centre.y * centre.y);
+    return [centre, a, b, to_sheet](const cv::Point2d& p) {
+        const cv::Point2d d = p - centre;
+        return to_sheet(centre + d / (1.0 - a * d.x - b * d.y));
+    };
+}
+
 }  // namespace orvelle::testing

@@ -51,4 +51,10 @@ std::vector<cv::Point2d> photographed_crossings(cv::Size size, double spacing, c
 // `to_sheet` after turning the camera by `degrees` about the picture centre.
 ToSheet tilted(cv::Size size, const ToSheet& to_sheet, double degrees);
 
+// `to_sheet` seen by a camera that leans a little, a homography about the
+// picture centre: the right edge lies further away than the left and the
+// bottom further than the top, so the corners move by up to about
+// `corner_shift` pixels.
+ToSheet leaning(cv::Size size, const ToSheet& to_sheet, double corner_shift);
+
 }  // namespace orvelle::testing
