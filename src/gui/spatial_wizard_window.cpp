@@ -162,7 +162,8 @@ void SpatialWizardWindow::explain(const GridCalibrationError& error) {
             fail("Correction Refused",
                  QString("The correction map does not straighten the grid, so it was not "
                          "saved.\n\nResidual before: %1 px RMS\nResidual after: %2 px RMS\n\n"
-                         "A map is kept only when it lowers the residual to under %3 px RMS.\n\n"
+                         "A map is kept only when the residual after it is under %3 px RMS and "
+                         "no worse than before.\n\n"
                          "Suggestions:\n• Check grid spacing matches setting\n"
                          "• Make sure the grid lies flat and is in focus")
                      .arg(QString::fromStdString(format_fixed(error.check.residual_before, 2)))
