@@ -12,10 +12,13 @@ namespace orvelle {
 // allows this much.
 inline constexpr QSize kWindowFrameAllowance(16, 40);
 
-// The main window's first size: the size it asks for, but never more than
-// the room the screen has.
-inline QSize first_window_size(const QSize& wanted, const QSize& room) {
-    return {std::min(wanted.width(), room.width()), std::min(wanted.height(), room.height())};
+// The main window's first size: the size it asks for where the screen has
+// room for it; where not, the smallest size its contents take (the view at
+// its usual 800 x 600), which is all a screen that small can spare.
+inline QSize first_window_size(const QSize& wanted, const QSize& room, const QSize& smallest) {
+    const auto side = [](int want, int space, int least) { return want <= space ? want : least; };
+    return {side(wanted.width(), room.width(), smallest.width()),
+            side(wanted.height(), room.height(), smallest.height())};
 }
 
 // The top-left corner that centres a window of `size` on `area`.

@@ -139,7 +139,7 @@ void CameraApp::setup_window_shell() {
         const QSize around_view =
             root->minimumSizeHint() - canvas->minimumSize() + kWindowFrameAllowance;
         canvas->setMinimumSize(CameraView::minimum_for_screen(available.size(), around_view));
-        root->resize(first_window_size(root->size(), room));
+        root->resize(first_window_size(root->size(), room, root->minimumSizeHint()));
         root->move(centred_on(available, root->size() + kWindowFrameAllowance));
     }
 }

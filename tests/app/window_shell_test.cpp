@@ -449,16 +449,6 @@ TEST_F(WindowShellTest, StartWithoutCameraShot) {
 
 TEST_F(WindowShellTest, WithACameraThereIsNoHint) {
     start();
-    auto* central = window->centralWidget();
-    for (QWidget* box : central->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-        std::printf("DEBUG box %s min %d x %d size %d x %d\n", box->metaObject()->className(),
-                    box->minimumSizeHint().width(), box->minimumSizeHint().height(), box->width(),
-                    box->height());
-    }
-    std::printf("DEBUG window min %d x %d size %d x %d canvas %d x %d central %d x %d\n",
-                window->minimumSize().width(), window->minimumSize().height(), window->width(),
-                window->height(), app->canvas->width(), app->canvas->height(), central->width(),
-                central->height());
     EXPECT_TRUE(app->canvas->message().isEmpty());
 }
 
@@ -478,8 +468,10 @@ TEST(ViewSize, KeepsItsUsualSizeUnlessTheScreenIsSmaller) {
 }
 
 TEST(WindowPlacement, FirstSizeFitsAndWindowsAreCentred) {
-    EXPECT_EQ(first_window_size({1200, 925}, {1264, 760}), QSize(1200, 760));
-    EXPECT_EQ(first_window_size({1200, 925}, {1904, 1040}), QSize(1200, 925));
+    const QSize smallest(1162, 738);
+    EXPECT_EQ(first_window_size({1200, 925}, {1264, 760}, smallest), QSize(1200, 738));
+    EXPECT_EQ(first_window_size({1200, 925}, {1904, 1040}, smallest), QSize(1200, 925));
+    EXPECT_EQ(first_window_size({1200, 925}, {784, 560}, smallest), smallest);
     EXPECT_EQ(centred_on(QRect(100, 50, 1000, 800), QSize(400, 300)), QPoint(400, 300));
     EXPECT_EQ(centred_on(QRect(0, 0, 500, 500), QSize(600, 100)), QPoint(-50, 200));
 }
