@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "app/camera_view.h"
 #include "bench_frames.h"
 #include "camera/calibration.h"
 #include "camera/spatial_calibration.h"

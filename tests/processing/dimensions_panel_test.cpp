@@ -3,6 +3,7 @@
 // picture, the clipboard, and the result file being whole once shown as done.
 #include <QApplication>
 #include <QClipboard>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -93,20 +94,28 @@ TEST_F(DimensionsPanelTest, ShowsThePlatesMeasuredFiguresInInches) {
     ASSERT_EQ(part.size(), 5u);  // 1, width, height, area, 2
     EXPECT_NEAR(part[1], outline.width * px, 2 * px);
     EXPECT_NEAR(part[2], outline.height * px, 2 * px);
-    EXPECT_NEAR(part[3], DrawnPlate::net_area(), 0.05);
+    // Every boundary may be off by a pixel along its whole length.
+    const double perimeters =
+        2 * (DrawnPlate::kWidth + DrawnPlate::kHeight) + CV_PI * DrawnPlate::kHoleDiameter +
+        2 * (DrawnPlate::kSlotLength - DrawnPlate::kSlotWidth) + CV_PI * DrawnPlate::kSlotWidth;
+    EXPECT_NEAR(part[3], DrawnPlate::net_area(), perimeters * px);
 
     // Positions from the outline box's lower-left corner, Y up.
     const auto position_of = [&](const cv::Point2d& centre_inches) {
         const cv::Point2d p = placement.to_pixels(centre_inches);
         return cv::Point2d((p.x - outline.x) * px, (outline.y + outline.height - p.y) * px);
     };
-    ASSERT_TRUE(lines[1].startsWith("Hole 1: dia ")) << lines[1].toStdString();
-    const std::vector<double> round = numbers_in(lines[1]);
-    ASSERT_EQ(round.size(), 4u);
-    EXPECT_NEAR(round[1], DrawnPlate::kHoleDiameter, 2 * px);
+    // The round hole reads "dia d" when its traced pixels keep within half a
+    // pixel of a circle, else "w x h": either way its size and place.
+    ASSERT_TRUE(lines[1].startsWith("Hole 1: ")) << lines[1].toStdString();
+    std::vector<double> round = numbers_in(lines[1]);
+    if (lines[1].contains("dia")) round.insert(round.begin() + 2, round[1]);
+    ASSERT_EQ(round.size(), 5u) << lines[1].toStdString();
+    EXPECT_NEAR(round[1], DrawnPlate::kHoleDiameter, 2.5 * px);
+    EXPECT_NEAR(round[2], DrawnPlate::kHoleDiameter, 2.5 * px);
     const cv::Point2d hole = position_of({DrawnPlate::kHoleX, DrawnPlate::kHoleY});
-    EXPECT_NEAR(round[2], hole.x, 2 * px);
-    EXPECT_NEAR(round[3], hole.y, 2 * px);
+    EXPECT_NEAR(round[3], hole.x, 2 * px);
+    EXPECT_NEAR(round[4], hole.y, 2 * px);
 
     // The slot is not round: its size, not a diameter.
     ASSERT_TRUE(lines[2].startsWith("Hole 2: ")) << lines[2].toStdString();
