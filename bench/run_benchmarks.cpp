@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "app/camera_view.h"
 #include "bench_frames.h"
 #include "camera/calibration.h"
 #include "camera/spatial_calibration.h"
@@ -167,6 +168,46 @@ void processing_run(benchmark::State& state, cv::Size size) {
         state.ResumeTiming();
     }
     if (!app.detected_contours) state.SkipWithError("no contours found");
+}
+
+// Click to picture: from the start of the command until the view first
+// paints after it, which is what the user waits for; the rest of the run
+// (a PNG file still being written) is not counted.
+class FirstPaint final : public QObject {
+  public:
+    using Clock = std::chrono::steady_clock;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint && !painted) {
+            painted = true;
+            at = Clock::now();
+        }
+        return false;
+    }
+    bool painted = false;
+    Clock::time_point at;
+};
+
+void processing_click_to_picture(benchmark::State& state, cv::Size size) {
+    Stage& s = stage(size);
+    CameraApp& app = s.app.app();
+    app.captured_image = part_file(s).string();
+    app.processor->threshold_method = "otsu";
+    FirstPaint paint;
+    app.canvas->installEventFilter(&paint);
+    for (auto _ : state) {
+        paint.painted = false;
+        const auto start = FirstPaint::Clock::now();
+        app.process_image();
+        // A run that painted nothing yet paints on the next turn of the loop.
+        QApplication::processEvents();
+        if (!paint.painted) {
+            state.SkipWithError("the view never painted");
+            break;
+        }
+        state.SetIterationTime(std::chrono::duration<double>(paint.at - start).count());
+        if (app.processed_image) fs::remove(*app.processed_image);
+    }
+    app.canvas->removeEventFilter(&paint);
 }
 
 // potrace tracing the binary picture of the same frame into a DXF file.
@@ -351,6 +392,16 @@ int main(int argc, char** argv) {
         add(
             rows, "processing_run" + n, [size](auto& st) { processing_run(st, size); }, png,
             "peer_potrace_dxf" + n, reps, false);
+        {
+            const std::string name = "processing_click_to_picture" + n;
+            benchmark::RegisterBenchmark(
+                name.c_str(), [size](auto& st) { processing_click_to_picture(st, size); })
+                ->Unit(benchmark::kMillisecond)
+                ->UseManualTime()
+                ->Repetitions(reps)
+                ->ReportAggregatesOnly(true);
+            rows.push_back({name, png, ""});
+        }
         add(
             rows, "peer_potrace_dxf" + n, [size](auto& st) { potrace_peer(st, size); }, png, "",
             reps, false);

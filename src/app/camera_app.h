@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "app/measured_run.h"
+#include "app/recent_images.h"
+#include "app/scale_source.h"
 #include "app/shown_picture.h"
 #include "app/toolkit_variable.h"
 #include "camera/calibration.h"
@@ -27,6 +30,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QMainWindow;
+class QPlainTextEdit;
 class QMenu;
 class QPushButton;
 class QScrollArea;
@@ -78,6 +82,20 @@ class CameraApp {
     // --- main window (main_window.cpp) ---
     void create_widgets();
 
+    // --- window shell (window_shell.cpp) ---
+    // Status bar, keys without a menu entry, dropped files, placing of
+    // windows and the window's first size on the screen.
+    void setup_window_shell();
+    // The status bar's scale, lens and perspective texts from the state now.
+    void update_status_bar();
+    // The result of the last action, at the left of the status bar.
+    void report_action(const QString& text);
+    // Where the processor's scale came from, after a command set it; the
+    // status bar follows and the preferences remember it.
+    void set_scale_source(ScaleSource source);
+    // The entries of File > Open Recent; files that are gone are disabled.
+    void fill_recent_menu();
+
     // --- image view (image_view.cpp) ---
     void on_view_mode_change();
     // Zoom and pan steps may draw the picture already decoded; every other
@@ -108,10 +126,15 @@ class CameraApp {
     // The same into `adjusted`, reusing its memory when the size matches.
     void apply_image_adjustments(const cv::Mat& frame, cv::Mat& adjusted) const;
     void update_frame();
+    // The live view without a camera: a hint where to start instead of black.
+    void show_live_placeholder();
 
     // --- capture and image loading (capture_commands.cpp) ---
     void capture_image();
     void open_image();
+    // Opens the file as the current image, as File > Open Image does after
+    // its chooser; also used by Open Recent and by dropping a file.
+    void open_image_file(const QString& chosen);
     void update_counter();
     // Adjustment, lens undistortion, spatial correction, perspective warp, in
     // that order, each when it applies. Throws when a step fails.
@@ -122,6 +145,10 @@ class CameraApp {
     // A new current image makes the last run's contours stale: they go, and
     // both export entries wait for the next run.
     void clear_processing_result();
+    // The measured figures of a run in the dimensions panel (a note when it
+    // could not be measured), and their text on the clipboard.
+    void show_dimensions(const std::optional<MeasuredRun>& run);
+    void copy_dimensions();
 
     // --- export (export_commands.cpp) ---
     void export_dxf();
@@ -223,6 +250,9 @@ class CameraApp {
     std::optional<std::string> processed_image;
     std::optional<std::vector<std::vector<cv::Point>>> detected_contours;
     std::optional<cv::Mat> processed_binary;
+    // The run's result picture while its file is being written: the view
+    // draws it from here until the file is complete.
+    cv::Mat result_in_writing;
 
     // The live tick's adjusted frame, kept between ticks: mapping 48 MB of
     // fresh memory for every 16 MP frame costs more than the adjustment.
@@ -269,6 +299,9 @@ class CameraApp {
 
     ToolkitVariable<std::string> view_mode{kLiveCamera};
 
+    RecentImages recent_images;
+    ScaleSource scale_source = ScaleSource::built_in;
+
     // ===== widgets other commands update =====
     CameraView* canvas = nullptr;
     QMenu* process_menu = nullptr;
@@ -293,6 +326,13 @@ class CameraApp {
     QPushButton* export_btn = nullptr;
     QLabel* counter_label = nullptr;
     QLabel* save_path_label = nullptr;
+    QPlainTextEdit* dimensions_text = nullptr;
+    QPushButton* copy_dimensions_btn = nullptr;
+    QMenu* recent_menu = nullptr;
+    QLabel* action_status = nullptr;
+    QLabel* scale_status = nullptr;
+    QLabel* lens_status = nullptr;
+    QLabel* perspective_status = nullptr;
     QScrollArea* control_scroll = nullptr;
     QButtonGroup* view_selector = nullptr;
 

@@ -75,8 +75,18 @@ void CameraApp::start_camera() {
     camera_active = false;
     if (status_label) set_label(status_label, "Camera: Not Found ✗", "red");
     if (capture_btn) capture_btn->setEnabled(false);
+    if (canvas != nullptr && canvas->picture().isNull()) show_live_placeholder();
     prompts().show_error(root, "Camera Error",
                          "Could not access any camera.\n\nMake sure a camera is connected.");
+}
+
+void CameraApp::show_live_placeholder() {
+    if (canvas == nullptr) return;
+    if (camera_active) {
+        canvas->show_message(QString());
+    } else {
+        canvas->show_message("No camera. File > Open Image... to work on a photo");
+    }
 }
 
 void CameraApp::change_camera(int index) {
@@ -164,9 +174,11 @@ void CameraApp::update_frame() {
             apply_image_adjustments(part, live_adjusted);
             shown = live_adjusted;
         }
-        cv::Mat resized;
-        cv::resize(shown, resized, cv::Size(CameraView::kWidth, CameraView::kHeight));
-        if (canvas) canvas->show_picture(to_qimage(resized));
+        if (canvas) {
+            cv::Mat resized;
+            cv::resize(shown, resized, cv::Size(canvas->width(), canvas->height()));
+            canvas->show_picture(to_qimage(resized));
+        }
     }
     arm_frame_timer();
 }

@@ -2,13 +2,26 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QWheelEvent>
+#include <algorithm>
 
 namespace orvelle {
 
 CameraView::CameraView(QWidget* parent) : QWidget(parent) {
-    setFixedSize(kWidth, kHeight);
+    setMinimumSize(kWidth, kHeight);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+QSize CameraView::minimum_for_screen(const QSize& available, const QSize& surroundings) {
+    // Only a screen smaller than the usual view makes it give way, and then
+    // never below a quarter of its size, where nothing could be seen.
+    const auto side = [](int screen, int around, int usual) {
+        return screen >= usual ? usual : std::clamp(screen - around, usual / 4, usual);
+    };
+    return {side(available.width(), surroundings.width(), kWidth),
+            side(available.height(), surroundings.height(), kHeight)};
 }
 
 void CameraView::show_picture(QImage picture) {
@@ -31,7 +44,7 @@ void CameraView::paintEvent(QPaintEvent*) {
     } else if (!message_.isEmpty()) {
         painter.setPen(Qt::white);
         painter.setFont(QFont("Arial", 14));
-        painter.drawText(QRect(0, 0, kWidth, kHeight), Qt::AlignCenter, message_);
+        painter.drawText(rect(), Qt::AlignCenter | Qt::TextWordWrap, message_);
     }
 }
 
@@ -57,6 +70,11 @@ void CameraView::mouseMoveEvent(QMouseEvent* event) {
 
 void CameraView::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && on_release) on_release();
+}
+
+void CameraView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (on_resized) on_resized();
 }
 
 void CameraView::mouseDoubleClickEvent(QMouseEvent* event) {

@@ -7,9 +7,10 @@
 
 namespace orvelle {
 
-// The 800 x 600 drawing surface of the main window: shows one picture drawn
-// from its top-left corner, or a centred message on black. Mouse input is
-// handed to the callbacks as view pixel positions.
+// The drawing surface of the main window: at least 800 x 600 (less only on
+// a screen too small for that), growing with the window. It shows one
+// picture drawn from its top-left corner, or a centred message on black.
+// Mouse input is handed to the callbacks as view pixel positions.
 class CameraView final : public QWidget {
     Q_OBJECT
   public:
@@ -17,6 +18,11 @@ class CameraView final : public QWidget {
     static constexpr int kHeight = 600;
 
     explicit CameraView(QWidget* parent = nullptr);
+
+    // The smallest size the view may take on a screen with `available` room:
+    // 800 x 600, or on a smaller screen what a window around the view, with
+    // `surroundings` of other widgets, leaves for it.
+    static QSize minimum_for_screen(const QSize& available, const QSize& surroundings);
 
     // Keeps the picture until the next one replaces it.
     void show_picture(QImage picture);
@@ -31,6 +37,8 @@ class CameraView final : public QWidget {
     std::function<void(int x, int y)> on_drag;
     std::function<void()> on_release;
     std::function<void()> on_double_click;
+    // After the view's size changed, so the picture can be drawn to fit again.
+    std::function<void()> on_resized;
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -39,6 +47,7 @@ class CameraView final : public QWidget {
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
   private:
     QImage picture_;

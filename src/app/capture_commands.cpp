@@ -7,6 +7,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <string>
 
+#include "app/busy_cursor.h"
 #include "app/camera_app.h"
 #include "app/error_text.h"
 #include "platform/prompts.h"
@@ -87,6 +88,7 @@ void CameraApp::capture_image() {
     // nothing is written or changed.
     cv::Mat corrected;
     try {
+        BusyCursor busy;
         corrected = apply_correction_chain(frame);
     } catch (const SpatialMapMismatch& mismatch) {
         // Cropping or padding to the map's size would save a wrong picture.
@@ -109,6 +111,7 @@ void CameraApp::capture_image() {
 
     const fs::path path = unused_png_path(path_from_utf8(output_dir), "capture_" + timestamp);
     try {
+        BusyCursor busy;
         write_png(path, corrected);
     } catch (const std::exception& error) {
         prompts().show_error(root, "Save Error", "Image not saved!\n\n" + error_text(error));
@@ -121,6 +124,7 @@ void CameraApp::capture_image() {
     view_btn->setEnabled(true);
     process_btn->setEnabled(true);
     update_counter();
+    report_action("Captured " + file_name(path));
     prompts().show_info(root, "Success", "Image saved!\n\n" + file_name(path));
 }
 
@@ -130,18 +134,25 @@ void CameraApp::open_image() {
         {"Image files (*.png *.jpg *.jpeg *.bmp *.tiff)", "PNG files (*.png)",
          "JPEG files (*.jpg *.jpeg)", "All files (*.*)"});
     if (chosen.isEmpty()) return;
+    open_image_file(chosen);
+}
+
+void CameraApp::open_image_file(const QString& chosen) {
     const std::string path = chosen.toStdString();
 
+    bool readable = false;
     try {
-        if (read_picture(path_from_utf8(path)).empty()) {
-            prompts().show_error(root, "Invalid Image",
-                                 "Could not read the selected image file.\n\n"
-                                 "Please select a valid image file.");
-            return;
-        }
+        BusyCursor busy;
+        readable = !read_picture(path_from_utf8(path)).empty();
     } catch (const std::exception& error) {
         // Pictures above the size limit are refused with an error.
         prompts().show_error(root, "Error", "Error reading image:\n" + error_text(error));
+        return;
+    }
+    if (!readable) {
+        prompts().show_error(root, "Invalid Image",
+                             "Could not read the selected image file.\n\n"
+                             "Please select a valid image file.");
         return;
     }
 
@@ -149,10 +160,16 @@ void CameraApp::open_image() {
     image_lens_corrected =
         lens_correction_done(PictureOrigin::opened_file, apply_lens_correction_to_loaded.get());
     view_mode.set(kLoadedImage);
-    display_static_image(captured_image);
+    {
+        BusyCursor busy;
+        display_static_image(captured_image);
+    }
     clear_processing_result();
     process_btn->setEnabled(true);
     view_btn->setEnabled(true);
+    recent_images.add(path);
+    save_app_prefs();
+    report_action("Opened " + QFileInfo(chosen).fileName());
     prompts().show_info(root, "Image Loaded",
                         "Image loaded: " + QFileInfo(chosen).fileName() +
                             "\n\nYou can now:\n• Process this image\n"

@@ -62,6 +62,7 @@ void CameraApp::export_dxf() {
         const double original_y = *processor->pixels_per_inch_y;
 
         const QFileInfo file(filename);
+        report_action("Exported " + file.fileName());
         const QString report =
             export_report(file.fileName(), original_x / scale_multiplier,
                           original_y / scale_multiplier, scale_multiplier, y_multiplier, stats);

@@ -37,6 +37,10 @@ void CameraApp::_refresh_static_view(bool reuse_shown_picture) {
         shown_picture.clear();
         return;
     }
+    if (path == &processed_image && !result_in_writing.empty()) {
+        draw_static_picture(result_in_writing);
+        return;
+    }
     if (reuse_shown_picture && *path) {
         if (const cv::Mat* picture = shown_picture.picture_of(**path)) {
             draw_static_picture(*picture);
@@ -71,11 +75,11 @@ void CameraApp::display_static_image(const std::optional<std::string>& path) {
 
 void CameraApp::draw_static_picture(const cv::Mat& decoded) {
     const cv::Mat picture = zoom_level > 1.0 ? _crop_to_zoom(decoded) : decoded;
-    const FitPlacement fit =
-        fit_into_view(picture.cols, picture.rows, CameraView::kWidth, CameraView::kHeight);
+    const QSize view = canvas->size();
+    const FitPlacement fit = fit_into_view(picture.cols, picture.rows, view.width(), view.height());
     cv::Mat resized;
     cv::resize(picture, resized, cv::Size(fit.width, fit.height));
-    cv::Mat composed(CameraView::kHeight, CameraView::kWidth, CV_8UC3, cv::Scalar::all(0));
+    cv::Mat composed(view.height(), view.width(), CV_8UC3, cv::Scalar::all(0));
     resized.copyTo(composed(cv::Rect(fit.x_offset, fit.y_offset, fit.width, fit.height)));
     canvas->show_picture(to_qimage(composed));
 }
@@ -90,9 +94,8 @@ cv::Mat CameraApp::_crop_to_zoom(const cv::Mat& picture) {
 void CameraApp::on_mouse_wheel(int x, int y, int delta) {
     const double old_zoom = zoom_level;
     zoom_level = zoom_after_wheel(zoom_level, delta, kZoomStep, kMaxZoom);
-    const cv::Point2d pan =
-        pan_after_zoom({pan_x, pan_y}, old_zoom, zoom_level, x - CameraView::kWidth / 2.0,
-                       y - CameraView::kHeight / 2.0);
+    const cv::Point2d pan = pan_after_zoom({pan_x, pan_y}, old_zoom, zoom_level,
+                                           x - canvas->width() / 2.0, y - canvas->height() / 2.0);
     pan_x = pan.x;
     pan_y = pan.y;
     _refresh_static_view(true);

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -100,49 +101,64 @@ std::function<void(CameraApp&)> help_page(int page) {
 
 const std::vector<MenuEntry>& menu_entries() {
     using App = CameraApp;
+    // "&" marks each entry's mnemonic, unique within its menu.
     static const std::vector<MenuEntry> entries = {
-        {"File", "Open Image...", &App::open_image},
-        {"File", "Exit", &App::exit_program, kSeparator},
+        {"&File", "&Open Image...", &App::open_image},
+        {"&File", "E&xit", &App::exit_program, kSeparator},
 
-        {"Calibration", "Print Calibration Pattern (8.5×11)", &App::print_pattern_letter},
-        {"Calibration", "Generate Checkerboard (11×17)", &App::print_pattern_tabloid},
-        {"Calibration", "Generate Perspective Pattern (11×17)", &App::generate_perspective_pattern},
-        {"Calibration", "Start Camera Calibration", &App::start_calibration, kSeparator},
-        {"Calibration", "Run Camera Calibration", &App::run_calibration},
-        {"Calibration", "Spatial Grid Calibration (Beta)", &App::spatial_calibration_wizard,
+        {"&Calibration", "&Print Calibration Pattern (8.5×11)", &App::print_pattern_letter},
+        {"&Calibration", "Generate &Checkerboard (11×17)", &App::print_pattern_tabloid},
+        {"&Calibration", "Generate P&erspective Pattern (11×17)",
+         &App::generate_perspective_pattern},
+        {"&Calibration", "&Start Camera Calibration", &App::start_calibration, kSeparator},
+        {"&Calibration", "&Run Camera Calibration", &App::run_calibration},
+        {"&Calibration", "Spatial &Grid Calibration (Beta)", &App::spatial_calibration_wizard,
          kSeparator},
-        {"Calibration", "Clear Spatial Calibration (Beta)", &App::clear_spatial_calibration},
-        {"Calibration", "Set Scale (Pixels to Inches)", &App::set_scale, kSeparator},
-        {"Calibration", "Adjust Scale from DXF", &App::adjust_scale_from_dxf},
-        {"Calibration", "Set Scale Multiplier", &App::set_scale_multiplier},
-        {"Calibration", "Adjust Y Multiplier", &App::adjust_y_multiplier},
-        {"Calibration", "Setup Perspective Correction", &App::setup_perspective_correction,
+        {"&Calibration", "C&lear Spatial Calibration (Beta)", &App::clear_spatial_calibration},
+        {"&Calibration", "Set Sc&ale (Pixels to Inches)", &App::set_scale, kSeparator},
+        {"&Calibration", "Adjust Scale from &DXF", &App::adjust_scale_from_dxf},
+        {"&Calibration", "Set Scale &Multiplier", &App::set_scale_multiplier},
+        {"&Calibration", "Adjust &Y Multiplier", &App::adjust_y_multiplier},
+        {"&Calibration", "Set&up Perspective Correction", &App::setup_perspective_correction,
          kSeparator},
-        {"Calibration", "Clear Perspective Correction", &App::clear_perspective_correction},
-        {"Calibration", "View Calibration Status", &App::show_calibration_status, kSeparator},
-        {"Calibration", "Apply Lens Correction to Loaded Images", nullptr, kSeparator,
+        {"&Calibration", "Clear Perspective Correc&tion", &App::clear_perspective_correction},
+        {"&Calibration", "&View Calibration Status", &App::show_calibration_status, kSeparator},
+        {"&Calibration", "Apply Lens Correction to Loaded &Images", nullptr, kSeparator,
          &App::apply_lens_correction_to_loaded},
 
-        {"Processing", "Processing Settings", &App::show_settings},
-        {"Processing", "Process Image", &App::process_image},
-        {"Processing", "Export to DXF", &App::export_dxf, kSeparator, nullptr, &App::export_action},
-        {"Processing", "Skip Dialogs (auto-open folder, no confirmations)", &App::save_app_prefs,
+        {"&Processing", "Processing &Settings", &App::show_settings},
+        {"&Processing", "&Process Image", &App::process_image},
+        {"&Processing", "&Export to DXF", &App::export_dxf, kSeparator, nullptr,
+         &App::export_action},
+        {"&Processing", "Skip &Dialogs (auto-open folder, no confirmations)", &App::save_app_prefs,
          kSeparator, &App::skip_dialogs},
 
-        {"Presets", "Save Current as Default", &App::save_current_as_default},
-        {"Presets", "Save Current as New Preset...", &App::save_current_as_preset, kSeparator},
-        {"Presets", "Load / Manage Presets...", &App::manage_presets},
+        {"P&resets", "Save Current as &Default", &App::save_current_as_default},
+        {"P&resets", "Save Current as &New Preset...", &App::save_current_as_preset, kSeparator},
+        {"P&resets", "&Load / Manage Presets...", &App::manage_presets},
 
-        {"Help", "Getting Started", help_page(0)},
-        {"Help", "Camera Calibration Guide", help_page(1)},
-        {"Help", "Scale Calibration Guide", help_page(2)},
-        {"Help", "Perspective Correction Guide", help_page(3)},
-        {"Help", "Processing Settings Guide", help_page(4), kSeparator},
-        {"Help", "Controls Reference", help_page(5)},
-        {"Help", "Troubleshooting", help_page(6), kSeparator},
-        {"Help", "About", help_page(7), kSeparator},
+        {"&Help", "&Getting Started", help_page(0)},
+        {"&Help", "&Camera Calibration Guide", help_page(1)},
+        {"&Help", "&Scale Calibration Guide", help_page(2)},
+        {"&Help", "&Perspective Correction Guide", help_page(3)},
+        {"&Help", "P&rocessing Settings Guide", help_page(4), kSeparator},
+        {"&Help", "Controls Re&ference", help_page(5)},
+        {"&Help", "&Troubleshooting", help_page(6), kSeparator},
+        {"&Help", "&About", help_page(7), kSeparator},
     };
     return entries;
+}
+
+// Keys of the main actions, by entry text.
+const std::vector<std::pair<QString, QList<QKeySequence>>>& entry_shortcuts() {
+    static const std::vector<std::pair<QString, QList<QKeySequence>>> keys = {
+        {"&Open Image...", {QKeySequence(Qt::CTRL | Qt::Key_O)}},
+        {"E&xit", {QKeySequence(Qt::CTRL | Qt::Key_Q)}},
+        {"&Process Image", {QKeySequence(Qt::CTRL | Qt::Key_P)}},
+        {"&Export to DXF", {QKeySequence(Qt::CTRL | Qt::Key_E)}},
+        {"&Getting Started", {QKeySequence(Qt::Key_F1)}},
+    };
+    return keys;
 }
 
 QAction* add_check_entry(CameraApp& app, QMenu* menu, const MenuEntry& entry) {
@@ -165,20 +181,38 @@ void create_menus(CameraApp& app) {
         if (menu == nullptr || menu->title() != entry.menu) {
             menu = bar->addMenu(entry.menu);
             menu->setTearOffEnabled(false);
-            if (menu->title() == "Processing") app.process_menu = menu;
+            if (menu->title() == "&Processing") app.process_menu = menu;
         }
         if (entry.separator_before) menu->addSeparator();
-        QAction* action =
-            entry.setting != nullptr
-                ? add_check_entry(app, menu, entry)
-                : menu->addAction(entry.text, app.root, [&app, &entry] { entry.run(app); });
+        QAction* action = entry.setting != nullptr
+                              ? add_check_entry(app, menu, entry)
+                              : menu->addAction(entry.text, app.root, [&app, &entry] {
+                                    entry.run(app);
+                                    app.update_status_bar();
+                                });
         if (entry.keep != nullptr) app.*entry.keep = action;
+        for (const auto& [text, keys] : entry_shortcuts()) {
+            if (text == entry.text) action->setShortcuts(keys);
+        }
+        // The recently opened images follow the entry that opens one.
+        if (QString(entry.text) == "&Open Image...") {
+            app.recent_menu = menu->addMenu("Open &Recent");
+            QObject::connect(app.recent_menu, &QMenu::aboutToShow, app.root,
+                             [&app] { app.fill_recent_menu(); });
+            app.fill_recent_menu();
+        }
     }
     // Nothing to export before the first processing run.
     app.export_action->setEnabled(false);
 }
 
 // ----- camera panel -----
+
+QString view_mode_tip(const std::string& mode) {
+    if (mode == kLiveCamera) return "Show the camera's live picture";
+    if (mode == kLoadedImage) return "Show the current image: the last capture or opened file";
+    return "Show the result picture of the last processing run";
+}
 
 // "Showing:" and the three view mode buttons, bound to `view_mode`.
 QHBoxLayout* build_view_selector(CameraApp& app, QWidget* owner) {
@@ -190,6 +224,7 @@ QHBoxLayout* build_view_selector(CameraApp& app, QWidget* owner) {
     app.view_selector = new QButtonGroup(owner);
     for (const char* mode : {kLiveCamera, kLoadedImage, kProcessedImage}) {
         auto* radio = new QRadioButton(mode);
+        radio->setToolTip(view_mode_tip(mode));
         radio->setChecked(app.view_mode.get() == mode);
         app.view_selector->addButton(radio);
         row->addWidget(radio);
@@ -220,8 +255,10 @@ QGroupBox* build_camera_panel(CameraApp& app) {
     app.canvas->on_drag = [&app](int x, int y) { app.on_mouse_drag(x, y); };
     app.canvas->on_release = [&app] { app.on_mouse_release(); };
     app.canvas->on_double_click = [&app] { app.on_mouse_double_click(); };
-    layout->addWidget(app.canvas, 0, Qt::AlignLeft | Qt::AlignTop);
-    layout->addStretch(1);
+    app.canvas->on_resized = [&app] {
+        if (app.view_mode.get() != kLiveCamera) app._refresh_static_view(true);
+    };
+    layout->addWidget(app.canvas, 1);
     return box;
 }
 
@@ -286,6 +323,9 @@ void add_status_block(CameraApp& app, PanelColumn& column) {
     lines->addWidget(app.scale_status_label);
     lines->addSpacing(4);
     auto* lens_box = new QCheckBox("Apply Lens Correction to Loaded Images");
+    lens_box->setToolTip(
+        "Correct the lens distortion of opened image files too (on or off); captures are "
+        "always corrected once the camera is calibrated");
     lens_box->setChecked(app.apply_lens_correction_to_loaded.get());
     QObject::connect(lens_box, &QCheckBox::toggled, app.root,
                      [&app](bool on) { app.apply_lens_correction_to_loaded.set(on); });
@@ -301,6 +341,7 @@ void add_camera_selector(CameraApp& app, PanelColumn& column) {
     app.camera_combo = new QComboBox;
     app.camera_combo->addItems({"0", "1", "2"});
     app.camera_combo->setEditable(false);
+    app.camera_combo->setToolTip("Which camera to use: 0, 1 or 2 (0 is the first one found)");
     app.camera_combo->setMinimumWidth(chars_wide(app.camera_combo, 10));
     QObject::connect(app.camera_combo, &QComboBox::activated, app.root,
                      [&app](int row) { app.change_camera(row); });
@@ -314,6 +355,7 @@ struct SliderRow {
     int maximum;
     int position;
     QString value_text;
+    const char* tip;
     QSlider* CameraApp::*slider;
     QLabel* CameraApp::*value_label;
     int side_gap;
@@ -331,6 +373,7 @@ void add_slider_row(CameraApp& app, PanelColumn& column, const SliderRow& slider
     slider = new QSlider(Qt::Horizontal);
     slider->setRange(slider_row.minimum, slider_row.maximum);
     slider->setValue(slider_row.position);
+    slider->setToolTip(slider_row.tip);
     layout->addWidget(slider, 1);
     QLabel*& value_label = app.*slider_row.value_label;
     value_label = new QLabel(slider_row.value_text);
@@ -351,16 +394,23 @@ void add_image_adjustments(CameraApp& app, PanelColumn& column) {
     using App = CameraApp;
     const SliderRow rows[] = {
         {"Brightness:", -100, 100, app.brightness, QString::number(app.brightness),
+         "Brighten or darken captures and the live picture: -100 to 100, 0 leaves it as is",
          &App::brightness_slider, &App::brightness_label, 10,
          [](App& a, int position) { a.on_brightness_change(position); }},
         // The contrast slider works in hundredths: 50 to 300 stands for 0.5 to 3.0.
         {"Contrast:", 50, 300, static_cast<int>(std::lround(app.contrast * 100)),
-         QString::fromStdString(format_fixed(app.contrast, 1)), &App::contrast_slider,
-         &App::contrast_label, 10,
+         QString::fromStdString(format_fixed(app.contrast, 1)),
+         "Spread or flatten the greys of captures and the live picture: 0.5 to 3.0, 1.0 leaves "
+         "it as is",
+         &App::contrast_slider, &App::contrast_label, 10,
          [](App& a, int position) { a.on_contrast_change(position / 100.0); }},
-        {"Focus:", 0, 255, app.focus, QString::number(app.focus), &App::focus_slider,
-         &App::focus_label, 10, [](App& a, int position) { a.on_focus_change(position); }},
-        {"Exposure:", -13, -1, -6, "-6", &App::exposure_slider, &App::exposure_label, 0,
+        {"Focus:", 0, 255, app.focus, QString::number(app.focus),
+         "The camera's manual focus: 0 to 255 (which end is near depends on the camera)",
+         &App::focus_slider, &App::focus_label, 10,
+         [](App& a, int position) { a.on_focus_change(position); }},
+        {"Exposure:", -13, -1, -6, "-6",
+         "The camera's exposure: -13 (darkest, fastest shutter) to -1 (brightest)",
+         &App::exposure_slider, &App::exposure_label, 0,
          [](App& a, int position) { a.on_exposure_change(position); }},
     };
     for (const SliderRow& row : rows) add_slider_row(app, column, row);
@@ -370,6 +420,7 @@ void add_image_adjustments(CameraApp& app, PanelColumn& column) {
     hint->setStyleSheet("color: grey;");
     column.add_centered(hint, 0, 0);
     auto* reset_button = new QPushButton("Reset Image");
+    reset_button->setToolTip("Put brightness (0), contrast (1.0) and exposure (-6) back");
     QObject::connect(reset_button, &QPushButton::clicked, app.root,
                      [&app] { app.reset_image_adjustments(); });
     column.add_centered(reset_button, 2, 2);
@@ -384,12 +435,18 @@ void add_scan_controls(CameraApp& app, PanelColumn& column) {
 
     app.capture_btn = new QPushButton("📷 Capture Image");
     enlarge(app.capture_btn, 20, 10);
+    app.capture_btn->setToolTip(
+        "Save the corrected camera picture as the current image (Space "
+        "or F5)");
     QObject::connect(app.capture_btn, &QPushButton::clicked, app.root,
                      [&app] { app.capture_image(); });
     column.add_centered(app.capture_btn, 10, 10);
 
     app.process_btn = new QPushButton("⚙️ Process Image");
     enlarge(app.process_btn, 20, 5);
+    app.process_btn->setToolTip(
+        "Find the part's outline and holes in the current image and "
+        "measure them (Ctrl+P)");
     app.process_btn->setEnabled(false);
     QObject::connect(app.process_btn, &QPushButton::clicked, app.root,
                      [&app] { app.process_image(); });
@@ -399,7 +456,10 @@ void add_scan_controls(CameraApp& app, PanelColumn& column) {
     auto* view_layout = new QHBoxLayout(view_row);
     view_layout->setContentsMargins(0, 0, 0, 0);
     app.view_btn = new QPushButton("View Capture");
+    app.view_btn->setToolTip("Open the current image in the system's picture viewer");
     app.view_processed_btn = new QPushButton("View Processed");
+    app.view_processed_btn->setToolTip(
+        "Open the last processing run's result picture in the system's picture viewer");
     for (QPushButton* button : {app.view_btn, app.view_processed_btn}) {
         button->setMinimumWidth(chars_wide(button, 12));
         button->setEnabled(false);
@@ -417,6 +477,7 @@ void add_scan_controls(CameraApp& app, PanelColumn& column) {
     app.export_btn->setMinimumWidth(chars_wide(app.export_btn, 25) + 10);
     app.export_btn->setMinimumHeight(app.export_btn->sizeHint().height() + 5);
     app.export_btn->setEnabled(false);
+    app.export_btn->setToolTip("Write the detected outline as a DXF drawing in inches (Ctrl+E)");
     QObject::connect(app.export_btn, &QPushButton::clicked, app.root, [&app] { app.export_dxf(); });
     column.add_centered(app.export_btn, 10, 10);
 }
@@ -441,6 +502,33 @@ void add_information_box(CameraApp& app, PanelColumn& column) {
     lines->addSpacing(5);
     lines->addWidget(app.save_path_label);
     lines->addSpacing(5);
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(10, 0, 10, 0);
+    row->addWidget(box);
+    column.add_full_width(row, 5);
+}
+
+// The figures of the last processing run, selectable and copyable.
+void add_dimensions_box(CameraApp& app, PanelColumn& column) {
+    auto* box = new QGroupBox("Dimensions");
+    auto* lines = new QVBoxLayout(box);
+    lines->setContentsMargins(10, 10, 10, 10);
+    app.dimensions_text = new QPlainTextEdit;
+    app.dimensions_text->setReadOnly(true);
+    app.dimensions_text->setFont(arial(8));
+    app.dimensions_text->setLineWrapMode(QPlainTextEdit::NoWrap);
+    app.dimensions_text->setPlaceholderText("Process an image to measure the part.");
+    app.dimensions_text->setToolTip(
+        "The last run's measured part: width x height and area in inches, and each hole's "
+        "diameter or size at its position from the part's lower-left corner");
+    app.dimensions_text->setFixedHeight(app.dimensions_text->fontMetrics().lineSpacing() * 7 + 12);
+    lines->addWidget(app.dimensions_text);
+    app.copy_dimensions_btn = new QPushButton("Copy Dimensions");
+    app.copy_dimensions_btn->setToolTip("Put the dimensions on the clipboard as text");
+    app.copy_dimensions_btn->setEnabled(false);
+    QObject::connect(app.copy_dimensions_btn, &QPushButton::clicked, app.root,
+                     [&app] { app.copy_dimensions(); });
+    lines->addWidget(app.copy_dimensions_btn, 0, Qt::AlignHCenter);
     auto* row = new QHBoxLayout;
     row->setContentsMargins(10, 0, 10, 0);
     row->addWidget(box);
@@ -473,7 +561,9 @@ QGroupBox* build_control_panel(CameraApp& app) {
     add_image_adjustments(app, column);
     add_scan_controls(app, column);
     add_information_box(app, column);
+    add_dimensions_box(app, column);
     auto* exit_button = new QPushButton("Exit");
+    exit_button->setToolTip("Close the camera and end the program (Ctrl+Q)");
     QObject::connect(exit_button, &QPushButton::clicked, app.root, [&app] { app.on_closing(); });
     column.add_centered(exit_button, 20, 20);
     column.add_stretch();
@@ -497,6 +587,7 @@ void CameraApp::create_widgets() {
     columns->addWidget(build_control_panel(*this), 0, 1);
 
     qApp->installEventFilter(new PanelWheelScroller(control_scroll, root));
+    setup_window_shell();
 }
 
 }  // namespace orvelle

@@ -115,6 +115,7 @@ void CameraApp::manage_presets() {
             return;
         }
         const std::vector<std::string> errors = apply_settings_dict(presets->at(*name));
+        set_scale_source(ScaleSource::preset);
         const QString applied = "Preset " + quoted_name(*name) + " applied.";
         if (errors.empty()) {
             prompts().show_info(front, "Loaded", applied);

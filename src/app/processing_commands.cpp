@@ -1,17 +1,24 @@
 // The processing run and its result view.
 #include <QAction>
+#include <QClipboard>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QMainWindow>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <filesystem>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 #include <stdexcept>
 
+#include "app/background_write.h"
+#include "app/busy_cursor.h"
 #include "app/camera_app.h"
 #include "app/error_text.h"
+#include "app/measured_run.h"
 #include "platform/prompts.h"
 #include "processing/part_extraction.h"
+#include "processing/result_picture.h"
 #include "support/clock.h"
 #include "support/number_format.h"
 #include "support/path_text.h"
@@ -49,30 +56,59 @@ void CameraApp::process_image() {
     }
 
     // The read is guarded too: oversized pictures are refused with an error.
+    const std::string previous_mode = view_mode.get();
     try {
+        std::optional<BusyCursor> busy(std::in_place);
         cv::Mat image = read_colour_image(*captured_image);
         Extraction found = extract_part(*processor, image);
         if (found.contours.empty()) {
+            busy.reset();
+            report_action("No part detected");
             prompts().show_warning(root, "No Contours", "No part detected in image!");
             return;
         }
         processed_binary = found.closed;
         detected_contours = std::move(found.contours);
+        const std::optional<MeasuredRun> measured = measure_run(
+            *processor, *detected_contours, scale_multiplier, y_multiplier, scale_source);
 
         // The photo is not needed after this, so the contours go straight into it.
-        const cv::Mat picture = processor->create_visualization(std::move(image), *processed_binary,
-                                                                *detected_contours);
-        // A picture that cannot be written is reported, not shown as done.
+        cv::Mat picture = compose_result_picture_in_place(
+            image, *processed_binary, *detected_contours,
+            measured ? contour_labels(measured->dimensions, *detected_contours)
+                     : std::vector<ContourLabel>{});
         const fs::path path =
             path_from_utf8(processed_dir) / ("processed_" + capture_timestamp() + ".png");
-        write_png(path, picture);
+        // Shown from memory before the slow write; the file is complete before
+        // anything can read it, and a picture that cannot be written is
+        // reported, not shown as done.
+        view_mode.set(kProcessedImage);
+        shown_picture.clear();
+        result_in_writing = picture;
+        draw_static_picture(picture);
+        try {
+            write_png_while_painting(path, picture);
+        } catch (...) {
+            result_in_writing.release();
+            view_mode.set(previous_mode);
+            if (previous_mode == kLiveCamera) {
+                show_live_placeholder();
+            } else {
+                _refresh_static_view();
+            }
+            throw;
+        }
+        result_in_writing.release();
         processed_image = utf8_of(path);
+        if (const std::optional<FileStamp> stamp = stamp_of(*processed_image)) {
+            shown_picture.keep(*processed_image, *stamp, std::move(picture));
+        }
+        busy.reset();
 
         view_processed_btn->setEnabled(true);
-        view_mode.set(kProcessedImage);
-        display_static_image(processed_image);
         export_action->setEnabled(true);
         export_btn->setEnabled(true);
+        show_dimensions(measured);
 
         const double area = cv::contourArea(detected_contours->front());
         QString summary;
@@ -88,16 +124,35 @@ void CameraApp::process_image() {
             summary = QString("Processing complete!\n\nDetected %1 total contours")
                           .arg(detected_contours->size());
         }
+        report_action(QString("Processed: %1 part(s), %2 hole(s)")
+                          .arg(processor->last_outer_count)
+                          .arg(processor->last_hole_count));
         if (!skip_dialogs.get()) prompts().show_info(root, "Success", summary);
     } catch (const std::exception& error) {
+        report_action("Processing failed");
         prompts().show_error(root, "Processing Error",
                              "Error during processing:\n\n" + error_text(error));
     }
 }
 
+void CameraApp::show_dimensions(const std::optional<MeasuredRun>& run) {
+    if (dimensions_text == nullptr) return;
+    dimensions_text->setPlainText(run ? dimensions_panel_text(*run)
+                                      : QString("The part could not be measured."));
+    copy_dimensions_btn->setEnabled(run.has_value());
+}
+
+void CameraApp::copy_dimensions() {
+    if (dimensions_text == nullptr || dimensions_text->toPlainText().isEmpty()) return;
+    QGuiApplication::clipboard()->setText(dimensions_text->toPlainText());
+    report_action("Dimensions copied to the clipboard");
+}
+
 void CameraApp::clear_processing_result() {
     detected_contours.reset();
     processed_binary.reset();
+    if (dimensions_text != nullptr) dimensions_text->clear();
+    if (copy_dimensions_btn != nullptr) copy_dimensions_btn->setEnabled(false);
     if (export_action != nullptr) export_action->setEnabled(false);
     if (export_btn != nullptr) export_btn->setEnabled(false);
 }

@@ -62,6 +62,7 @@ void calculate_adjustment(CameraApp& app, ScaleAdjustmentWindow& window) {
         return;
     }
     app.processor->set_scale(new_scale);
+    app.set_scale_source(ScaleSource::adjusted);
     set_label(app.scale_status_label, "Scale: ✓ Set (Adjusted)", "green");
     app.save_settings();
     window.close();
@@ -186,6 +187,7 @@ void CameraApp::apply_scale(const std::vector<cv::Point2d>& corners, double rect
     }
     const RectangleMeasurement m = measure_rectangle(corners, rect_width, rect_height);
     processor->set_scale(m.pixels_per_inch_x, m.pixels_per_inch_y);
+    set_scale_source(ScaleSource::rectangle);
     if (scale_status_label != nullptr) set_label(scale_status_label, "Scale: ✓ Set (X/Y)", "green");
     save_settings();
     scale_window.close();
@@ -262,6 +264,7 @@ void CameraApp::apply_perspective(const std::vector<cv::Point2d>& corners, doubl
     perspective_matrix = correction.matrix;
     perspective_size = correction.size;
     processor->set_scale(kPerspectivePixelsPerInch);
+    set_scale_source(ScaleSource::perspective);
     if (scale_status_label != nullptr) set_label(scale_status_label, "Scale: ✓ Set", "green");
     save_settings();
     persp_window.close();
@@ -279,6 +282,7 @@ void CameraApp::clear_perspective_correction() {
     }
     perspective_matrix.reset();
     perspective_size.reset();
+    update_status_bar();
     save_settings();
     prompts().show_info(
         root, "Perspective Cleared",

@@ -107,6 +107,12 @@ void CameraApp::put_settings(const SettingsRecord& record) {
     if (scale_status_label && record.pixels_per_inch && *record.pixels_per_inch != 0.0) {
         set_label(scale_status_label, "Scale: ✓ Set (Loaded)", "green");
     }
+    // A stored scale that still is the built-in one was never measured; the
+    // preferences may know better (read after the settings at start-up).
+    scale_source = record.pixels_per_inch == ImageProcessor().pixels_per_inch
+                       ? ScaleSource::built_in
+                       : ScaleSource::saved;
+    update_status_bar();
 }
 
 Json CameraApp::get_current_settings_dict() const {
@@ -175,6 +181,16 @@ void CameraApp::load_app_prefs() {
         keep_unreadable_store(file, error.what());
         return;
     }
+    if (const auto recent = prefs.find("recent_images"); recent != prefs.end()) {
+        if (!recent_images.read_json(*recent)) {
+            print_line("Could not load app preferences: " +
+                       bad_value_text("recent_images", "a list of file paths", *recent));
+        }
+    }
+    if (const auto source = prefs.find("scale_source");
+        source != prefs.end() && source->is_string() && processor->scale_is_set()) {
+        scale_source = scale_source_named(source->get<std::string>()).value_or(scale_source);
+    }
     const auto found = prefs.find("skip_dialogs");
     if (found == prefs.end()) return;
     if (!found->is_boolean()) {
@@ -195,6 +211,8 @@ void CameraApp::save_app_prefs() {
     }
     Json prefs = Json::object();
     prefs["skip_dialogs"] = skip_dialogs.get();
+    prefs["recent_images"] = recent_images.to_json();
+    prefs["scale_source"] = scale_source_text(scale_source);
     if (const auto failure = write_store(file, prefs)) {
         print_line("Could not save app preferences: " + *failure);
         report_store_write_failure(file, *failure);

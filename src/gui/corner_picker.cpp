@@ -9,6 +9,7 @@
 #include <cmath>
 #include <opencv2/imgproc.hpp>
 
+#include "gui/dialog_keys.h"
 #include "gui/number_text.h"
 #include "gui/qt_image.h"
 #include "gui/widget_style.h"
@@ -16,6 +17,10 @@
 namespace orvelle {
 
 namespace {
+
+// The prompt wraps at this width under the readout.
+constexpr int kPromptWidth = 200;
+
 QLabel* make_label(const QString& text, int point_size, bool bold, Qt::Alignment alignment) {
     auto* label = new QLabel(text);
     label->setFont(QFont("Arial", point_size, bold ? QFont::Bold : QFont::Normal));
@@ -99,9 +104,10 @@ QWidget* CornerPicker::build_controls() {
     readout_label_->setStyleSheet("color: blue;");
     layout->addWidget(readout_label_);
     layout->addWidget(separator_line());
-    prompt_label_ = make_label(profile_.prompts[0], 9, false, Qt::AlignCenter);
+    prompt_label_ = make_label(QString(), 9, false, Qt::AlignCenter);
     prompt_label_->setWordWrap(true);
-    prompt_label_->setMaximumWidth(200);
+    prompt_label_->setFixedWidth(kPromptWidth);
+    set_prompt(profile_.prompts[0]);
     layout->addWidget(prompt_label_, 0, Qt::AlignHCenter);
 
     auto* buttons = new QWidget;
@@ -113,6 +119,7 @@ QWidget* CornerPicker::build_controls() {
 
     cancel_button_ = new QPushButton("Cancel");
     connect(cancel_button_, &QPushButton::clicked, this, &QWidget::close);
+    bind_dialog_keys(this, nullptr, cancel_button_);
     layout->addWidget(cancel_button_);
     return panel;
 }
@@ -190,11 +197,18 @@ void CornerPicker::on_click(int x, int y) {
     corners_.push_back(display_to_original(x, y));
     update_display();
     if (corners_.size() < 4) {
-        prompt_label_->setText(profile_.prompts[corners_.size()]);
+        set_prompt(profile_.prompts[corners_.size()]);
         return;
     }
-    prompt_label_->setText(profile_.review_text(corners_, rect_width_, rect_height_));
+    set_prompt(profile_.review_text(corners_, rect_width_, rect_height_));
     show_review_buttons();
+}
+
+void CornerPicker::set_prompt(const QString& text) {
+    prompt_label_->setText(text);
+    // A centred label is laid out at its size hint, which does not follow the
+    // wrapping; each new text needs its own height or its lines are clipped.
+    prompt_label_->setFixedHeight(prompt_label_->heightForWidth(kPromptWidth));
 }
 
 void CornerPicker::on_double_click() {
@@ -213,7 +227,7 @@ void CornerPicker::on_mouse_move(int x, int y) {
 
 void CornerPicker::reset_points() {
     corners_.clear();
-    prompt_label_->setText(profile_.prompts[0]);
+    set_prompt(profile_.prompts[0]);
     remove_review_buttons();
     update_display();
 }

@@ -91,6 +91,7 @@ class CornerPicker final : public QWidget {
 
   private:
     QWidget* build_controls();
+    void set_prompt(const QString& text);
     void show_review_buttons();
     void remove_review_buttons();
 

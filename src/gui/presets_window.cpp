@@ -51,10 +51,12 @@ PresetsWindow::PresetsWindow(QWidget* parent, const std::vector<std::string>& na
         buttons->addSpacing(5);
         buttons->addWidget(button);
         buttons->addSpacing(5);
+        return button;
     };
+    // Return presses it; Escape cancels, as in any dialog.
     add_button("Load Selected", [this] {
         if (on_load) on_load();
-    });
+    })->setDefault(true);
     add_button("Delete Selected", [this] {
         if (on_delete) on_delete();
     });

@@ -43,8 +43,10 @@ RectangleDimensionsDialog::RectangleDimensionsDialog(QWidget* parent, Prompts& p
     auto* buttons = new QHBoxLayout;
     auto* ok = new QPushButton("OK");
     auto* cancel = new QPushButton("Cancel");
-    // Enter in an entry must not close the dialog behind the checks' back.
+    // Return presses OK, whose checks run first; no other button becomes the
+    // default by taking the focus.
     ok->setAutoDefault(false);
+    ok->setDefault(true);
     cancel->setAutoDefault(false);
     buttons->addStretch(1);
     buttons->addWidget(ok);

@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "gui/dialog_keys.h"
 #include "gui/entry_width.h"
 #include "gui/number_text.h"
 
@@ -49,6 +50,7 @@ ScaleAdjustmentWindow::ScaleAdjustmentWindow(QWidget* owner, double pixels_per_i
     layout->addWidget(cancel_button, 0, Qt::AlignHCenter);
     layout->addStretch(1);
     connect(cancel_button, &QPushButton::clicked, this, &QWidget::close);
+    bind_dialog_keys(this, calculate_button, cancel_button);
     known_entry->setFocus();
 }
 

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "gui/dialog_keys.h"
 #include "gui/entry_width.h"
 #include "gui/number_text.h"
 
@@ -81,6 +82,8 @@ ScaleMultiplierWindow::ScaleMultiplierWindow(QWidget* owner, double pixels_per_i
     layout->addLayout(buttons);
     layout->addStretch(1);
     connect(cancel_button, &QPushButton::clicked, this, &QWidget::close);
+    // Return works out the multiplier; saving it stays a deliberate click.
+    bind_dialog_keys(this, calculate_button, cancel_button);
 }
 
 }  // namespace orvelle

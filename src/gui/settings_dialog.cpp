@@ -198,8 +198,10 @@ SettingsDialog::SettingsDialog(QWidget* parent, ImageProcessor& processor_, Prom
         buttons->addSpacing(5);
         buttons->addWidget(button);
         buttons->addSpacing(5);
+        return button;
     };
-    add_button("Apply", [this] { apply(); });
+    // Return presses it; Escape cancels, as in any dialog.
+    add_button("Apply", [this] { apply(); })->setDefault(true);
     add_button("Reset to Defaults", [this] { reset_defaults(); });
     add_button("Cancel", [this] { cancel(); });
     buttons->addStretch(1);

@@ -19,6 +19,7 @@
 #include "camera/grid_calibration.h"
 #include "camera/map_verification.h"
 #include "camera/spatial_calibration.h"
+#include "gui/dialog_keys.h"
 #include "gui/qt_image.h"
 #include "gui/widget_style.h"
 #include "platform/prompts.h"
@@ -119,6 +120,7 @@ SpatialWizardWindow::SpatialWizardWindow(SpatialCalibration& engine, Prompts& pr
     layout->addStretch();
 
     connect(process_button, &QPushButton::clicked, this, [this] { process_calibration(); });
+    bind_dialog_keys(this, process_button, cancel_button);
     connect(cancel_button, &QPushButton::clicked, this, &QWidget::close);
 
     // Preview only; the processing works on the full-resolution photograph.

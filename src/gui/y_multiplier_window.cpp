@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "gui/dialog_keys.h"
 #include "gui/entry_width.h"
 #include "gui/number_text.h"
 
@@ -43,6 +44,7 @@ YMultiplierWindow::YMultiplierWindow(QWidget* owner, double y_multiplier)
     layout->addWidget(cancel_button, 0, Qt::AlignHCenter);
     connect(reset_button, &QPushButton::clicked, this, [this] { entry->setText("1.0000"); });
     connect(cancel_button, &QPushButton::clicked, this, &QWidget::close);
+    bind_dialog_keys(this, apply_button, cancel_button);
 }
 
 }  // namespace orvelle

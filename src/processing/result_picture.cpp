@@ -1,6 +1,8 @@
 #include "processing/result_picture.h"
 
+#include <algorithm>
 #include <opencv2/imgproc.hpp>
+#include <optional>
 
 namespace orvelle {
 
@@ -20,14 +22,63 @@ cv::Mat add_label(const cv::Mat& image, const std::string& text) {
     return labelled;
 }
 
+std::vector<ContourLabel> contour_labels(const MeasuredDimensions& dimensions,
+                                         const ContourList& contours) {
+    std::vector<ContourLabel> labels;
+    const auto box_of = [&contours](std::size_t index) -> std::optional<cv::Rect> {
+        if (index >= contours.size() || contours[index].empty()) return std::nullopt;
+        return cv::boundingRect(contours[index]);
+    };
+    for (std::size_t p = 0; p < dimensions.parts.size(); ++p) {
+        const PartDimensions& part = dimensions.parts[p];
+        if (const auto box = box_of(part.outline.contour)) {
+            labels.push_back({"Part " + std::to_string(p + 1), cv::Point2d(box->x, box->y), true});
+        }
+        for (std::size_t h = 0; h < part.holes.size(); ++h) {
+            if (const auto box = box_of(part.holes[h].figures.contour)) {
+                labels.push_back(
+                    {"H" + std::to_string(h + 1),
+                     cv::Point2d(box->x + box->width / 2.0, box->y + box->height / 2.0)});
+            }
+        }
+    }
+    return labels;
+}
+
+namespace {
+
+// Each label where it asks to be, kept inside the panel, blue on a white rim
+// so it reads on board and part alike.
+void draw_labels(cv::Mat& panel, const std::vector<ContourLabel>& labels, double scale) {
+    constexpr int kFont = cv::FONT_HERSHEY_SIMPLEX;
+    constexpr double kSize = 0.9;
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+        int baseline = 0;
+        const cv::Size text = cv::getTextSize(labels[i].text, kFont, kSize, 2, &baseline);
+        const cv::Point2d at = labels[i].at * scale;
+        int x = static_cast<int>(at.x) - (labels[i].above ? 0 : text.width / 2);
+        int y = static_cast<int>(at.y) + (labels[i].above ? -8 : text.height / 2);
+        x = std::clamp(x, 2, std::max(2, panel.cols - text.width - 2));
+        y = std::clamp(y, text.height + 2, std::max(text.height + 2, panel.rows - baseline - 2));
+        cv::putText(panel, labels[i].text, {x, y}, kFont, kSize, cv::Scalar(255, 255, 255), 5,
+                    cv::LINE_AA);
+        cv::putText(panel, labels[i].text, {x, y}, kFont, kSize, cv::Scalar(200, 60, 0), 2,
+                    cv::LINE_AA);
+    }
+}
+
+}  // namespace
+
 cv::Mat compose_result_picture(const cv::Mat& original_image, const cv::Mat& binary_image,
-                               const ContourList& contours) {
+                               const ContourList& contours,
+                               const std::vector<ContourLabel>& labels) {
     cv::Mat copy = original_image.clone();
-    return compose_result_picture_in_place(copy, binary_image, contours);
+    return compose_result_picture_in_place(copy, binary_image, contours, labels);
 }
 
 cv::Mat compose_result_picture_in_place(cv::Mat& original_image, const cv::Mat& binary_image,
-                                        const ContourList& contours) {
+                                        const ContourList& contours,
+                                        const std::vector<ContourLabel>& labels) {
     cv::Mat base;
     if (original_image.channels() == 1) {
         cv::cvtColor(original_image, base, cv::COLOR_GRAY2BGR);
@@ -38,7 +89,9 @@ cv::Mat compose_result_picture_in_place(cv::Mat& original_image, const cv::Mat& 
 
     // Drawn at full resolution, after the original panel has been taken.
     cv::drawContours(base, contours, -1, cv::Scalar(0, 255, 0), 6);
-    const cv::Mat edges = add_label(resize_keep_aspect(base), "Detected Edges");
+    cv::Mat edges = resize_keep_aspect(base);
+    draw_labels(edges, labels, static_cast<double>(edges.rows) / base.rows);
+    edges = add_label(edges, "Detected Edges");
 
     // Scaling the one-channel picture before widening it to three channels
     // gives the same pixels for a third of the work.

@@ -268,7 +268,7 @@ TEST_F(ImageViewTest, LensCorrectionEntryAndCheckBoxShowEachOther) {
     start();
     QAction* entry = nullptr;
     for (QAction* action : window->menuBar()->actions()[1]->menu()->actions()) {
-        if (action->text() == "Apply Lens Correction to Loaded Images") entry = action;
+        if (menu_text(action) == "Apply Lens Correction to Loaded Images") entry = action;
     }
     ASSERT_NE(entry, nullptr);
     QCheckBox* box = window->findChild<QCheckBox*>();

@@ -14,9 +14,9 @@ class MenuCommandsTest : public AppFixture {
   protected:
     QAction* entry(const QString& menu_title, const QString& text) {
         for (QAction* menu : window->menuBar()->actions()) {
-            if (menu->text() != menu_title) continue;
+            if (menu_text(menu) != menu_title) continue;
             for (QAction* action : menu->menu()->actions()) {
-                if (action->text() == text) return action;
+                if (menu_text(action) == text) return action;
             }
         }
         return nullptr;

@@ -76,17 +76,17 @@ TEST_F(StartupTest, NoCameraShowsTheErrorBeforeTheWindowAndDisablesCapture) {
 TEST_F(StartupTest, MenusHoldEveryEntryInOrder) {
     start();
     QStringList menus;
-    for (QAction* action : window->menuBar()->actions()) menus << action->text();
+    for (QAction* action : window->menuBar()->actions()) menus << menu_text(action);
     EXPECT_EQ(menus, QStringList({"File", "Calibration", "Processing", "Presets", "Help"}));
 
     const auto entries = [this](int menu_index) {
         QStringList texts;
         QMenu* menu = window->menuBar()->actions()[menu_index]->menu();
         for (QAction* action : menu->actions())
-            texts << (action->isSeparator() ? "-" : action->text());
+            texts << (action->isSeparator() ? "-" : menu_text(action));
         return texts;
     };
-    EXPECT_EQ(entries(0), QStringList({"Open Image...", "-", "Exit"}));
+    EXPECT_EQ(entries(0), QStringList({"Open Image...", "Open Recent", "-", "Exit"}));
     EXPECT_EQ(entries(1), QStringList({"Print Calibration Pattern (8.5×11)",
                                        "Generate Checkerboard (11×17)",
                                        "Generate Perspective Pattern (11×17)",

@@ -17,7 +17,7 @@ class StoreFailuresTest : public AppFixture {
   protected:
     QAction* skip_dialogs_entry() {
         for (QAction* action : app->process_menu->actions()) {
-            if (action->text().startsWith("Skip Dialogs")) return action;
+            if (menu_text(action).startsWith("Skip Dialogs")) return action;
         }
         ADD_FAILURE() << "no Skip Dialogs entry";
         return nullptr;

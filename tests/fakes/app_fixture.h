@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QMainWindow>
+#include <QMenu>
 #include <memory>
 
 #include "app/camera_app.h"
@@ -12,6 +14,16 @@
 #include "platform/desktop.h"
 
 namespace orvelle::testing {
+
+// A menu's or entry's text as the user reads it: without the "&" that marks
+// its mnemonic ("&&" stands for a real "&").
+inline QString menu_text(const QAction* action) {
+    QString text = action->text();
+    text.replace("&&", QChar(0x1));
+    text.remove('&');
+    return text.replace(QChar(0x1), "&");
+}
+inline QString menu_text(const QMenu* menu) { return menu_text(menu->menuAction()); }
 
 // Records what would have been opened on the desktop; `fails` makes every
 // open fail, as with no application for the file type.

@@ -3,9 +3,12 @@
 // looking at them.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <cstdlib>
+#include <string>
+#include <utility>
 
 #include "gui/corner_picker.h"
 #include "gui/picker_profiles.h"
@@ -49,6 +52,43 @@ TEST(PickerScreenshot, ScaleUse) { grab_use(scale_picker_profile(), "picker_scal
 
 TEST(PickerScreenshot, PerspectiveUse) {
     grab_use(perspective_picker_profile(), "picker_perspective.png");
+}
+
+// The prompt's wrapped lines all fit at every step, for both uses: the label
+// is as tall as its text needs at its own width, and as wide as its layout
+// gives it. Each step's window is written out like the shots above.
+TEST(PickerScreenshot, PromptIsNeverClippedAtAnyStep) {
+    const Corners plate{{520, 300}, {1420, 340}, {1390, 820}, {550, 780}};
+    const std::pair<CornerPickerProfile, const char*> uses[] = {
+        {scale_picker_profile(), "scale"}, {perspective_picker_profile(), "perspective"}};
+    for (const auto& [profile, name] : uses) {
+        Corners corners;
+        QWidget owner;
+        auto* picker =
+            new CornerPicker(&owner, profile, board_photo(1920, 1080, plate), corners, 9, 5);
+        picker->show();
+        for (std::size_t step = 0; step <= plate.size(); ++step) {
+            if (step > 0) {
+                const auto at = picker->original_to_display(plate[step - 1]);
+                ASSERT_TRUE(at.has_value());
+                picker->on_right_click(cvRound(at->x), cvRound(at->y));
+            }
+            QApplication::processEvents();
+            QLabel* prompt = picker->prompt_label();
+            SCOPED_TRACE(std::string(name) + " step " + std::to_string(step) + ": " +
+                         prompt->text().toStdString());
+            ASSERT_FALSE(prompt->text().isEmpty());
+            const int needed = prompt->heightForWidth(prompt->width());
+            EXPECT_GE(prompt->height(), needed);
+            // The whole label lies inside the window, above the buttons' area.
+            const QRect in_window(prompt->mapTo(picker, QPoint(0, 0)), prompt->size());
+            EXPECT_TRUE(picker->rect().contains(in_window));
+            if (const char* folder = std::getenv("ORVELLE_SHOT_DIR")) {
+                EXPECT_TRUE(picker->grab().save(
+                    QString("%1/prompt_%2_%3.png").arg(folder, name).arg(step)));
+            }
+        }
+    }
 }
 
 }  // namespace

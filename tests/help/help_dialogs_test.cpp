@@ -377,7 +377,7 @@ class HelpMenuTest : public AppFixture {
         for (QAction* action : window->menuBar()->actions()) {
             if (QMenu* menu = action->menu()) {
                 for (QAction* entry : menu->actions()) {
-                    if (!entry->isSeparator()) entries[menu->title()] << entry->text();
+                    if (!entry->isSeparator()) entries[menu_text(menu)] << menu_text(entry);
                 }
             }
         }
@@ -394,7 +394,7 @@ TEST_F(HelpMenuTest, EachEntryOpensItsWindowOnTheMainWindow) {
     QStringList opened;
     QMenu* help = nullptr;
     for (QAction* action : window->menuBar()->actions()) {
-        if (action->menu() != nullptr && action->menu()->title() == "Help") help = action->menu();
+        if (action->menu() != nullptr && menu_text(action) == "Help") help = action->menu();
     }
     ASSERT_NE(help, nullptr);
     for (QAction* entry : help->actions()) {

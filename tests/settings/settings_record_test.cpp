@@ -390,7 +390,7 @@ TEST_F(SettingsRecordTest, SkipDialogsIsStoredOnEachToggleAndLoadedAtStart) {
     const fs::path prefs = config_dir_of(home) / "app_prefs.json";
     const auto skip_action = [this]() -> QAction* {
         for (QAction* action : app->process_menu->actions()) {
-            if (action->text().startsWith("Skip Dialogs")) return action;
+            if (menu_text(action).startsWith("Skip Dialogs")) return action;
         }
         ADD_FAILURE() << "no Skip Dialogs entry";
         return nullptr;

@@ -1,0 +1,42 @@
+#include "app/measured_run.h"
+
+#include <QStringList>
+#include <stdexcept>
+
+#include "processing/dimensions_report.h"
+#include "processing/subpixel_contour.h"
+#include "support/diagnostics.h"
+
+namespace orvelle {
+
+std::optional<MeasuredRun> measure_run(const ImageProcessor& processor, const ContourList& contours,
+                                       double scale_multiplier, double y_multiplier,
+                                       ScaleSource source) {
+    try {
+        std::optional<MeasurementScale> scale =
+            export_scale(processor, scale_multiplier, y_multiplier);
+        MeasuredRun run;
+        run.calibrated = scale.has_value() && source != ScaleSource::built_in;
+        if (!scale) {
+            // Figures at the built-in scale still tell proportions and counts.
+            ImageProcessor built_in;
+            scale = export_scale(built_in, scale_multiplier, y_multiplier);
+        }
+        run.dimensions = measure_parts(to_subpixel(contours), *scale);
+        return run;
+    } catch (const std::invalid_argument& error) {
+        print_line(std::string("Could not measure the part: ") + error.what());
+        return std::nullopt;
+    }
+}
+
+QString dimensions_panel_text(const MeasuredRun& run) {
+    QStringList lines;
+    if (!run.calibrated) lines << "(scale not calibrated)";
+    for (const std::string& line : dimensions_text(run.dimensions)) {
+        lines << QString::fromStdString(line);
+    }
+    return lines.join('\n');
+}
+
+}  // namespace orvelle

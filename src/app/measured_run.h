@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+#include "app/scale_source.h"
+#include "processing/image_processor.h"
+#include "processing/measured_dimensions.h"
+
+namespace orvelle {
+
+// The figures of one processing run and whether its scale was measured.
+struct MeasuredRun {
+    MeasuredDimensions dimensions;
+    // False while the scale is the built-in 100 px/inch nobody measured (or
+    // no scale is set, when the built-in one is used for the figures).
+    bool calibrated = false;
+};
+
+// Measures the run's contours at the scale the export writes with. Nothing
+// when they cannot be measured (a multiplier out of range).
+std::optional<MeasuredRun> measure_run(const ImageProcessor& processor, const ContourList& contours,
+                                       double scale_multiplier, double y_multiplier,
+                                       ScaleSource source);
+
+// The dimensions panel's text: "(scale not calibrated)" first when it
+// applies, then one line per part and per hole.
+QString dimensions_panel_text(const MeasuredRun& run);
+
+}  // namespace orvelle

@@ -1,0 +1,194 @@
+// The window around the commands: status bar, keys without a menu entry,
+// dropped image files, File > Open Recent, and where windows open.
+#include <QAction>
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMimeData>
+#include <QPushButton>
+#include <QScreen>
+#include <QStatusBar>
+#include <QUrl>
+
+#include "app/camera_app.h"
+#include "app/camera_view.h"
+#include "app/window_placement.h"
+#include "support/number_format.h"
+#include "support/path_text.h"
+
+namespace orvelle {
+
+namespace {
+
+// The one local file of a drag, when it has an image file's extension.
+QString dropped_image(const QMimeData* data) {
+    if (data == nullptr || !data->hasUrls() || data->urls().size() != 1) return {};
+    const QUrl url = data->urls().front();
+    if (!url.isLocalFile()) return {};
+    const QString path = url.toLocalFile();
+    static const QStringList kImageSuffixes = {"png", "jpg", "jpeg", "bmp", "tif", "tiff"};
+    return kImageSuffixes.contains(QFileInfo(path).suffix().toLower()) ? path : QString();
+}
+
+// Opens an image file dropped anywhere on the main window, and brings the
+// status bar up to date whenever the main window becomes active again (a
+// fine-tuning or picker window may have changed the scale meanwhile).
+class MainWindowEvents final : public QObject {
+  public:
+    MainWindowEvents(CameraApp& app) : QObject(app.root), app_(app) {}
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != app_.root) return false;
+        switch (event->type()) {
+            case QEvent::DragEnter: {
+                auto* drag = static_cast<QDragEnterEvent*>(event);
+                if (dropped_image(drag->mimeData()).isEmpty()) return false;
+                drag->acceptProposedAction();
+                return true;
+            }
+            case QEvent::Drop: {
+                auto* drop = static_cast<QDropEvent*>(event);
+                const QString path = dropped_image(drop->mimeData());
+                if (path.isEmpty()) return false;
+                drop->acceptProposedAction();
+                app_.open_image_file(path);
+                return true;
+            }
+            case QEvent::WindowActivate:
+                app_.update_status_bar();
+                return false;
+            default:
+                return false;
+        }
+    }
+
+  private:
+    CameraApp& app_;
+};
+
+// Opens every other window of the program centred on the main window the
+// first time it is shown, unless its own code placed it already.
+class WindowCentring final : public QObject {
+  public:
+    explicit WindowCentring(QMainWindow* main_window)
+        : QObject(main_window), main_window_(main_window) {}
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Show || !watched->isWidgetType()) return false;
+        auto* window = static_cast<QWidget*>(watched);
+        if (!window->isWindow() || window == main_window_ || window->windowType() == Qt::Popup ||
+            window->windowType() == Qt::ToolTip || window->property(kPlacedProperty).toBool()) {
+            return false;
+        }
+        window->setProperty(kPlacedProperty, true);
+        if (window->testAttribute(Qt::WA_Moved) || !main_window_->isVisible()) return false;
+        window->move(centred_on(main_window_->frameGeometry(), window->frameGeometry().size()));
+        return false;
+    }
+
+  private:
+    static constexpr const char* kPlacedProperty = "orvelle_placed";
+    QMainWindow* main_window_;
+};
+
+QLabel* status_field(QStatusBar* bar, bool permanent) {
+    auto* label = new QLabel;
+    label->setContentsMargins(6, 0, 6, 0);
+    if (permanent) {
+        bar->addPermanentWidget(label);
+    } else {
+        bar->addWidget(label, 1);
+    }
+    return label;
+}
+
+}  // namespace
+
+void CameraApp::setup_window_shell() {
+    QStatusBar* bar = root->statusBar();
+    action_status = status_field(bar, false);
+    action_status->setText("Ready");
+    scale_status = status_field(bar, true);
+    lens_status = status_field(bar, true);
+    perspective_status = status_field(bar, true);
+    update_status_bar();
+
+    // Keys of commands that live on panel buttons rather than in a menu.
+    auto* capture = new QAction("Capture Image", root);
+    capture->setShortcuts({QKeySequence(Qt::Key_Space), QKeySequence(Qt::Key_F5)});
+    QObject::connect(capture, &QAction::triggered, root, [this] { capture_btn->click(); });
+    auto* zoom_reset = new QAction("Reset Zoom", root);
+    zoom_reset->setShortcuts({QKeySequence(Qt::Key_0), QKeySequence(Qt::CTRL | Qt::Key_0)});
+    QObject::connect(zoom_reset, &QAction::triggered, root, [this] { on_mouse_double_click(); });
+    root->addActions({capture, zoom_reset});
+
+    root->setAcceptDrops(true);
+    root->installEventFilter(new MainWindowEvents(*this));
+    qApp->installEventFilter(new WindowCentring(root));
+
+    // The first size and place: on the screen, whatever its size.
+    if (const QScreen* screen = root->screen()) {
+        const QRect available = screen->availableGeometry();
+        const QSize room = available.size() - kWindowFrameAllowance;
+        const QSize around_view =
+            root->minimumSizeHint() - canvas->minimumSize() + kWindowFrameAllowance;
+        canvas->setMinimumSize(CameraView::minimum_for_screen(available.size(), around_view));
+        root->resize(first_window_size(root->size(), room, root->minimumSizeHint()));
+        root->move(centred_on(available, root->size() + kWindowFrameAllowance));
+    }
+}
+
+void CameraApp::update_status_bar() {
+    if (scale_status == nullptr) return;
+    const auto& x = processor->pixels_per_inch_x;
+    const auto& y = processor->pixels_per_inch_y;
+    QString scale = "Scale: not set";
+    if (processor->scale_is_set() && x && *x > 0.0) {
+        const QString x_text = QString::fromStdString(format_fixed(*x, 2));
+        const QString figures = y && *y > 0.0 && *y != *x
+                                    ? x_text + " x " + QString::fromStdString(format_fixed(*y, 2))
+                                    : x_text;
+        scale = QString("Scale: %1 px/inch (%2)").arg(figures, scale_source_text(scale_source));
+    }
+    scale_status->setText(scale);
+    lens_status->setText(calibration->is_calibrated() ? "Lens: corrected" : "Lens: not calibrated");
+    perspective_status->setText(perspective_matrix && perspective_size ? "Perspective: on"
+                                                                       : "Perspective: off");
+}
+
+void CameraApp::report_action(const QString& text) {
+    if (action_status != nullptr) action_status->setText(text);
+}
+
+void CameraApp::set_scale_source(ScaleSource source) {
+    scale_source = source;
+    update_status_bar();
+    save_app_prefs();
+}
+
+void CameraApp::fill_recent_menu() {
+    if (recent_menu == nullptr) return;
+    recent_menu->clear();
+    if (recent_images.paths().empty()) {
+        recent_menu->addAction("No recent images")->setEnabled(false);
+        return;
+    }
+    int number = 1;
+    for (const std::string& path : recent_images.paths()) {
+        const QString shown = QString::fromStdString(path);
+        QAction* entry = recent_menu->addAction(QString("&%1  %2").arg(number++).arg(shown));
+        // A file moved or deleted since stays listed, so the user sees why
+        // it cannot be opened.
+        entry->setEnabled(QFileInfo::exists(shown));
+        QObject::connect(entry, &QAction::triggered, root,
+                         [this, shown] { open_image_file(shown); });
+    }
+}
+
+}  // namespace orvelle
