@@ -301,7 +301,7 @@ int main(int argc, char** argv) {
             }
             const fs::path dxf = folder / (stem + ".dxf");
             app.exporter->contours_to_dxf(*app.detected_contours, dxf.string(), app.epsilon,
-                                          app.min_line, app.max_line, 0.0);
+                                          app.min_line, app.max_line, 0.0, app.simplify_tolerance);
             const auto layers = read_dxf_lines(dxf);
             for (const Dimension& d : part ? measure_l_shape(layers) : measure_plate(layers)) {
                 const double error = d.measured - d.truth;

@@ -12,6 +12,7 @@
 #include "app/error_text.h"
 #include "platform/prompts.h"
 #include "processing/part_extraction.h"
+#include "processing/result_picture.h"
 #include "support/clock.h"
 #include "support/number_format.h"
 #include "support/path_text.h"
@@ -57,11 +58,11 @@ void CameraApp::process_image() {
             return;
         }
         processed_binary = found.closed;
-        detected_contours = std::move(found.contours);
+        detected_contours = std::move(found.edges);
 
         // The photo is not needed after this, so the contours go straight into it.
-        const cv::Mat picture = processor->create_visualization(std::move(image), *processed_binary,
-                                                                *detected_contours);
+        const cv::Mat picture =
+            compose_result_picture_in_place(image, *processed_binary, *detected_contours);
         // A picture that cannot be written is reported, not shown as done.
         const fs::path path =
             path_from_utf8(processed_dir) / ("processed_" + capture_timestamp() + ".png");
@@ -74,7 +75,7 @@ void CameraApp::process_image() {
         export_action->setEnabled(true);
         export_btn->setEnabled(true);
 
-        const double area = cv::contourArea(detected_contours->front());
+        const double area = contour_area(detected_contours->front());
         QString summary;
         if (scale_set) {
             const double ppi = *processor->pixels_per_inch;

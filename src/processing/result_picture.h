@@ -4,6 +4,7 @@
 #include <string>
 
 #include "processing/image_processor.h"
+#include "processing/subpixel_contour.h"
 
 namespace orvelle {
 
@@ -25,5 +26,8 @@ cv::Mat compose_result_picture(const cv::Mat& original_image, const cv::Mat& bin
 // into `original_image`, which the caller must not need afterwards.
 cv::Mat compose_result_picture_in_place(cv::Mat& original_image, const cv::Mat& binary_image,
                                         const ContourList& contours);
+// The same with real-valued contours, drawn to a sixteenth of a pixel.
+cv::Mat compose_result_picture_in_place(cv::Mat& original_image, const cv::Mat& binary_image,
+                                        const SubpixelContourList& contours);
 
 }  // namespace orvelle
