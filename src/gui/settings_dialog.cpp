@@ -187,13 +187,13 @@ SettingsDialog::SettingsDialog(QWidget* parent, ImageProcessor& processor_, Prom
     });
     content->addWidget(small_note("Lower = more detail, Higher = simpler"));
 
-    tolerance_var = spin_box(0, 0.1, 0.0001, false, simplify_tolerance);
-    content->addWidget(row("Sub-pixel Tolerance:", tolerance_var, "inches"));
-
     min_line_var = spin_box(0, 1, 0.001, false, min_line);
     content->addWidget(row("Min Line Length:", min_line_var, "inches"));
     max_line_var = spin_box(1, 100, 1, false, max_line);
     content->addWidget(row("Max Line Length:", max_line_var, "inches"));
+    // Last, so that the earlier boxes keep their places in the window.
+    tolerance_var = spin_box(0, 0.1, 0.0001, false, simplify_tolerance);
+    content->addWidget(row("Sub-pixel Tolerance:", tolerance_var, "inches"));
 
     content->addSpacing(20);
     content->addWidget(separator_line());
