@@ -138,8 +138,10 @@ TEST_F(SettingsRecordTest, FirstStartWritesNothingAndTheFirstSaveWritesAllKeysWi
     EXPECT_FALSE(fs::exists(settings_file()));
     app->brightness_slider->setValue(12);  // a slider move saves
     const Json record = read_json_store(settings_file());
-    EXPECT_EQ(record.size(), 18u);
+    EXPECT_EQ(record.size(), 20u);
     EXPECT_EQ(record["brightness"], 12);
+    EXPECT_EQ(record["edge_precision"], "subpixel");
+    EXPECT_EQ(record["simplify_tolerance"], 0.0005);
     EXPECT_EQ(record["exposure"], -6);
     EXPECT_TRUE(record["perspective_matrix"].is_null());
     EXPECT_TRUE(record["pixels_per_inch"].is_number_float());
