@@ -258,65 +258,101 @@ int main(int argc, char** argv) {
     write_png(folder / "photo_l.png", l_photo);
     for (size_t k = 0; k < boards.size(); ++k)
         write_png(folder / ("photo_board_" + std::to_string(k) + ".png"), boards[k]);
-    double worst_all = -1.0;
-    for (const Correction& correction : corrections) {
-        app.calibration->camera_matrix = correction.lens ? lens_matrix : std::nullopt;
-        app.calibration->dist_coeffs = correction.lens ? lens_coeffs : std::nullopt;
-        app.perspective_matrix.reset();
-        app.perspective_size.reset();
-        std::printf("\n== %s ==\n", correction.name);
-        if (correction.lens && !lens_ok) {
-            std::printf("(skipped: no lens calibration)\n");
-            continue;
-        }
-        // The target goes through the chain as a capture does, then the
-        // corners are picked on it.
-        const std::vector<cv::Point2d> corners =
-            pick_target_corners(correct_capture(target, capture_corrections(app)));
-        if (corners.size() != 4) {
-            std::printf("target corners not found\n");
-            continue;
-        }
-        if (correction.perspective) {
-            app.apply_perspective(corners, settings.target_width, settings.target_height);
-        } else {
-            app.apply_scale(corners, settings.target_width, settings.target_height);
-        }
-        const double ppi = app.processor->pixels_per_inch.value_or(0.0);
-        std::printf("%-24s %10s %10s %10s %10s\n", "dimension", "true in", "measured", "error in",
-                    "error px");
-        for (int part = 0; part < 2; ++part) {
-            const std::string stem = std::string(part ? "l" : "plate") + "_" +
-                                     (correction.lens ? "lens" : "nolens") + "_" +
-                                     (correction.perspective ? "persp" : "scale");
-            const fs::path capture = folder / (stem + ".png");
-            write_png(capture,
-                      correct_capture(part ? l_photo : plate_photo, capture_corrections(app)));
-            app.captured_image = capture.string();
-            app.detected_contours.reset();
-            app.process_image();
-            if (!app.detected_contours) {
-                std::printf("%s: no contours found\n", part ? "L" : "plate");
+    // Errors with every correction, per edge mode, for the summary.
+    struct Summary {
+        std::string edges;
+        double ppi = 0.0;
+        std::vector<Dimension> dimensions;
+    };
+    std::vector<Summary> summaries;
+    for (const char* edges : {"subpixel", "pixel"}) {
+        app.processor->edge_precision = edges;
+        Summary& summary = summaries.emplace_back(Summary{edges});
+        for (const Correction& correction : corrections) {
+            app.calibration->camera_matrix = correction.lens ? lens_matrix : std::nullopt;
+            app.calibration->dist_coeffs = correction.lens ? lens_coeffs : std::nullopt;
+            app.perspective_matrix.reset();
+            app.perspective_size.reset();
+            std::printf("\n== %s, %s edges ==\n", correction.name, edges);
+            if (correction.lens && !lens_ok) {
+                std::printf("(skipped: no lens calibration)\n");
                 continue;
             }
-            const fs::path dxf = folder / (stem + ".dxf");
-            app.exporter->contours_to_dxf(*app.detected_contours, dxf.string(), app.epsilon,
-                                          app.min_line, app.max_line, 0.0);
-            const auto layers = read_dxf_lines(dxf);
-            for (const Dimension& d : part ? measure_l_shape(layers) : measure_plate(layers)) {
-                const double error = d.measured - d.truth;
-                std::printf("%-24s %10.4f %10.4f %+10.4f %+10.2f\n", d.name.c_str(), d.truth,
-                            d.measured, error, error * ppi);
-                if (correction.lens && correction.perspective)
-                    worst_all = std::max(worst_all, std::isnan(error) ? 1e9 : std::abs(error));
+            // The target goes through the chain as a capture does, then the
+            // corners are picked on it.
+            const std::vector<cv::Point2d> corners =
+                pick_target_corners(correct_capture(target, capture_corrections(app)));
+            if (corners.size() != 4) {
+                std::printf("target corners not found\n");
+                continue;
+            }
+            if (correction.perspective) {
+                app.apply_perspective(corners, settings.target_width, settings.target_height);
+            } else {
+                app.apply_scale(corners, settings.target_width, settings.target_height);
+            }
+            const double ppi = app.processor->pixels_per_inch.value_or(0.0);
+            std::printf("%-24s %10s %10s %10s %10s\n", "dimension", "true in", "measured",
+                        "error in", "error px");
+            for (int part = 0; part < 2; ++part) {
+                const std::string stem = std::string(part ? "l" : "plate") + "_" +
+                                         (correction.lens ? "lens" : "nolens") + "_" +
+                                         (correction.perspective ? "persp" : "scale");
+                const fs::path capture = folder / (stem + ".png");
+                write_png(capture,
+                          correct_capture(part ? l_photo : plate_photo, capture_corrections(app)));
+                app.captured_image = capture.string();
+                app.detected_contours.reset();
+                app.process_image();
+                if (!app.detected_contours) {
+                    std::printf("%s: no contours found\n", part ? "L" : "plate");
+                    continue;
+                }
+                const fs::path dxf = folder / (stem + "_" + edges + ".dxf");
+                app.exporter->contours_to_dxf(*app.detected_contours, dxf.string(), app.epsilon,
+                                              app.min_line, app.max_line, 0.0,
+                                              app.simplify_tolerance);
+                const auto layers = read_dxf_lines(dxf);
+                for (const Dimension& d : part ? measure_l_shape(layers) : measure_plate(layers)) {
+                    const double error = d.measured - d.truth;
+                    std::printf("%-24s %10.4f %10.4f %+10.4f %+10.2f\n", d.name.c_str(), d.truth,
+                                d.measured, error, error * ppi);
+                    if (correction.lens && correction.perspective) {
+                        summary.ppi = ppi;
+                        summary.dimensions.push_back(d);
+                    }
+                }
             }
         }
     }
-    if (worst_all < 0) {
-        std::printf("\nNo result with all corrections\n");
-    } else {
-        std::printf("\nWorst error with all corrections: %.4f inch (budget 0.010): %s\n", worst_all,
-                    worst_all <= 0.010 ? "within" : "OVER");
+    std::printf("\n== with all corrections ==\n");
+    std::printf("%-10s %12s %12s %12s %12s %18s %18s\n", "edges", "mean |err| in", "mean px",
+                "worst in", "worst px", "outer bias px", "opening bias px");
+    for (const Summary& summary : summaries) {
+        if (summary.dimensions.empty() || summary.ppi <= 0) {
+            std::printf("%-10s no result\n", summary.edges.c_str());
+            continue;
+        }
+        double sum = 0.0, worst = 0.0;
+        double signed_sum[2] = {0.0, 0.0};
+        int signed_count[2] = {0, 0};
+        for (const Dimension& d : summary.dimensions) {
+            const double error = d.measured - d.truth;
+            const double size = std::isnan(error) ? 1e9 : std::abs(error);
+            sum += size;
+            worst = std::max(worst, size);
+            if (d.kind != DimensionKind::position) {
+                const int k = d.kind == DimensionKind::outer ? 0 : 1;
+                signed_sum[k] += error;
+                ++signed_count[k];
+            }
+        }
+        const double mean = sum / summary.dimensions.size();
+        const auto bias_px = [&](int k) {
+            return signed_count[k] ? signed_sum[k] / signed_count[k] * summary.ppi : 0.0;
+        };
+        std::printf("%-10s %12.4f %12.2f %12.4f %12.2f %+18.2f %+18.2f\n", summary.edges.c_str(),
+                    mean, mean * summary.ppi, worst, worst * summary.ppi, bias_px(0), bias_px(1));
     }
     std::fflush(stdout);
     return 0;

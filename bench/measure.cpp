@@ -97,12 +97,13 @@ double aspect(const std::vector<cv::Point2f>& points) {
 }  // namespace
 
 std::vector<Dimension> measure_plate(const std::map<std::string, std::vector<DxfLine>>& layers) {
-    std::vector<Dimension> out{{"plate width", Plate::width, kMissing},
-                               {"plate height", Plate::height, kMissing},
-                               {"hole diameter", Plate::hole_diameter, kMissing},
-                               {"slot width", Plate::slot_width, kMissing},
-                               {"slot length", Plate::slot_length, kMissing},
-                               {"hole to slot centres", Plate::slot_x - Plate::hole_x, kMissing}};
+    std::vector<Dimension> out{
+        {"plate width", Plate::width, kMissing},
+        {"plate height", Plate::height, kMissing},
+        {"hole diameter", Plate::hole_diameter, kMissing, DimensionKind::opening},
+        {"slot width", Plate::slot_width, kMissing, DimensionKind::opening},
+        {"slot length", Plate::slot_length, kMissing, DimensionKind::opening},
+        {"hole to slot centres", Plate::slot_x - Plate::hole_x, kMissing, DimensionKind::position}};
     const auto outline = layers.find("OUTLINE");
     if (outline == layers.end()) return out;
     const auto frame = aligned(points_of(outline->second));

@@ -9,11 +9,16 @@
 
 namespace orvelle::bench {
 
+// What a dimension spans: the part's material from outside to outside, an
+// opening in it, or the distance between two centres (which no edge bias moves).
+enum class DimensionKind { outer, opening, position };
+
 // One measured dimension of a part, in inches.
 struct Dimension {
     std::string name;
     double truth = 0.0;
     double measured = 0.0;
+    DimensionKind kind = DimensionKind::outer;
 };
 
 // Dimensions of the 4 x 2 inch plate (outline, hole, slot, their distance)

@@ -153,13 +153,15 @@ fs::path part_file(Stage& s) {
     return path;
 }
 
-// The whole command: read, threshold, closing, contours, result picture,
-// PNG file and the view update.
-void processing_run(benchmark::State& state, cv::Size size) {
+// The whole command: read, threshold, closing, contours, edges between
+// pixels (unless `edges` is "pixel"), result picture, PNG file and the view
+// update.
+void processing_run(benchmark::State& state, cv::Size size, const char* edges) {
     Stage& s = stage(size);
     CameraApp& app = s.app.app();
     app.captured_image = part_file(s).string();
     app.processor->threshold_method = "otsu";
+    app.processor->edge_precision = edges;
     for (auto _ : state) {
         app.process_image();
         state.PauseTiming();
@@ -390,8 +392,11 @@ int main(int argc, char** argv) {
             rows, "capture_chain" + n, [size](auto& st) { capture_chain(st, size); }, png, "", reps,
             false);
         add(
-            rows, "processing_run" + n, [size](auto& st) { processing_run(st, size); }, png,
-            "peer_potrace_dxf" + n, reps, false);
+            rows, "processing_run" + n, [size](auto& st) { processing_run(st, size, "subpixel"); },
+            png, "peer_potrace_dxf" + n, reps, false);
+        add(
+            rows, "processing_run_pixel_edges" + n,
+            [size](auto& st) { processing_run(st, size, "pixel"); }, png, "", reps, false);
         {
             const std::string name = "processing_click_to_picture" + n;
             benchmark::RegisterBenchmark(

@@ -22,6 +22,7 @@
 #include "export/dxf_exporter.h"
 #include "gui/window_pointer.h"
 #include "processing/image_processor.h"
+#include "processing/subpixel_contour.h"
 #include "support/working_folder.h"
 
 class QAction;
@@ -248,7 +249,7 @@ class CameraApp {
     bool calibration_mode = false;
     std::vector<std::string> calibration_images;
     std::optional<std::string> processed_image;
-    std::optional<std::vector<std::vector<cv::Point>>> detected_contours;
+    std::optional<SubpixelContourList> detected_contours;
     std::optional<cv::Mat> processed_binary;
     // The run's result picture while its file is being written: the view
     // draws it from here until the file is complete.
@@ -272,6 +273,7 @@ class CameraApp {
     ShownPicture shown_picture;
 
     double epsilon = 0.001;
+    double simplify_tolerance = 0.0005;  // inches, for sub-pixel edges
     double min_line = 0.0;
     double max_line = 12.0;
     double scale_multiplier = 1.0;

@@ -54,9 +54,10 @@ void CameraApp::export_dxf() {
     if (filename.isEmpty()) return;
 
     try {
-        const ExportStatistics stats = export_drawing(
-            *processor, *detected_contours, filename.toStdString(),
-            {scale_multiplier, y_multiplier, epsilon, min_line, max_line, *thickness});
+        const ExportStatistics stats =
+            export_drawing(*processor, *detected_contours, filename.toStdString(),
+                           {scale_multiplier, y_multiplier, epsilon, min_line, max_line, *thickness,
+                            simplify_tolerance});
         // The export leaves the processor's scale as it found it.
         const double original_x = *processor->pixels_per_inch_x;
         const double original_y = *processor->pixels_per_inch_y;

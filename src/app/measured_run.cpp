@@ -9,9 +9,9 @@
 
 namespace orvelle {
 
-std::optional<MeasuredRun> measure_run(const ImageProcessor& processor, const ContourList& contours,
-                                       double scale_multiplier, double y_multiplier,
-                                       ScaleSource source) {
+std::optional<MeasuredRun> measure_run(const ImageProcessor& processor,
+                                       const SubpixelContourList& contours, double scale_multiplier,
+                                       double y_multiplier, ScaleSource source) {
     try {
         std::optional<MeasurementScale> scale =
             export_scale(processor, scale_multiplier, y_multiplier);
@@ -22,7 +22,7 @@ std::optional<MeasuredRun> measure_run(const ImageProcessor& processor, const Co
             ImageProcessor built_in;
             scale = export_scale(built_in, scale_multiplier, y_multiplier);
         }
-        run.dimensions = measure_parts(to_subpixel(contours), *scale);
+        run.dimensions = measure_parts(contours, *scale);
         return run;
     } catch (const std::invalid_argument& error) {
         print_line(std::string("Could not measure the part: ") + error.what());

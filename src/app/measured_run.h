@@ -6,6 +6,7 @@
 #include "app/scale_source.h"
 #include "processing/image_processor.h"
 #include "processing/measured_dimensions.h"
+#include "processing/subpixel_contour.h"
 
 namespace orvelle {
 
@@ -19,9 +20,9 @@ struct MeasuredRun {
 
 // Measures the run's contours at the scale the export writes with. Nothing
 // when they cannot be measured (a multiplier out of range).
-std::optional<MeasuredRun> measure_run(const ImageProcessor& processor, const ContourList& contours,
-                                       double scale_multiplier, double y_multiplier,
-                                       ScaleSource source);
+std::optional<MeasuredRun> measure_run(const ImageProcessor& processor,
+                                       const SubpixelContourList& contours, double scale_multiplier,
+                                       double y_multiplier, ScaleSource source);
 
 // The dimensions panel's text: "(scale not calibrated)" first when it
 // applies, then one line per part and per hole.

@@ -68,7 +68,7 @@ void CameraApp::process_image() {
             return;
         }
         processed_binary = found.closed;
-        detected_contours = std::move(found.contours);
+        detected_contours = std::move(found.edges);
         const std::optional<MeasuredRun> measured = measure_run(
             *processor, *detected_contours, scale_multiplier, y_multiplier, scale_source);
 
@@ -110,7 +110,7 @@ void CameraApp::process_image() {
         export_btn->setEnabled(true);
         show_dimensions(measured);
 
-        const double area = cv::contourArea(detected_contours->front());
+        const double area = contour_area(detected_contours->front());
         QString summary;
         if (scale_set) {
             const double ppi = *processor->pixels_per_inch;

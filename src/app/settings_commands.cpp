@@ -65,6 +65,8 @@ SettingsRecord CameraApp::current_settings() const {
     record.threshold_value = processor->threshold_value;
     record.morph_kernel_size = processor->morph_kernel_size;
     record.grayscale_levels = processor->grayscale_levels;
+    record.edge_precision = processor->edge_precision;
+    record.simplify_tolerance = simplify_tolerance;
     return record;
 }
 
@@ -96,6 +98,8 @@ void CameraApp::put_settings(const SettingsRecord& record) {
     processor->threshold_value = record.threshold_value;
     processor->morph_kernel_size = record.morph_kernel_size;
     processor->grayscale_levels = record.grayscale_levels;
+    processor->edge_precision = record.edge_precision;
+    simplify_tolerance = record.simplify_tolerance;
 
     // Controls, once the window has them; their handlers do not run.
     if (brightness_slider && contrast_slider && focus_slider && exposure_slider) {
@@ -282,10 +286,11 @@ void CameraApp::save_current_as_default() {
 
 void CameraApp::show_settings() {
     SettingsDialog dialog(root, *processor, prompts(), epsilon, min_line, max_line,
-                          processor->grayscale_levels);
+                          processor->grayscale_levels, simplify_tolerance);
     const std::optional<SettingsResult> result = dialog.show();
     if (!result) return;
     epsilon = result->epsilon;
+    simplify_tolerance = result->simplify_tolerance;
     min_line = result->min_line;
     max_line = result->max_line;
     save_settings();

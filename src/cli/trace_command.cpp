@@ -93,6 +93,12 @@ struct TraceOptions {
 TraceOptions read_options(const QCommandLineParser& parser, SettingsRecord record) {
     TraceOptions options;
     if (parser.isSet("threshold")) apply_threshold(parser.value("threshold"), record);
+    if (parser.isSet("edges")) {
+        const std::string edges = utf8(parser.value("edges"));
+        if (edges != "subpixel" && edges != "pixel")
+            throw UsageError("--edges needs subpixel or pixel, not \"" + edges + "\"");
+        record.edge_precision = edges;
+    }
     std::map<std::string, double> given;
     for (const NumberOption& option : kNumberOptions) {
         if (const auto value = number_option(parser, option)) given[option.name] = *value;
@@ -110,8 +116,9 @@ TraceOptions read_options(const QCommandLineParser& parser, SettingsRecord recor
     take("max-line", record.max_line);
     take("scale-multiplier", record.scale_multiplier);
     take("y-multiplier", record.y_multiplier);
-    options.drawing = {record.scale_multiplier, record.y_multiplier, record.epsilon,
-                       record.min_line,         record.max_line,     0.0};
+    options.drawing = {record.scale_multiplier,  record.y_multiplier, record.epsilon,
+                       record.min_line,          record.max_line,     0.0,
+                       record.simplify_tolerance};
     take("thickness", options.drawing.thickness);
     options.record = std::move(record);
     options.as_captured = parser.isSet("as-captured");
@@ -127,6 +134,7 @@ void configure(ImageProcessor& processor, const SettingsRecord& record) {
     processor.threshold_value = record.threshold_value;
     processor.morph_kernel_size = record.morph_kernel_size;
     processor.grayscale_levels = record.grayscale_levels;
+    processor.edge_precision = record.edge_precision;
 }
 
 // One drawing per photo, named after it; two photos of the same name from
@@ -170,7 +178,7 @@ Json trace_photo(const std::string& photo, const fs::path& drawing, const TraceO
         export_scale(processor, options.drawing.scale_multiplier, options.drawing.y_multiplier);
     if (!scale) throw StepFailed("The pixel scale is not set. Set the scale first.");
     const ExportStatistics stats =
-        export_drawing(processor, found.contours, drawing.string(), options.drawing);
+        export_drawing(processor, found.edges, drawing.string(), options.drawing);
 
     Json entry;
     entry["photo"] = photo;
@@ -179,7 +187,7 @@ Json trace_photo(const std::string& photo, const fs::path& drawing, const TraceO
     entry["outer_contours"] = processor.last_outer_count;
     entry["holes"] = processor.last_hole_count;
     entry["line_segments"] = stats.lines;
-    entry["dimensions"] = dimensions_to_json(measure_parts(to_subpixel(found.contours), *scale));
+    entry["dimensions"] = dimensions_to_json(measure_parts(found.edges, *scale));
     return entry;
 }
 
@@ -197,6 +205,8 @@ int run_trace(const Stores& stores, const QStringList& arguments) {
     parser.addOption({"json", "Print the contours and measured dimensions as JSON."});
     parser.addOption({"as-captured", "The photos already went through the capture corrections."});
     parser.addOption({"threshold", "otsu, adaptive or manual:V (V from 0 to 255).", "method"});
+    parser.addOption(
+        {"edges", "subpixel (edges between pixels) or pixel (traced pixels).", "mode"});
     for (const NumberOption& option : kNumberOptions) {
         parser.addOption({option.name, option.description, "value"});
     }

@@ -35,7 +35,7 @@ void check_multiplier(const char* name, double value) {
 
 }  // namespace
 
-ExportStatistics export_drawing(ImageProcessor& processor, const ContourList& contours,
+ExportStatistics export_drawing(ImageProcessor& processor, const SubpixelContourList& contours,
                                 const std::string& filename, const DrawingOptions& options) {
     if (!processor.scale_is_set() || !processor.pixels_per_inch_x || !processor.pixels_per_inch_y) {
         throw std::runtime_error("The pixel scale is not set. Set the scale first.");
@@ -52,7 +52,8 @@ ExportStatistics export_drawing(ImageProcessor& processor, const ContourList& co
     ScaleRestore restore(processor, original_x, original_y);
     DXFExporter exporter(processor);
     return exporter.contours_to_dxf(contours, filename, options.epsilon, options.min_line,
-                                    options.max_line, options.thickness);
+                                    options.max_line, options.thickness,
+                                    options.simplify_tolerance);
 }
 
 }  // namespace orvelle

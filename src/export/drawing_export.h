@@ -4,6 +4,7 @@
 
 #include "export/dxf_exporter.h"
 #include "processing/image_processor.h"
+#include "processing/subpixel_contour.h"
 
 namespace orvelle {
 
@@ -16,6 +17,8 @@ struct DrawingOptions {
     double min_line = 0.01;
     double max_line = 12.0;
     double thickness = 0.0;
+    // Inches; for contours located between pixels instead of `epsilon`.
+    double simplify_tolerance = 0.0005;
 };
 
 // Writes the line drawing of `contours` to `filename` at the processor's
@@ -24,7 +27,7 @@ struct DrawingOptions {
 // Throws std::runtime_error when the scale is not set, std::invalid_argument
 // for a multiplier that is not a positive number, and whatever the writer
 // throws.
-ExportStatistics export_drawing(ImageProcessor& processor, const ContourList& contours,
+ExportStatistics export_drawing(ImageProcessor& processor, const SubpixelContourList& contours,
                                 const std::string& filename, const DrawingOptions& options);
 
 }  // namespace orvelle

@@ -6,9 +6,11 @@
 #include <opencv2/imgproc.hpp>
 #include <optional>
 #include <stdexcept>
+#include <type_traits>
 
 #include "export/dxf_document.h"
 #include "export/dxf_view.h"
+#include "export/outline_simplify.h"
 #include "processing/image_processor.h"
 #include "support/clock.h"
 #include "support/number_format.h"
@@ -82,6 +84,40 @@ int add_contour_lines(dxf::DxfDocument& doc, const std::vector<cv::Point2d>& ver
     return lines;
 }
 
+// The contour as traced pixels when every point is a whole pixel; such a
+// contour keeps the simplification of pixel outlines.
+std::optional<Contour> whole_pixels(const SubpixelContour& contour) {
+    Contour pixels;
+    pixels.reserve(contour.size());
+    for (const cv::Point2d& p : contour) {
+        if (p.x != std::round(p.x) || p.y != std::round(p.y) || std::fabs(p.x) > 1e9 ||
+            std::fabs(p.y) > 1e9) {
+            return std::nullopt;
+        }
+        pixels.emplace_back(static_cast<int>(p.x), static_cast<int>(p.y));
+    }
+    return pixels;
+}
+
+// Simplified with a tolerance of `epsilon` times the closed perimeter, both in
+// pixels. Whole-pixel points go through the integer form so that a traced
+// contour gives the same vertices as it always has.
+template <typename Point>
+std::vector<cv::Point2d> perimeter_simplified(const std::vector<Point>& contour, double epsilon) {
+    if (contour.empty()) return {};
+    std::vector<Point> simplified;
+    if constexpr (std::is_same_v<Point, cv::Point>) {
+        cv::approxPolyDP(contour, simplified, epsilon * cv::arcLength(contour, true), true);
+    } else {
+        // The library's simplification takes single-precision points only.
+        std::vector<cv::Point2f> narrow(contour.begin(), contour.end());
+        std::vector<cv::Point2f> kept;
+        cv::approxPolyDP(narrow, kept, epsilon * cv::arcLength(narrow, true), true);
+        simplified.assign(kept.begin(), kept.end());
+    }
+    return {simplified.begin(), simplified.end()};
+}
+
 }  // namespace
 
 std::vector<cv::Point2d> DXFExporter::apply_thickness_correction(
@@ -106,10 +142,19 @@ std::vector<cv::Point2d> DXFExporter::apply_thickness_correction(
     return corrected;
 }
 
-ExportStatistics DXFExporter::contours_to_dxf(const std::vector<std::vector<cv::Point>>& contours,
+ExportStatistics DXFExporter::contours_to_dxf(const ContourList& contours,
                                               const std::string& filename, double epsilon,
                                               double min_line_length, double max_line_length,
                                               double part_thickness) {
+    return contours_to_dxf(to_subpixel(contours), filename, epsilon, min_line_length,
+                           max_line_length, part_thickness);
+}
+
+ExportStatistics DXFExporter::contours_to_dxf(const SubpixelContourList& contours,
+                                              const std::string& filename, double epsilon,
+                                              double min_line_length, double max_line_length,
+                                              double part_thickness,
+                                              std::optional<double> simplify_tolerance) {
     // A zero or negative limit would split every edge into no pieces at all
     // and silently drop the outline.
     if (!(max_line_length > 0) || !std::isfinite(max_line_length)) {
@@ -125,7 +170,7 @@ ExportStatistics DXFExporter::contours_to_dxf(const std::vector<std::vector<cv::
     // lone Y scale cannot shift a pixel drawing.
     double global_max_y = 0.0;
     for (const auto& contour : contours) {
-        for (const cv::Point& p : contour) {
+        for (const cv::Point2d& p : contour) {
             const double y = scaled ? p.y / *scale_y : static_cast<double>(p.y);
             global_max_y = std::max(global_max_y, y);
         }
@@ -137,19 +182,24 @@ ExportStatistics DXFExporter::contours_to_dxf(const std::vector<std::vector<cv::
     std::vector<std::vector<cv::Point2d>> polygons;
     polygons.reserve(contours.size());
     double line_count = 0.0;
-    for (const auto& contour : contours) {
-        std::vector<cv::Point> simplified;
-        if (!contour.empty()) {
-            const double tolerance = epsilon * cv::arcLength(contour, true);
-            cv::approxPolyDP(contour, simplified, tolerance, true);
-        }
+    const auto to_drawing = [&](const cv::Point2d& p) {
+        cv::Point2d v = scaled ? cv::Point2d(p.x / *scale_x, p.y / *scale_y) : p;
+        v.y = global_max_y - v.y;
+        return v;
+    };
+    for (const SubpixelContour& contour : contours) {
         std::vector<cv::Point2d> vertices;
-        vertices.reserve(simplified.size());
-        for (const cv::Point& p : simplified) {
-            cv::Point2d v =
-                scaled ? cv::Point2d(p.x / *scale_x, p.y / *scale_y) : cv::Point2d(p.x, p.y);
-            v.y = global_max_y - v.y;
-            vertices.push_back(v);
+        if (const std::optional<Contour> pixels = whole_pixels(contour);
+            pixels || !simplify_tolerance) {
+            const std::vector<cv::Point2d> simplified =
+                pixels ? perimeter_simplified(*pixels, epsilon)
+                       : perimeter_simplified(contour, epsilon);
+            for (const cv::Point2d& p : simplified) vertices.push_back(to_drawing(p));
+        } else {
+            vertices.reserve(contour.size());
+            for (const cv::Point2d& p : contour) vertices.push_back(to_drawing(p));
+            vertices =
+                merge_short_edges(simplify_closed(vertices, *simplify_tolerance), min_line_length);
         }
         if (part_thickness > 0 && usable(scale_x)) {
             vertices = apply_thickness_correction(vertices, part_thickness);

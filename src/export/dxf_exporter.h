@@ -1,8 +1,11 @@
 #pragma once
 
 #include <opencv2/core/types.hpp>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "processing/subpixel_contour.h"
 
 namespace orvelle {
 
@@ -27,10 +30,20 @@ class DXFExporter {
     // temporary file beside it); errors of the writer or the file system
     // are thrown to the caller. A drawing of more than 1,000,000 lines is
     // refused with std::runtime_error before anything is written.
-    ExportStatistics contours_to_dxf(const std::vector<std::vector<cv::Point>>& contours,
+    //
+    // A contour of whole-pixel points (as traced) is simplified with
+    // `epsilon` times its perimeter. One located between pixels is, when
+    // `simplify_tolerance` is given, simplified with that tolerance in
+    // drawing units instead, and its vertices nearer than the minimum line
+    // length are merged so that its outline stays closed.
+    ExportStatistics contours_to_dxf(const SubpixelContourList& contours,
                                      const std::string& filename, double epsilon = 0.001,
                                      double min_line_length = 0.01, double max_line_length = 12.0,
-                                     double part_thickness = 0.0);
+                                     double part_thickness = 0.0,
+                                     std::optional<double> simplify_tolerance = std::nullopt);
+    ExportStatistics contours_to_dxf(const ContourList& contours, const std::string& filename,
+                                     double epsilon = 0.001, double min_line_length = 0.01,
+                                     double max_line_length = 12.0, double part_thickness = 0.0);
 
     // Pulls the vertices of one contour (drawing units) toward their mean,
     // by 0.1 % of the distance per inch of thickness and at most 5 %.

@@ -70,12 +70,13 @@ FreeSpinBox* spin_box(double minimum, double maximum, double step, bool whole, d
 
 SettingsDialog::SettingsDialog(QWidget* parent, ImageProcessor& processor_, Prompts& prompts,
                                double epsilon_, double min_line_, double max_line_,
-                               int grayscale_levels_)
+                               int grayscale_levels_, double simplify_tolerance_)
     : processor(processor_),
       epsilon(epsilon_),
       min_line(min_line_),
       max_line(max_line_),
       grayscale_levels(grayscale_levels_),
+      simplify_tolerance(simplify_tolerance_),
       prompts_(prompts) {
     dialog = new QDialog(parent);
     dialog->setWindowTitle("Processing Settings");
@@ -146,6 +147,13 @@ SettingsDialog::SettingsDialog(QWidget* parent, ImageProcessor& processor_, Prom
     morph_var = spin_box(1, 11, 2, true, processor.morph_kernel_size);
     content->addWidget(row("Cleanup Kernel:", morph_var));
 
+    edge_var = new QComboBox;
+    edge_var->addItems({"subpixel", "pixel"});
+    edge_var->setEditable(false);
+    edge_var->setCurrentText(QString::fromStdString(processor.edge_precision));
+    edge_var->setFixedWidth(chars_wide(edge_var, 15) + 20);
+    content->addWidget(row("Edge Precision:", edge_var, "(pixel = traced pixels)"));
+
     content->addSpacing(20);
     content->addWidget(separator_line());
     content->addSpacing(20);
@@ -183,6 +191,9 @@ SettingsDialog::SettingsDialog(QWidget* parent, ImageProcessor& processor_, Prom
     content->addWidget(row("Min Line Length:", min_line_var, "inches"));
     max_line_var = spin_box(1, 100, 1, false, max_line);
     content->addWidget(row("Max Line Length:", max_line_var, "inches"));
+    // Last, so that the earlier boxes keep their places in the window.
+    tolerance_var = spin_box(0, 0.1, 0.0001, false, simplify_tolerance);
+    content->addWidget(row("Sub-pixel Tolerance:", tolerance_var, "inches"));
 
     content->addSpacing(20);
     content->addWidget(separator_line());
@@ -228,6 +239,7 @@ void SettingsDialog::apply() {
     const std::optional<int> morph = morph_var->whole_value();
     const std::optional<double> shortest = min_line_var->real_value();
     const std::optional<double> longest = max_line_var->real_value();
+    const std::optional<double> tolerance = tolerance_var->real_value();
     const struct {
         bool ok;
         const char* text;
@@ -237,6 +249,7 @@ void SettingsDialog::apply() {
         {morph.has_value(), "Cleanup Kernel must be a whole number."},
         {shortest.has_value(), "Min Line Length must be a number."},
         {longest.has_value(), "Max Line Length must be a number."},
+        {tolerance.has_value(), "Sub-pixel Tolerance must be a number."},
     };
     for (const auto& check : checks) {
         if (!check.ok) {
@@ -256,6 +269,7 @@ void SettingsDialog::apply() {
         {"Cleanup Kernel", "morph_kernel_size", double(*morph)},
         {"Min Line Length", "min_line", *shortest},
         {"Max Line Length", "max_line", *longest},
+        {"Sub-pixel Tolerance", "simplify_tolerance", *tolerance},
     };
     for (const auto& entry : ranged) {
         const SettingField& field = *settings_field(entry.key);
@@ -277,7 +291,8 @@ void SettingsDialog::apply() {
     processor.threshold_value = threshold_var->value();
     processor.morph_kernel_size = *morph;
     processor.grayscale_levels = *gray;
-    result = SettingsResult{epsilon_value, *shortest, *longest};
+    processor.edge_precision = edge_var->currentText().toStdString();
+    result = SettingsResult{epsilon_value, *shortest, *longest, *tolerance};
     dialog->accept();
 }
 
@@ -291,6 +306,8 @@ void SettingsDialog::reset_defaults() {
     set_epsilon(defaults.epsilon);
     min_line_var->set_value(defaults.min_line);
     max_line_var->set_value(defaults.max_line);
+    edge_var->setCurrentText(QString::fromStdString(defaults.edge_precision));
+    tolerance_var->set_value(defaults.simplify_tolerance);
     on_threshold_change();
 }
 

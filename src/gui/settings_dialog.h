@@ -19,15 +19,16 @@ struct SettingsResult {
     double epsilon = 0.001;
     double min_line = 0.01;
     double max_line = 12.0;
+    double simplify_tolerance = 0.0005;
 };
 
 // The modal Processing Settings dialog: writes the preprocessing values into
-// the processor on Apply and returns the three export values.
+// the processor on Apply and returns the export values.
 class SettingsDialog {
   public:
     SettingsDialog(QWidget* parent, ImageProcessor& processor, Prompts& prompts,
                    double epsilon = 0.001, double min_line = 0.01, double max_line = 12.0,
-                   int grayscale_levels = 256);
+                   int grayscale_levels = 256, double simplify_tolerance = 0.0005);
     ~SettingsDialog();
     SettingsDialog(const SettingsDialog&) = delete;
     SettingsDialog& operator=(const SettingsDialog&) = delete;
@@ -48,6 +49,7 @@ class SettingsDialog {
     double min_line;
     double max_line;
     int grayscale_levels;
+    double simplify_tolerance;
 
     QDialog* dialog = nullptr;
     FreeSpinBox* blur_var = nullptr;
@@ -55,10 +57,12 @@ class SettingsDialog {
     QSlider* threshold_var = nullptr;
     FreeSpinBox* morph_var = nullptr;
     QComboBox* thresh_var = nullptr;
+    QComboBox* edge_var = nullptr;
     // The slider moves in steps of 0.0001; the value itself is kept apart so
     // that opening and applying does not round a finer stored value.
     QSlider* epsilon_var = nullptr;
     double epsilon_value = 0.001;
+    FreeSpinBox* tolerance_var = nullptr;
     FreeSpinBox* min_line_var = nullptr;
     FreeSpinBox* max_line_var = nullptr;
     QWidget* manual_frame = nullptr;

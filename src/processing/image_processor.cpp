@@ -1,6 +1,7 @@
 #include "processing/image_processor.h"
 
 #include <algorithm>
+#include <cmath>
 #include <opencv2/imgproc.hpp>
 #include <stdexcept>
 
@@ -28,6 +29,11 @@ bool ImageProcessor::scale_is_set() const { return pixels_per_inch && *pixels_pe
 
 cv::Mat ImageProcessor::preprocess_image(const cv::Mat& image, const std::string& method, int value,
                                          int blur, int levels) const {
+    return threshold_image(image, method, value, blur, levels).binary;
+}
+
+Thresholded ImageProcessor::threshold_image(const cv::Mat& image, const std::string& method,
+                                            int value, int blur, int levels) const {
     if (image.empty()) throw std::invalid_argument("the image to threshold is empty");
 
     cv::Mat gray;
@@ -50,16 +56,25 @@ cv::Mat ImageProcessor::preprocess_image(const cv::Mat& image, const std::string
     // Posterizing after the blur keeps the blur from smearing the steps.
     const cv::Mat reduced = levels < 256 ? reduce_grayscale(blurred, levels) : blurred;
 
-    cv::Mat binary;
+    Thresholded result;
+    result.grey = blurred;
+    double cut = value;
     if (method == "adaptive") {
-        cv::adaptiveThreshold(reduced, binary, 255, cv::ADAPTIVE_THRESH_GAUSSIAN_C,
+        cv::adaptiveThreshold(reduced, result.binary, 255, cv::ADAPTIVE_THRESH_GAUSSIAN_C,
                               cv::THRESH_BINARY_INV, 11, 2);
+        return result;
     } else if (method == "otsu") {
-        cv::threshold(reduced, binary, 0, 255, cv::THRESH_BINARY_INV | cv::THRESH_OTSU);
+        cut =
+            cv::threshold(reduced, result.binary, 0, 255, cv::THRESH_BINARY_INV | cv::THRESH_OTSU);
     } else {
-        cv::threshold(reduced, binary, value, 255, cv::THRESH_BINARY_INV);
+        cv::threshold(reduced, result.binary, value, 255, cv::THRESH_BINARY_INV);
     }
-    return binary;
+    // Part is every value at or below the cut in the posterized picture; in
+    // the blurred one that ends where the next posterized step begins, and
+    // the boundary lies half a grey value below it.
+    const int step = levels < 256 && levels >= 1 ? 256 / levels : 1;
+    result.level = (std::floor(cut / step) + 1.0) * step - 0.5;
+    return result;
 }
 
 cv::Mat ImageProcessor::reduce_grayscale(const cv::Mat& gray_image, int n_levels) const {

@@ -12,6 +12,15 @@ using Contour = std::vector<cv::Point>;
 // Outer contours largest first, then holes largest first.
 using ContourList = std::vector<Contour>;
 
+// One thresholding: the blurred grey picture it saw, the binary picture, and
+// the grey level (in the blurred picture's values) that separates part from
+// board; absent where the level varies over the picture.
+struct Thresholded {
+    cv::Mat grey;
+    cv::Mat binary;
+    std::optional<double> level;
+};
+
 // Turns a photograph of a part on the light board into contours, and holds
 // the pixel scale of the whole program. Part white (255), board black (0).
 // Library errors are not caught here; the calling command reports them.
@@ -22,6 +31,9 @@ class ImageProcessor {
     int threshold_value = 127;
     int morph_kernel_size = 3;
     int grayscale_levels = 256;
+    // "subpixel": edges located between pixels on the grey picture;
+    // "pixel": the traced boundary pixels themselves.
+    std::string edge_precision = "subpixel";
 
     // The single value always equals X; only it is stored in settings.
     std::optional<double> pixels_per_inch = 100.0;
@@ -44,6 +56,11 @@ class ImageProcessor {
     cv::Mat preprocess_image(const cv::Mat& image, const std::string& threshold_method = "otsu",
                              int threshold_value = 127, int blur_size = 5,
                              int grayscale_levels = 256) const;
+
+    // The same steps, keeping the blurred grey picture and the level.
+    Thresholded threshold_image(const cv::Mat& image, const std::string& threshold_method = "otsu",
+                                int threshold_value = 127, int blur_size = 5,
+                                int grayscale_levels = 256) const;
 
     // Every value v becomes floor(v / step) * step with step = floor(256 / n).
     cv::Mat reduce_grayscale(const cv::Mat& gray_image, int n_levels) const;

@@ -3,6 +3,8 @@
 #include <opencv2/core.hpp>
 
 #include "processing/image_processor.h"
+#include "processing/subpixel_contour.h"
+#include "processing/subpixel_edges.h"
 
 namespace orvelle {
 
@@ -17,9 +19,15 @@ cv::Mat close_outline_gaps(const cv::Mat& binary);
 struct Extraction {
     cv::Mat closed;        // the binary image after gap closing
     ContourList contours;  // outer contours first, then holes
+    // The same contours in the same order as the processor's edge precision
+    // asks: located between pixels, or the pixel points themselves.
+    SubpixelContourList edges;
+    std::vector<EdgeFallback> fallbacks;  // one per contour; all none in pixel mode
 };
 
-// Thresholds with the processor's own settings, closes gaps, finds contours.
+// Thresholds with the processor's own settings, closes gaps, finds contours
+// and locates their edges. Prints one line per contour that kept its pixel
+// points although sub-pixel edges were asked for.
 Extraction extract_part(ImageProcessor& processor, const cv::Mat& colour_image);
 
 }  // namespace orvelle

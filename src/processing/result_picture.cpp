@@ -1,8 +1,11 @@
 #include "processing/result_picture.h"
 
 #include <algorithm>
+#include <functional>
 #include <opencv2/imgproc.hpp>
 #include <optional>
+
+#include "processing/parts.h"
 
 namespace orvelle {
 
@@ -23,11 +26,11 @@ cv::Mat add_label(const cv::Mat& image, const std::string& text) {
 }
 
 std::vector<ContourLabel> contour_labels(const MeasuredDimensions& dimensions,
-                                         const ContourList& contours) {
+                                         const SubpixelContourList& contours) {
     std::vector<ContourLabel> labels;
-    const auto box_of = [&contours](std::size_t index) -> std::optional<cv::Rect> {
+    const auto box_of = [&contours](std::size_t index) -> std::optional<cv::Rect2d> {
         if (index >= contours.size() || contours[index].empty()) return std::nullopt;
-        return cv::boundingRect(contours[index]);
+        return bounding_box(contours[index]);
     };
     for (std::size_t p = 0; p < dimensions.parts.size(); ++p) {
         const PartDimensions& part = dimensions.parts[p];
@@ -76,9 +79,16 @@ cv::Mat compose_result_picture(const cv::Mat& original_image, const cv::Mat& bin
     return compose_result_picture_in_place(copy, binary_image, contours, labels);
 }
 
-cv::Mat compose_result_picture_in_place(cv::Mat& original_image, const cv::Mat& binary_image,
-                                        const ContourList& contours,
-                                        const std::vector<ContourLabel>& labels) {
+namespace {
+
+constexpr int kContourThickness = 6;
+const cv::Scalar kContourColour(0, 255, 0);
+// Fractional bits of the fixed-point points real contours are drawn with.
+constexpr int kDrawShift = 4;
+
+cv::Mat compose(cv::Mat& original_image, const cv::Mat& binary_image,
+                const std::function<void(cv::Mat&)>& draw_contours,
+                const std::vector<ContourLabel>& labels) {
     cv::Mat base;
     if (original_image.channels() == 1) {
         cv::cvtColor(original_image, base, cv::COLOR_GRAY2BGR);
@@ -88,7 +98,7 @@ cv::Mat compose_result_picture_in_place(cv::Mat& original_image, const cv::Mat& 
     const cv::Mat original = add_label(resize_keep_aspect(base), "Original");
 
     // Drawn at full resolution, after the original panel has been taken.
-    cv::drawContours(base, contours, -1, cv::Scalar(0, 255, 0), 6);
+    draw_contours(base);
     cv::Mat edges = resize_keep_aspect(base);
     draw_labels(edges, labels, static_cast<double>(edges.rows) / base.rows);
     edges = add_label(edges, "Detected Edges");
@@ -101,6 +111,40 @@ cv::Mat compose_result_picture_in_place(cv::Mat& original_image, const cv::Mat& 
     cv::Mat picture;
     cv::hconcat(std::vector<cv::Mat>{original, add_label(processed, "Processed"), edges}, picture);
     return picture;
+}
+
+}  // namespace
+
+cv::Mat compose_result_picture_in_place(cv::Mat& original_image, const cv::Mat& binary_image,
+                                        const ContourList& contours,
+                                        const std::vector<ContourLabel>& labels) {
+    return compose(
+        original_image, binary_image,
+        [&contours](cv::Mat& base) {
+            cv::drawContours(base, contours, -1, kContourColour, kContourThickness);
+        },
+        labels);
+}
+
+cv::Mat compose_result_picture_in_place(cv::Mat& original_image, const cv::Mat& binary_image,
+                                        const SubpixelContourList& contours,
+                                        const std::vector<ContourLabel>& labels) {
+    return compose(
+        original_image, binary_image,
+        [&contours](cv::Mat& base) {
+            constexpr double kUnit = 1 << kDrawShift;
+            ContourList fixed;
+            fixed.reserve(contours.size());
+            for (const SubpixelContour& contour : contours) {
+                Contour& points = fixed.emplace_back();
+                points.reserve(contour.size());
+                for (const cv::Point2d& p : contour)
+                    points.emplace_back(cvRound(p.x * kUnit), cvRound(p.y * kUnit));
+            }
+            cv::polylines(base, fixed, true, kContourColour, kContourThickness, cv::LINE_8,
+                          kDrawShift);
+        },
+        labels);
 }
 
 }  // namespace orvelle

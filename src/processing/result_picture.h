@@ -6,6 +6,7 @@
 
 #include "processing/image_processor.h"
 #include "processing/measured_dimensions.h"
+#include "processing/subpixel_contour.h"
 
 namespace orvelle {
 
@@ -32,7 +33,7 @@ struct ContourLabel {
 // outline's box and "Hn" (the hole's number within its part) at each hole's
 // box centre, numbered as the dimensions list numbers them.
 std::vector<ContourLabel> contour_labels(const MeasuredDimensions& dimensions,
-                                         const ContourList& contours);
+                                         const SubpixelContourList& contours);
 
 // "Original", "Processed" and "Detected Edges" side by side, left to right.
 // The contours are drawn at full resolution before scaling; labels are
@@ -45,6 +46,10 @@ cv::Mat compose_result_picture(const cv::Mat& original_image, const cv::Mat& bin
 // into `original_image`, which the caller must not need afterwards.
 cv::Mat compose_result_picture_in_place(cv::Mat& original_image, const cv::Mat& binary_image,
                                         const ContourList& contours,
+                                        const std::vector<ContourLabel>& labels = {});
+// The same with real-valued contours, drawn to a sixteenth of a pixel.
+cv::Mat compose_result_picture_in_place(cv::Mat& original_image, const cv::Mat& binary_image,
+                                        const SubpixelContourList& contours,
                                         const std::vector<ContourLabel>& labels = {});
 
 }  // namespace orvelle

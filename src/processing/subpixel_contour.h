@@ -15,4 +15,7 @@ using SubpixelContourList = std::vector<SubpixelContour>;
 // The same boundaries with each pixel centre as a real point, order kept.
 SubpixelContourList to_subpixel(const ContourList& contours);
 
+// The enclosed area in square pixels, whatever the sense of the points.
+double contour_area(const SubpixelContour& contour);
+
 }  // namespace orvelle

@@ -69,6 +69,7 @@ SettingField pair_field(const char* key, SettingKind kind) {
 }
 
 constexpr const char* kThresholdMethods[] = {"otsu", "adaptive", "manual"};
+constexpr const char* kEdgePrecisions[] = {"subpixel", "pixel"};
 
 // The ranges are those the controls accept. Values of the main window's and
 // the dialog's sliders are clamped, as the slider itself would; everything
@@ -97,6 +98,9 @@ const SettingField kFields[] = {
                   OutOfRange::clamp),
     integer_field("morph_kernel_size", &SettingsRecord::morph_kernel_size, 3, {1, 11}),
     integer_field("grayscale_levels", &SettingsRecord::grayscale_levels, 256, {2, 256}),
+    text_field("edge_precision", &SettingsRecord::edge_precision, "subpixel", kEdgePrecisions),
+    // A tenth of an inch already rounds off every detail worth tracing.
+    real_field("simplify_tolerance", &SettingsRecord::simplify_tolerance, 0.0005, {0.0, 0.1}),
 };
 
 // A value of a hand-edited record that cannot be used; the text names the key.

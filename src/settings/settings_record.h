@@ -33,6 +33,8 @@ struct SettingsRecord {
     int threshold_value;
     int morph_kernel_size;
     int grayscale_levels;
+    std::string edge_precision;  // "subpixel" or "pixel"
+    double simplify_tolerance;   // inches, for sub-pixel edges
 };
 
 enum class SettingKind {

@@ -143,6 +143,32 @@ void PrintTo(const BadInput& c, std::ostream* out) { *out << c.name; }
 
 class BadInputs : public CommandLine, public ::testing::WithParamInterface<BadInput> {};
 
+// Traced through pixel centres an opening comes out a pixel (0.01 in) too
+// large; located between pixels it has the drawn size.
+TEST_F(CommandLine, TraceEdgesChoosesBetweenLocatedAndTracedEdges) {
+    const fs::path photo = home.path() / "plate.png";
+    ASSERT_TRUE(cv::imwrite(photo.string(), plate_photo()));
+    // The rendering draws each opening a quarter pixel wider.
+    const double drawn = DrawnPlate::kHoleDiameter + 2 * kBoardPhotoGrowth / 100;
+    const struct {
+        const char* edges;
+        double expected;
+    } cases[] = {{"subpixel", drawn}, {"pixel", drawn + 0.01}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.edges);
+        const fs::path drawing = home.path() / (std::string(c.edges) + ".dxf");
+        const CliRun run = run_cli({"--config", q(config()), "trace", q(photo), "-o", q(drawing),
+                                    "--json", "--edges", c.edges},
+                                   home.path());
+        ASSERT_EQ(run.status, 0) << run.err;
+        const nlohmann::json report = nlohmann::json::parse(run.out);
+        const nlohmann::json& round = report[0]["dimensions"]["parts"].at(0)["holes"].at(0);
+        EXPECT_NEAR(round["width"].get<double>(), c.expected, 0.003);
+        EXPECT_NEAR(round["height"].get<double>(), c.expected, 0.003);
+        EXPECT_FALSE(lines_on(read_with_ezdxf(drawing), "HOLE_1").empty());
+    }
+}
+
 TEST_P(BadInputs, FailWithAMessageAndLeaveTheStoresAlone) {
     const BadInput& c = GetParam();
     const fs::path photo = home.path() / "plate.png";
@@ -216,6 +242,10 @@ INSTANTIATE_TEST_SUITE_P(
                  {"--config", "{config}", "grid", "--spacing", "0", "{photo}"},
                  2,
                  "--spacing"},
+        BadInput{"edges_unknown",
+                 {"--config", "{config}", "trace", "--edges", "fine", "{photo}", "-o", "{nowhere}"},
+                 2,
+                 "--edges needs subpixel or pixel, not \"fine\""},
         BadInput{"unknown_command", {"--config", "{config}", "draw"}, 2, "Unknown command draw"},
         BadInput{"unknown_option", {"--config", "{config}", "status", "--fast"}, 2, "fast"}),
     [](const auto& info) { return std::string(info.param.name); });

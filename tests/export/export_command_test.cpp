@@ -53,7 +53,7 @@ class ExportCommand : public AppFixture {
   protected:
     void SetUp() override {
         start();
-        app->detected_contours = std::vector<std::vector<cv::Point>>{kPlate};
+        app->detected_contours = to_subpixel({kPlate});
     }
     void TearDown() override {
         pin_clock(std::nullopt);
@@ -68,9 +68,8 @@ class ExportCommand : public AppFixture {
 };
 
 TEST_F(ExportCommand, WithoutContoursOnlyWarns) {
-    for (const auto& contours : {std::optional<std::vector<std::vector<cv::Point>>>{},
-                                 std::optional<std::vector<std::vector<cv::Point>>>{
-                                     std::vector<std::vector<cv::Point>>{}}}) {
+    for (const auto& contours : {std::optional<SubpixelContourList>{},
+                                 std::optional<SubpixelContourList>{SubpixelContourList{}}}) {
         prompts.clear();
         app->detected_contours = contours;
         app->export_dxf();

@@ -63,13 +63,20 @@ struct Placement {
     }
 };
 
+// Fine pixels of the drawing one picture pixel side is sampled from.
+inline constexpr int kBoardPhotoFine = 4;
+// Filling a polygon also fills the fine pixels its boundary runs through, so
+// every drawn shape (outline and holes alike) comes out this many picture
+// pixels larger on each side: half a fine pixel.
+inline constexpr double kBoardPhotoGrowth = 0.5 / kBoardPhotoFine;
+
 // A photograph of the lit board: the part dark, holes showing the board,
 // edges area-sampled from a four-times finer drawing, lens blur and sensor
 // noise. The first polygon is the outline, the others are cut out of it.
 inline cv::Mat board_photo(cv::Size size, const std::vector<std::vector<cv::Point2d>>& polygons,
                            double blur_sigma = 1.2, double noise_sigma = 4.0,
                            unsigned long long seed = 7) {
-    constexpr int kFine = 4;
+    constexpr int kFine = kBoardPhotoFine;
     constexpr int kShift = 4;  // sixteenths of a fine pixel
     constexpr double kBoard = 232;
     constexpr double kPart = 38;

@@ -214,7 +214,7 @@ TEST_F(DimensionsPanelTest, TheResultPictureNumbersTheContours) {
 
 TEST(ContourLabels, FollowTheMeasuredNumbering) {
     // Two parts out of list order: the second contour is the first part.
-    const ContourList contours = {
+    const SubpixelContourList contours = {
         {{300, 10}, {400, 10}, {400, 90}, {300, 90}},
         {{10, 10}, {200, 10}, {200, 90}, {10, 90}},
         {{40, 40}, {60, 40}, {60, 60}, {40, 60}},
@@ -234,7 +234,7 @@ TEST(ContourLabels, FollowTheMeasuredNumbering) {
     EXPECT_EQ(labels[0].at, cv::Point2d(10, 10));
     EXPECT_TRUE(labels[0].above);
     EXPECT_EQ(labels[1].text, "H1");
-    EXPECT_EQ(labels[1].at, cv::Point2d(50.5, 50.5));
+    EXPECT_EQ(labels[1].at, cv::Point2d(50, 50));
     EXPECT_FALSE(labels[1].above);
     EXPECT_EQ(labels[2].text, "Part 2");
     EXPECT_EQ(labels[2].at, cv::Point2d(300, 10));

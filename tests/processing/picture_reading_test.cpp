@@ -109,7 +109,7 @@ TEST_F(PictureReadingTest, NonAsciiHomeAndNameOpenAndProcess) {
               result);
     // The whole picture was read: the largest outline is the whole washer.
     ASSERT_FALSE(app->detected_contours->empty());
-    EXPECT_NEAR(cv::contourArea(app->detected_contours->front()), CV_PI * 150 * 150,
+    EXPECT_NEAR(contour_area(app->detected_contours->front()), CV_PI * 150 * 150,
                 0.03 * CV_PI * 150 * 150);
 }
 

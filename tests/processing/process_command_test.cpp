@@ -293,7 +293,7 @@ TEST_F(ProcessCommandTest, ANewCurrentImageWithdrawsTheLastRunsContoursUntilTheN
         capture();
         app->process_image();
         ASSERT_TRUE(app->detected_contours.has_value());
-        const double washer_area = cv::contourArea(app->detected_contours->front());
+        const double washer_area = contour_area(app->detected_contours->front());
         ASSERT_TRUE(app->export_action->isEnabled());
         prompts.clear();
 
@@ -326,7 +326,7 @@ TEST_F(ProcessCommandTest, ANewCurrentImageWithdrawsTheLastRunsContoursUntilTheN
         ASSERT_TRUE(app->detected_contours.has_value());
         EXPECT_TRUE(app->export_btn->isEnabled());
         EXPECT_TRUE(app->export_action->isEnabled());
-        const double area = cv::contourArea(app->detected_contours->front());
+        const double area = contour_area(app->detected_contours->front());
         if (c.how == NewImage::Opened) {
             // The plate's outline, not the washer's (700 x 400 against r = 300).
             EXPECT_NEAR(area, 700.0 * 400.0, 0.02 * 700.0 * 400.0);

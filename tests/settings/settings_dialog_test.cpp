@@ -201,7 +201,7 @@ TEST_F(SettingsDialogTest, TextThatIsNotANumberKeepsTheWindowOpenAndChangesNothi
 TEST_F(SettingsDialogTest, ValuesTheStoreWouldRefuseAreRefusedOnApply) {
     processor.blur_size = 9;
     const struct {
-        int box;  // 0 blur, 1 grey levels, 2 clean-up, 3 min line, 4 max line
+        int box;  // 0 blur, 1 grey levels, 2 clean-up, 3 min line, 4 max line, 5 tolerance
         const char* typed;
         const char* text;
     } cases[] = {
@@ -210,13 +210,15 @@ TEST_F(SettingsDialogTest, ValuesTheStoreWouldRefuseAreRefusedOnApply) {
         {2, "13", "Cleanup Kernel must be an integer from 1 to 11."},
         {3, "-0.5", "Min Line Length must be a number from 0.0 to 1.0."},
         {4, "0", "Max Line Length must be a number above 0.0."},
+        {5, "0.5", "Sub-pixel Tolerance must be a number from 0.0 to 0.1."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
         prompts.clear();
         auto settings = open();
-        FreeSpinBox* boxes[] = {settings->blur_var, settings->gray_var, settings->morph_var,
-                                settings->min_line_var, settings->max_line_var};
+        FreeSpinBox* boxes[] = {settings->blur_var,     settings->gray_var,
+                                settings->morph_var,    settings->min_line_var,
+                                settings->max_line_var, settings->tolerance_var};
         type_into(boxes[c.box], c.typed);
         click(settings->dialog, "Apply");
         ASSERT_EQ(prompts.count(Kind::Error), 1);
@@ -226,6 +228,35 @@ TEST_F(SettingsDialogTest, ValuesTheStoreWouldRefuseAreRefusedOnApply) {
         EXPECT_FALSE(settings->result);
         EXPECT_EQ(processor.blur_size, 9);
     }
+}
+
+TEST_F(SettingsDialogTest, EdgePrecisionAndItsToleranceAreShownAppliedAndReset) {
+    processor.edge_precision = "pixel";
+    SettingsDialog settings(&parent, processor, prompts, 0.001, 0.01, 12.0, 256, 0.002);
+    settings.dialog->show();
+    QApplication::processEvents();
+    EXPECT_EQ(settings.edge_var->currentText(), "pixel");
+    EXPECT_EQ(settings.tolerance_var->real_value(), 0.002);
+
+    settings.reset_defaults();
+    EXPECT_EQ(settings.edge_var->currentText(), "subpixel");
+    EXPECT_EQ(settings.tolerance_var->real_value(), 0.0005);
+    EXPECT_EQ(processor.edge_precision, "pixel") << "reset changes the controls only";
+
+    choose_method(settings.edge_var, "pixel");
+    type_into(settings.tolerance_var, "0.001");
+    click(settings.dialog, "Apply");
+    EXPECT_EQ(processor.edge_precision, "pixel");
+    ASSERT_TRUE(settings.result);
+    EXPECT_EQ(settings.result->simplify_tolerance, 0.001);
+
+    processor.edge_precision = "pixel";
+    SettingsDialog again(&parent, processor, prompts);
+    again.dialog->show();
+    QApplication::processEvents();
+    choose_method(again.edge_var, "subpixel");
+    click(again.dialog, "Apply");
+    EXPECT_EQ(processor.edge_precision, "subpixel");
 }
 
 class ShowSettingsTest : public AppFixture {};

@@ -41,6 +41,8 @@ SettingsRecord unusual_record() {
     record.threshold_value = 90;
     record.morph_kernel_size = 5;
     record.grayscale_levels = 64;
+    record.edge_precision = "pixel";
+    record.simplify_tolerance = 0.00125;
     return record;
 }
 
@@ -61,7 +63,7 @@ TEST_F(SettingsFieldsTest, TheTableNamesEachKeyOnceAndDrivesTheWrittenOrder) {
         table_keys.push_back(field.key);
         distinct.insert(field.key);
     }
-    EXPECT_EQ(table_keys.size(), 18u);
+    EXPECT_EQ(table_keys.size(), 20u);
     EXPECT_EQ(distinct.size(), table_keys.size());
     std::vector<std::string> written_keys;
     const Json written = settings_record_json(unusual_record());
@@ -87,6 +89,8 @@ TEST_F(SettingsFieldsTest, AnEmptyRecordGivesEveryDefault) {
     EXPECT_EQ(stored["blur_size"], 5);
     EXPECT_EQ(stored["threshold_value"], 127);
     EXPECT_EQ(stored["grayscale_levels"], 256);
+    EXPECT_EQ(stored["edge_precision"], "subpixel");
+    EXPECT_EQ(stored["simplify_tolerance"], 0.0005);
 }
 
 TEST_F(SettingsFieldsTest, WrittenFileIsWhatPythonWritesAndReadsBackWhole) {
@@ -197,6 +201,10 @@ TEST_F(SettingsFieldsTest, StoredValuesOutsideTheControlsRangesAreRefusedOrClamp
         {"max_line", 0.0, std::nullopt},
         {"pixels_per_inch", -120.0, std::nullopt},
         {"threshold_method", "fancy", std::nullopt},
+        {"edge_precision", "subpixels", std::nullopt},
+        {"edge_precision", 1, std::nullopt},
+        {"simplify_tolerance", -0.0001, std::nullopt},
+        {"simplify_tolerance", 0.5, std::nullopt},
         {"brightness", 250, 100},
         {"brightness", -250, -100},
         {"contrast", 0.1, 0.5},

@@ -19,11 +19,11 @@ namespace fs = std::filesystem;
 using Json = nlohmann::ordered_json;
 
 const char* const kKeys[] = {
-    "scale_multiplier",  "y_multiplier",    "epsilon",          "min_line",
-    "max_line",          "brightness",      "contrast",         "focus",
-    "exposure",          "camera_index",    "pixels_per_inch",  "perspective_matrix",
-    "perspective_size",  "blur_size",       "threshold_method", "threshold_value",
-    "morph_kernel_size", "grayscale_levels"};
+    "scale_multiplier",  "y_multiplier",     "epsilon",          "min_line",
+    "max_line",          "brightness",       "contrast",         "focus",
+    "exposure",          "camera_index",     "pixels_per_inch",  "perspective_matrix",
+    "perspective_size",  "blur_size",        "threshold_method", "threshold_value",
+    "morph_kernel_size", "grayscale_levels", "edge_precision",   "simplify_tolerance"};
 
 class SettingsRecordTest : public AppFixture {
   protected:
@@ -58,10 +58,12 @@ class SettingsRecordTest : public AppFixture {
         app->processor->threshold_value = 90;
         app->processor->morph_kernel_size = 5;
         app->processor->grayscale_levels = 64;
+        app->processor->edge_precision = "pixel";
+        app->simplify_tolerance = 0.002;
     }
 };
 
-TEST_F(SettingsRecordTest, RecordHasTheEighteenKeysInOrderAndTheFileIsWhatPythonWrites) {
+TEST_F(SettingsRecordTest, RecordHasTheTwentyKeysInOrderAndTheFileIsWhatPythonWrites) {
     start_with_cameras();
     set_everything();
     ASSERT_TRUE(app->save_settings());
@@ -78,7 +80,10 @@ TEST_F(SettingsRecordTest, RecordHasTheEighteenKeysInOrderAndTheFileIsWhatPython
     EXPECT_NE(text.find("\"max_line\": 24.0,\n"), std::string::npos);
     EXPECT_NE(text.find("    \"perspective_size\": [\n        1700,\n        1100\n    ],\n"),
               std::string::npos);
-    EXPECT_TRUE(text.ends_with(",\n    \"grayscale_levels\": 64\n}")) << text;
+    EXPECT_TRUE(
+        text.ends_with(",\n    \"grayscale_levels\": 64,\n    \"edge_precision\": \"pixel\",\n"
+                       "    \"simplify_tolerance\": 0.002\n}"))
+        << text;
 }
 
 TEST_F(SettingsRecordTest, RestartShowsEveryStoredValueInFieldsSlidersLabelsAndCamera) {
@@ -108,6 +113,8 @@ TEST_F(SettingsRecordTest, RestartShowsEveryStoredValueInFieldsSlidersLabelsAndC
     EXPECT_EQ(app->processor->threshold_value, 90);
     EXPECT_EQ(app->processor->morph_kernel_size, 5);
     EXPECT_EQ(app->processor->grayscale_levels, 64);
+    EXPECT_EQ(app->processor->edge_precision, "pixel");
+    EXPECT_EQ(app->simplify_tolerance, 0.002);
 
     EXPECT_EQ(app->brightness_slider->value(), -35);
     EXPECT_EQ(app->brightness_label->text(), "-35");
@@ -131,8 +138,10 @@ TEST_F(SettingsRecordTest, FirstStartWritesNothingAndTheFirstSaveWritesAllKeysWi
     EXPECT_FALSE(fs::exists(settings_file()));
     app->brightness_slider->setValue(12);  // a slider move saves
     const Json record = read_json_store(settings_file());
-    EXPECT_EQ(record.size(), 18u);
+    EXPECT_EQ(record.size(), 20u);
     EXPECT_EQ(record["brightness"], 12);
+    EXPECT_EQ(record["edge_precision"], "subpixel");
+    EXPECT_EQ(record["simplify_tolerance"], 0.0005);
     EXPECT_EQ(record["exposure"], -6);
     EXPECT_TRUE(record["perspective_matrix"].is_null());
     EXPECT_TRUE(record["pixels_per_inch"].is_number_float());
