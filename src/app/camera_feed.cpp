@@ -155,15 +155,26 @@ void CameraApp::update_frame() {
         // The adjustment is per pixel, so cropping first shows the same
         // picture for far less work on large frames.
         const cv::Mat part = zoom_level > 1.0 ? _crop_to_zoom(frame) : frame;
-        apply_image_adjustments(part, live_adjusted);
-        if (calibration_mode && live_sighting && live_sighting->frame_size == frame.size()) {
+        cv::Mat shown;
+        if (calibration_mode && live_sighting && live_sighting->detection.found &&
+            live_sighting->frame_size == frame.size()) {
             cv::Size whole;
             cv::Point origin;
             part.locateROI(whole, origin);
-            draw_board_sighting(live_adjusted, origin, *live_sighting);
+            const cv::Rect shown_part(origin, part.size());
+            const cv::Rect drawn_part =
+                cv::Rect(origin.x - kBoardDrawingMargin, origin.y - kBoardDrawingMargin,
+                         part.cols + 2 * kBoardDrawingMargin, part.rows + 2 * kBoardDrawingMargin) &
+                cv::Rect(cv::Point(0, 0), frame.size());
+            apply_image_adjustments(frame(drawn_part), live_adjusted);
+            draw_board_sighting(live_adjusted, drawn_part.tl(), *live_sighting);
+            shown = live_adjusted(shown_part - drawn_part.tl());
+        } else {
+            apply_image_adjustments(part, live_adjusted);
+            shown = live_adjusted;
         }
         cv::Mat resized;
-        cv::resize(live_adjusted, resized, cv::Size(CameraView::kWidth, CameraView::kHeight));
+        cv::resize(shown, resized, cv::Size(CameraView::kWidth, CameraView::kHeight));
         if (canvas) canvas->show_picture(to_qimage(resized));
     }
     if (!calibration_mode) retire_live_search();

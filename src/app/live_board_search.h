@@ -63,9 +63,13 @@ class LiveBoardSearch {
 
 // Draws a found board into `picture`, which shows the searched frame's part
 // starting at `origin`: the corner chain and the green border of the whole
-// frame, clipped to the part. The pixels equal those of drawing on the whole
-// frame and cropping afterwards, for a fraction of the work. Draws nothing
-// when no board was found.
+// frame, clipped to the part. Draws nothing when no board was found.
+// Lines clipped at the picture's edge come out slightly different there
+// (line ends, anti-aliasing), so a part of the frame drawn this way and then
+// cut to `kBoardDrawingMargin` pixels inside its edges (where they are not
+// the frame's own) equals drawing on the whole frame and cutting afterwards,
+// for a fraction of the work.
+inline constexpr int kBoardDrawingMargin = 16;
 void draw_board_sighting(cv::Mat& picture, cv::Point origin, const BoardSighting& sighting);
 
 }  // namespace orvelle
