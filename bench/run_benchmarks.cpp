@@ -74,7 +74,14 @@ void run_ticks(benchmark::State& state, Stage& s, const cv::Mat& frame, bool cal
     app.pan_x = app.pan_y = 0.0;
     app.brightness = 10;
     app.contrast = 1.2;
-    for (auto _ : state) app.update_frame();
+    for (auto _ : state) {
+        // Each read hands over a new buffer, as a real camera's does: the
+        // board search may keep it without a copy.
+        state.PauseTiming();
+        s.app.hand_over(frame.clone());
+        state.ResumeTiming();
+        app.update_frame();
+    }
     // A search still running would slow the next timing down.
     app.live_search.reset();
     app.live_sighting.reset();

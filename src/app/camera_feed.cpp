@@ -22,6 +22,17 @@
 
 namespace orvelle {
 
+namespace {
+
+// `part` grown by `margin` on every side, within a frame of `frame` size.
+cv::Rect widened(const cv::Rect& part, int margin, cv::Size frame) {
+    const cv::Rect grown(part.x - margin, part.y - margin, part.width + 2 * margin,
+                         part.height + 2 * margin);
+    return grown & cv::Rect(cv::Point(0, 0), frame);
+}
+
+}  // namespace
+
 bool CameraApp::_try_open_camera(int index) {
     try {
         if (camera) camera->release();
@@ -162,10 +173,7 @@ void CameraApp::update_frame() {
             cv::Point origin;
             part.locateROI(whole, origin);
             const cv::Rect shown_part(origin, part.size());
-            const cv::Rect drawn_part =
-                cv::Rect(origin.x - kBoardDrawingMargin, origin.y - kBoardDrawingMargin,
-                         part.cols + 2 * kBoardDrawingMargin, part.rows + 2 * kBoardDrawingMargin) &
-                cv::Rect(cv::Point(0, 0), frame.size());
+            const cv::Rect drawn_part = widened(shown_part, kBoardDrawingMargin, frame.size());
             apply_image_adjustments(frame(drawn_part), live_adjusted);
             draw_board_sighting(live_adjusted, drawn_part.tl(), *live_sighting);
             shown = live_adjusted(shown_part - drawn_part.tl());
