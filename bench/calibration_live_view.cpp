@@ -2,7 +2,7 @@
 // camera seam, for looking at the live view (e.g. under Xvfb) and counting
 // how evenly the frame timer ticks while the board search runs.
 //
-//   orvelle_live_view [--video=FILE] [--seconds=N] [--shot=FILE.png]
+//   orvelle_live_view [--video=FILE] [--seconds=N] [--shot=FILE.png] [--mode=scan]
 //
 // Without a video, one is rendered first: the letter board sliding into view
 // from the left, lying whole in view, then leaving at the right (1920 x 1080).
@@ -47,16 +47,16 @@ fs::path render_board_video(const fs::path& folder) {
     const fs::path path = folder / "board.avi";
     cv::VideoWriter writer(path.string(), cv::VideoWriter::fourcc('M', 'J', 'P', 'G'), 15, size);
     if (!writer.isOpened()) throw std::runtime_error("cannot write " + path.string());
-    const int frames = 45;
+    const int frames = 30;
     for (int k = 0; k < frames; ++k) {
         // The camera's aim runs from well right of the sheet to well left of
         // it, so the board enters, lies whole in view and leaves.
-        const double aim_x = 16.0 - 15.5 * k / (frames - 1);
+        const double aim_x = 20.0 - 24.0 * k / (frames - 1);
         Exposure exposure;
         exposure.supersample = 1;
         exposure.seed = static_cast<unsigned>(k + 1);
         const cv::Matx33d view =
-            board_to_image(lens, {aim_x, 5.5}, height * 1.1, 4.0, -3.0, 2.0 + 0.2 * k);
+            board_to_image(lens, {aim_x, 5.5}, height * 1.6, 4.0, -3.0, 2.0 + 0.2 * k);
         writer.write(photograph(lens, view, letter_board(), exposure));
         std::fprintf(stderr, "\rrendering frame %d/%d", k + 1, frames);
     }
@@ -109,7 +109,7 @@ int main(int argc, char** argv) {
     services.make_camera = [&] { return std::make_unique<VideoCamera>(video, reads); };
     QMainWindow window;
     auto app = std::make_unique<CameraApp>(&window, services);
-    app->start_calibration();
+    if (option(argc, argv, "mode", "calibration") != "scan") app->start_calibration();
 
     QTimer::singleShot(seconds * 1000, [&] {
         if (!shot.empty()) window.grab().save(QString::fromStdString(shot));
