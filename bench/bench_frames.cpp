@@ -27,6 +27,10 @@ BenchFrames::BenchFrames(cv::Size size) {
     part = photograph(lens, view, on_light_board(Plate{{6.0, 5.0}}), quick_exposure(1));
     const cv::Matx33d sheet_view = board_to_image(lens, {4.25, 5.5}, kHeight * 1.3, 3.0, 2.0, 1.0);
     board = photograph(lens, sheet_view, letter_board(), quick_exposure(2));
+    // The frame's left edge cuts the board down its middle, so half of it is
+    // in view: the slowest case for the search.
+    const cv::Matx33d partial_view = board_to_image(lens, {12.25, 5.5}, kHeight, 3.0, 2.0, 1.0);
+    partial_board = photograph(lens, partial_view, letter_board(), quick_exposure(4));
     const cv::Matx33d grid_view = board_to_image(lens, {7.0, 5.0}, kHeight * 0.95, 1.0, 1.0, 0.3);
     grid = photograph(lens, grid_view, grid_sheet(14.0, 10.0), quick_exposure(3));
 }

@@ -16,6 +16,7 @@ struct BenchFrames {
     double pixels_per_inch = 0.0;  // near the centre of the field
     cv::Mat part;                  // the 4 x 2 inch plate on the light board
     cv::Mat board;                 // the letter calibration board
+    cv::Mat partial_board;         // the same board, half of it out of view
     cv::Mat grid;                  // a printed one-inch grid
     // Ten photographs of the letter board in different positions.
     std::vector<cv::Mat> board_views() const;

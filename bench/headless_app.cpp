@@ -17,7 +17,7 @@ HeadlessApp::HeadlessApp(const cv::Mat* frame) {
     AppServices services;
     services.prompts = &prompts_;
     services.desktop = &desktop_;
-    services.make_camera = [frame] { return std::make_unique<StillCamera>(frame); };
+    services.make_camera = [this, frame] { return std::make_unique<StillCamera>(frame, &fresh_); };
     services.run_frame_timer = false;
     window_ = std::make_unique<QMainWindow>();
     app_ = std::make_unique<CameraApp>(window_.get(), services);

@@ -13,22 +13,30 @@
 namespace orvelle::bench {
 
 // A camera that hands out one still frame without copying it, so a timed
-// tick measures the program's work and not the camera read.
+// tick measures the program's work and not the camera read. A frame put into
+// `*fresh` (made outside the timing) is handed over whole instead, once, as
+// a real camera hands over a new buffer with every read.
 class StillCamera final : public CameraDevice {
   public:
-    explicit StillCamera(const cv::Mat* frame) : frame_(frame) {}
+    StillCamera(const cv::Mat* frame, cv::Mat* fresh) : frame_(frame), fresh_(fresh) {}
     bool open(int, int) override { return opened_ = true; }
     bool is_opened() const override { return opened_; }
     bool set(int, double) override { return true; }
     double get(int) const override { return 0.0; }
     bool read(cv::Mat& frame) override {
-        frame = *frame_;
+        if (fresh_ != nullptr && !fresh_->empty()) {
+            frame = std::move(*fresh_);
+            fresh_->release();
+        } else {
+            frame = *frame_;
+        }
         return !frame.empty();
     }
     void release() override { opened_ = false; }
 
   private:
     const cv::Mat* frame_;
+    cv::Mat* fresh_;
     bool opened_ = false;
 };
 
@@ -72,12 +80,15 @@ class HeadlessApp {
     HeadlessApp& operator=(const HeadlessApp&) = delete;
 
     CameraApp& app() { return *app_; }
+    // The camera's next read hands over `frame` itself, no longer shared.
+    void hand_over(cv::Mat frame) { fresh_ = std::move(frame); }
     const std::filesystem::path& home() const { return home_; }
 
   private:
     std::filesystem::path home_;
     SilentPrompts prompts_;
     NullDesktop desktop_;
+    cv::Mat fresh_;
     std::unique_ptr<QMainWindow> window_;
     std::unique_ptr<CameraApp> app_;
 };

@@ -19,6 +19,7 @@
 
 #include "app/camera_view.h"
 #include "bench_frames.h"
+#include "camera/board_search.h"
 #include "camera/calibration.h"
 #include "camera/spatial_calibration.h"
 #include "headless_app.h"
@@ -74,9 +75,33 @@ void run_ticks(benchmark::State& state, Stage& s, const cv::Mat& frame, bool cal
     app.pan_x = app.pan_y = 0.0;
     app.brightness = 10;
     app.contrast = 1.2;
-    for (auto _ : state) app.update_frame();
+    for (auto _ : state) {
+        // Each read hands over a new buffer, as a real camera's does: the
+        // board search may keep it without a copy.
+        state.PauseTiming();
+        s.app.hand_over(frame.clone());
+        state.ResumeTiming();
+        app.update_frame();
+    }
+    // A search still running would slow the next timing down.
+    app.live_search.reset();
+    app.live_sighting.reset();
     app.calibration_mode = false;
     app.zoom_level = 1.0;
+}
+
+enum class BoardInView { none, half, whole };
+
+const cv::Mat& calibration_frame(Stage& s, BoardInView board) {
+    switch (board) {
+        case BoardInView::half:
+            return s.frames.partial_board;
+        case BoardInView::whole:
+            return s.frames.board;
+        case BoardInView::none:
+            break;
+    }
+    return s.frames.part;
 }
 
 // --- floors ---
@@ -109,9 +134,24 @@ void live_scan(benchmark::State& state, cv::Size size, double zoom) {
     run_ticks(state, s, s.frames.part, false, zoom);
 }
 
-void live_calibration(benchmark::State& state, cv::Size size, bool with_board) {
+// The tick alone: the board search runs beside it on its own thread.
+void live_calibration(benchmark::State& state, cv::Size size, BoardInView board, double zoom) {
     Stage& s = stage(size);
-    run_ticks(state, s, with_board ? s.frames.board : s.frames.part, true, 1.0);
+    run_ticks(state, s, calibration_frame(s, board), true, zoom);
+}
+
+// One search of the search thread: how long the corners lag behind the view.
+void board_search_time(benchmark::State& state, cv::Size size, BoardInView board) {
+    Stage& s = stage(size);
+    const cv::Mat adjusted = adjust_brightness_contrast(calibration_frame(s, board), {10, 1.2});
+    std::vector<cv::Size> sizes;
+    for (const PatternEntry& entry : s.app.app().calibration->available_patterns)
+        sizes.push_back(entry.size);
+    for (auto _ : state) {
+        const auto match = search_board(adjusted, sizes);
+        if (board == BoardInView::whole && !match) state.SkipWithError("board not found");
+        benchmark::DoNotOptimize(match);
+    }
 }
 
 // Every correction in force: an adjustment, the lens, spatial tables of the
@@ -382,12 +422,28 @@ int main(int argc, char** argv) {
         add(
             rows, "live_tick_scan_zoom2" + n, [size](auto& st) { live_scan(st, size, 2.0); }, copy,
             "", reps, false);
-        add(
-            rows, "live_tick_calibration_no_board" + n,
-            [size](auto& st) { live_calibration(st, size, false); }, copy, "", 3, false);
-        add(
-            rows, "live_tick_calibration_board" + n,
-            [size](auto& st) { live_calibration(st, size, true); }, copy, "", 3, false);
+        const std::string scan = "live_tick_scan" + n, scan2 = "live_tick_scan_zoom2" + n;
+        const struct {
+            const char* name;
+            BoardInView board;
+        } views[] = {{"no_board", BoardInView::none},
+                     {"half_board", BoardInView::half},
+                     {"board", BoardInView::whole}};
+        for (const auto& view : views) {
+            const BoardInView board = view.board;
+            add(
+                rows, std::string("live_tick_calibration_") + view.name + n,
+                [size, board](auto& st) { live_calibration(st, size, board, 1.0); }, scan, "", reps,
+                false);
+            add(
+                rows, std::string("live_tick_calibration_zoom2_") + view.name + n,
+                [size, board](auto& st) { live_calibration(st, size, board, 2.0); }, scan2, "",
+                reps, false);
+            add(
+                rows, std::string("board_search_") + view.name + n,
+                [size, board](auto& st) { board_search_time(st, size, board); }, "", "", reps,
+                false);
+        }
         add(
             rows, "capture_chain" + n, [size](auto& st) { capture_chain(st, size); }, png, "", reps,
             false);
@@ -445,7 +501,8 @@ int main(int argc, char** argv) {
                     ratio(row.floor).c_str(), ratio(row.peer).c_str());
     }
     std::printf(
-        "floors: frame copy for live ticks and grid work, ten frame copies for the lens "
+        "floors: frame copy for live ticks in scan mode and grid work, the scan-mode tick "
+        "of the same zoom for calibration-mode ticks, ten frame copies for the lens "
         "calibration, PNG decode+encode of the same frame for capture and processing, a "
         "file write of the same size for the DXF; peer: potrace -b dxf on the same "
         "binary picture\n");

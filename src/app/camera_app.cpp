@@ -70,7 +70,11 @@ CameraApp::CameraApp(QMainWindow* main_window, AppServices services)
     show_startup_notices();
 }
 
-CameraApp::~CameraApp() = default;
+CameraApp::~CameraApp() {
+    // The search threads go first, before anything they were given.
+    live_search.reset();
+    retiring_search_.reset();
+}
 
 void CameraApp::set_window_icon() {
     if (services_.resource_dir.isEmpty()) return;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/live_board_search.h"
 #include "app/measured_run.h"
 #include "app/recent_images.h"
 #include "app/scale_source.h"
@@ -60,6 +61,9 @@ struct AppServices {
     QString resource_dir;
     // Tests keep the frame timer from re-arming itself.
     bool run_frame_timer = true;
+    // The live view's board search in calibration mode; empty means the lens
+    // engine's boards. Runs on the search thread. Tests slow it down.
+    LiveBoardSearch::Search board_search;
 };
 
 inline constexpr const char* kLiveCamera = "Live Camera";
@@ -164,8 +168,9 @@ class CameraApp {
     void start_calibration();
     void run_calibration();
     void show_calibration_status();
-    // The live view in calibration mode: drawn corners and a green border when
-    // a board is found, else the frame unchanged.
+    // One frame as the live view shows it in calibration mode, searched on
+    // the spot: drawn corners and a green border when a board is found, else
+    // the frame unchanged. (The frame tick searches on its own thread.)
     cv::Mat find_board_for_live_view(const cv::Mat& adjusted);
 
     // --- spatial calibration (spatial_commands.cpp) ---
@@ -258,6 +263,10 @@ class CameraApp {
     // The live tick's adjusted frame, kept between ticks: mapping 48 MB of
     // fresh memory for every 16 MP frame costs more than the adjustment.
     cv::Mat live_adjusted;
+    // Calibration mode's board search beside the live view, and what its
+    // last finished search saw: drawn on every frame until the next result.
+    std::unique_ptr<LiveBoardSearch> live_search;
+    std::optional<BoardSighting> live_sighting;
 
     int brightness = 0;
     double contrast = 1.0;
@@ -359,6 +368,12 @@ class CameraApp {
 
     // --- camera and live feed (camera_feed.cpp) ---
     void arm_frame_timer();
+    // Hands the frame to the board search when it is free and takes up its
+    // newest result.
+    void search_live_frame(const cv::Mat& frame);
+    // Out of calibration mode: no corners any more, and the search thread
+    // ends once its last search is done, without the tick waiting for it.
+    void retire_live_search();
 
     // --- stores that could not be read or written (settings_commands.cpp) ---
     // Moves an unreadable store aside and queues the box that says so; a
@@ -374,6 +389,8 @@ class CameraApp {
     std::vector<std::filesystem::path> stuck_unreadable_stores_;
     QString icon_path_;
     std::vector<std::filesystem::path> reported_write_failures_;
+    // A search left running when calibration mode ended.
+    std::unique_ptr<LiveBoardSearch> retiring_search_;
 };
 
 }  // namespace orvelle

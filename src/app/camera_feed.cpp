@@ -22,6 +22,17 @@
 
 namespace orvelle {
 
+namespace {
+
+// `part` grown by `margin` on every side, within a frame of `frame` size.
+cv::Rect widened(const cv::Rect& part, int margin, cv::Size frame) {
+    const cv::Rect grown(part.x - margin, part.y - margin, part.width + 2 * margin,
+                         part.height + 2 * margin);
+    return grown & cv::Rect(cv::Point(0, 0), frame);
+}
+
+}  // namespace
+
 bool CameraApp::_try_open_camera(int index) {
     try {
         if (camera) camera->release();
@@ -161,16 +172,22 @@ void CameraApp::update_frame() {
     cv::Mat frame;
     if (camera_active && camera && camera->is_opened() && camera->read(frame) &&
         view_mode.get() == kLiveCamera) {
+        if (calibration_mode) search_live_frame(frame);
+        // The adjustment is per pixel, so cropping first shows the same
+        // picture for far less work on large frames.
+        const cv::Mat part = zoom_level > 1.0 ? _crop_to_zoom(frame) : frame;
         cv::Mat shown;
-        if (calibration_mode) {
-            // The board search and its border work on the full frame.
-            apply_image_adjustments(frame, live_adjusted);
-            shown = find_board_for_live_view(live_adjusted);
-            if (zoom_level > 1.0) shown = _crop_to_zoom(shown);
+        if (calibration_mode && live_sighting && live_sighting->detection.found &&
+            live_sighting->frame_size == frame.size()) {
+            cv::Size whole;
+            cv::Point origin;
+            part.locateROI(whole, origin);
+            const cv::Rect shown_part(origin, part.size());
+            const cv::Rect drawn_part = widened(shown_part, kBoardDrawingMargin, frame.size());
+            apply_image_adjustments(frame(drawn_part), live_adjusted);
+            draw_board_sighting(live_adjusted, drawn_part.tl(), *live_sighting);
+            shown = live_adjusted(shown_part - drawn_part.tl());
         } else {
-            // The adjustment is per pixel, so cropping first shows the same
-            // picture for far less work on large frames.
-            const cv::Mat part = zoom_level > 1.0 ? _crop_to_zoom(frame) : frame;
             apply_image_adjustments(part, live_adjusted);
             shown = live_adjusted;
         }
@@ -180,7 +197,35 @@ void CameraApp::update_frame() {
             canvas->show_picture(to_qimage(resized));
         }
     }
+    if (!calibration_mode) retire_live_search();
     arm_frame_timer();
+}
+
+void CameraApp::search_live_frame(const cv::Mat& frame) {
+    if (!live_search) {
+        LiveBoardSearch::Search search = services_.board_search;
+        if (!search) {
+            // A copy of the board list: the search thread reads nothing the
+            // event loop owns.
+            search = [patterns = calibration->available_patterns](const cv::Mat& adjusted) {
+                return detect_pattern(adjusted, patterns);
+            };
+        }
+        live_search = std::make_unique<LiveBoardSearch>(std::move(search));
+    }
+    if (std::optional<BoardSighting> result = live_search->take_result())
+        live_sighting = std::move(result);
+    live_search->offer(frame, {brightness, contrast});
+}
+
+void CameraApp::retire_live_search() {
+    live_sighting.reset();
+    if (live_search) {
+        // Only after two mode changes within one search is a search waited
+        // for here.
+        retiring_search_ = std::move(live_search);
+    }
+    if (retiring_search_ && !retiring_search_->busy()) retiring_search_.reset();
 }
 
 void CameraApp::arm_frame_timer() {

@@ -161,10 +161,10 @@ void CameraApp::show_calibration_status() {
 
 cv::Mat CameraApp::find_board_for_live_view(const cv::Mat& adjusted) {
     try {
-        auto [found, shown] = calibration->find_checkerboard(adjusted);
-        if (!found) return adjusted;
-        cv::rectangle(shown, cv::Point(0, 0), cv::Point(shown.cols - 1, shown.rows - 1),
-                      cv::Scalar(0, 255, 0), 10);
+        BoardSighting sighting{adjusted.size(), calibration->detect_pattern_size(adjusted)};
+        if (!sighting.detection.found) return adjusted;
+        cv::Mat shown = adjusted.clone();
+        draw_board_sighting(shown, cv::Point(0, 0), sighting);
         return shown;
     } catch (const cv::Exception& error) {
         print_line(std::string("Board search failed: ") + error.what());

@@ -226,14 +226,18 @@ bool CameraCalibration::save_calibration() {
     }
 }
 
-PatternDetection CameraCalibration::detect_pattern_size(const cv::Mat& image) const {
+PatternDetection detect_pattern(const cv::Mat& image, const std::vector<PatternEntry>& patterns) {
     std::vector<cv::Size> sizes;
-    for (const PatternEntry& entry : available_patterns) sizes.push_back(entry.size);
+    for (const PatternEntry& entry : patterns) sizes.push_back(entry.size);
     std::optional<BoardMatch> match = search_board(image, sizes);
     if (!match) return {};
-    const PatternEntry& entry = available_patterns[match->size_index];
+    const PatternEntry& entry = patterns[match->size_index];
     print_line("Detected " + entry.name + " pattern: " + size_text(entry.size));
     return {true, entry, std::move(match->corners)};
+}
+
+PatternDetection CameraCalibration::detect_pattern_size(const cv::Mat& image) const {
+    return detect_pattern(image, available_patterns);
 }
 
 std::pair<bool, cv::Mat> CameraCalibration::find_checkerboard(const cv::Mat& image) const {

@@ -37,6 +37,10 @@ struct CalibrationResult {
     std::optional<CalibrationQuality> quality{};
 };
 
+// The first of `patterns` (in their order) found in `image`, refined, with the
+// line naming it printed. Reads nothing else, so it may run on any thread.
+PatternDetection detect_pattern(const cv::Mat& image, const std::vector<PatternEntry>& patterns);
+
 // An image file path or an image already in memory (8-bit BGR).
 using CalibrationItem = std::variant<std::string, cv::Mat>;
 

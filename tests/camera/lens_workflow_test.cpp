@@ -363,13 +363,16 @@ TEST_F(LensWorkflowTest, LiveViewFramesAFoundBoardInGreen) {
     const cv::Mat empty(720, 960, CV_8UC3, cv::Scalar::all(235));
     EXPECT_EQ(app->find_board_for_live_view(empty).data, empty.data);
 
-    // The frame tick runs the search while calibration mode is on.
+    // The frame tick runs the search (on its own thread) while calibration
+    // mode is on.
     cameras.devices[0].frame = board;
     app->calibration_mode = true;
     app->update_frame();
+    ASSERT_TRUE(wait_for_live_search(*app));
     EXPECT_EQ(out.take(), "Detected letter pattern: (6, 8)\n");
     app->calibration_mode = false;
     app->update_frame();
+    ASSERT_TRUE(wait_for_live_search(*app));
     EXPECT_EQ(out.take(), "");
 }
 

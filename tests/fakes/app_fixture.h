@@ -5,7 +5,9 @@
 #include <QAction>
 #include <QMainWindow>
 #include <QMenu>
+#include <chrono>
 #include <memory>
+#include <thread>
 
 #include "app/camera_app.h"
 #include "fakes/fake_camera.h"
@@ -36,6 +38,17 @@ class RecordingDesktop final : public Desktop {
     std::vector<QString> opened;
     bool fails = false;
 };
+
+// Waits until calibration mode's board search has finished its search (it
+// runs on its own thread); false when it is still busy after a minute.
+inline bool wait_for_live_search(const CameraApp& app) {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (app.live_search && app.live_search->busy()) {
+        if (std::chrono::steady_clock::now() > give_up) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
 
 // A CameraApp on a fresh home folder with fake prompts, camera and desktop.
 // Tests script the camera bus and prompts before calling start().
