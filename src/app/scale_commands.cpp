@@ -274,13 +274,17 @@ void CameraApp::setup_perspective_correction() {
 void CameraApp::apply_perspective(const std::vector<cv::Point2d>& corners, double rect_width,
                                   double rect_height, double px_per_inch) {
     QWidget* parent = persp_window.get() ? static_cast<QWidget*>(persp_window.get()) : root;
-    if (const auto problem = density_problem(corners, rect_width, rect_height, px_per_inch)) {
-        prompts().show_warning(parent, "Invalid Density", QString::fromStdString(*problem));
+    // A density of 0 is named as such, not as an output too small.
+    const bool usable_density = std::isfinite(px_per_inch) && px_per_inch > 0.0;
+    const auto corner_problem =
+        usable_density ? perspective_corner_problem(corners, rect_width, rect_height, px_per_inch)
+                       : std::nullopt;
+    if (corner_problem) {
+        prompts().show_warning(parent, "Invalid Corners", QString::fromStdString(*corner_problem));
         return;
     }
-    if (const auto problem =
-            perspective_corner_problem(corners, rect_width, rect_height, px_per_inch)) {
-        prompts().show_warning(parent, "Invalid Corners", QString::fromStdString(*problem));
+    if (const auto problem = density_problem(corners, rect_width, rect_height, px_per_inch)) {
+        prompts().show_warning(parent, "Invalid Density", QString::fromStdString(*problem));
         return;
     }
     const PerspectiveCorrection correction =

@@ -1,4 +1,6 @@
 // orvelle-cli perspective / scale (--corners "..." | --find-corners) --size WxH PHOTO
+#include <cmath>
+
 #include "cli/argument_text.h"
 #include "cli/command_parser.h"
 #include "cli/commands.h"
@@ -127,12 +129,14 @@ int run_perspective(const Stores& stores, const QStringList& arguments) {
         if (!value) throw UsageError("--ppi needs a number of pixels per inch");
         density = *value;
     }
+    if (!(std::isfinite(density) && density > 0.0))
+        throw UsageError("--ppi needs a number above 0");
     if (const auto problem =
-            density_problem(run.corners, run.size.width, run.size.height, density)) {
+            perspective_corner_problem(run.corners, run.size.width, run.size.height, density)) {
         throw StepFailed(*problem);
     }
     if (const auto problem =
-            perspective_corner_problem(run.corners, run.size.width, run.size.height, density)) {
+            density_problem(run.corners, run.size.width, run.size.height, density)) {
         throw StepFailed(*problem);
     }
     const PerspectiveCorrection correction =

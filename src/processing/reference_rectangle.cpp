@@ -127,7 +127,9 @@ std::optional<std::string> density_problem(const Corners& corners, double rect_w
     }
     if (corners.size() != 4) return std::nullopt;  // the corners' own check says so
     const double camera = camera_density(corners, rect_width, rect_height);
-    if (px_per_inch > camera) {
+    // 100 was the only density before it could be chosen; setups that
+    // worked with it keep working.
+    if (px_per_inch > camera && px_per_inch != kPerspectivePixelsPerInch) {
         return "The output density " + format_fixed(px_per_inch, 1) +
                " px/inch is above the camera's own density on this rectangle (" +
                format_fixed(camera, 1) +

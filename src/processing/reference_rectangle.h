@@ -52,8 +52,9 @@ std::optional<std::string> perspective_corner_problem(
 double camera_density(const Corners& corners, double rect_width, double rect_height);
 
 // Why `px_per_inch` cannot be the output density of a correction over this
-// rectangle (not above 0, above the camera's own density), or nothing when it
-// can. The output size is checked by perspective_corner_problem.
+// rectangle (not above 0, above the camera's own density unless it is the
+// former fixed 100), or nothing when it can. The output size is checked by
+// perspective_corner_problem.
 std::optional<std::string> density_problem(const Corners& corners, double rect_width,
                                            double rect_height, double px_per_inch);
 
