@@ -18,7 +18,10 @@
 #include "headless_app.h"
 #include "measure.h"
 #include "parts.h"
+#include "pattern_scene.h"
+#include "processing/corner_finder.h"
 #include "processing/correction_chain.h"
+#include "processing/reference_rectangle.h"
 #include "support/png_file.h"
 
 namespace fs = std::filesystem;
@@ -39,6 +42,9 @@ struct Settings {
     std::string threshold = "otsu";
     std::string out;  // keeps the pictures and drawings there when given
     double target_width = 14.0, target_height = 10.0;
+    std::string ppi_out = "100";      // perspective output density: 100 or native
+    std::string corners = "clicked";  // clicked (dots, perturbed) or found (printed target)
+    double click_error = 1.0;         // clicked corners land up to this far off, pixels
 };
 
 void print_help() {
@@ -53,7 +59,11 @@ void print_help() {
         "  --views            checkerboard photographs for the lens (12)\n"
         "  --seed             noise seed (7)\n"
         "  --threshold        processing threshold method (otsu)\n"
-        "  --out              folder that keeps the photographs, captures and DXF files\n");
+        "  --out              folder that keeps the photographs, captures and DXF files\n"
+        "  --ppi_out          perspective output density: 100 or native (100)\n"
+        "  --corners          clicked (target dots, each click up to --click_error px off) or\n"
+        "                     found (the printed target, corners by the finder) (clicked)\n"
+        "  --click_error      largest click error in pixels (1)\n");
 }
 
 bool parse(int argc, char** argv, Settings& s) {
@@ -64,8 +74,9 @@ bool parse(int argc, char** argv, Settings& s) {
         if (arg.rfind("--", 0) != 0 || eq == std::string::npos) return false;
         const std::string key = arg.substr(2, eq - 2), value = arg.substr(eq + 1);
         const std::map<std::string, double*> reals{
-            {"ppi", &s.ppi},       {"k1", &s.k1},     {"k2", &s.k2},     {"tilt_x", &s.tilt_x},
-            {"tilt_y", &s.tilt_y}, {"roll", &s.roll}, {"blur", &s.blur}, {"noise", &s.noise}};
+            {"ppi", &s.ppi},       {"k1", &s.k1},         {"k2", &s.k2},
+            {"tilt_x", &s.tilt_x}, {"tilt_y", &s.tilt_y}, {"roll", &s.roll},
+            {"blur", &s.blur},     {"noise", &s.noise},   {"click_error", &s.click_error}};
         const std::map<std::string, int*> integers{{"width", &s.width},
                                                    {"height", &s.height},
                                                    {"supersample", &s.supersample},
@@ -80,6 +91,12 @@ bool parse(int argc, char** argv, Settings& s) {
             s.threshold = value;
         } else if (key == "out") {
             s.out = value;
+        } else if (key == "ppi_out" && (value == "100" || value == "native")) {
+            s.ppi_out = value;
+        } else if (key == "corners" && (value == "clicked" || value == "found")) {
+            s.corners = value;
+            // The printed target is 16 x 10 inches.
+            if (value == "found") s.target_width = 16.0, s.target_height = 10.0;
         } else {
             return false;
         }
@@ -221,8 +238,18 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
 
     const std::vector<cv::Mat> boards = studio.board_photos();
+    const bool found_corners = settings.corners == "found";
     const cv::Mat target = studio.photo(
-        target_dots(studio.target_at, settings.target_width, settings.target_height), 1);
+        found_corners
+            ? perspective_pattern(studio.target_at)
+            : target_dots(studio.target_at, settings.target_width, settings.target_height),
+        1);
+    std::printf(
+        "Corners: %s; perspective output: %s px/inch\n",
+        found_corners
+            ? "found on the printed target"
+            : ("clicked, up to " + std::to_string(settings.click_error) + " px off").c_str(),
+        settings.ppi_out.c_str());
     // Parts lie where the user drops them: at any fraction of a pixel, not
     // with every edge on a pixel centre (an exact tie at the threshold).
     cv::RNG placement(settings.seed + 1);
@@ -280,14 +307,25 @@ int main(int argc, char** argv) {
             }
             // The target goes through the chain as a capture does, then the
             // corners are picked on it.
-            const std::vector<cv::Point2d> corners =
-                pick_target_corners(correct_capture(target, capture_corrections(app)));
+            const cv::Mat captured_target = correct_capture(target, capture_corrections(app));
+            std::vector<cv::Point2d> corners;
+            if (found_corners) {
+                corners = find_pattern_corners(captured_target).value_or(Corners{});
+            } else {
+                corners = clicked(pick_target_corners(captured_target), settings.click_error,
+                                  settings.seed + 17);
+            }
             if (corners.size() != 4) {
                 std::printf("target corners not found\n");
                 continue;
             }
             if (correction.perspective) {
-                app.apply_perspective(corners, settings.target_width, settings.target_height);
+                const double camera =
+                    camera_density(corners, settings.target_width, settings.target_height);
+                const double out = settings.ppi_out == "native" ? offered_density(camera)
+                                                                : kPerspectivePixelsPerInch;
+                std::printf("camera density %.1f px/inch, output %.1f px/inch\n", camera, out);
+                app.apply_perspective(corners, settings.target_width, settings.target_height, out);
             } else {
                 app.apply_scale(corners, settings.target_width, settings.target_height);
             }
@@ -325,7 +363,8 @@ int main(int argc, char** argv) {
             }
         }
     }
-    std::printf("\n== with all corrections ==\n");
+    std::printf("\n== with all corrections, %s corners, %s output density ==\n",
+                found_corners ? "found" : "clicked", settings.ppi_out.c_str());
     std::printf("%-10s %12s %12s %12s %12s %18s %18s\n", "edges", "mean |err| in", "mean px",
                 "worst in", "worst px", "outer bias px", "opening bias px");
     for (const Summary& summary : summaries) {

@@ -188,8 +188,10 @@ class CameraApp {
     // (top-left, top-right, bottom-right, bottom-left), sizes in inches.
     void apply_scale(const std::vector<cv::Point2d>& corners, double rect_width,
                      double rect_height);
+    // The perspective output is `px_per_inch` dense (100 unless chosen);
+    // more than the camera's own density on the rectangle is refused.
     void apply_perspective(const std::vector<cv::Point2d>& corners, double rect_width,
-                           double rect_height);
+                           double rect_height, double px_per_inch = 100.0);
     // False after the "No Image" warning when there is no current image file.
     bool _has_current_image(const QString& warning);
     // The dimensions dialog, then the picker on the current image; nothing
@@ -289,6 +291,7 @@ class CameraApp {
     double y_multiplier = 1.0;
     std::optional<cv::Mat> perspective_matrix;  // 3 x 3, CV_64F
     std::optional<cv::Size> perspective_size;   // width, height
+    double perspective_px_per_inch = 100.0;     // the output's density
     std::optional<bool> skip_spatial_correction;
     ToolkitVariable<bool> skip_dialogs{false};
 

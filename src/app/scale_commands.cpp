@@ -170,6 +170,11 @@ void CameraApp::set_scale() {
     profile.apply = [this](const Corners& corners, double rect_width, double rect_height) {
         apply_scale(corners, rect_width, rect_height);
     };
+    profile.corners_not_found = [this](QWidget* picker) {
+        prompts().show_warning(picker, "Corners Not Found",
+                               "Could not find a dark rectangle on the light board.\n\nPlace "
+                               "the four corners with the right mouse button.");
+    };
     CornerPicker* picker = _open_corner_picker(profile, scale_points);
     if (picker == nullptr) return;
     // One picker per use: its corner list and labels are single fields.
@@ -243,7 +248,23 @@ void CameraApp::setup_perspective_correction() {
         "the frame\n3. Right-click corners in order: Top-Left, Top-Right, Bottom-Right, "
         "Bottom-Left\n\nThis will correct the trapezoid distortion.");
     profile.apply = [this](const Corners& corners, double rect_width, double rect_height) {
-        apply_perspective(corners, rect_width, rect_height);
+        CornerPicker* picker = persp_window.get();
+        const QLineEdit* entry = picker != nullptr ? picker->density_entry() : nullptr;
+        if (entry == nullptr) {
+            apply_perspective(corners, rect_width, rect_height);
+            return;
+        }
+        const std::optional<double> density = read_entry(entry);
+        if (!density) {
+            prompts().show_error(picker, "Invalid", "Enter a valid number!");
+            return;
+        }
+        apply_perspective(corners, rect_width, rect_height, *density);
+    };
+    profile.corners_not_found = [this](QWidget* picker) {
+        prompts().show_warning(picker, "Corners Not Found",
+                               "Could not find the four corner crosshairs of the perspective "
+                               "pattern.\n\nPlace the four corners with the right mouse button.");
     };
     CornerPicker* picker = _open_corner_picker(profile, persp_points);
     if (picker == nullptr) return;
@@ -253,17 +274,27 @@ void CameraApp::setup_perspective_correction() {
 }
 
 void CameraApp::apply_perspective(const std::vector<cv::Point2d>& corners, double rect_width,
-                                  double rect_height) {
-    if (const auto problem = perspective_corner_problem(corners, rect_width, rect_height)) {
-        QWidget* parent = persp_window.get() ? static_cast<QWidget*>(persp_window.get()) : root;
-        prompts().show_warning(parent, "Invalid Corners", QString::fromStdString(*problem));
+                                  double rect_height, double px_per_inch) {
+    QWidget* parent = persp_window.get() ? static_cast<QWidget*>(persp_window.get()) : root;
+    // A density of 0 is named as such, not as an output too small.
+    const bool usable_density = std::isfinite(px_per_inch) && px_per_inch > 0.0;
+    const auto corner_problem =
+        usable_density ? perspective_corner_problem(corners, rect_width, rect_height, px_per_inch)
+                       : std::nullopt;
+    if (corner_problem) {
+        prompts().show_warning(parent, "Invalid Corners", QString::fromStdString(*corner_problem));
+        return;
+    }
+    if (const auto problem = density_problem(corners, rect_width, rect_height, px_per_inch)) {
+        prompts().show_warning(parent, "Invalid Density", QString::fromStdString(*problem));
         return;
     }
     const PerspectiveCorrection correction =
-        perspective_from_corners(corners, rect_width, rect_height);
+        perspective_from_corners(corners, rect_width, rect_height, px_per_inch);
     perspective_matrix = correction.matrix;
     perspective_size = correction.size;
-    processor->set_scale(kPerspectivePixelsPerInch);
+    perspective_px_per_inch = px_per_inch;
+    processor->set_scale(px_per_inch);
     set_scale_source(ScaleSource::perspective);
     if (scale_status_label != nullptr) set_label(scale_status_label, "Scale: ✓ Set", "green");
     save_settings();
@@ -271,7 +302,7 @@ void CameraApp::apply_perspective(const std::vector<cv::Point2d>& corners, doubl
     prompts().show_info(root, "Success",
                         QString("Perspective correction configured!\n\nAll future captures will be "
                                 "corrected.\nScale set to %1 px/inch")
-                            .arg(fixed_text(kPerspectivePixelsPerInch, 2)));
+                            .arg(fixed_text(px_per_inch, 2)));
 }
 
 void CameraApp::clear_perspective_correction() {
@@ -282,6 +313,7 @@ void CameraApp::clear_perspective_correction() {
     }
     perspective_matrix.reset();
     perspective_size.reset();
+    perspective_px_per_inch = kPerspectivePixelsPerInch;
     update_status_bar();
     save_settings();
     prompts().show_info(

@@ -59,6 +59,7 @@ SettingsRecord CameraApp::current_settings() const {
     if (perspective_matrix && perspective_size) {
         record.perspective_matrix = *perspective_matrix;
         record.perspective_size = *perspective_size;
+        record.perspective_px_per_inch = perspective_px_per_inch;
     }
     record.blur_size = processor->blur_size;
     record.threshold_method = processor->threshold_method;
@@ -88,9 +89,11 @@ void CameraApp::put_settings(const SettingsRecord& record) {
     if (record.perspective_matrix && record.perspective_size) {
         perspective_matrix = record.perspective_matrix->clone();
         perspective_size = *record.perspective_size;
+        perspective_px_per_inch = record.perspective_px_per_inch;
     } else {
         perspective_matrix.reset();
         perspective_size.reset();
+        perspective_px_per_inch = record.perspective_px_per_inch;
     }
 
     processor->blur_size = record.blur_size;

@@ -1,11 +1,15 @@
-// orvelle-cli perspective / scale --corners "..." --size WxH PHOTO
+// orvelle-cli perspective / scale (--corners "..." | --find-corners) --size WxH PHOTO
+#include <cmath>
+
 #include "cli/argument_text.h"
 #include "cli/command_parser.h"
 #include "cli/commands.h"
 #include "cli/correction_models.h"
+#include "processing/corner_finder.h"
 #include "processing/point_corrections.h"
 #include "processing/reference_rectangle.h"
 #include "support/number_format.h"
+#include "support/number_parse.h"
 
 namespace orvelle::cli {
 
@@ -19,31 +23,72 @@ struct CornerRun {
     SettingsRecord record;
 };
 
+// Corners as --corners takes them, to three decimals.
+std::string corners_text(const Corners& corners) {
+    std::string text;
+    for (const cv::Point2d& p : corners) {
+        if (!text.empty()) text += ' ';
+        text += format_fixed(p.x, 3) + "," + format_fixed(p.y, 3);
+    }
+    return text;
+}
+
+// The automatic finder of a command and what it says when it finds nothing.
+struct Finder {
+    std::optional<Corners> (*find)(const cv::Mat& picture);
+    const char* not_found;
+};
+
 CornerRun gather(const Stores& stores, CommandParser& command, const QStringList& arguments,
-                 ChainStages stages, bool* help_shown) {
+                 ChainStages stages, const Finder& finder, bool* help_shown) {
     QCommandLineParser& parser = command.parser();
     parser.addPositionalArgument("photo", "The photograph as the camera took it.", "PHOTO");
     parser.addOption({"corners",
                       "Pixel positions in PHOTO: top-left, top-right, bottom-right, bottom-left, "
                       "as \"x1,y1 x2,y2 x3,y3 x4,y4\".",
                       "corners"});
+    parser.addOption(
+        {"find-corners", "Find the corners in PHOTO instead of taking them from --corners."});
     parser.addOption({"size", "The rectangle's width and height in inches, as WxH.", "WxH"});
     parser.addOption({"as-captured", "PHOTO already went through the capture corrections."});
     *help_shown = !command.parse(arguments, 1, 1);
     if (*help_shown) return {};
-    if (!parser.isSet("corners")) throw UsageError("--corners is required");
+    const bool find = parser.isSet("find-corners");
+    if (find && parser.isSet("corners"))
+        throw UsageError("--corners and --find-corners cannot be used together");
+    if (!find && !parser.isSet("corners"))
+        throw UsageError("--corners or --find-corners is required");
     if (!parser.isSet("size")) throw UsageError("--size is required");
-    const std::optional<Corners> corners = parse_corners(utf8(parser.value("corners")));
-    if (!corners) {
-        throw UsageError("--corners needs four pairs of numbers, as \"x1,y1 x2,y2 x3,y3 x4,y4\"");
+    std::optional<Corners> corners;
+    if (!find) {
+        corners = parse_corners(utf8(parser.value("corners")));
+        if (!corners) {
+            throw UsageError(
+                "--corners needs four pairs of numbers, as \"x1,y1 x2,y2 x3,y3 x4,y4\"");
+        }
     }
     const std::optional<RectangleInches> size = parse_size(utf8(parser.value("size")));
     if (!size) throw UsageError("--size needs two numbers above zero, as WxH (e.g. 16x10)");
 
     check_config_folder(stores.config_dir, true);
-    CornerRun run{*corners, *size, load_record(stores)};
+    CornerRun run{{}, *size, load_record(stores)};
     const cv::Mat photo = read_photo(utf8(command.positional().front()));
-    if (!parser.isSet("as-captured")) {
+    const bool captured = parser.isSet("as-captured");
+    if (find) {
+        // Found where a capture of the photo shows them, as the picker does.
+        cv::Mat picture = photo;
+        if (!captured) {
+            const CorrectionModels models(stores.config_dir);
+            picture = correct_capture(photo, capture_corrections(models, run.record, stages));
+        }
+        corners = finder.find(picture);
+        if (!corners) throw StepFailed(finder.not_found);
+        run.corners = *corners;
+        print_out("Corners found: " + corners_text(run.corners) + "\n");
+        return run;
+    }
+    run.corners = *corners;
+    if (!captured) {
         const CorrectionModels models(stores.config_dir);
         run.corners = correct_points(run.corners, photo.size(),
                                      capture_corrections(models, run.record, stages));
@@ -66,22 +111,44 @@ int run_perspective(const Stores& stores, const QStringList& arguments) {
                           "Perspective correction and scale from a rectangle of known size; "
                           "stored in user_settings.json.");
     bool help_shown = false;
+    command.parser().addOption(
+        {"ppi",
+         "Density of the corrected picture in pixels per inch (default 100); at most the "
+         "camera's own density on the rectangle.",
+         "N"});
     // The warp is computed on the picture a capture gives before its own warp.
-    CornerRun run = gather(stores, command, arguments, {true, false}, &help_shown);
+    CornerRun run = gather(stores, command, arguments, {true, false},
+                           {find_pattern_corners,
+                            "Could not find the four corner crosshairs of the perspective pattern "
+                            "in the photo."},
+                           &help_shown);
     if (help_shown) return kSuccess;
+    double density = kPerspectivePixelsPerInch;
+    if (command.parser().isSet("ppi")) {
+        const std::optional<double> value = parse_number(utf8(command.parser().value("ppi")));
+        if (!value) throw UsageError("--ppi needs a number of pixels per inch");
+        density = *value;
+    }
+    if (!(std::isfinite(density) && density > 0.0))
+        throw UsageError("--ppi needs a number above 0");
     if (const auto problem =
-            perspective_corner_problem(run.corners, run.size.width, run.size.height)) {
+            perspective_corner_problem(run.corners, run.size.width, run.size.height, density)) {
+        throw StepFailed(*problem);
+    }
+    if (const auto problem =
+            density_problem(run.corners, run.size.width, run.size.height, density)) {
         throw StepFailed(*problem);
     }
     const PerspectiveCorrection correction =
-        perspective_from_corners(run.corners, run.size.width, run.size.height);
+        perspective_from_corners(run.corners, run.size.width, run.size.height, density);
     run.record.perspective_matrix = correction.matrix;
     run.record.perspective_size = correction.size;
-    run.record.pixels_per_inch = kPerspectivePixelsPerInch;
+    run.record.perspective_px_per_inch = density;
+    run.record.pixels_per_inch = density;
     store(stores, run.record);
     print_out("Perspective correction configured: " + std::to_string(correction.size.width) +
               " x " + std::to_string(correction.size.height) + " px\nScale set to " +
-              format_fixed(kPerspectivePixelsPerInch, 2) + " px/inch\n");
+              format_fixed(density, 2) + " px/inch\n");
     return kSuccess;
 }
 
@@ -90,7 +157,10 @@ int run_scale(const Stores& stores, const QStringList& arguments) {
                           "Scale from a rectangle of known size; stored in user_settings.json.");
     bool help_shown = false;
     // The scale holds for captures, so the corners go through the whole chain.
-    CornerRun run = gather(stores, command, arguments, {true, true}, &help_shown);
+    CornerRun run = gather(stores, command, arguments, {true, true},
+                           {find_rectangle_corners,
+                            "Could not find a dark rectangle on the light board in the photo."},
+                           &help_shown);
     if (help_shown) return kSuccess;
     if (const auto problem = scale_corner_problem(run.corners, run.size.width, run.size.height)) {
         throw StepFailed(*problem);

@@ -3,7 +3,9 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <cmath>
@@ -109,6 +111,11 @@ QWidget* CornerPicker::build_controls() {
     prompt_label_->setFixedWidth(kPromptWidth);
     set_prompt(profile_.prompts[0]);
     layout->addWidget(prompt_label_, 0, Qt::AlignHCenter);
+    if (profile_.find_corners) {
+        find_button_ = new QPushButton("Find Corners");
+        connect(find_button_, &QPushButton::clicked, this, &CornerPicker::find_corners);
+        layout->addWidget(find_button_, 0, Qt::AlignHCenter);
+    }
 
     auto* buttons = new QWidget;
     button_box_ = new QVBoxLayout(buttons);
@@ -232,7 +239,56 @@ void CornerPicker::reset_points() {
     update_display();
 }
 
+void CornerPicker::find_corners() {
+    const std::optional<Corners> found = profile_.find_corners(original_img_);
+    if (!found || found->size() != 4) {
+        if (profile_.corners_not_found) profile_.corners_not_found(this);
+        return;
+    }
+    corners_ = *found;
+    update_display();
+    prompt_label_->setText(profile_.review_text(corners_, rect_width_, rect_height_));
+    if (apply_button_ == nullptr) {
+        show_review_buttons();
+    } else if (camera_density_label_ != nullptr) {
+        // The camera's density belongs to the new corners.
+        const double camera = camera_density(corners_, rect_width_, rect_height_);
+        camera_density_label_->setText(
+            QString("Camera density: %1 px/inch").arg(fixed_text(offered_density(camera), 1)));
+    }
+}
+
+// The camera's own density on the placed rectangle, the output density to
+// warp to (100 unless changed) and a button that takes the camera's.
+void CornerPicker::show_density_row() {
+    const QString offer =
+        fixed_text(offered_density(camera_density(corners_, rect_width_, rect_height_)), 1);
+    camera_density_label_ = new QLabel(QString("Camera density: %1 px/inch").arg(offer));
+    camera_density_label_->setFont(QFont("Arial", 9));
+    button_box_->addSpacing(5);
+    button_box_->addWidget(camera_density_label_, 0, Qt::AlignHCenter);
+    auto* row = new QWidget;
+    auto* row_layout = new QHBoxLayout(row);
+    row_layout->setContentsMargins(0, 0, 0, 0);
+    row_layout->addWidget(new QLabel("Output:"));
+    density_entry_ = new QLineEdit(fixed_text(kPerspectivePixelsPerInch, 1));
+    density_entry_->setMaximumWidth(70);
+    row_layout->addWidget(density_entry_);
+    row_layout->addWidget(new QLabel("px/inch"));
+    button_box_->addWidget(row, 0, Qt::AlignHCenter);
+    camera_density_button_ = new QPushButton("Use Camera Density");
+    connect(camera_density_button_, &QPushButton::clicked, this, [this] {
+        density_entry_->setText(
+            fixed_text(offered_density(camera_density(corners_, rect_width_, rect_height_)), 1));
+    });
+    button_box_->addWidget(camera_density_button_, 0, Qt::AlignHCenter);
+    for (QWidget* widget : {static_cast<QWidget*>(camera_density_label_), row,
+                            static_cast<QWidget*>(camera_density_button_)})
+        widget->show();  // the panel is already on screen
+}
+
 void CornerPicker::show_review_buttons() {
+    if (profile_.choose_density) show_density_row();
     const auto add = [this](const QString& text) {
         auto* button = new QPushButton(text);
         button->setMinimumWidth(button->sizeHint().width() + 20);
@@ -260,6 +316,9 @@ void CornerPicker::remove_review_buttons() {
     }
     apply_button_ = nullptr;
     reset_button_ = nullptr;
+    camera_density_label_ = nullptr;
+    density_entry_ = nullptr;
+    camera_density_button_ = nullptr;
 }
 
 }  // namespace orvelle

@@ -12,6 +12,7 @@
 #include "support/zoom.h"
 
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QVBoxLayout;
 
@@ -37,6 +38,13 @@ struct CornerPickerProfile {
     // Run by Apply with the four corners in placing order; closes the window
     // when it accepts them.
     std::function<void(const Corners&, double rect_width, double rect_height)> apply;
+    // The automatic finder behind "Find Corners" (no button when empty): the
+    // four corners on the picture in placing order, or nothing.
+    std::function<std::optional<Corners>(const cv::Mat& picture)> find_corners;
+    // Tells the user the finder found nothing; the picker stays as it was.
+    std::function<void(QWidget* picker)> corners_not_found;
+    // Whether the review offers the output density (the perspective use).
+    bool choose_density = false;
 };
 
 // The window in which the user marks the four corners of a reference
@@ -66,6 +74,8 @@ class CornerPicker final : public QWidget {
     // Canvas position, or nothing when the point is outside the zoomed view.
     std::optional<cv::Point2d> original_to_display(cv::Point2d point) const;
     void reset_points();
+    // "Find Corners": the finder's corners replace the placed ones.
+    void find_corners();
 
     // View state.
     double zoom = 1.0;
@@ -88,11 +98,17 @@ class CornerPicker final : public QWidget {
     QPushButton* apply_button() const { return apply_button_; }
     QPushButton* reset_button() const { return reset_button_; }
     QPushButton* cancel_button() const { return cancel_button_; }
+    QPushButton* find_corners_button() const { return find_button_; }
+    // The density row of the review, while it is shown.
+    QLabel* camera_density_label() const { return camera_density_label_; }
+    QLineEdit* density_entry() const { return density_entry_; }
+    QPushButton* camera_density_button() const { return camera_density_button_; }
 
   private:
     QWidget* build_controls();
     void set_prompt(const QString& text);
     void show_review_buttons();
+    void show_density_row();
     void remove_review_buttons();
 
     CornerPickerProfile profile_;
@@ -111,6 +127,10 @@ class CornerPicker final : public QWidget {
     QPushButton* apply_button_ = nullptr;
     QPushButton* reset_button_ = nullptr;
     QPushButton* cancel_button_ = nullptr;
+    QPushButton* find_button_ = nullptr;
+    QLabel* camera_density_label_ = nullptr;
+    QLineEdit* density_entry_ = nullptr;
+    QPushButton* camera_density_button_ = nullptr;
 };
 
 }  // namespace orvelle

@@ -1,6 +1,7 @@
 #include "gui/picker_profiles.h"
 
 #include "gui/number_text.h"
+#include "processing/corner_finder.h"
 
 namespace orvelle {
 
@@ -31,6 +32,7 @@ CornerPickerProfile scale_picker_profile() {
     p.review_text = scale_measurement_summary;
     p.markers = MarkerStyle{QColor(0, 255, 0), 4, {"TL", "TR", "BR", "BL"}, 0, 10};  // "lime"
     p.zoom_edge = EdgeRule::keep_size;
+    p.find_corners = find_rectangle_corners;
     return p;
 }
 
@@ -52,6 +54,8 @@ CornerPickerProfile perspective_picker_profile() {
     };
     p.markers = MarkerStyle{QColor(255, 0, 0), 3, {"1", "2", "3", "4"}, 15, 14};
     p.zoom_edge = EdgeRule::cut_at_edge;
+    p.find_corners = find_pattern_corners;
+    p.choose_density = true;
     return p;
 }
 

@@ -3,6 +3,9 @@
 #include <cmath>
 #include <opencv2/imgproc.hpp>
 
+#include "support/number_format.h"
+#include "support/picture_limits.h"
+
 namespace orvelle {
 
 namespace {
@@ -80,10 +83,14 @@ std::optional<std::string> perspective_corner_problem(const Corners& corners, do
     const double dst_width = rect_width * px_per_inch;
     const double dst_height = rect_height * px_per_inch;
     if (!(std::trunc(dst_width) >= 1.0 && std::trunc(dst_height) >= 1.0 &&
-          dst_width <= kLargestSide && dst_height <= kLargestSide)) {
+          dst_width <= kLargestSide && dst_height <= kLargestSide &&
+          std::trunc(dst_width) * std::trunc(dst_height) <=
+              static_cast<double>(kMaxPicturePixels))) {
         return "The corrected image would be too small or too large (each side must come to "
-               "1 to 32767 pixels at 100 pixels per inch).\n\nSet up the correction again with "
-               "the rectangle's size in inches.";
+               "1 to 32767 pixels and the whole to at most 120 megapixels at " +
+               format_fixed(px_per_inch, 1) +
+               " pixels per inch).\n\nSet up the correction again with the rectangle's size in "
+               "inches, or a lower output density.";
     }
     if (auto problem = coinciding_corners(corners)) return *problem + kPlaceAgain;
     // A corner within a pixel of the line through two others: the four points
@@ -100,6 +107,35 @@ std::optional<std::string> perspective_corner_problem(const Corners& corners, do
                 return std::string("Three corners lie on one line.") + kPlaceAgain;
             }
         }
+    }
+    return std::nullopt;
+}
+
+double camera_density(const Corners& corners, double rect_width, double rect_height) {
+    const RectangleMeasurement m = measure_rectangle(corners, rect_width, rect_height);
+    return (m.pixels_per_inch_x + m.pixels_per_inch_y) / 2.0;
+}
+
+double offered_density(double camera_px_per_inch) {
+    return std::floor(camera_px_per_inch * 10.0) / 10.0;
+}
+
+std::optional<std::string> density_problem(const Corners& corners, double rect_width,
+                                           double rect_height, double px_per_inch) {
+    if (!std::isfinite(px_per_inch) || px_per_inch <= 0.0) {
+        return std::string("The output density must be a number of pixels per inch above 0.");
+    }
+    if (corners.size() != 4) return std::nullopt;  // the corners' own check says so
+    const double camera = camera_density(corners, rect_width, rect_height);
+    // 100 was the only density before it could be chosen; setups that
+    // worked with it keep working.
+    if (px_per_inch > camera && px_per_inch != kPerspectivePixelsPerInch) {
+        return "The output density " + format_fixed(px_per_inch, 1) +
+               " px/inch is above the camera's own density on this rectangle (" +
+               format_fixed(camera, 1) +
+               " px/inch): the warp would only invent detail.\n\n"
+               "Choose " +
+               format_fixed(offered_density(camera), 1) + " px/inch or less.";
     }
     return std::nullopt;
 }

@@ -42,9 +42,24 @@ PerspectiveCorrection perspective_from_corners(const Corners& corners, double re
 
 // Why the corners or the size cannot give a perspective correction (two
 // corners at the same place, three on one line, an output under 1 or over
-// 32767 pixels a side), or nothing when they can.
+// 32767 pixels a side or above the picture limit), or nothing when they can.
 std::optional<std::string> perspective_corner_problem(
     const Corners& corners, double rect_width, double rect_height,
     double px_per_inch = kPerspectivePixelsPerInch);
+
+// The density the camera itself has on the rectangle: the mean of its X and
+// Y scales, in pixels per inch. Warping to more only invents pixels.
+double camera_density(const Corners& corners, double rect_width, double rect_height);
+
+// Why `px_per_inch` cannot be the output density of a correction over this
+// rectangle (not above 0, above the camera's own density unless it is the
+// former fixed 100), or nothing when it can. The output size is checked by
+// perspective_corner_problem.
+std::optional<std::string> density_problem(const Corners& corners, double rect_width,
+                                           double rect_height, double px_per_inch);
+
+// The camera's density as offered to the user: cut, not rounded, to one
+// decimal, so the offer itself is never refused.
+double offered_density(double camera_px_per_inch);
 
 }  // namespace orvelle

@@ -92,6 +92,7 @@ const SettingField kFields[] = {
     scale_field("pixels_per_inch", &SettingsRecord::pixels_per_inch, 100.0, {0.0, kNoLimit}),
     pair_field("perspective_matrix", SettingKind::perspective_matrix),
     pair_field("perspective_size", SettingKind::perspective_size),
+    pair_field("perspective_px_per_inch", SettingKind::perspective_density),
     integer_field("blur_size", &SettingsRecord::blur_size, 5, {1, 15}),
     text_field("threshold_method", &SettingsRecord::threshold_method, "otsu", kThresholdMethods),
     integer_field("threshold_value", &SettingsRecord::threshold_value, 127, {0, 255},
@@ -196,18 +197,32 @@ const Json* find(const Json& stored, const char* key) {
     return found == stored.end() ? nullptr : &*found;
 }
 
-// Both parts or none; a bad part keeps the record's correction as it was.
+// Records written before the density could be chosen warped to this.
+constexpr double kFormerPerspectiveDensity = 100.0;
+
+double to_density(const Json* value) {
+    if (value == nullptr || value->is_null()) return kFormerPerspectiveDensity;
+    if (!value->is_number() || !std::isfinite(value->get<double>()) || value->get<double>() <= 0.0)
+        throw BadValue("perspective_px_per_inch", "a number above 0", *value);
+    return value->get<double>();
+}
+
+// Both parts or none, with the density; a bad part keeps the record's
+// correction as it was.
 void read_perspective(const Json& stored, SettingsRecord& record) {
     const Json* matrix = find(stored, "perspective_matrix");
     const Json* size = find(stored, "perspective_size");
     if (present(matrix) && present(size)) {
         cv::Mat loaded_matrix = to_matrix(*matrix);
         const cv::Size loaded_size = to_size(*size);
+        const double density = to_density(find(stored, "perspective_px_per_inch"));
         record.perspective_matrix = loaded_matrix;
         record.perspective_size = loaded_size;
+        record.perspective_px_per_inch = density;
     } else {
         record.perspective_matrix.reset();
         record.perspective_size.reset();
+        record.perspective_px_per_inch = kFormerPerspectiveDensity;
     }
 }
 
@@ -235,6 +250,7 @@ void read_field(const SettingField& field, const Json& stored, SettingsRecord& r
             read_perspective(stored, record);
             return;
         case SettingKind::perspective_size:
+        case SettingKind::perspective_density:
             return;  // read together with the matrix
     }
 }
@@ -267,6 +283,8 @@ Json field_json(const SettingField& field, const SettingsRecord& record) {
             return perspective ? Json::array({record.perspective_size->width,
                                               record.perspective_size->height})
                                : Json(nullptr);
+        case SettingKind::perspective_density:
+            return perspective ? Json(record.perspective_px_per_inch) : Json(nullptr);
     }
     return nullptr;
 }

@@ -28,6 +28,9 @@ struct SettingsRecord {
     // Both present or both absent: a perspective correction needs the two.
     std::optional<cv::Mat> perspective_matrix;  // 3 x 3, CV_64F
     std::optional<cv::Size> perspective_size;   // width, height
+    // Output density of the perspective correction; 100 when it has none or
+    // was stored before the density could be chosen.
+    double perspective_px_per_inch;
     int blur_size;
     std::string threshold_method;
     int threshold_value;
@@ -41,9 +44,10 @@ enum class SettingKind {
     real,
     integer,
     text,
-    scale,               // a real that the record may also hold as null
-    perspective_matrix,  // 3 rows of 3 reals, or null
-    perspective_size,    // [width, height], or null
+    scale,                // a real that the record may also hold as null
+    perspective_matrix,   // 3 rows of 3 reals, or null
+    perspective_size,     // [width, height], or null
+    perspective_density,  // pixels per inch of the warp's output, or null
 };
 
 // What a number outside its accepted range does when read.

@@ -17,6 +17,7 @@
 #include "camera/grid_detection.h"
 #include "camera/map_verification.h"
 #include "camera/spatial_calibration.h"
+#include "../processing/pattern_photo.h"
 #include "export/dxf_document.h"
 #include "fakes/app_fixture.h"
 #include "processing/reference_rectangle.h"
@@ -238,6 +239,26 @@ INSTANTIATE_TEST_SUITE_P(
                   "{photo}"},
                  1,
                  "orvelle-cli: "},
+        BadInput{"density_above_the_camera",
+                 {"--config", "{config}", "perspective", "--corners", kCorners, "--size", "6x4",
+                  "--ppi", "150", "{photo}"},
+                 1,
+                 "is above the camera's own density on this rectangle (97.9 px/inch)"},
+        BadInput{"density_not_a_number",
+                 {"--config", "{config}", "perspective", "--corners", kCorners, "--size", "6x4",
+                  "--ppi", "dense", "{photo}"},
+                 2,
+                 "--ppi needs a number"},
+        BadInput{
+            "no_pattern_to_find",
+            {"--config", "{config}", "perspective", "--find-corners", "--size", "16x10", "{photo}"},
+            1,
+            "Could not find the four corner crosshairs of the perspective pattern"},
+        BadInput{"corners_given_and_found",
+                 {"--config", "{config}", "scale", "--find-corners", "--corners", kCorners,
+                  "--size", "6x4", "{photo}"},
+                 2,
+                 "--corners and --find-corners cannot be used together"},
         BadInput{"grid_spacing_zero",
                  {"--config", "{config}", "grid", "--spacing", "0", "{photo}"},
                  2,
@@ -275,6 +296,48 @@ TEST_F(CommandLine, PerspectiveStoresTheWarpOfTheCornersAndTheWindowUsesIt) {
     const CliRun status = run_cli({"status"}, home.path());
     EXPECT_EQ(status.status, 0);
     EXPECT_NE(status.out.find("Perspective: CORRECTED ✓"), std::string::npos) << status.out;
+}
+
+// The printed target photographed tilted: the corners found by the command
+// itself, the output at a chosen density, and the scale following it.
+TEST_F(CommandLine, PerspectiveFindsTheTargetsCornersAndWarpsToTheChosenDensity) {
+    const PatternShot shot;
+    const fs::path photo = home.path() / "target.png";
+    ASSERT_TRUE(cv::imwrite(photo.string(), pattern_photo(shot)));
+    const CliRun run = run_cli({"--config", q(config()), "perspective", "--find-corners", "--ppi",
+                                "80", "--size", "16x10", q(photo)},
+                               home.path());
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("Corners found: "), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("1280 x 800 px\nScale set to 80.00 px/inch"), std::string::npos)
+        << run.out;
+
+    SettingsRecord record = settings_defaults();
+    ASSERT_TRUE(load_settings_record(config() / "user_settings.json", record).empty());
+    ASSERT_TRUE(record.perspective_matrix && record.perspective_size);
+    EXPECT_EQ(*record.perspective_size, cv::Size(1280, 800));
+    EXPECT_EQ(record.perspective_px_per_inch, 80.0);
+    EXPECT_EQ(record.pixels_per_inch, 80.0);
+    // The true corners land on the output's corners, to the finder's accuracy.
+    const std::vector<cv::Point2d> truth(std::begin(shot.corners), std::end(shot.corners));
+    std::vector<cv::Point2d> warped;
+    cv::perspectiveTransform(truth, warped, *record.perspective_matrix);
+    const std::vector<cv::Point2d> expected{{0, 0}, {1280, 0}, {1280, 800}, {0, 800}};
+    for (std::size_t i = 0; i < 4; ++i) EXPECT_LT(cv::norm(warped[i] - expected[i]), 0.2) << i;
+}
+
+TEST_F(CommandLine, ScaleFindsTheCornersOfADarkPlate) {
+    const fs::path photo = home.path() / "plate.png";
+    ASSERT_TRUE(cv::imwrite(photo.string(), plate_photo()));
+    const CliRun run =
+        run_cli({"--config", q(config()), "scale", "--find-corners", "--size", "4x2", q(photo)},
+                home.path());
+    ASSERT_EQ(run.status, 0) << run.err;
+    SettingsRecord record = settings_defaults();
+    ASSERT_TRUE(load_settings_record(config() / "user_settings.json", record).empty());
+    ASSERT_TRUE(record.pixels_per_inch.has_value());
+    // Drawn at 100 px/inch.
+    EXPECT_NEAR(*record.pixels_per_inch, 100.0, 0.1);
 }
 
 TEST_F(CommandLine, LensCalibratesFromBoardPhotosAndReportsTheRun) {

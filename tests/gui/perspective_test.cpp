@@ -1,13 +1,18 @@
 // Setup and clearing of the perspective correction, and a tilted photograph
 // of the printed target rectified with the stored transform.
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "../processing/pattern_photo.h"
 #include "fakes/app_fixture.h"
 #include "gui/corner_picker.h"
 #include "picker_fixtures.h"
+#include "settings/settings_record.h"
+#include "support/json_store.h"
+#include "support/number_format.h"
 
 namespace orvelle::testing {
 namespace {
@@ -53,6 +58,14 @@ class Perspective : public AppFixture {
         cv::imwrite(path, photo);
         app->captured_image = path;
         return {seen[0], seen[1], seen[2], seen[3]};
+    }
+
+    // The printed target as poppler renders it, photographed tilted with
+    // blur and noise, saved as the current image.
+    void pattern_photograph(const PatternShot& shot) {
+        const std::string path = (home.path() / "pattern.png").string();
+        ASSERT_TRUE(cv::imwrite(path, pattern_photo(shot)));
+        app->captured_image = path;
     }
 
     CornerPicker* open_picker(const QString& width, const QString& height) {
@@ -198,6 +211,145 @@ TEST_F(Perspective, TiltedTargetIsRectified) {
     // Nothing of the dark surround is left inside: the output is the target.
     const cv::Scalar inner = cv::mean(grey(cv::Rect(20, 20, 1560, 960)));
     EXPECT_GT(inner[0], 200);
+}
+
+// Find Corners on a tilted, noisy photograph of the target, the camera's
+// own density taken, Apply: the output is at that density, the scale follows,
+// and the density survives a restart.
+TEST_F(Perspective, FoundCornersAndTheCamerasDensityGiveTheCorrection) {
+    start();
+    const PatternShot shot;
+    pattern_photograph(shot);
+    CornerPicker* picker = open_picker("16", "10");
+    ASSERT_NE(picker, nullptr);
+    ASSERT_NE(picker->find_corners_button(), nullptr);
+    EXPECT_EQ(picker->find_corners_button()->text(), "Find Corners");
+    picker->find_corners_button()->click();
+    ASSERT_EQ(app->persp_points.size(), 4u);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_LT(cv::norm(app->persp_points[i] - shot.corners[i]), 0.2) << i;
+    EXPECT_EQ(app->persp_info->text(), "Review corners,\nthen click Apply");
+    EXPECT_EQ(picker->canvas()->drawing().markers.size(), 4u);
+    ASSERT_NE(picker->apply_button(), nullptr);
+    ASSERT_NE(picker->density_entry(), nullptr);
+    EXPECT_EQ(picker->density_entry()->text(), "100.0");
+
+    // The true corners span about 1475 x 820 pixels: some 89 px/inch.
+    const Corners truth(std::begin(shot.corners), std::end(shot.corners));
+    const double camera = camera_density(truth, 16, 10);
+    const QString label = picker->camera_density_label()->text();
+    ASSERT_TRUE(label.startsWith("Camera density: ") && label.endsWith(" px/inch"))
+        << label.toStdString();
+    const double shown = label.mid(16, label.size() - 24).toDouble();
+    EXPECT_NEAR(shown, camera, 0.15);
+    EXPECT_LE(shown, camera_density(app->persp_points, 16, 10));
+    picker->camera_density_button()->click();
+    EXPECT_EQ(picker->density_entry()->text().toDouble(), shown);
+
+    picker->apply_button()->click();
+    ASSERT_TRUE(app->perspective_matrix.has_value());
+    EXPECT_EQ(app->perspective_px_per_inch, shown);
+    EXPECT_EQ(*app->perspective_size,
+              cv::Size(static_cast<int>(16 * shown), static_cast<int>(10 * shown)));
+    EXPECT_EQ(*app->processor->pixels_per_inch, shown);
+    EXPECT_EQ(prompts.last().text,
+              "Perspective correction configured!\n\nAll future captures will be "
+              "corrected.\nScale set to " +
+                  QString::number(shown, 'f', 2) + " px/inch");
+    std::vector<cv::Point2d> mapped;
+    cv::perspectiveTransform(truth, mapped, *app->perspective_matrix);
+    const cv::Point2d far_corner(16 * shown, 10 * shown);
+    EXPECT_LT(cv::norm(mapped[2] - far_corner), 0.2) << mapped[2];
+
+    // Stored with the correction and read back as it was.
+    const nlohmann::ordered_json stored = read_json_store(app->get_settings_file());
+    EXPECT_EQ(stored.at("perspective_px_per_inch").get<double>(), shown);
+    app->perspective_px_per_inch = 100.0;
+    app->load_settings();
+    EXPECT_EQ(app->perspective_px_per_inch, shown);
+    EXPECT_EQ(*app->processor->pixels_per_inch, shown);
+}
+
+TEST_F(Perspective, FindCornersWithoutTheTargetSaysSoAndKeepsThePoints) {
+    start();
+    const cv::Mat blank(900, 1200, CV_8UC3, cv::Scalar::all(225));
+    const std::string path = (home.path() / "blank.png").string();
+    ASSERT_TRUE(cv::imwrite(path, blank));
+    app->captured_image = path;
+    CornerPicker* picker = open_picker("16", "10");
+    ASSERT_NE(picker, nullptr);
+    picker->on_right_click(100, 80);
+    picker->on_right_click(500, 90);
+    const Corners placed = app->persp_points;
+    const QString prompt = app->persp_info->text();
+    prompts.clear();
+    picker->find_corners_button()->click();
+    ASSERT_EQ(prompts.shown().size(), 1u);
+    EXPECT_EQ(prompts.last().kind, Kind::Warning);
+    EXPECT_EQ(prompts.last().title, "Corners Not Found");
+    EXPECT_EQ(prompts.last().text,
+              "Could not find the four corner crosshairs of the perspective pattern.\n\nPlace the "
+              "four corners with the right mouse button.");
+    EXPECT_EQ(prompts.last().parent, picker);
+    EXPECT_EQ(app->persp_points, placed);
+    EXPECT_EQ(app->persp_info->text(), prompt);
+    EXPECT_EQ(picker->apply_button(), nullptr);
+}
+
+TEST_F(Perspective, DensityAboveTheCamerasOrNotANumberIsRefused) {
+    start();
+    tilted_photograph();
+    CornerPicker* picker = open_picker("16", "10");
+    ASSERT_NE(picker, nullptr);
+    // About 80 px/inch: 1275 to 1410 pixels over 16 inches, 700 to 755 over 10.
+    for (const cv::Point2d& corner : Corners{{310, 140}, {1585, 205}, {1650, 960}, {240, 905}}) {
+        const auto at = picker->original_to_display(corner);
+        ASSERT_TRUE(at.has_value());
+        picker->on_right_click(cvRound(at->x), cvRound(at->y));
+    }
+    const double camera = camera_density(app->persp_points, 16, 10);
+    ASSERT_LT(camera, 90.0);
+    const struct {
+        QString typed;
+        Kind kind;
+        const char* title;
+    } cases[] = {
+        {"90", Kind::Warning, "Invalid Density"},
+        {"0", Kind::Warning, "Invalid Density"},
+        {"fine", Kind::Error, "Invalid"},
+    };
+    for (const auto& c : cases) {
+        prompts.clear();
+        picker->density_entry()->setText(c.typed);
+        picker->apply_button()->click();
+        ASSERT_EQ(prompts.shown().size(), 1u) << c.typed.toStdString();
+        EXPECT_EQ(prompts.last().kind, c.kind);
+        EXPECT_EQ(prompts.last().title, c.title);
+        EXPECT_FALSE(app->perspective_matrix.has_value());
+        EXPECT_TRUE(picker->isVisible());
+    }
+    prompts.clear();
+    picker->density_entry()->setText("90");
+    picker->apply_button()->click();
+    EXPECT_EQ(prompts.last().text.toStdString(),
+              "The output density 90.0 px/inch is above the camera's own density on this "
+              "rectangle (" +
+                  format_fixed(camera, 1) +
+                  " px/inch): the warp would only invent detail.\n\nChoose " +
+                  format_fixed(offered_density(camera), 1) + " px/inch or less.");
+    // 100, the density before it could be chosen, still works where the
+    // camera sees less.
+    prompts.clear();
+    picker->density_entry()->setText("100");
+    picker->apply_button()->click();
+    EXPECT_EQ(prompts.last().title, "Success");
+    EXPECT_EQ(*app->perspective_size, cv::Size(1600, 1000));
+    app->perspective_matrix.reset();
+    // The picture limit: 120 megapixels.
+    prompts.clear();
+    app->apply_perspective({{0, 0}, {20000, 0}, {20000, 20000}, {0, 20000}}, 100, 100, 120);
+    EXPECT_EQ(prompts.last().title, "Invalid Corners");
+    EXPECT_FALSE(app->perspective_matrix.has_value());
 }
 
 TEST_F(Perspective, ClearWithAndWithoutACorrection) {

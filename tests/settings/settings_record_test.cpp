@@ -1,3 +1,5 @@
+#include "settings/settings_record.h"
+
 #include <QAction>
 #include <QLabel>
 #include <QMenu>
@@ -18,12 +20,17 @@ namespace {
 namespace fs = std::filesystem;
 using Json = nlohmann::ordered_json;
 
-const char* const kKeys[] = {
-    "scale_multiplier",  "y_multiplier",     "epsilon",          "min_line",
-    "max_line",          "brightness",       "contrast",         "focus",
-    "exposure",          "camera_index",     "pixels_per_inch",  "perspective_matrix",
-    "perspective_size",  "blur_size",        "threshold_method", "threshold_value",
-    "morph_kernel_size", "grayscale_levels", "edge_precision",   "simplify_tolerance"};
+const char* const kKeys[] = {"scale_multiplier",  "y_multiplier",
+                             "epsilon",           "min_line",
+                             "max_line",          "brightness",
+                             "contrast",          "focus",
+                             "exposure",          "camera_index",
+                             "pixels_per_inch",   "perspective_matrix",
+                             "perspective_size",  "perspective_px_per_inch",
+                             "blur_size",         "threshold_method",
+                             "threshold_value",   "morph_kernel_size",
+                             "grayscale_levels",  "edge_precision",
+                             "simplify_tolerance"};
 
 class SettingsRecordTest : public AppFixture {
   protected:
@@ -53,6 +60,7 @@ class SettingsRecordTest : public AppFixture {
         app->perspective_matrix =
             (cv::Mat_<double>(3, 3) << 1.02, -0.013, 12.5, 0.1, 0.99, -3e-7, 1e-05, 2.5e-06, 1.0);
         app->perspective_size = cv::Size(1700, 1100);
+        app->perspective_px_per_inch = 106.25;
         app->processor->blur_size = 7;
         app->processor->threshold_method = "manual";
         app->processor->threshold_value = 90;
@@ -63,7 +71,7 @@ class SettingsRecordTest : public AppFixture {
     }
 };
 
-TEST_F(SettingsRecordTest, RecordHasTheTwentyKeysInOrderAndTheFileIsWhatPythonWrites) {
+TEST_F(SettingsRecordTest, RecordHasItsKeysInOrderAndTheFileIsWhatPythonWrites) {
     start_with_cameras();
     set_everything();
     ASSERT_TRUE(app->save_settings());
@@ -108,6 +116,7 @@ TEST_F(SettingsRecordTest, RestartShowsEveryStoredValueInFieldsSlidersLabelsAndC
     ASSERT_TRUE(app->perspective_matrix && app->perspective_size);
     EXPECT_EQ(app->perspective_matrix->at<double>(1, 2), -3e-7);
     EXPECT_EQ(*app->perspective_size, cv::Size(1700, 1100));
+    EXPECT_EQ(app->perspective_px_per_inch, 106.25);
     EXPECT_EQ(app->processor->blur_size, 7);
     EXPECT_EQ(app->processor->threshold_method, "manual");
     EXPECT_EQ(app->processor->threshold_value, 90);
@@ -138,7 +147,7 @@ TEST_F(SettingsRecordTest, FirstStartWritesNothingAndTheFirstSaveWritesAllKeysWi
     EXPECT_FALSE(fs::exists(settings_file()));
     app->brightness_slider->setValue(12);  // a slider move saves
     const Json record = read_json_store(settings_file());
-    EXPECT_EQ(record.size(), 20u);
+    EXPECT_EQ(record.size(), std::size(kKeys));
     EXPECT_EQ(record["brightness"], 12);
     EXPECT_EQ(record["edge_precision"], "subpixel");
     EXPECT_EQ(record["simplify_tolerance"], 0.0005);
@@ -173,6 +182,60 @@ TEST_F(SettingsRecordTest, PartialRecordTakesDefaultsOfTheRecordAndRemovesThePer
     EXPECT_EQ(read_file(settings_file()), stored_before);
     app->save_settings();
     EXPECT_FALSE(read_json_store(settings_file()).contains("unknown"));
+}
+
+// Records from before the output density could be chosen warp at 100 px/inch;
+// a density without a correction means nothing and is not kept.
+TEST_F(SettingsRecordTest, PerspectiveDensityIsReadWithTheCorrection) {
+    const Json matrix = Json::array(
+        {Json::array({1.0, 0.0, 0.0}), Json::array({0.0, 1.0, 0.0}), Json::array({0.0, 0.0, 1.0})});
+    const Json size = Json::array({1600, 1000});
+    const struct {
+        const char* name;
+        Json stored;
+        bool corrected;
+        double density;
+        bool refused;
+    } cases[] = {
+        {"former record", Json{{"perspective_matrix", matrix}, {"perspective_size", size}}, true,
+         100.0, false},
+        {"null density",
+         Json{{"perspective_matrix", matrix},
+              {"perspective_size", size},
+              {"perspective_px_per_inch", nullptr}},
+         true, 100.0, false},
+        {"chosen density",
+         Json{{"perspective_matrix", matrix},
+              {"perspective_size", size},
+              {"perspective_px_per_inch", 152.5}},
+         true, 152.5, false},
+        {"no correction", Json{{"perspective_px_per_inch", 152.5}}, false, 100.0, false},
+        {"negative density",
+         Json{{"perspective_matrix", matrix},
+              {"perspective_size", size},
+              {"perspective_px_per_inch", -3}},
+         false, 77.0, true},
+    };
+    for (const auto& c : cases) {
+        SettingsRecord record = settings_defaults();
+        record.perspective_px_per_inch = 77.0;  // what a refused value leaves
+        const auto problems = read_settings_record(c.stored, record);
+        EXPECT_EQ(problems.empty(), !c.refused) << c.name;
+        if (c.refused) {
+            ASSERT_EQ(problems.size(), 1u);
+            EXPECT_NE(problems[0].find("\"perspective_px_per_inch\": expected a number above 0"),
+                      std::string::npos)
+                << problems[0];
+        }
+        EXPECT_EQ(record.perspective_matrix.has_value(), c.corrected) << c.name;
+        EXPECT_EQ(record.perspective_px_per_inch, c.density) << c.name;
+        const Json written = settings_record_json(record);
+        if (c.corrected) {
+            EXPECT_EQ(written["perspective_px_per_inch"], c.density) << c.name;
+        } else {
+            EXPECT_TRUE(written["perspective_px_per_inch"].is_null()) << c.name;
+        }
+    }
 }
 
 TEST_F(SettingsRecordTest, AppliedRecordMovesTheSlidersWithoutSavingOrFocusingTheCamera) {
