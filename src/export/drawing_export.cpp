@@ -1,8 +1,12 @@
 #include "export/drawing_export.h"
 
 #include <cmath>
+#include <filesystem>
 #include <stdexcept>
 
+#include "export/outline_dxf.h"
+#include "export/outline_svg.h"
+#include "processing/measured_dimensions.h"
 #include "support/number_format.h"
 
 namespace orvelle {
@@ -33,13 +37,58 @@ void check_multiplier(const char* name, double value) {
     }
 }
 
-}  // namespace
-
-ExportStatistics export_drawing(ImageProcessor& processor, const ContourList& contours,
-                                const std::string& filename, const DrawingOptions& options) {
+void check_scale(const ImageProcessor& processor) {
     if (!processor.scale_is_set() || !processor.pixels_per_inch_x || !processor.pixels_per_inch_y) {
         throw std::runtime_error("The pixel scale is not set. Set the scale first.");
     }
+}
+
+OutlineStatistics write_outlines(const std::vector<PartOutline>& parts, const std::string& filename,
+                                 const MeasurementScale& scale, DrawingStyle style) {
+    return style == DrawingStyle::svg ? write_outline_svg(parts, filename)
+                                      : write_outline_dxf(parts, filename, scale);
+}
+
+}  // namespace
+
+std::string part_file_name(const std::string& filename, int number) {
+    const std::filesystem::path path(std::u8string(filename.begin(), filename.end()));
+    std::filesystem::path named = path.parent_path() / path.stem();
+    const std::u8string text =
+        named.u8string() + u8"_part" +
+        std::u8string(reinterpret_cast<const char8_t*>(std::to_string(number).c_str())) +
+        path.extension().u8string();
+    return std::string(text.begin(), text.end());
+}
+
+OutlineStatistics export_outline_drawing(const ImageProcessor& processor,
+                                         const SubpixelContourList& contours,
+                                         const std::string& filename, const DrawingOptions& options,
+                                         DrawingStyle style) {
+    if (style == DrawingStyle::lines) throw std::logic_error("The line drawing has its own export");
+    check_scale(processor);
+    check_multiplier("The scale multiplier", options.scale_multiplier);
+    check_multiplier("The Y multiplier", options.y_multiplier);
+    const std::optional<MeasurementScale> scale =
+        export_scale(processor, options.scale_multiplier, options.y_multiplier);
+    if (!scale) throw std::runtime_error("The pixel scale is not set. Set the scale first.");
+    const std::vector<PartOutline> parts =
+        fit_part_outlines(contours, *scale, {options.outline_tolerance, options.thickness});
+    if (!options.per_part) return write_outlines(parts, filename, *scale, style);
+
+    OutlineStatistics total;
+    for (const PartOutline& part : parts) {
+        const OutlineStatistics written =
+            write_outlines({at_origin(part)}, part_file_name(filename, part.number), *scale, style);
+        total.add({part});
+        total.files.push_back(written.files.front());
+    }
+    return total;
+}
+
+ExportStatistics export_drawing(ImageProcessor& processor, const ContourList& contours,
+                                const std::string& filename, const DrawingOptions& options) {
+    check_scale(processor);
     check_multiplier("The scale multiplier", options.scale_multiplier);
     check_multiplier("The Y multiplier", options.y_multiplier);
     const double original_x = *processor.pixels_per_inch_x;

@@ -157,9 +157,7 @@ Run next_run(const Loop& loop, std::size_t start, std::size_t limit, double tole
     return run;
 }
 
-// Greedy cover of the loop by runs starting at `start`; the last run and
-// the first are joined when one primitive fits both, so that the place the
-// cover began leaves no extra corner.
+// Greedy cover of the loop by runs starting at `start`.
 std::vector<Run> cover(const Loop& loop, std::size_t start, double tolerance) {
     std::vector<Run> runs;
     const std::size_t n = loop.size();
@@ -168,15 +166,23 @@ std::vector<Run> cover(const Loop& loop, std::size_t start, double tolerance) {
         done += run.steps;
         runs.push_back(std::move(run));
     }
-    if (runs.size() > 2) {
-        const Run& last = runs.back();
-        const std::size_t steps = last.steps + runs.front().steps;
-        const std::vector<cv::Point2d> points = loop.run(last.start, steps);
-        std::optional<Primitive> joined = fit_line(points, tolerance);
-        if (!joined && runs.front().primitive.arc) joined = fit_arc(points, tolerance);
-        if (joined) {
-            runs.front() = Run{last.start, steps, *joined};
-            runs.pop_back();
+    // Neighbours that one primitive fits are joined (the greedy cover can
+    // split an arc where it began or leave a sliver between two runs),
+    // round the loop until nothing changes.
+    for (bool joined_any = true; joined_any && runs.size() > 2;) {
+        joined_any = false;
+        for (std::size_t k = 0; k < runs.size() && runs.size() > 2; ++k) {
+            const std::size_t next = (k + 1) % runs.size();
+            const std::size_t steps = runs[k].steps + runs[next].steps;
+            const std::vector<cv::Point2d> points = loop.run(runs[k].start, steps);
+            std::optional<Primitive> joined = fit_line(points, tolerance);
+            if (!joined && (runs[k].primitive.arc || runs[next].primitive.arc))
+                joined = fit_arc(points, tolerance);
+            if (!joined) continue;
+            runs[k] = Run{runs[k].start, steps, *joined};
+            runs.erase(runs.begin() + static_cast<std::ptrdiff_t>(next));
+            if (next < k) --k;
+            joined_any = true;
         }
     }
     return runs;
