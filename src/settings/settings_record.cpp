@@ -97,6 +97,9 @@ const SettingField kFields[] = {
                   OutOfRange::clamp),
     integer_field("morph_kernel_size", &SettingsRecord::morph_kernel_size, 3, {1, 11}),
     integer_field("grayscale_levels", &SettingsRecord::grayscale_levels, 256, {2, 256}),
+    // Half a pixel at 100 px/inch: a sub-pixel contour scatters about 0.004
+    // inch round a true circle, so a tighter fit would follow the noise.
+    real_field("outline_tolerance", &SettingsRecord::outline_tolerance, 0.005, {0.0, 0.1, true}),
 };
 
 // A value of a hand-edited record that cannot be used; the text names the key.

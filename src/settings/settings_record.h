@@ -33,6 +33,9 @@ struct SettingsRecord {
     int threshold_value;
     int morph_kernel_size;
     int grayscale_levels;
+    // Closed-outline drawings: how far (inches) the fitted lines and arcs may
+    // lie from the traced contour.
+    double outline_tolerance;
 };
 
 enum class SettingKind {

@@ -19,11 +19,11 @@ namespace fs = std::filesystem;
 using Json = nlohmann::ordered_json;
 
 const char* const kKeys[] = {
-    "scale_multiplier",  "y_multiplier",    "epsilon",          "min_line",
-    "max_line",          "brightness",      "contrast",         "focus",
-    "exposure",          "camera_index",    "pixels_per_inch",  "perspective_matrix",
-    "perspective_size",  "blur_size",       "threshold_method", "threshold_value",
-    "morph_kernel_size", "grayscale_levels"};
+    "scale_multiplier",  "y_multiplier",     "epsilon",          "min_line",
+    "max_line",          "brightness",       "contrast",         "focus",
+    "exposure",          "camera_index",     "pixels_per_inch",  "perspective_matrix",
+    "perspective_size",  "blur_size",        "threshold_method", "threshold_value",
+    "morph_kernel_size", "grayscale_levels", "outline_tolerance"};
 
 class SettingsRecordTest : public AppFixture {
   protected:
@@ -78,7 +78,9 @@ TEST_F(SettingsRecordTest, RecordHasTheEighteenKeysInOrderAndTheFileIsWhatPython
     EXPECT_NE(text.find("\"max_line\": 24.0,\n"), std::string::npos);
     EXPECT_NE(text.find("    \"perspective_size\": [\n        1700,\n        1100\n    ],\n"),
               std::string::npos);
-    EXPECT_TRUE(text.ends_with(",\n    \"grayscale_levels\": 64\n}")) << text;
+    EXPECT_TRUE(
+        text.ends_with(",\n    \"grayscale_levels\": 64,\n    \"outline_tolerance\": 0.005\n}"))
+        << text;
 }
 
 TEST_F(SettingsRecordTest, RestartShowsEveryStoredValueInFieldsSlidersLabelsAndCamera) {
@@ -131,7 +133,7 @@ TEST_F(SettingsRecordTest, FirstStartWritesNothingAndTheFirstSaveWritesAllKeysWi
     EXPECT_FALSE(fs::exists(settings_file()));
     app->brightness_slider->setValue(12);  // a slider move saves
     const Json record = read_json_store(settings_file());
-    EXPECT_EQ(record.size(), 18u);
+    EXPECT_EQ(record.size(), 19u);
     EXPECT_EQ(record["brightness"], 12);
     EXPECT_EQ(record["exposure"], -6);
     EXPECT_TRUE(record["perspective_matrix"].is_null());
