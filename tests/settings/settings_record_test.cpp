@@ -398,12 +398,16 @@ TEST_F(SettingsRecordTest, SkipDialogsIsStoredOnEachToggleAndLoadedAtStart) {
         return nullptr;
     };
     skip_action()->trigger();
-    EXPECT_EQ(read_file(prefs), "{\n    \"skip_dialogs\": true\n}");
+    EXPECT_EQ(read_file(prefs),
+              "{\n    \"skip_dialogs\": true,\n    \"drawing_type\": \"lines\",\n    "
+              "\"per_part_drawings\": false\n}");
     restart();
     EXPECT_TRUE(app->skip_dialogs.get());
     EXPECT_TRUE(skip_action()->isChecked());
     skip_action()->trigger();
-    EXPECT_EQ(read_file(prefs), "{\n    \"skip_dialogs\": false\n}");
+    EXPECT_EQ(read_file(prefs),
+              "{\n    \"skip_dialogs\": false,\n    \"drawing_type\": \"lines\",\n    "
+              "\"per_part_drawings\": false\n}");
 
     const struct {
         const char* content;
