@@ -22,10 +22,13 @@
 #include "camera/board_search.h"
 #include "camera/calibration.h"
 #include "camera/spatial_calibration.h"
+#include "export/outline_dxf.h"
+#include "export/part_outlines.h"
 #include "headless_app.h"
 #include "processing/correction_chain.h"
 #include "processing/part_extraction.h"
 #include "processing/reference_rectangle.h"
+#include "processing/subpixel_contour.h"
 #include "support/png_file.h"
 
 namespace fs = std::filesystem;
@@ -304,6 +307,18 @@ void dxf_export(benchmark::State& state) {
     for (auto _ : state) s.app.app().exporter->contours_to_dxf(contours, path.string());
 }
 
+// The same contours as one closed-outline drawing: grouping, fitting lines
+// and arcs, writing.
+void outline_export(benchmark::State& state) {
+    Stage& s = stage(kSizes.back());
+    const SubpixelContourList contours = to_subpixel(twenty_thousand_points());
+    const fs::path path = s.folder / "outline.dxf";
+    for (auto _ : state) {
+        write_outline_dxf(fit_part_outlines(contours, {100.0, 100.0}, {}), path.string(),
+                          {100.0, 100.0});
+    }
+}
+
 // Floor of the export: writing a file of the same size from memory.
 void dxf_sized_write(benchmark::State& state) {
     Stage& s = stage(kSizes.back());
@@ -479,6 +494,8 @@ int main(int argc, char** argv) {
     }
     add(rows, "floor_dxf_sized_file_write", dxf_sized_write, "", "", reps, false);
     add(rows, "dxf_export_20000_points", dxf_export, "floor_dxf_sized_file_write", "", reps, false);
+    add(rows, "outline_export_20000_points", outline_export, "floor_dxf_sized_file_write",
+        "dxf_export_20000_points", reps, false);
 
     benchmark::Initialize(&argc, argv);
     TableReporter reporter;

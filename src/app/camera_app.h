@@ -287,6 +287,7 @@ class CameraApp {
     double simplify_tolerance = 0.0005;  // inches, for sub-pixel edges
     double min_line = 0.0;
     double max_line = 12.0;
+    double outline_tolerance = 0.005;  // inches, closed-outline drawings
     double scale_multiplier = 1.0;
     double y_multiplier = 1.0;
     std::optional<cv::Mat> perspective_matrix;  // 3 x 3, CV_64F
@@ -294,6 +295,10 @@ class CameraApp {
     double perspective_px_per_inch = 100.0;     // the output's density
     std::optional<bool> skip_spatial_correction;
     ToolkitVariable<bool> skip_dialogs{false};
+    // The export's last file type (0 lines, 1 closed-outline DXF, 2 SVG) and
+    // whether it wrote one drawing per part; kept in app_prefs.json.
+    int drawing_type = 0;
+    bool drawing_per_part = false;
 
     // Corner picker state, one picker per use.
     std::vector<cv::Point2d> scale_points;

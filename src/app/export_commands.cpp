@@ -3,13 +3,16 @@
 #include <QMainWindow>
 #include <QString>
 #include <QStringList>
+#include <algorithm>
 #include <exception>
 #include <optional>
 
 #include "app/camera_app.h"
+#include "app/drawing_types.h"
 #include "export/drawing_export.h"
 #include "platform/desktop.h"
 #include "platform/prompts.h"
+#include "processing/subpixel_contour.h"
 #include "support/clock.h"
 #include "support/number_format.h"
 
@@ -20,6 +23,14 @@ namespace {
 const char* const kThicknessText =
     "Enter part thickness in inches:\n\n(Enter 0 if unknown or not needed)\n"
     "Example: 0.125 for 1/8\" sheet";
+
+QString scale_lines(double sx, double sy, double multiplier, double y_multiplier) {
+    return QString("Scale used: X=%1, Y=%2 px/inch\n  (Multiplier: %3, Y Multiplier: %4)")
+        .arg(QString::fromStdString(format_fixed(sx, 2)),
+             QString::fromStdString(format_fixed(sy, 2)),
+             QString::fromStdString(format_fixed(multiplier, 4)),
+             QString::fromStdString(format_fixed(y_multiplier, 4)));
+}
 
 QString export_report(const QString& file, double sx, double sy, double multiplier,
                       double y_multiplier, const ExportStatistics& stats) {
@@ -36,6 +47,48 @@ QString export_report(const QString& file, double sx, double sy, double multipli
              QString::number(stats.lines), QString::number(stats.points));
 }
 
+const char* const kPerPartText = "One drawing per part (closed outlines)";
+
+// What a closed-outline drawing holds, in the report's words.
+QString outline_report(DrawingStyle style, const QStringList& files, const QString& scale_lines,
+                       const OutlineStatistics& stats) {
+    const bool svg = style == DrawingStyle::svg;
+    QString text =
+        QString(svg ? "SVG" : "DXF") + " exported successfully!\n\n" +
+        (files.size() == 1 ? "File: " : "Files: ") + files.join(", ") + "\n\n" + scale_lines +
+        "\n\nStatistics:\n" +
+        QString("  • Parts: %1\n  • Contours: %2\n").arg(stats.parts).arg(stats.contours);
+    if (svg) {
+        text += QString("  • Closed paths: %1 (%2 circles; %3 lines and %4 arcs in the others)\n")
+                    .arg(stats.contours)
+                    .arg(stats.circles)
+                    .arg(stats.lines)
+                    .arg(stats.arcs);
+    } else {
+        text += QString("  • LWPOLYLINE: %1 (%2 lines, %3 arcs)\n  • CIRCLE: %4\n")
+                    .arg(stats.polylines)
+                    .arg(stats.lines)
+                    .arg(stats.arcs)
+                    .arg(stats.circles);
+    }
+    text += "\nLayers:\n  • PART_# - part outline (red)\n  • PART_#_HOLE_# - its holes (green)\n";
+    if (!svg) text += "  • METADATA - export info\n";
+    return text +
+           (svg ? "\nOpen in laser software to verify!" : "\nOpen in CAD software to verify!");
+}
+
+// The chosen name with the extension of the chosen type, so that an SVG is
+// never written under a .dxf name or the other way round.
+QString with_type_extension(const QString& path, const DrawingType& type) {
+    const QFileInfo info(path);
+    const QString suffix = info.suffix().toLower();
+    if (suffix == "dxf" || suffix == "svg") {
+        if ("." + suffix == type.extension) return path;
+        return path.left(path.size() - suffix.size() - 1) + type.extension;
+    }
+    return suffix.isEmpty() ? path + type.extension : path;
+}
+
 }  // namespace
 
 void CameraApp::export_dxf() {
@@ -47,26 +100,55 @@ void CameraApp::export_dxf() {
         prompts().ask_real(root, "Part Thickness", kThicknessText, 0.0, 0.0, 2.0);
     if (!thickness) return;
 
-    const QString proposed = QString::fromStdString("part_" + capture_timestamp() + ".dxf");
-    const QString filename =
-        prompts().choose_save_file(root, "Save DXF File", QString::fromStdString(dxf_dir), proposed,
-                                   {"DXF files (*.dxf)", "All files (*.*)"}, ".dxf");
-    if (filename.isEmpty()) return;
+    const int offered = std::clamp(drawing_type, 0, kDrawingTypeCount - 1);
+    const QString proposed =
+        QString::fromStdString("part_" + capture_timestamp() + kDrawingTypes[offered].extension);
+    const std::optional<SaveChoice> choice = prompts().choose_save_file_with_option(
+        root, "Save DXF File", QString::fromStdString(dxf_dir), proposed, drawing_type_filters(),
+        offered, kPerPartText, drawing_per_part);
+    if (!choice || choice->path.isEmpty()) return;
+    if (choice->type != drawing_type || choice->checked != drawing_per_part) {
+        drawing_type = std::clamp(choice->type, 0, kDrawingTypeCount - 1);
+        drawing_per_part = choice->checked;
+        save_app_prefs();
+    }
+    const DrawingType& type = kDrawingTypes[std::clamp(choice->type, 0, kDrawingTypeCount - 1)];
+    const QString filename = with_type_extension(choice->path, type);
 
     try {
-        const ExportStatistics stats =
-            export_drawing(*processor, *detected_contours, filename.toStdString(),
-                           {scale_multiplier, y_multiplier, epsilon, min_line, max_line, *thickness,
-                            simplify_tolerance});
+        const DrawingOptions options{scale_multiplier,   y_multiplier,      epsilon,
+                                     min_line,           max_line,          *thickness,
+                                     simplify_tolerance, outline_tolerance, choice->checked};
+        std::optional<ExportStatistics> line_stats;
+        std::optional<OutlineStatistics> outline_stats;
+        if (type.style == DrawingStyle::lines) {
+            line_stats =
+                export_drawing(*processor, *detected_contours, filename.toStdString(), options);
+        } else {
+            outline_stats = export_outline_drawing(*processor, *detected_contours,
+                                                   filename.toStdString(), options, type.style);
+        }
         // The export leaves the processor's scale as it found it.
         const double original_x = *processor->pixels_per_inch_x;
         const double original_y = *processor->pixels_per_inch_y;
 
         const QFileInfo file(filename);
         report_action("Exported " + file.fileName());
-        const QString report =
-            export_report(file.fileName(), original_x / scale_multiplier,
-                          original_y / scale_multiplier, scale_multiplier, y_multiplier, stats);
+        QString report;
+        if (line_stats) {
+            report = export_report(file.fileName(), original_x / scale_multiplier,
+                                   original_y / scale_multiplier, scale_multiplier, y_multiplier,
+                                   *line_stats);
+        } else {
+            QStringList names;
+            for (const std::string& written : outline_stats->files)
+                names << QFileInfo(QString::fromStdString(written)).fileName();
+            report = outline_report(
+                type.style, names,
+                scale_lines(original_x / scale_multiplier, original_y / scale_multiplier,
+                            scale_multiplier, y_multiplier),
+                *outline_stats);
+        }
         const QString folder = file.absolutePath();
         // A folder that cannot be opened is an export error like any other.
         const auto open_folder = [&] {

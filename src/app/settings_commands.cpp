@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "app/camera_app.h"
+#include "app/drawing_types.h"
 #include "gui/settings_dialog.h"
 #include "gui/widget_style.h"
 #include "platform/prompts.h"
@@ -50,6 +51,7 @@ SettingsRecord CameraApp::current_settings() const {
     record.epsilon = epsilon;
     record.min_line = min_line;
     record.max_line = max_line;
+    record.outline_tolerance = outline_tolerance;
     record.brightness = brightness;
     record.contrast = contrast;
     record.focus = focus;
@@ -77,6 +79,7 @@ void CameraApp::put_settings(const SettingsRecord& record) {
     epsilon = record.epsilon;
     min_line = record.min_line;
     max_line = record.max_line;
+    outline_tolerance = record.outline_tolerance;
     brightness = record.brightness;
     contrast = record.contrast;
     focus = record.focus;
@@ -198,14 +201,29 @@ void CameraApp::load_app_prefs() {
         source != prefs.end() && source->is_string() && processor->scale_is_set()) {
         scale_source = scale_source_named(source->get<std::string>()).value_or(scale_source);
     }
-    const auto found = prefs.find("skip_dialogs");
-    if (found == prefs.end()) return;
-    if (!found->is_boolean()) {
-        print_line("Could not load app preferences: " +
-                   bad_value_text("skip_dialogs", "true or false", *found));
-        return;
+    // Each key on its own: a bad one keeps its default, the others count.
+    const auto flag = [&](const char* key) -> std::optional<bool> {
+        const auto found = prefs.find(key);
+        if (found == prefs.end()) return std::nullopt;
+        if (!found->is_boolean()) {
+            print_line("Could not load app preferences: " +
+                       bad_value_text(key, "true or false", *found));
+            return std::nullopt;
+        }
+        return found->get<bool>();
+    };
+    if (const auto skip = flag("skip_dialogs")) skip_dialogs.set(*skip);
+    if (const auto per_part = flag("per_part_drawings")) drawing_per_part = *per_part;
+    if (const auto found = prefs.find("drawing_type"); found != prefs.end()) {
+        const int type = found->is_string() ? drawing_type_index(found->get<std::string>()) : -1;
+        if (type < 0) {
+            print_line(
+                "Could not load app preferences: " +
+                bad_value_text("drawing_type", "\"lines\", \"outlines\" or \"svg\"", *found));
+        } else {
+            drawing_type = type;
+        }
     }
-    skip_dialogs.set(found->get<bool>());
 }
 
 void CameraApp::save_app_prefs() {
@@ -220,6 +238,8 @@ void CameraApp::save_app_prefs() {
     prefs["skip_dialogs"] = skip_dialogs.get();
     prefs["recent_images"] = recent_images.to_json();
     prefs["scale_source"] = scale_source_text(scale_source);
+    prefs["drawing_type"] = drawing_type_key(drawing_type);
+    prefs["per_part_drawings"] = drawing_per_part;
     if (const auto failure = write_store(file, prefs)) {
         print_line("Could not save app preferences: " + *failure);
         report_store_write_failure(file, *failure);

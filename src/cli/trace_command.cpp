@@ -47,6 +47,10 @@ const NumberOption kNumberOptions[] = {
     {"scale-multiplier", "Scale multiplier (above 0, at most 2).", 0, 2, false, true},
     {"y-multiplier", "Y multiplier (above 0, at most 2).", 0, 2, false, true},
     {"thickness", "Part thickness in inches (0 to 2).", 0, 2, false, false},
+    {"outline-tolerance",
+     "Closed outlines: largest distance of the fitted lines and arcs from the contour, in inches "
+     "(above 0, at most 0.1).",
+     0, 0.1, false, true},
 };
 
 std::optional<double> number_option(const QCommandLineParser& parser, const NumberOption& option) {
@@ -86,6 +90,7 @@ void apply_threshold(const QString& text, SettingsRecord& record) {
 struct TraceOptions {
     SettingsRecord record;
     DrawingOptions drawing;
+    DrawingStyle style = DrawingStyle::lines;
     bool as_captured = false;
     bool json = false;
 };
@@ -116,10 +121,25 @@ TraceOptions read_options(const QCommandLineParser& parser, SettingsRecord recor
     take("max-line", record.max_line);
     take("scale-multiplier", record.scale_multiplier);
     take("y-multiplier", record.y_multiplier);
-    options.drawing = {record.scale_multiplier,  record.y_multiplier, record.epsilon,
-                       record.min_line,          record.max_line,     0.0,
-                       record.simplify_tolerance};
+    take("outline-tolerance", record.outline_tolerance);
+    options.drawing = {record.scale_multiplier,   record.y_multiplier,     record.epsilon,
+                       record.min_line,           record.max_line,         0.0,
+                       record.simplify_tolerance, record.outline_tolerance};
     take("thickness", options.drawing.thickness);
+    if (parser.isSet("style")) {
+        const std::string style = utf8(parser.value("style"));
+        if (style == "outlines") {
+            options.style = DrawingStyle::outlines;
+        } else if (style == "svg") {
+            options.style = DrawingStyle::svg;
+        } else if (style != "lines") {
+            throw UsageError("--style needs lines, outlines or svg, not \"" + style + "\"");
+        }
+    }
+    options.drawing.per_part = parser.isSet("per-part");
+    if (options.drawing.per_part && options.style == DrawingStyle::lines) {
+        throw UsageError("--per-part needs --style outlines or svg");
+    }
     options.record = std::move(record);
     options.as_captured = parser.isSet("as-captured");
     options.json = parser.isSet("json");
@@ -139,7 +159,8 @@ void configure(ImageProcessor& processor, const SettingsRecord& record) {
 
 // One drawing per photo, named after it; two photos of the same name from
 // different folders must not overwrite each other's drawing.
-std::vector<fs::path> drawing_paths(const QStringList& photos, const fs::path& out) {
+std::vector<fs::path> drawing_paths(const QStringList& photos, const fs::path& out,
+                                    const std::string& extension) {
     if (photos.size() == 1) {
         std::error_code error;
         if (!fs::is_directory(out, error)) return {out};
@@ -156,7 +177,7 @@ std::vector<fs::path> drawing_paths(const QStringList& photos, const fs::path& o
         const std::string stem = fs::path(utf8(photo)).stem().string();
         const int seen = used[stem]++;
         const std::string name = seen == 0 ? stem : stem + "_" + std::to_string(seen + 1);
-        paths.push_back(out / fs::path(name + ".dxf"));
+        paths.push_back(out / fs::path(name + extension));
     }
     return paths;
 }
@@ -177,16 +198,27 @@ Json trace_photo(const std::string& photo, const fs::path& drawing, const TraceO
     const std::optional<MeasurementScale> scale =
         export_scale(processor, options.drawing.scale_multiplier, options.drawing.y_multiplier);
     if (!scale) throw StepFailed("The pixel scale is not set. Set the scale first.");
-    const ExportStatistics stats =
-        export_drawing(processor, found.edges, drawing.string(), options.drawing);
-
     Json entry;
     entry["photo"] = photo;
     entry["drawing"] = drawing.string();
     entry["contours"] = found.contours.size();
     entry["outer_contours"] = processor.last_outer_count;
     entry["holes"] = processor.last_hole_count;
-    entry["line_segments"] = stats.lines;
+    if (options.style == DrawingStyle::lines) {
+        const ExportStatistics stats =
+            export_drawing(processor, found.edges, drawing.string(), options.drawing);
+        entry["line_segments"] = stats.lines;
+    } else {
+        const OutlineStatistics stats = export_outline_drawing(
+            processor, found.edges, drawing.string(), options.drawing, options.style);
+        entry["style"] = options.style == DrawingStyle::svg ? "svg" : "outlines";
+        entry["files"] = stats.files;
+        entry["parts"] = stats.parts;
+        entry["polylines"] = stats.polylines;
+        entry["circles"] = stats.circles;
+        entry["lines"] = stats.lines;
+        entry["arcs"] = stats.arcs;
+    }
     entry["dimensions"] = dimensions_to_json(measure_parts(found.edges, *scale));
     return entry;
 }
@@ -207,6 +239,13 @@ int run_trace(const Stores& stores, const QStringList& arguments) {
     parser.addOption({"threshold", "otsu, adaptive or manual:V (V from 0 to 255).", "method"});
     parser.addOption(
         {"edges", "subpixel (edges between pixels) or pixel (traced pixels).", "mode"});
+    parser.addOption({"style",
+                      "lines (separate LINEs, the default), outlines (one closed DXF entity per "
+                      "contour, a layer per part) or svg (the same outlines as SVG).",
+                      "style"});
+    parser.addOption({"per-part",
+                      "With outlines or svg: one drawing per part, OUT_part{n}, each at the "
+                      "origin."});
     for (const NumberOption& option : kNumberOptions) {
         parser.addOption({option.name, option.description, "value"});
     }
@@ -226,7 +265,8 @@ int run_trace(const Stores& stores, const QStringList& arguments) {
     }
     const QStringList photos = command.positional();
     const std::vector<fs::path> drawings =
-        drawing_paths(photos, fs::path(utf8(parser.value("output"))));
+        drawing_paths(photos, fs::path(utf8(parser.value("output"))),
+                      options.style == DrawingStyle::svg ? ".svg" : ".dxf");
     const CorrectionModels models(stores.config_dir);
 
     Json report = Json::array();

@@ -1,9 +1,11 @@
 #include "export/drawing_export.h"
 
-#include <cmath>
+#include <filesystem>
 #include <stdexcept>
 
-#include "support/number_format.h"
+#include "export/outline_dxf.h"
+#include "export/outline_svg.h"
+#include "processing/measured_dimensions.h"
 
 namespace orvelle {
 
@@ -24,31 +26,66 @@ class ScaleRestore {
     double y_;
 };
 
-// A multiplier of zero, a negative or a non-finite one would give an
-// infinite or mirrored scale and a drawing that only looks valid.
-void check_multiplier(const char* name, double value) {
-    if (!(value > 0) || !std::isfinite(value)) {
-        throw std::invalid_argument(std::string(name) + " must be a positive number, not " +
-                                    format_shortest(value));
+// The scale the drawing is written at: the processor's, divided by the
+// multipliers. A multiplier of zero, a negative or a non-finite one would
+// give an infinite or mirrored scale and a drawing that only looks valid.
+MeasurementScale drawing_scale(const ImageProcessor& processor, const DrawingOptions& options) {
+    if (!processor.scale_is_set() || !processor.pixels_per_inch_x || !processor.pixels_per_inch_y) {
+        throw std::runtime_error("The pixel scale is not set. Set the scale first.");
     }
+    const std::optional<MeasurementScale> scale =
+        export_scale(processor, options.scale_multiplier, options.y_multiplier);
+    if (!scale) throw std::runtime_error("The pixel scale is not set. Set the scale first.");
+    return *scale;
+}
+
+OutlineStatistics write_outlines(const std::vector<PartOutline>& parts, const std::string& filename,
+                                 const MeasurementScale& scale, DrawingStyle style) {
+    return style == DrawingStyle::svg ? write_outline_svg(parts, filename)
+                                      : write_outline_dxf(parts, filename, scale);
 }
 
 }  // namespace
 
+std::string part_file_name(const std::string& filename, int number) {
+    const std::filesystem::path path(std::u8string(filename.begin(), filename.end()));
+    std::filesystem::path named = path.parent_path() / path.stem();
+    const std::u8string text =
+        named.u8string() + u8"_part" +
+        std::u8string(reinterpret_cast<const char8_t*>(std::to_string(number).c_str())) +
+        path.extension().u8string();
+    return std::string(text.begin(), text.end());
+}
+
+OutlineStatistics export_outline_drawing(const ImageProcessor& processor,
+                                         const SubpixelContourList& contours,
+                                         const std::string& filename, const DrawingOptions& options,
+                                         DrawingStyle style) {
+    if (style == DrawingStyle::lines) throw std::logic_error("The line drawing has its own export");
+    const MeasurementScale scale = drawing_scale(processor, options);
+    const std::vector<PartOutline> parts =
+        fit_part_outlines(contours, scale, {options.outline_tolerance, options.thickness});
+    if (!options.per_part) return write_outlines(parts, filename, scale, style);
+
+    OutlineStatistics total;
+    for (const PartOutline& part : parts) {
+        const OutlineStatistics written =
+            write_outlines({at_origin(part)}, part_file_name(filename, part.number), scale, style);
+        total.add({part});
+        total.files.push_back(written.files.front());
+    }
+    return total;
+}
+
 ExportStatistics export_drawing(ImageProcessor& processor, const SubpixelContourList& contours,
                                 const std::string& filename, const DrawingOptions& options) {
-    if (!processor.scale_is_set() || !processor.pixels_per_inch_x || !processor.pixels_per_inch_y) {
-        throw std::runtime_error("The pixel scale is not set. Set the scale first.");
-    }
-    check_multiplier("The scale multiplier", options.scale_multiplier);
-    check_multiplier("The Y multiplier", options.y_multiplier);
+    const MeasurementScale scale = drawing_scale(processor, options);
     const double original_x = *processor.pixels_per_inch_x;
     const double original_y = *processor.pixels_per_inch_y;
 
     // The multipliers hold only for this export; the writer reads the
     // processor's scale while it writes.
-    processor.set_scale(original_x / options.scale_multiplier,
-                        original_y / options.scale_multiplier / options.y_multiplier);
+    processor.set_scale(scale.x_pixels_per_inch, scale.y_pixels_per_inch);
     ScaleRestore restore(processor, original_x, original_y);
     DXFExporter exporter(processor);
     return exporter.contours_to_dxf(contours, filename, options.epsilon, options.min_line,

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "export/dxf_exporter.h"
+#include "export/part_outlines.h"
 #include "processing/image_processor.h"
 #include "processing/subpixel_contour.h"
 
@@ -19,7 +20,13 @@ struct DrawingOptions {
     double thickness = 0.0;
     // Inches; for contours located between pixels instead of `epsilon`.
     double simplify_tolerance = 0.0005;
+    // Closed-outline drawings only.
+    double outline_tolerance = 0.005;  // inches
+    bool per_part = false;             // one drawing per part
 };
+
+// Today's separate lines, or one closed entity per contour as DXF or SVG.
+enum class DrawingStyle { lines, outlines, svg };
 
 // Writes the line drawing of `contours` to `filename` at the processor's
 // scale divided by the scale multiplier (and Y also by the Y multiplier).
@@ -29,5 +36,19 @@ struct DrawingOptions {
 // throws.
 ExportStatistics export_drawing(ImageProcessor& processor, const SubpixelContourList& contours,
                                 const std::string& filename, const DrawingOptions& options);
+
+// Writes the closed-outline drawing (DXF or SVG, by `style`, which must not
+// be lines) of `contours` at the same export scale as export_drawing: every
+// part with its holes, or with `per_part` one file per part named
+// {stem}_part{n}{extension} beside `filename`, each moved so that its box
+// starts at (0, 0). The processor is not changed. Throws as export_drawing
+// does, and std::invalid_argument for a bad tolerance.
+OutlineStatistics export_outline_drawing(const ImageProcessor& processor,
+                                         const SubpixelContourList& contours,
+                                         const std::string& filename, const DrawingOptions& options,
+                                         DrawingStyle style);
+
+// The file of part `number` when a drawing is written per part.
+std::string part_file_name(const std::string& filename, int number);
 
 }  // namespace orvelle

@@ -87,6 +87,22 @@ void DxfDocument::add_text(const Text& text) {
     entity_handles_.push_back(new_handle());
 }
 
+void DxfDocument::add_polyline(const Polyline& polyline) {
+    check_layer(polyline.layer);
+    if (polyline.vertices.empty()) throw std::invalid_argument("A polyline needs vertices");
+    entities_.push_back(polyline);
+    entity_handles_.push_back(new_handle());
+}
+
+void DxfDocument::add_circle(const Circle& circle) {
+    check_layer(circle.layer);
+    // Checked now, so that a bad radius fails where it is added.
+    tag(40, circle.radius);
+    if (!(circle.radius > 0)) throw std::invalid_argument("A circle needs a positive radius");
+    entities_.push_back(circle);
+    entity_handles_.push_back(new_handle());
+}
+
 Record& DxfDocument::active_viewport() {
     for (Record& record : table("VPORT").records) {
         for (const Tag& t : record.tags) {
@@ -126,6 +142,20 @@ void DxfDocument::write_entity(TagWriter& out, const Entity& entity, Handle hand
         tags.push_back(tag(100, "AcDbLine"));
         append_point(tags, 10, line->start.x, line->start.y, line->start.z);
         append_point(tags, 11, line->end.x, line->end.y, line->end.z);
+    } else if (const Polyline* polyline = std::get_if<Polyline>(&entity)) {
+        head("LWPOLYLINE", polyline->layer);
+        tags.push_back(tag(100, "AcDbPolyline"));
+        tags.push_back(tag(90, static_cast<int>(polyline->vertices.size())));
+        tags.push_back(tag(70, polyline->closed ? 1 : 0));
+        for (const PolylineVertex& v : polyline->vertices) {
+            append_point(tags, 10, v.x, v.y);
+            if (v.bulge != 0.0) tags.push_back(tag(42, v.bulge));
+        }
+    } else if (const Circle* circle = std::get_if<Circle>(&entity)) {
+        head("CIRCLE", circle->layer);
+        tags.push_back(tag(100, "AcDbCircle"));
+        append_point(tags, 10, circle->centre.x, circle->centre.y, circle->centre.z);
+        tags.push_back(tag(40, circle->radius));
     } else {
         const Text& text = std::get<Text>(entity);
         head("TEXT", text.layer);

@@ -33,7 +33,27 @@ struct Text {
     std::string layer;
 };
 
-using Entity = std::variant<Line, Text>;
+// A closed or open LWPOLYLINE; a vertex's bulge shapes the piece to the
+// next vertex (0 straight, else the tangent of a quarter of the arc's
+// sweep, counter-clockwise positive).
+struct PolylineVertex {
+    double x = 0.0;
+    double y = 0.0;
+    double bulge = 0.0;
+};
+struct Polyline {
+    std::vector<PolylineVertex> vertices;
+    bool closed = true;
+    std::string layer;
+};
+
+struct Circle {
+    Vec3 centre;
+    double radius = 0.0;
+    std::string layer;
+};
+
+using Entity = std::variant<Line, Text, Polyline, Circle>;
 
 // The view a CAD program opens the drawing with: the centre of model space
 // shown, the height shown and the width-to-height ratio of the window.
@@ -88,6 +108,8 @@ class DxfDocument {
     // The layer must exist.
     void add_line(const Line& line);
     void add_text(const Text& text);
+    void add_polyline(const Polyline& polyline);
+    void add_circle(const Circle& circle);
     const std::vector<Entity>& modelspace() const { return entities_; }
 
     // Sets the "*Active" viewport entry; other viewport values stay. A view

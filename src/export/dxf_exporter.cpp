@@ -9,7 +9,7 @@
 #include <type_traits>
 
 #include "export/dxf_document.h"
-#include "export/dxf_view.h"
+#include "export/dxf_frame.h"
 #include "export/outline_simplify.h"
 #include "processing/image_processor.h"
 #include "support/clock.h"
@@ -18,11 +18,6 @@
 namespace orvelle {
 
 namespace {
-
-constexpr double kTextHeight = 0.2;
-constexpr double kTextX = -3.0;
-constexpr double kFirstTextY = -1.0;
-constexpr double kTextSpacing = 0.3;
 
 // An edge of exactly the minimum in decimal can come out a hair shorter once
 // divided by the scale (one pixel at 100 px/inch is 0.00999... inch); it is
@@ -34,12 +29,6 @@ constexpr double kMinimumLengthTolerance = 1e-9;
 constexpr double kMaxLines = 1'000'000;
 
 bool usable(const std::optional<double>& scale) { return scale && *scale != 0.0; }
-
-std::string scale_text(const std::optional<double>& x, const std::optional<double>& y) {
-    if (!usable(x) || !usable(y)) return "Scale: Not set";
-    if (std::fabs(*x - *y) < 0.01) return "Scale: " + format_fixed(*x, 2) + " px/inch";
-    return "Scale: X=" + format_fixed(*x, 2) + ", Y=" + format_fixed(*y, 2) + " px/inch";
-}
 
 // LINEs that one edge becomes: none when it is shorter than the minimum (it
 // leaves a gap; its neighbours keep their own vertices), else enough equal
@@ -217,11 +206,7 @@ ExportStatistics DXFExporter::contours_to_dxf(const SubpixelContourList& contour
     }
 
     dxf::DxfDocument doc;
-    doc.header().set("$INSUNITS", 1);
-    doc.header().set("$LUNITS", 2);
-    doc.header().set("$MEASUREMENT", 0);
-    doc.header().set("$DIMSCALE", 1.0);
-    doc.header().set("$DIMLFAC", 1.0);
+    dxf::set_inch_units(doc);
     for (std::size_t idx = 0; idx < polygons.size(); ++idx) {
         const std::string layer = idx == 0 ? "OUTLINE" : "HOLE_" + std::to_string(idx);
         if (!doc.has_layer(layer)) doc.add_layer(layer, idx == 0 ? 1 : 3);
@@ -229,22 +214,11 @@ ExportStatistics DXFExporter::contours_to_dxf(const SubpixelContourList& contour
             add_contour_lines(doc, polygons[idx], layer, min_line_length, max_line_length);
     }
 
-    if (!doc.has_layer("METADATA")) doc.add_layer("METADATA", 7);
-    const std::string texts[] = {"Orvelle Export", "Date: " + format_local_now("%Y-%m-%d %H:%M:%S"),
-                                 "Contours: " + std::to_string(stats.contours),
-                                 "Lines: " + std::to_string(stats.lines),
-                                 scale_text(scale_x, scale_y)};
-    double y = kFirstTextY;
-    for (const std::string& text : texts) {
-        doc.add_text({text, {kTextX, y, 0.0}, kTextHeight, "METADATA"});
-        y -= kTextSpacing;
-    }
-
-    // The fitted view is a convenience: any failure keeps the template view.
-    try {
-        if (const auto view = dxf::fit_view(doc.modelspace())) doc.set_active_view(*view);
-    } catch (const std::exception&) {
-    }
+    dxf::add_metadata_texts(
+        doc, {"Orvelle Export", "Date: " + format_local_now("%Y-%m-%d %H:%M:%S"),
+              "Contours: " + std::to_string(stats.contours),
+              "Lines: " + std::to_string(stats.lines), dxf::scale_text(scale_x, scale_y)});
+    dxf::fit_active_view(doc);
     // The name is UTF-8 text; on Windows a plain std::string path would be
     // read in the ANSI code page instead.
     doc.saveas(std::filesystem::path(std::u8string(filename.begin(), filename.end())));

@@ -4,12 +4,39 @@
 
 namespace orvelle::dxf {
 
+namespace {
+
+// The vertices and the middle of each arc piece: close enough to the
+// extents for a view that only has to show the drawing.
+void add_polyline_points(const Polyline& polyline, std::vector<Vec3>& points) {
+    const std::size_t n = polyline.vertices.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const PolylineVertex& a = polyline.vertices[i];
+        points.push_back({a.x, a.y, 0.0});
+        if (a.bulge == 0.0 || (!polyline.closed && i + 1 == n)) continue;
+        const PolylineVertex& b = polyline.vertices[(i + 1) % n];
+        // The arc's middle lies off the chord's middle by the sagitta, to
+        // the right of the chord for a counter-clockwise arc.
+        const double sagitta = a.bulge / 2;
+        points.push_back({(a.x + b.x) / 2 + (b.y - a.y) * sagitta,
+                          (a.y + b.y) / 2 - (b.x - a.x) * sagitta, 0.0});
+    }
+}
+
+}  // namespace
+
 std::optional<View> fit_view(const std::vector<Entity>& modelspace) {
     std::vector<Vec3> points;
     for (const Entity& entity : modelspace) {
         if (const Line* line = std::get_if<Line>(&entity)) {
             points.push_back(line->start);
             points.push_back(line->end);
+        } else if (const Polyline* polyline = std::get_if<Polyline>(&entity)) {
+            add_polyline_points(*polyline, points);
+        } else if (const Circle* circle = std::get_if<Circle>(&entity)) {
+            const Vec3& c = circle->centre;
+            points.push_back({c.x - circle->radius, c.y - circle->radius, c.z});
+            points.push_back({c.x + circle->radius, c.y + circle->radius, c.z});
         } else {
             points.push_back(std::get<Text>(entity).insert);
         }

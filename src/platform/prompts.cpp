@@ -1,10 +1,13 @@
 #include "platform/prompts.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <cmath>
 
 namespace orvelle {
@@ -77,6 +80,44 @@ QString DialogPrompts::choose_save_file(QWidget* parent, const QString& title,
     dialog.selectFile(QDir(start_folder).filePath(proposed_name));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
     return dialog.selectedFiles().first();
+}
+
+namespace {
+
+// "*.svg" of "SVG - closed outlines (*.svg)", without the star.
+QString type_suffix(const QString& type) {
+    const QRegularExpressionMatch match = QRegularExpression(R"(\(\*\.(\w+)\)$)").match(type);
+    return match.hasMatch() ? match.captured(1) : QString();
+}
+
+}  // namespace
+
+std::optional<SaveChoice> DialogPrompts::choose_save_file_with_option(
+    QWidget* parent, const QString& title, const QString& start_folder,
+    const QString& proposed_name, const QStringList& types, int selected_type,
+    const QString& check_text, bool checked) {
+    QFileDialog dialog(parent, title, start_folder);
+    // The platform's own chooser has no room for a check box.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setNameFilters(types);
+    const QString first = types.value(selected_type);
+    dialog.selectNameFilter(first);
+    dialog.setDefaultSuffix(type_suffix(first));
+    dialog.selectFile(QDir(start_folder).filePath(proposed_name));
+    QObject::connect(
+        &dialog, &QFileDialog::filterSelected, &dialog,
+        [&dialog](const QString& type) { dialog.setDefaultSuffix(type_suffix(type)); });
+    auto* box = new QCheckBox(check_text, &dialog);
+    box->setChecked(checked);
+    if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout())) {
+        grid->addWidget(box, grid->rowCount(), 0, 1, grid->columnCount());
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    const QString path = dialog.selectedFiles().first();
+    if (path.isEmpty()) return std::nullopt;
+    return SaveChoice{path, static_cast<int>(types.indexOf(dialog.selectedNameFilter())),
+                      box->isChecked()};
 }
 
 }  // namespace orvelle

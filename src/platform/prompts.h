@@ -8,6 +8,13 @@ class QWidget;
 
 namespace orvelle {
 
+// What a save chooser with file types and one check box returned.
+struct SaveChoice {
+    QString path;
+    int type = 0;  // position in the list of file types
+    bool checked = false;
+};
+
 // Every message box, input prompt and file chooser of the program goes
 // through this seam, so tests can script the answers and record the texts.
 class Prompts {
@@ -36,6 +43,13 @@ class Prompts {
                                      const QString& start_folder, const QString& proposed_name,
                                      const QStringList& filters,
                                      const QString& default_extension) = 0;
+    // A save chooser whose file types (Qt filters, each with one "*.ext"
+    // pattern) the user picks from, starting at `selected_type`, with a
+    // check box below. nullopt when the user cancels or names no file.
+    virtual std::optional<SaveChoice> choose_save_file_with_option(
+        QWidget* parent, const QString& title, const QString& start_folder,
+        const QString& proposed_name, const QStringList& types, int selected_type,
+        const QString& check_text, bool checked) = 0;
 };
 
 // Real message boxes, input dialogs and file choosers.
@@ -54,6 +68,10 @@ class DialogPrompts final : public Prompts {
     QString choose_save_file(QWidget* parent, const QString& title, const QString& start_folder,
                              const QString& proposed_name, const QStringList& filters,
                              const QString& default_extension) override;
+    std::optional<SaveChoice> choose_save_file_with_option(
+        QWidget* parent, const QString& title, const QString& start_folder,
+        const QString& proposed_name, const QStringList& types, int selected_type,
+        const QString& check_text, bool checked) override;
 };
 
 }  // namespace orvelle

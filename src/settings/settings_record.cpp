@@ -102,6 +102,9 @@ const SettingField kFields[] = {
     text_field("edge_precision", &SettingsRecord::edge_precision, "subpixel", kEdgePrecisions),
     // A tenth of an inch already rounds off every detail worth tracing.
     real_field("simplify_tolerance", &SettingsRecord::simplify_tolerance, 0.0005, {0.0, 0.1}),
+    // Half a pixel at 100 px/inch: a sub-pixel contour scatters about 0.004
+    // inch round a true circle, so a tighter fit would follow the noise.
+    real_field("outline_tolerance", &SettingsRecord::outline_tolerance, 0.005, {0.0, 0.1, true}),
 };
 
 // A value of a hand-edited record that cannot be used; the text names the key.

@@ -38,6 +38,9 @@ struct SettingsRecord {
     int grayscale_levels;
     std::string edge_precision;  // "subpixel" or "pixel"
     double simplify_tolerance;   // inches, for sub-pixel edges
+    // Closed-outline drawings: how far (inches) the fitted lines and arcs may
+    // lie from the traced contour.
+    double outline_tolerance;
 };
 
 enum class SettingKind {

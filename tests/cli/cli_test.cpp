@@ -120,6 +120,56 @@ TEST_F(CommandLine, TraceWritesTheDrawingAndItsJsonFiguresAgreeWithIt) {
     EXPECT_NEAR(part["net_area"].get<double>(), DrawnPlate::net_area(), 0.1);
 }
 
+TEST_F(CommandLine, TraceStylesWriteClosedOutlinesAndOneDrawingPerPart) {
+    const fs::path photo = home.path() / "plate.png";
+    ASSERT_TRUE(cv::imwrite(photo.string(), plate_photo()));
+
+    const CliRun outlines = run_cli({"--config", q(config()), "trace", q(photo), "-o",
+                                     q(home.path() / "plate.dxf"), "--style", "outlines", "--json"},
+                                    home.path());
+    ASSERT_EQ(outlines.status, 0) << outlines.err;
+    const nlohmann::json drawn = read_with_ezdxf(home.path() / "plate.dxf");
+    EXPECT_TRUE(drawn.at("audit_errors").empty());
+    std::map<std::string, std::string> kinds;
+    for (const auto& e : drawn.at("entities")) {
+        if (e.at("layer") != "METADATA") kinds[e.at("layer")] += e.at("type").get<std::string>();
+    }
+    // One closed entity per contour. (Traced through pixel centres the hole
+    // scatters about as far as the tolerance, so it may not come out as one
+    // circle; sub-pixel contours do, see the outline drawing tests.)
+    ASSERT_EQ(kinds.size(), 3u);
+    for (const auto& [layer, kind] : kinds)
+        EXPECT_TRUE(kind == "LWPOLYLINE" || kind == "CIRCLE") << layer << ": " << kind;
+    for (const auto& e : drawn.at("entities")) {
+        if (e.at("type") == "LWPOLYLINE") EXPECT_TRUE(e.at("closed").get<bool>());
+    }
+    const nlohmann::json report = nlohmann::json::parse(outlines.out);
+    EXPECT_EQ(report[0]["style"], "outlines");
+    EXPECT_EQ(report[0]["parts"], 1);
+    EXPECT_EQ(report[0]["dimensions"]["parts"].size(), 1u);
+
+    const CliRun svg = run_cli({"--config", q(config()), "trace", q(photo), "-o",
+                                q(home.path() / "cut.svg"), "--style", "svg", "--per-part"},
+                               home.path());
+    ASSERT_EQ(svg.status, 0) << svg.err;
+    EXPECT_TRUE(fs::exists(home.path() / "cut_part1.svg"));
+    EXPECT_FALSE(fs::exists(home.path() / "cut.svg"));
+
+    // Styles the command does not know, and per-part drawings of lines, are
+    // refused before anything is written.
+    for (const QStringList& wrong :
+         {QStringList{"--style", "pdf"}, QStringList{"--style", "lines", "--per-part"},
+          QStringList{"--per-part"},
+          QStringList{"--style", "outlines", "--outline-tolerance", "0"}}) {
+        QStringList arguments = {"--config", q(config()), "trace",
+                                 q(photo),   "-o",        q(home.path() / "refused.dxf")};
+        arguments += wrong;
+        const CliRun refused = run_cli(arguments, home.path());
+        EXPECT_NE(refused.status, 0) << wrong.join(" ").toStdString();
+        EXPECT_FALSE(fs::exists(home.path() / "refused.dxf"));
+    }
+}
+
 TEST_F(CommandLine, TraceOfSeveralPhotosNamesEachDrawingAndReportsTheFailedOne) {
     const fs::path photo = home.path() / "a.png";
     ASSERT_TRUE(cv::imwrite(photo.string(), plate_photo()));

@@ -102,8 +102,12 @@ TEST_F(ExportCommand, AsksForThicknessThenOffersATimestampedName) {
     EXPECT_EQ(prompts.shown()[1].title, "Save DXF File");
     EXPECT_EQ(prompts.last_start_folder, QString::fromStdString(app->dxf_dir));
     EXPECT_EQ(prompts.last_proposed_name, "part_20240305_140709.dxf");
-    EXPECT_EQ(prompts.last_filters, QStringList({"DXF files (*.dxf)", "All files (*.*)"}));
-    EXPECT_EQ(prompts.last_default_extension, ".dxf");
+    // The drawing styles are the file types; the line drawing comes first.
+    EXPECT_EQ(prompts.last_filters,
+              QStringList({"DXF - lines (R2010) (*.dxf)", "DXF - closed outlines (R2010) (*.dxf)",
+                           "SVG - closed outlines (*.svg)"}));
+    EXPECT_EQ(prompts.last_selected_type, 0);
+    EXPECT_FALSE(prompts.last_checked);
     // Cancelled: nothing written, the scale never touched.
     EXPECT_TRUE(fs::is_empty(app->dxf_dir));
     EXPECT_EQ(out.take().find("Scale set"), std::string::npos);

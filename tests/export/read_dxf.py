@@ -3,6 +3,7 @@ import json
 import sys
 
 import ezdxf
+import ezdxf.path
 
 
 def point(p):
@@ -53,6 +54,14 @@ def main(path):
         if e.dxftype() == "LINE":
             item["start"] = point(e.dxf.start)
             item["end"] = point(e.dxf.end)
+        elif e.dxftype() == "LWPOLYLINE":
+            item["closed"] = bool(e.closed)
+            item["points"] = [[x, y, b] for x, y, b in e.get_points("xyb")]
+            # ezdxf's own reading of the bulges, as points 0.0005 apart at most.
+            item["flat"] = [[v.x, v.y] for v in ezdxf.path.make_path(e).flattening(0.0005)]
+        elif e.dxftype() == "CIRCLE":
+            item["center"] = point(e.dxf.center)
+            item["radius"] = e.dxf.radius
         elif e.dxftype() == "TEXT":
             item["text"] = e.dxf.text
             item["insert"] = point(e.dxf.insert)

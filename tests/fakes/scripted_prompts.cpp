@@ -111,4 +111,22 @@ QString ScriptedPrompts::choose_save_file(QWidget* parent, const QString& title,
     return answer.type == Answer::Type::Text ? answer.text : QString();
 }
 
+std::optional<SaveChoice> ScriptedPrompts::choose_save_file_with_option(
+    QWidget* parent, const QString& title, const QString& start_folder,
+    const QString& proposed_name, const QStringList& types, int selected_type,
+    const QString& check_text, bool checked) {
+    record(Kind::SaveFile, parent, title, {});
+    last_start_folder = start_folder;
+    last_proposed_name = proposed_name;
+    last_filters = types;
+    last_default_extension.clear();
+    last_selected_type = selected_type;
+    last_check_text = check_text;
+    last_checked = checked;
+    const Answer answer = next_answer(title);
+    if (answer.type != Answer::Type::Text || answer.text.isEmpty()) return std::nullopt;
+    return SaveChoice{answer.text, answer.save_type >= 0 ? answer.save_type : selected_type,
+                      answer.save_checked.value_or(checked)};
+}
+
 }  // namespace orvelle::testing

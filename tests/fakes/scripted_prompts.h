@@ -28,18 +28,28 @@ class ScriptedPrompts final : public Prompts {
         bool yes = false;
         double value = 0.0;
         QString text;
+        int save_type = -1;                // a save choice: the file type picked (-1: as offered)
+        std::optional<bool> save_checked;  // and the check box (nullopt: as offered)
     };
 
     // Boxes of the three message kinds need no answer; they are recorded as
     // long as `allow_messages` is true (the default).
     bool allow_messages = true;
 
-    void answer_yes_no(bool yes) { answers_.push_back({Answer::Type::YesNo, yes, 0.0, {}}); }
-    void answer_real(double value) { answers_.push_back({Answer::Type::Real, false, value, {}}); }
+    void answer_yes_no(bool yes) {
+        answers_.push_back({Answer::Type::YesNo, yes, 0.0, {}, -1, std::nullopt});
+    }
+    void answer_real(double value) {
+        answers_.push_back({Answer::Type::Real, false, value, {}, -1, std::nullopt});
+    }
     void answer_text(const QString& text) {
-        answers_.push_back({Answer::Type::Text, false, 0.0, text});
+        answers_.push_back({Answer::Type::Text, false, 0.0, text, -1, std::nullopt});
     }
     void answer_file(const QString& path) { answer_text(path); }
+    // A save chooser with file types: the name, the type picked and the box.
+    void answer_save(const QString& path, int type, bool checked) {
+        answers_.push_back({Answer::Type::Text, false, 0.0, path, type, checked});
+    }
     void answer_cancel() { answers_.push_back({}); }
 
     const std::vector<Shown>& shown() const { return shown_; }
@@ -64,7 +74,15 @@ class ScriptedPrompts final : public Prompts {
                              const QString& proposed_name, const QStringList& filters,
                              const QString& default_extension) override;
 
+    std::optional<SaveChoice> choose_save_file_with_option(
+        QWidget* parent, const QString& title, const QString& start_folder,
+        const QString& proposed_name, const QStringList& types, int selected_type,
+        const QString& check_text, bool checked) override;
+
     // What the last chooser was given, for tests of folders and filters.
+    int last_selected_type = -1;
+    QString last_check_text;
+    bool last_checked = false;
     QString last_start_folder;
     QString last_proposed_name;
     QStringList last_filters;

@@ -73,17 +73,36 @@ inline constexpr double kBoardPhotoGrowth = 0.5 / kBoardPhotoFine;
 // A photograph of the lit board: the part dark, holes showing the board,
 // edges area-sampled from a four-times finer drawing, lens blur and sensor
 // noise. The first polygon is the outline, the others are cut out of it.
+// One region painted onto the board: dark material or lit board showing
+// through; later regions paint over earlier ones.
+struct PaintedRegion {
+    std::vector<cv::Point2d> polygon;
+    bool material = true;
+};
+
+inline cv::Mat painted_board_photo(cv::Size size, const std::vector<PaintedRegion>& regions,
+                                   double blur_sigma = 1.2, double noise_sigma = 4.0,
+                                   unsigned long long seed = 7);
+
 inline cv::Mat board_photo(cv::Size size, const std::vector<std::vector<cv::Point2d>>& polygons,
                            double blur_sigma = 1.2, double noise_sigma = 4.0,
                            unsigned long long seed = 7) {
+    std::vector<PaintedRegion> regions;
+    for (std::size_t i = 0; i < polygons.size(); ++i) regions.push_back({polygons[i], i == 0});
+    return painted_board_photo(size, regions, blur_sigma, noise_sigma, seed);
+}
+
+// Several parts at once, rendered as board_photo renders one.
+inline cv::Mat painted_board_photo(cv::Size size, const std::vector<PaintedRegion>& regions,
+                                   double blur_sigma, double noise_sigma, unsigned long long seed) {
     constexpr int kFine = kBoardPhotoFine;
     constexpr int kShift = 4;  // sixteenths of a fine pixel
     constexpr double kBoard = 232;
     constexpr double kPart = 38;
     cv::Mat fine(size * kFine, CV_8UC1, cv::Scalar(kBoard));
-    for (std::size_t i = 0; i < polygons.size(); ++i) {
+    for (const PaintedRegion& region : regions) {
         std::vector<cv::Point> fixed;
-        for (const cv::Point2d& p : polygons[i]) {
+        for (const cv::Point2d& p : region.polygon) {
             // Picture pixel i covers fine pixels 4i to 4i + 3, so its centre
             // is at 4i + 1.5 on the fine grid.
             constexpr double kCentre = (kFine - 1) / 2.0;
@@ -91,7 +110,7 @@ inline cv::Mat board_photo(cv::Size size, const std::vector<std::vector<cv::Poin
             fixed.emplace_back(cvRound(f.x * (1 << kShift)), cvRound(f.y * (1 << kShift)));
         }
         const std::vector<std::vector<cv::Point>> one{fixed};
-        cv::fillPoly(fine, one, cv::Scalar(i == 0 ? kPart : kBoard), cv::LINE_8, kShift);
+        cv::fillPoly(fine, one, cv::Scalar(region.material ? kPart : kBoard), cv::LINE_8, kShift);
     }
     cv::Mat grey;
     cv::resize(fine, grey, size, 0, 0, cv::INTER_AREA);

@@ -20,17 +20,28 @@ namespace {
 namespace fs = std::filesystem;
 using Json = nlohmann::ordered_json;
 
-const char* const kKeys[] = {"scale_multiplier",  "y_multiplier",
-                             "epsilon",           "min_line",
-                             "max_line",          "brightness",
-                             "contrast",          "focus",
-                             "exposure",          "camera_index",
-                             "pixels_per_inch",   "perspective_matrix",
-                             "perspective_size",  "perspective_px_per_inch",
-                             "blur_size",         "threshold_method",
-                             "threshold_value",   "morph_kernel_size",
-                             "grayscale_levels",  "edge_precision",
-                             "simplify_tolerance"};
+const char* const kKeys[] = {"scale_multiplier",
+                             "y_multiplier",
+                             "epsilon",
+                             "min_line",
+                             "max_line",
+                             "brightness",
+                             "contrast",
+                             "focus",
+                             "exposure",
+                             "camera_index",
+                             "pixels_per_inch",
+                             "perspective_matrix",
+                             "perspective_size",
+                             "perspective_px_per_inch",
+                             "blur_size",
+                             "threshold_method",
+                             "threshold_value",
+                             "morph_kernel_size",
+                             "grayscale_levels",
+                             "edge_precision",
+                             "simplify_tolerance",
+                             "outline_tolerance"};
 
 class SettingsRecordTest : public AppFixture {
   protected:
@@ -90,7 +101,7 @@ TEST_F(SettingsRecordTest, RecordHasItsKeysInOrderAndTheFileIsWhatPythonWrites) 
               std::string::npos);
     EXPECT_TRUE(
         text.ends_with(",\n    \"grayscale_levels\": 64,\n    \"edge_precision\": \"pixel\",\n"
-                       "    \"simplify_tolerance\": 0.002\n}"))
+                       "    \"simplify_tolerance\": 0.002,\n    \"outline_tolerance\": 0.005\n}"))
         << text;
 }
 
@@ -468,12 +479,16 @@ TEST_F(SettingsRecordTest, SkipDialogsIsStoredOnEachToggleAndLoadedAtStart) {
         return nullptr;
     };
     skip_action()->trigger();
-    EXPECT_EQ(read_file(prefs), "{\n    \"skip_dialogs\": true\n}");
+    EXPECT_EQ(read_file(prefs),
+              "{\n    \"skip_dialogs\": true,\n    \"drawing_type\": \"lines\",\n    "
+              "\"per_part_drawings\": false\n}");
     restart();
     EXPECT_TRUE(app->skip_dialogs.get());
     EXPECT_TRUE(skip_action()->isChecked());
     skip_action()->trigger();
-    EXPECT_EQ(read_file(prefs), "{\n    \"skip_dialogs\": false\n}");
+    EXPECT_EQ(read_file(prefs),
+              "{\n    \"skip_dialogs\": false,\n    \"drawing_type\": \"lines\",\n    "
+              "\"per_part_drawings\": false\n}");
 
     const struct {
         const char* content;

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <string>
+
+#include "export/drawing_export.h"
+
+namespace orvelle {
+
+// The file types the Export command offers, in the order of the save
+// chooser; a type's position is what the preferences remember.
+struct DrawingType {
+    const char* key;  // stored in app_prefs.json
+    const char* name;
+    const char* extension;
+    DrawingStyle style;
+};
+
+inline constexpr DrawingType kDrawingTypes[] = {
+    {"lines", "DXF - lines (R2010)", ".dxf", DrawingStyle::lines},
+    {"outlines", "DXF - closed outlines (R2010)", ".dxf", DrawingStyle::outlines},
+    {"svg", "SVG - closed outlines", ".svg", DrawingStyle::svg},
+};
+inline constexpr int kDrawingTypeCount = 3;
+
+// The chooser's filters: "DXF - lines (R2010) (*.dxf)" and so on.
+QStringList drawing_type_filters();
+
+// Position of a stored key; -1 for a key that names no type.
+int drawing_type_index(const std::string& key);
+// The stored key of a position (the first type for one out of range).
+std::string drawing_type_key(int index);
+
+}  // namespace orvelle

@@ -1,0 +1,53 @@
+#include "export/dxf_frame.h"
+
+#include <cmath>
+#include <exception>
+
+#include "export/dxf_view.h"
+#include "support/number_format.h"
+
+namespace orvelle::dxf {
+
+namespace {
+
+constexpr double kTextHeight = 0.2;
+constexpr double kTextX = -3.0;
+constexpr double kFirstTextY = -1.0;
+constexpr double kTextSpacing = 0.3;
+
+bool usable(const std::optional<double>& scale) { return scale && *scale != 0.0; }
+
+}  // namespace
+
+void set_inch_units(DxfDocument& doc) {
+    doc.header().set("$INSUNITS", 1);
+    doc.header().set("$LUNITS", 2);
+    doc.header().set("$MEASUREMENT", 0);
+    doc.header().set("$DIMSCALE", 1.0);
+    doc.header().set("$DIMLFAC", 1.0);
+}
+
+std::string scale_text(const std::optional<double>& x, const std::optional<double>& y) {
+    if (!usable(x) || !usable(y)) return "Scale: Not set";
+    if (std::fabs(*x - *y) < 0.01) return "Scale: " + format_fixed(*x, 2) + " px/inch";
+    return "Scale: X=" + format_fixed(*x, 2) + ", Y=" + format_fixed(*y, 2) + " px/inch";
+}
+
+void add_metadata_texts(DxfDocument& doc, const std::vector<std::string>& texts) {
+    if (!doc.has_layer("METADATA")) doc.add_layer("METADATA", 7);
+    double y = kFirstTextY;
+    for (const std::string& text : texts) {
+        doc.add_text({text, {kTextX, y, 0.0}, kTextHeight, "METADATA"});
+        y -= kTextSpacing;
+    }
+}
+
+void fit_active_view(DxfDocument& doc) {
+    // The fitted view is a convenience: any failure keeps the template view.
+    try {
+        if (const auto view = fit_view(doc.modelspace())) doc.set_active_view(*view);
+    } catch (const std::exception&) {
+    }
+}
+
+}  // namespace orvelle::dxf

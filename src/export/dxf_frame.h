@@ -1,0 +1,25 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "export/dxf_document.h"
+
+namespace orvelle::dxf {
+
+// The header variables of every drawing the program writes: inches,
+// decimal units, imperial measurement, unit dimension scales.
+void set_inch_units(DxfDocument& doc);
+
+// "Scale: 100.00 px/inch", "Scale: X=.., Y=.. px/inch" or "Scale: Not set".
+std::string scale_text(const std::optional<double>& x, const std::optional<double>& y);
+
+// The description texts on layer METADATA (made if missing), left of and
+// below the drawing, one under the other.
+void add_metadata_texts(DxfDocument& doc, const std::vector<std::string>& texts);
+
+// Fits the "*Active" view to model space; a failure keeps the template view.
+void fit_active_view(DxfDocument& doc);
+
+}  // namespace orvelle::dxf

@@ -1,0 +1,580 @@
+#include "export/outline_fit.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+#include "processing/circle_fit.h"
+
+namespace orvelle {
+
+namespace {
+
+constexpr double kTwoPi = 2 * CV_PI;
+
+// Below this a run's ends count as one point.
+constexpr double kSamePoint = 1e-12;
+
+// A line that fits a run of points is preferred unless an arc reaches
+// clearly farther: an arc also follows a straight edge for a while and a
+// little way round its corner.
+constexpr double kArcPreference = 0.125;
+
+// Where a line runs into an arc (or two arcs meet) with less than this gap
+// between them, in tolerances, they are taken as touching, and the pieces
+// meet at the touching point so that the outline stays smooth there.
+constexpr double kTangentGap = 2.0;
+
+double wrap_angle(double angle) {
+    angle = std::fmod(angle, kTwoPi);
+    return angle < 0 ? angle + kTwoPi : angle;
+}
+
+double cross(const cv::Point2d& a, const cv::Point2d& b) { return a.x * b.y - a.y * b.x; }
+
+double length(const cv::Point2d& v) { return std::hypot(v.x, v.y); }
+
+double distance_to_segment(const cv::Point2d& p, const cv::Point2d& a, const cv::Point2d& b) {
+    const cv::Point2d ab = b - a;
+    const double squared = ab.dot(ab);
+    const double t = squared > 0 ? std::clamp((p - a).dot(ab) / squared, 0.0, 1.0) : 0.0;
+    return length(p - (a + ab * t));
+}
+
+// A straight line (a point on it and its unit direction) or a circle.
+struct Primitive {
+    bool arc = false;
+    cv::Point2d point;
+    cv::Point2d direction;
+    cv::Point2d centre;
+    double radius = 0;
+};
+
+// The points of a closed contour with runs addressed by a start index and a
+// count of steps, wrapping round the end.
+class Loop {
+  public:
+    explicit Loop(const std::vector<cv::Point2d>& points) : points_(points) {}
+    std::size_t size() const { return points_.size(); }
+    const cv::Point2d& at(std::size_t index) const { return points_[index % points_.size()]; }
+    std::vector<cv::Point2d> run(std::size_t start, std::size_t steps) const {
+        std::vector<cv::Point2d> out;
+        out.reserve(steps + 1);
+        for (std::size_t k = 0; k <= steps; ++k) out.push_back(at(start + k));
+        return out;
+    }
+
+  private:
+    const std::vector<cv::Point2d>& points_;
+};
+
+// Least-squares line (principal axis) of the points when all lie within
+// the tolerance of it.
+std::optional<Primitive> fit_line(const std::vector<cv::Point2d>& points, double tolerance) {
+    cv::Point2d mean(0, 0);
+    for (const cv::Point2d& p : points) mean += p;
+    mean *= 1.0 / static_cast<double>(points.size());
+    double sxx = 0, sxy = 0, syy = 0;
+    for (const cv::Point2d& p : points) {
+        const cv::Point2d d = p - mean;
+        sxx += d.x * d.x;
+        sxy += d.x * d.y;
+        syy += d.y * d.y;
+    }
+    const double angle = 0.5 * std::atan2(2 * sxy, sxx - syy);
+    const cv::Point2d direction(std::cos(angle), std::sin(angle));
+    for (const cv::Point2d& p : points) {
+        if (std::fabs(cross(p - mean, direction)) > tolerance) return std::nullopt;
+    }
+    return Primitive{false, mean, direction, {}, 0};
+}
+
+std::optional<Primitive> fit_arc(const std::vector<cv::Point2d>& points, double tolerance) {
+    if (points.size() < 3) return std::nullopt;
+    const std::optional<CircleFit> circle = fit_circle(points);
+    if (!circle || circle->max_deviation > tolerance) return std::nullopt;
+    return Primitive{true, {}, {}, circle->centre, circle->radius};
+}
+
+using RunTest = std::function<bool(std::size_t start, std::size_t steps)>;
+
+// The most steps from `start` (at most `limit`) for which `fits` holds,
+// found by doubling and then halving; at least 1.
+std::size_t longest_run(std::size_t start, std::size_t limit, const RunTest& fits) {
+    std::size_t good = 1;
+    std::size_t bad = limit + 1;
+    for (std::size_t steps = 2;; steps *= 2) {
+        if (steps >= limit) {
+            if (fits(start, limit)) return limit;
+            bad = limit;
+            break;
+        }
+        if (!fits(start, steps)) {
+            bad = steps;
+            break;
+        }
+        good = steps;
+    }
+    while (bad - good > 1) {
+        const std::size_t middle = (good + bad) / 2;
+        (fits(start, middle) ? good : bad) = middle;
+    }
+    return good;
+}
+
+struct Run {
+    std::size_t start = 0;
+    std::size_t steps = 0;
+    Primitive primitive;
+};
+
+// The longest primitive from `start` within `limit` steps: a line unless an
+// arc reaches clearly farther.
+Run next_run(const Loop& loop, std::size_t start, std::size_t limit, double tolerance) {
+    const auto line_fits = [&](std::size_t s, std::size_t steps) {
+        return fit_line(loop.run(s, steps), tolerance).has_value();
+    };
+    const auto arc_fits = [&](std::size_t s, std::size_t steps) {
+        return fit_arc(loop.run(s, steps), tolerance).has_value();
+    };
+    const std::size_t line_steps = longest_run(start, limit, line_fits);
+    const std::size_t arc_steps = longest_run(start, limit, arc_fits);
+    const double margin = std::max(2.0, kArcPreference * static_cast<double>(line_steps));
+    Run run{start, line_steps, {}};
+    if (arc_steps >= 2 && static_cast<double>(arc_steps) > static_cast<double>(line_steps) + margin)
+        run.steps = arc_steps;
+    const std::vector<cv::Point2d> points = loop.run(start, run.steps);
+    if (run.steps == arc_steps && run.steps != line_steps) {
+        run.primitive = *fit_arc(points, tolerance);
+    } else if (const auto line = fit_line(points, tolerance)) {
+        run.primitive = *line;
+    } else {
+        // Two points always fit; kept for safety of the contract.
+        run.primitive = Primitive{false, points.front(), points.back() - points.front(), {}, 0};
+        const double l = length(run.primitive.direction);
+        if (l > 0) run.primitive.direction *= 1.0 / l;
+    }
+    return run;
+}
+
+// Greedy cover of the loop by runs starting at `start`.
+std::vector<Run> cover(const Loop& loop, std::size_t start, double tolerance) {
+    std::vector<Run> runs;
+    const std::size_t n = loop.size();
+    for (std::size_t done = 0; done < n;) {
+        Run run = next_run(loop, start + done, n - done, tolerance);
+        done += run.steps;
+        runs.push_back(std::move(run));
+    }
+    // Neighbours that one primitive fits are joined (the greedy cover can
+    // split an arc where it began or leave a sliver between two runs),
+    // round the loop until nothing changes.
+    for (bool joined_any = true; joined_any && runs.size() > 2;) {
+        joined_any = false;
+        for (std::size_t k = 0; k < runs.size() && runs.size() > 2; ++k) {
+            const std::size_t next = (k + 1) % runs.size();
+            const std::size_t steps = runs[k].steps + runs[next].steps;
+            const std::vector<cv::Point2d> points = loop.run(runs[k].start, steps);
+            std::optional<Primitive> joined = fit_line(points, tolerance);
+            if (!joined && (runs[k].primitive.arc || runs[next].primitive.arc))
+                joined = fit_arc(points, tolerance);
+            if (!joined) continue;
+            runs[k] = Run{runs[k].start, steps, *joined};
+            runs.erase(runs.begin() + static_cast<std::ptrdiff_t>(next));
+            if (next < k) --k;
+            joined_any = true;
+        }
+    }
+    return runs;
+}
+
+// The points where two primitives cross, or where they come closest when
+// they miss each other (the midpoint between them), nearest first to `near`.
+std::vector<cv::Point2d> meeting_points(const Primitive& a, const Primitive& b, double tolerance) {
+    std::vector<cv::Point2d> out;
+    if (!a.arc && !b.arc) {
+        const double denominator = cross(a.direction, b.direction);
+        if (std::fabs(denominator) > 1e-9) {
+            const double t = cross(b.point - a.point, b.direction) / denominator;
+            out.push_back(a.point + a.direction * t);
+        }
+        return out;
+    }
+    if (a.arc != b.arc) {
+        const Primitive& line = a.arc ? b : a;
+        const Primitive& circle = a.arc ? a : b;
+        const cv::Point2d foot =
+            line.point + line.direction * (circle.centre - line.point).dot(line.direction);
+        const cv::Point2d offset = foot - circle.centre;
+        const double gap = length(offset);
+        if (std::fabs(gap - circle.radius) <= kTangentGap * tolerance && gap > 0) {
+            // Touching: meet at the tangent point, between line and circle.
+            const cv::Point2d on_circle = circle.centre + offset * (circle.radius / gap);
+            out.push_back((foot + on_circle) * 0.5);
+        } else if (gap < circle.radius) {
+            const double half = std::sqrt(circle.radius * circle.radius - gap * gap);
+            out.push_back(foot + line.direction * half);
+            out.push_back(foot - line.direction * half);
+        }
+        return out;
+    }
+    const cv::Point2d between = b.centre - a.centre;
+    const double d = length(between);
+    if (d <= 0) return out;
+    const cv::Point2d unit = between * (1.0 / d);
+    const double outer = std::fabs(d - (a.radius + b.radius));
+    const double inner = std::fabs(d - std::fabs(a.radius - b.radius));
+    if (std::min(outer, inner) <= kTangentGap * tolerance) {
+        // Touching circles meet on the line through their centres.
+        const double sign = (outer <= inner || a.radius >= b.radius) ? 1.0 : -1.0;
+        const cv::Point2d on_a = a.centre + unit * (a.radius * sign);
+        const double to_b = (on_a - b.centre).dot(unit) >= 0 ? 1.0 : -1.0;
+        const cv::Point2d on_b = b.centre + unit * (b.radius * to_b);
+        out.push_back((on_a + on_b) * 0.5);
+        return out;
+    }
+    const double along = (d * d + a.radius * a.radius - b.radius * b.radius) / (2 * d);
+    const double h2 = a.radius * a.radius - along * along;
+    if (h2 < 0) return out;
+    const double h = std::sqrt(h2);
+    const cv::Point2d base = a.centre + unit * along;
+    const cv::Point2d normal(-unit.y, unit.x);
+    out.push_back(base + normal * h);
+    out.push_back(base - normal * h);
+    return out;
+}
+
+// The shared vertex of two neighbouring runs: where their primitives meet
+// near the runs' common point, else that point itself.
+cv::Point2d junction(const Primitive& before, const Primitive& after, const cv::Point2d& shared,
+                     double tolerance, double reach) {
+    std::optional<cv::Point2d> best;
+    for (const cv::Point2d& p : meeting_points(before, after, tolerance)) {
+        if (!best || length(p - shared) < length(*best - shared)) best = p;
+    }
+    if (best && length(*best - shared) <= reach) return *best;
+    return shared;
+}
+
+// Bulge of the arc from `start` to `end` round the circle about `centre`
+// (moved onto the chord's bisector, so that the arc passes through both)
+// that runs on the side of `through`.
+double arc_bulge(const cv::Point2d& start, const cv::Point2d& end, cv::Point2d centre,
+                 const cv::Point2d& through) {
+    const cv::Point2d chord = end - start;
+    const double chord_length = length(chord);
+    if (chord_length <= kSamePoint) return 0;
+    const cv::Point2d middle = (start + end) * 0.5;
+    const cv::Point2d normal(-chord.y / chord_length, chord.x / chord_length);
+    centre = middle + normal * (centre - middle).dot(normal);
+    const double a0 = std::atan2(start.y - centre.y, start.x - centre.x);
+    const double a1 = std::atan2(end.y - centre.y, end.x - centre.x);
+    const double at = std::atan2(through.y - centre.y, through.x - centre.x);
+    const double counter_clockwise = wrap_angle(a1 - a0);
+    const double sweep = wrap_angle(at - a0) <= counter_clockwise ? counter_clockwise
+                                                                  : -(kTwoPi - counter_clockwise);
+    return std::tan(sweep / 4);
+}
+
+// Bulge of the arc through three points; 0 when they lie on one line.
+double three_point_bulge(const cv::Point2d& start, const cv::Point2d& through,
+                         const cv::Point2d& end) {
+    const std::optional<CircleFit> circle = fit_circle({start, through, end});
+    if (!circle) return 0;
+    return arc_bulge(start, end, circle->centre, through);
+}
+
+bool piece_holds(const std::vector<cv::Point2d>& points, const cv::Point2d& start,
+                 const cv::Point2d& end, double bulge, double tolerance) {
+    return std::all_of(points.begin(), points.end(), [&](const cv::Point2d& p) {
+        return distance_to_piece(p, start, end, bulge) <= tolerance;
+    });
+}
+
+// Lines and arcs from `start` to `end` (both source points) that hold the
+// points between them within the tolerance: one line, one arc, or two
+// halves split at the point farthest from the chord.
+void fit_between(const std::vector<cv::Point2d>& points, std::size_t first, std::size_t last,
+                 double tolerance, std::vector<OutlineVertex>& out) {
+    const cv::Point2d& start = points[first];
+    const cv::Point2d& end = points[last];
+    const std::vector<cv::Point2d> span(points.begin() + static_cast<std::ptrdiff_t>(first),
+                                        points.begin() + static_cast<std::ptrdiff_t>(last) + 1);
+    if (piece_holds(span, start, end, 0, tolerance)) {
+        out.push_back({start, 0});
+        return;
+    }
+    std::size_t farthest = first + 1;
+    double worst = -1;
+    for (std::size_t i = first + 1; i < last; ++i) {
+        const double d = distance_to_segment(points[i], start, end);
+        if (d > worst) {
+            worst = d;
+            farthest = i;
+        }
+    }
+    if (const std::optional<CircleFit> circle = fit_circle(span)) {
+        const double bulge = arc_bulge(start, end, circle->centre, points[farthest]);
+        if (bulge != 0 && piece_holds(span, start, end, bulge, tolerance)) {
+            out.push_back({start, bulge});
+            return;
+        }
+    }
+    const double bulge = three_point_bulge(start, points[farthest], end);
+    if (bulge != 0 && piece_holds(span, start, end, bulge, tolerance)) {
+        out.push_back({start, bulge});
+        return;
+    }
+    fit_between(points, first, farthest, tolerance, out);
+    fit_between(points, farthest, last, tolerance, out);
+}
+
+// The circle of the whole contour when every point lies within the
+// tolerance of it and the contour goes once round it (a thin sliver along
+// an arc fits a circle too, but is no circle).
+std::optional<OutlineCircle> whole_circle(const std::vector<cv::Point2d>& points,
+                                          double tolerance) {
+    const std::optional<CircleFit> circle = fit_circle(points);
+    if (!circle || circle->max_deviation > tolerance) return std::nullopt;
+    double winding = 0;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const cv::Point2d a = points[i] - circle->centre;
+        const cv::Point2d b = points[(i + 1) % points.size()] - circle->centre;
+        winding += std::atan2(cross(a, b), a.dot(b));
+    }
+    if (std::fabs(winding) < CV_PI) return std::nullopt;
+    return OutlineCircle{circle->centre, circle->radius};
+}
+
+// Source points without repeats (a repeated point has no direction).
+std::vector<cv::Point2d> distinct_points(const std::vector<cv::Point2d>& contour) {
+    std::vector<cv::Point2d> points;
+    points.reserve(contour.size());
+    for (const cv::Point2d& p : contour) {
+        if (points.empty() || length(p - points.back()) > kSamePoint) points.push_back(p);
+    }
+    while (points.size() > 1 && length(points.front() - points.back()) <= kSamePoint)
+        points.pop_back();
+    return points;
+}
+
+// Pieces through the source points round the whole loop.
+void through_source_points(const std::vector<cv::Point2d>& points, double tolerance,
+                           std::vector<OutlineVertex>& out) {
+    std::vector<cv::Point2d> closed = points;
+    closed.push_back(points.front());
+    fit_between(closed, 0, closed.size() / 2, tolerance, out);
+    fit_between(closed, closed.size() / 2, closed.size() - 1, tolerance, out);
+}
+
+bool all_within(const std::vector<cv::Point2d>& points, const OutlineShape& shape,
+                double tolerance) {
+    const std::size_t n = shape.vertices.size();
+    for (const cv::Point2d& p : points) {
+        bool near = false;
+        for (std::size_t i = 0; i < n && !near; ++i) {
+            near = distance_to_piece(p, shape.vertices[i].point, shape.vertices[(i + 1) % n].point,
+                                     shape.vertices[i].bulge) <= tolerance;
+        }
+        if (!near) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+ArcGeometry arc_geometry(const cv::Point2d& start, const cv::Point2d& end, double bulge) {
+    const cv::Point2d chord = end - start;
+    const double c = length(chord);
+    const cv::Point2d left(-chord.y / c, chord.x / c);
+    ArcGeometry arc;
+    arc.centre = (start + end) * 0.5 + left * (c * (1 - bulge * bulge) / (4 * bulge));
+    arc.radius = c * (1 + bulge * bulge) / (4 * std::fabs(bulge));
+    arc.start_angle = std::atan2(start.y - arc.centre.y, start.x - arc.centre.x);
+    arc.sweep = 4 * std::atan(bulge);
+    return arc;
+}
+
+double distance_to_piece(const cv::Point2d& p, const cv::Point2d& start, const cv::Point2d& end,
+                         double bulge) {
+    if (bulge == 0 || length(end - start) <= kSamePoint) return distance_to_segment(p, start, end);
+    const ArcGeometry arc = arc_geometry(start, end, bulge);
+    const double angle = std::atan2(p.y - arc.centre.y, p.x - arc.centre.x);
+    const double into =
+        arc.sweep > 0 ? wrap_angle(angle - arc.start_angle) : wrap_angle(arc.start_angle - angle);
+    if (into <= std::fabs(arc.sweep)) return std::fabs(length(p - arc.centre) - arc.radius);
+    return std::min(length(p - start), length(p - end));
+}
+
+OutlineShape fit_outline(const std::vector<cv::Point2d>& contour, double tolerance) {
+    OutlineShape shape;
+    const std::vector<cv::Point2d> points = distinct_points(contour);
+    if (points.size() < 3) {
+        for (const cv::Point2d& p : points) shape.vertices.push_back({p, 0});
+        return shape;
+    }
+    if ((shape.circle = whole_circle(points, tolerance))) return shape;
+
+    const Loop loop(points);
+    const std::size_t n = points.size();
+    // Start where the first run from point 0 ends: a corner or the end of a
+    // curve, rather than the middle of an edge.
+    const std::size_t start = next_run(loop, 0, n, tolerance).steps % n;
+    std::vector<Run> runs = cover(loop, start, tolerance);
+    if (runs.size() < 2) {
+        // One primitive round a closed loop (a circle that failed the
+        // winding test): fall back to pieces through the source points.
+        through_source_points(points, tolerance, shape.vertices);
+        return shape;
+    }
+
+    const std::size_t count = runs.size();
+    // Smart junctions may move along the contour; a junction whose pieces
+    // leave any point of its runs out of tolerance goes back to the shared
+    // source point, which always works.
+    std::vector<bool> plain(count, false);
+    std::vector<cv::Point2d> joints(count);
+    const auto place_joints = [&] {
+        for (std::size_t k = 0; k < count; ++k) {
+            const Run& before = runs[(k + count - 1) % count];
+            const cv::Point2d shared = loop.at(runs[k].start);
+            const double reach = std::max(
+                20 * tolerance, 0.25 * length(loop.at(runs[k].start + runs[k].steps) - shared));
+            joints[k] =
+                plain[k] ? shared
+                         : junction(before.primitive, runs[k].primitive, shared, tolerance, reach);
+        }
+    };
+    const auto piece_bulge = [&](std::size_t k) {
+        const Run& run = runs[k];
+        if (!run.primitive.arc) return 0.0;
+        const cv::Point2d through = loop.at(run.start + run.steps / 2);
+        return arc_bulge(joints[k], joints[(k + 1) % count], run.primitive.centre, through);
+    };
+    const auto run_holds = [&](std::size_t k, const std::vector<double>& bulges) {
+        const std::vector<cv::Point2d> own = loop.run(runs[k].start, runs[k].steps);
+        for (const cv::Point2d& p : own) {
+            bool near = false;
+            for (std::size_t j : {count - 1, std::size_t{0}, std::size_t{1}}) {
+                const std::size_t piece = (k + j) % count;
+                if (distance_to_piece(p, joints[piece], joints[(piece + 1) % count],
+                                      bulges[piece]) <= tolerance) {
+                    near = true;
+                    break;
+                }
+            }
+            if (!near) return false;
+        }
+        return true;
+    };
+
+    std::vector<double> bulges(count);
+    for (bool changed = true; changed;) {
+        changed = false;
+        place_joints();
+        for (std::size_t k = 0; k < count; ++k) bulges[k] = piece_bulge(k);
+        for (std::size_t k = 0; k < count; ++k) {
+            if (run_holds(k, bulges)) continue;
+            for (std::size_t j : {k, (k + 1) % count}) {
+                if (!plain[j]) {
+                    plain[j] = true;
+                    changed = true;
+                }
+            }
+        }
+    }
+
+    bool split = false;
+    for (std::size_t k = 0; k < count; ++k) {
+        if (run_holds(k, bulges) || !plain[k] || !plain[(k + 1) % count]) {
+            shape.vertices.push_back({joints[k], bulges[k]});
+        } else {
+            // Both ends are source points: fit this run piece by piece.
+            fit_between(loop.run(runs[k].start, runs[k].steps), 0, runs[k].steps, tolerance,
+                        shape.vertices);
+            split = true;
+        }
+    }
+    // A run that held only with its neighbour's old piece is checked once
+    // more against the finished shape; pieces through the source points
+    // always hold.
+    if (split && !all_within(points, shape, tolerance)) {
+        shape.vertices.clear();
+        through_source_points(points, tolerance, shape.vertices);
+    }
+    return shape;
+}
+
+std::vector<cv::Point2d> sample_outline(const OutlineShape& shape, double step) {
+    std::vector<cv::Point2d> out;
+    const auto along_arc = [&](const cv::Point2d& centre, double radius, double start,
+                               double sweep) {
+        const int pieces =
+            std::max(1, static_cast<int>(std::ceil(std::fabs(sweep) * radius / step)));
+        for (int i = 0; i < pieces; ++i) {
+            const double a = start + sweep * i / pieces;
+            out.push_back(centre + cv::Point2d(std::cos(a), std::sin(a)) * radius);
+        }
+    };
+    if (shape.circle) {
+        along_arc(shape.circle->centre, shape.circle->radius, 0, kTwoPi);
+        return out;
+    }
+    const std::size_t n = shape.vertices.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const cv::Point2d a = shape.vertices[i].point;
+        const cv::Point2d b = shape.vertices[(i + 1) % n].point;
+        const double bulge = shape.vertices[i].bulge;
+        if (bulge == 0 || length(b - a) <= kSamePoint) {
+            const int pieces = std::max(1, static_cast<int>(std::ceil(length(b - a) / step)));
+            for (int j = 0; j < pieces; ++j) out.push_back(a + (b - a) * (double(j) / pieces));
+        } else {
+            const ArcGeometry arc = arc_geometry(a, b, bulge);
+            along_arc(arc.centre, arc.radius, arc.start_angle, arc.sweep);
+        }
+    }
+    return out;
+}
+
+cv::Rect2d outline_bounds(const OutlineShape& shape) {
+    std::vector<cv::Point2d> extremes;
+    const auto add_arc = [&](const cv::Point2d& centre, double radius, double start, double sweep) {
+        for (int quarter = 0; quarter < 4; ++quarter) {
+            const double angle = quarter * CV_PI / 2;
+            const double into = sweep > 0 ? wrap_angle(angle - start) : wrap_angle(start - angle);
+            if (into <= std::fabs(sweep))
+                extremes.push_back(centre + cv::Point2d(std::cos(angle), std::sin(angle)) * radius);
+        }
+    };
+    if (shape.circle) {
+        add_arc(shape.circle->centre, shape.circle->radius, 0, kTwoPi);
+    } else {
+        const std::size_t n = shape.vertices.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            const OutlineVertex& v = shape.vertices[i];
+            extremes.push_back(v.point);
+            const cv::Point2d& next = shape.vertices[(i + 1) % n].point;
+            if (v.bulge != 0 && length(next - v.point) > kSamePoint) {
+                const ArcGeometry arc = arc_geometry(v.point, next, v.bulge);
+                add_arc(arc.centre, arc.radius, arc.start_angle, arc.sweep);
+            }
+        }
+    }
+    if (extremes.empty()) return {};
+    double min_x = extremes.front().x, max_x = min_x, min_y = extremes.front().y, max_y = min_y;
+    for (const cv::Point2d& p : extremes) {
+        min_x = std::min(min_x, p.x);
+        max_x = std::max(max_x, p.x);
+        min_y = std::min(min_y, p.y);
+        max_y = std::max(max_y, p.y);
+    }
+    return {min_x, min_y, max_x - min_x, max_y - min_y};
+}
+
+OutlineShape moved_outline(OutlineShape shape, const cv::Point2d& offset) {
+    if (shape.circle) shape.circle->centre += offset;
+    for (OutlineVertex& v : shape.vertices) v.point += offset;
+    return shape;
+}
+
+}  // namespace orvelle

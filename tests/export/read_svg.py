@@ -1,0 +1,31 @@
+"""Reads an SVG with svgelements and prints its size and, for each group
+with an id, the paths in it (stroke, fill, closed, box in CSS pixels, 96
+per inch) as JSON."""
+import json
+import sys
+
+from svgelements import SVG, Group, Path
+
+
+def paths_of(group):
+    out = []
+    for child in group:
+        if isinstance(child, Path):
+            out.append({
+                "stroke": str(child.stroke),
+                "fill": str(child.fill),
+                "closed": str(child.d()).strip().upper().endswith("Z"),
+                "box": list(child.bbox(transformed=True)),
+            })
+    return out
+
+
+def main(path):
+    svg = SVG.parse(path)
+    groups = [{"id": e.id, "paths": paths_of(e)}
+              for e in svg.elements() if isinstance(e, Group) and e.id and e is not svg]
+    json.dump({"width": svg.width, "height": svg.height, "groups": groups}, sys.stdout)
+
+
+if __name__ == "__main__":
+    main(sys.argv[1])
