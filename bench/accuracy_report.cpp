@@ -294,7 +294,7 @@ int main(int argc, char** argv) {
     std::vector<Summary> summaries;
     for (const char* edges : {"subpixel", "pixel"}) {
         app.processor->edge_precision = edges;
-        Summary& summary = summaries.emplace_back(Summary{edges});
+        Summary& summary = summaries.emplace_back(Summary{edges, 0.0, {}});
         for (const Correction& correction : corrections) {
             app.calibration->camera_matrix = correction.lens ? lens_matrix : std::nullopt;
             app.calibration->dist_coeffs = correction.lens ? lens_coeffs : std::nullopt;

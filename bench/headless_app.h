@@ -62,6 +62,11 @@ class SilentPrompts final : public Prompts {
                              const QStringList&, const QString&) override {
         return {};
     }
+    std::optional<SaveChoice> choose_save_file_with_option(QWidget*, const QString&, const QString&,
+                                                           const QString&, const QStringList&, int,
+                                                           const QString&, bool) override {
+        return std::nullopt;
+    }
 };
 
 class NullDesktop final : public Desktop {

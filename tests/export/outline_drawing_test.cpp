@@ -351,7 +351,7 @@ TEST_F(OutlineDrawing, FewerEntitiesAndDimensionsAsAccurateAsTheLines) {
     const cv::Mat photo = board_photo({600, 400}, DrawnPlate::in_pixels({{100, 300}, 0.0}));
     ImageProcessor plate_processor;
     const Extraction found = extract_part(plate_processor, photo);
-    export_drawing(plate_processor, found.contours, file("lines.dxf").string(), {});
+    export_drawing(plate_processor, found.edges, file("lines.dxf").string(), {});
     export_outline_drawing(plate_processor, subpixel_traced(photo, dir.path()),
                            file("outline.dxf").string(), {}, DrawingStyle::outlines);
     const Json lines = read_with_ezdxf(file("lines.dxf"));

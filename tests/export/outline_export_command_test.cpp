@@ -17,7 +17,7 @@ using Json = nlohmann::json;
 
 // Two plates side by side, each with a round hole and a slot, in one photo
 // (noise, blur, a slight tilt), traced as the processing run traces them.
-ContourList two_plates() {
+SubpixelContourList two_plates() {
     const Placement left{{60, 330}, 1.0};
     const Placement right{{560, 330}, -0.5};
     std::vector<PaintedRegion> regions;
@@ -26,7 +26,7 @@ ContourList two_plates() {
         for (std::size_t i = 0; i < pixels.size(); ++i) regions.push_back({pixels[i], i == 0});
     }
     ImageProcessor processor;
-    return extract_part(processor, painted_board_photo({1040, 420}, regions)).contours;
+    return extract_part(processor, painted_board_photo({1040, 420}, regions)).edges;
 }
 
 class OutlineExportCommand : public AppFixture {
@@ -44,7 +44,7 @@ class OutlineExportCommand : public AppFixture {
         prompts.answer_yes_no(false);  // no folder
         app->export_dxf();
     }
-    static inline ContourList plates;
+    static inline SubpixelContourList plates;
 };
 
 TEST_F(OutlineExportCommand, ClosedOutlinesAreWrittenPerPartAndReported) {

@@ -480,14 +480,16 @@ TEST_F(SettingsRecordTest, SkipDialogsIsStoredOnEachToggleAndLoadedAtStart) {
     };
     skip_action()->trigger();
     EXPECT_EQ(read_file(prefs),
-              "{\n    \"skip_dialogs\": true,\n    \"drawing_type\": \"lines\",\n    "
+              "{\n    \"skip_dialogs\": true,\n    \"recent_images\": [],\n    "
+              "\"scale_source\": \"default\",\n    \"drawing_type\": \"lines\",\n    "
               "\"per_part_drawings\": false\n}");
     restart();
     EXPECT_TRUE(app->skip_dialogs.get());
     EXPECT_TRUE(skip_action()->isChecked());
     skip_action()->trigger();
     EXPECT_EQ(read_file(prefs),
-              "{\n    \"skip_dialogs\": false,\n    \"drawing_type\": \"lines\",\n    "
+              "{\n    \"skip_dialogs\": false,\n    \"recent_images\": [],\n    "
+              "\"scale_source\": \"default\",\n    \"drawing_type\": \"lines\",\n    "
               "\"per_part_drawings\": false\n}");
 
     const struct {
