@@ -134,14 +134,16 @@ TEST_F(CommandLine, TraceStylesWriteClosedOutlinesAndOneDrawingPerPart) {
     for (const auto& e : drawn.at("entities")) {
         if (e.at("layer") != "METADATA") kinds[e.at("layer")] += e.at("type").get<std::string>();
     }
-    // One closed entity per contour. (Traced through pixel centres the hole
-    // scatters about as far as the tolerance, so it may not come out as one
-    // circle; sub-pixel contours do, see the outline drawing tests.)
+    // One closed entity per contour; with located edges the round hole is
+    // one circle.
     ASSERT_EQ(kinds.size(), 3u);
-    for (const auto& [layer, kind] : kinds)
-        EXPECT_TRUE(kind == "LWPOLYLINE" || kind == "CIRCLE") << layer << ": " << kind;
+    EXPECT_EQ(kinds["PART_1"], "LWPOLYLINE");
+    EXPECT_EQ(kinds["PART_1_HOLE_1"], "CIRCLE");
+    EXPECT_EQ(kinds["PART_1_HOLE_2"], "LWPOLYLINE");
     for (const auto& e : drawn.at("entities")) {
-        if (e.at("type") == "LWPOLYLINE") EXPECT_TRUE(e.at("closed").get<bool>());
+        if (e.at("type") == "LWPOLYLINE") {
+            EXPECT_TRUE(e.at("closed").get<bool>());
+        }
     }
     const nlohmann::json report = nlohmann::json::parse(outlines.out);
     EXPECT_EQ(report[0]["style"], "outlines");
@@ -238,6 +240,8 @@ TEST_P(BadInputs, FailWithAMessageAndLeaveTheStoresAlone) {
         if (value == "{photo}") value = photo.string();
         if (value == "{text}") value = text.string();
         if (value == "{nowhere}") value = (home.path() / "nowhere").string();
+        // A folder no one can write to, not even root, who runs the CI.
+        if (value == "{read_only}") value = "/proc/self";
         arguments << QString::fromStdString(value);
     }
     const CliRun run = run_cli(arguments, home.path());
@@ -269,6 +273,11 @@ INSTANTIATE_TEST_SUITE_P(
                   "{photo}"},
                  1,
                  "The config folder does not exist"},
+        BadInput{"config_not_writable",
+                 {"--config", "{read_only}", "perspective", "--corners", kCorners, "--size", "6x4",
+                  "{photo}"},
+                 1,
+                 "The config folder cannot be written"},
         BadInput{"three_corners",
                  {"--config", "{config}", "perspective", "--corners", "1,2 3,4 5,6", "--size",
                   "6x4", "{photo}"},
