@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "app/startup_error.h"
+#include "app/window_placement.h"
 #include "platform/prompts.h"
 #include "platform/window_icon.h"
 #include "support/atomic_file.h"
@@ -71,6 +72,11 @@ CameraApp::CameraApp(QMainWindow* main_window, AppServices services)
 }
 
 CameraApp::~CameraApp() {
+    // The window outlives the app; the filter that calls back into the app
+    // must not, or the window's own destruction would run it.
+    if (root != nullptr) {
+        delete root->findChild<QObject*>(kMainWindowEventsName, Qt::FindDirectChildrenOnly);
+    }
     // The search threads go first, before anything they were given.
     live_search.reset();
     retiring_search_.reset();

@@ -7,6 +7,10 @@
 
 namespace orvelle {
 
+// The object name of the main window's event filter, which calls back into
+// the app: the app removes it when it goes, before the window does.
+inline constexpr const char* kMainWindowEventsName = "orvelle_main_window_events";
+
 // What the window system adds around a window's inside: borders and title
 // bar. Qt knows it only once the window is shown, so placing before that
 // allows this much.

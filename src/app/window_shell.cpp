@@ -39,7 +39,9 @@ QString dropped_image(const QMimeData* data) {
 // fine-tuning or picker window may have changed the scale meanwhile).
 class MainWindowEvents final : public QObject {
   public:
-    MainWindowEvents(CameraApp& app) : QObject(app.root), app_(app) {}
+    explicit MainWindowEvents(CameraApp& app) : QObject(app.root), app_(app) {
+        setObjectName(kMainWindowEventsName);
+    }
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
