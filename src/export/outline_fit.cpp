@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "processing/circle_fit.h"
+#include "processing/parts.h"
 
 namespace orvelle {
 
@@ -560,15 +561,7 @@ cv::Rect2d outline_bounds(const OutlineShape& shape) {
             }
         }
     }
-    if (extremes.empty()) return {};
-    double min_x = extremes.front().x, max_x = min_x, min_y = extremes.front().y, max_y = min_y;
-    for (const cv::Point2d& p : extremes) {
-        min_x = std::min(min_x, p.x);
-        max_x = std::max(max_x, p.x);
-        min_y = std::min(min_y, p.y);
-        max_y = std::max(max_y, p.y);
-    }
-    return {min_x, min_y, max_x - min_x, max_y - min_y};
+    return bounding_box(extremes);
 }
 
 OutlineShape moved_outline(OutlineShape shape, const cv::Point2d& offset) {
