@@ -15,6 +15,7 @@
 
 #include "camera_scene.h"
 #include "dxf_lines.h"
+#include "export/drawing_export.h"
 #include "headless_app.h"
 #include "measure.h"
 #include "parts.h"
@@ -292,6 +293,10 @@ int main(int argc, char** argv) {
         std::vector<Dimension> dimensions;
     };
     std::vector<Summary> summaries;
+    // The closed-outline drawing of the sub-pixel contours, measured the
+    // same way: its arcs and lines sampled finely.
+    Summary outlines{"outlines", 0.0, {}};
+    std::map<std::string, int> line_entities, outline_entities;
     for (const char* edges : {"subpixel", "pixel"}) {
         app.processor->edge_precision = edges;
         Summary& summary = summaries.emplace_back(Summary{edges, 0.0, {}});
@@ -350,8 +355,11 @@ int main(int argc, char** argv) {
                 app.exporter->contours_to_dxf(*app.detected_contours, dxf.string(), app.epsilon,
                                               app.min_line, app.max_line, 0.0,
                                               app.simplify_tolerance);
-                const auto layers = read_dxf_lines(dxf);
-                for (const Dimension& d : part ? measure_l_shape(layers) : measure_plate(layers)) {
+                const DxfDrawing lines = read_dxf_drawing(dxf, 1e300);
+                const auto measured = [&](const DxfLayers& layers) {
+                    return part ? measure_l_shape(layers) : measure_plate(layers);
+                };
+                for (const Dimension& d : measured(lines.layers)) {
                     const double error = d.measured - d.truth;
                     std::printf("%-24s %10.4f %10.4f %+10.4f %+10.2f\n", d.name.c_str(), d.truth,
                                 d.measured, error, error * ppi);
@@ -360,8 +368,45 @@ int main(int argc, char** argv) {
                         summary.dimensions.push_back(d);
                     }
                 }
+                if (std::string(edges) != "subpixel" || !correction.lens || !correction.perspective)
+                    continue;
+                const fs::path closed = folder / (stem + "_outlines.dxf");
+                DrawingOptions options;
+                options.outline_tolerance = app.outline_tolerance;
+                export_outline_drawing(*app.processor, *app.detected_contours, closed.string(),
+                                       options, DrawingStyle::outlines);
+                const DxfDrawing fitted = read_dxf_drawing(closed, 0.002);
+                std::printf("closed outlines:");
+                for (const auto& [kind, count] : fitted.entities) {
+                    std::printf(" %d %s", count, kind.c_str());
+                    outline_entities[kind] += count;
+                }
+                for (const auto& [kind, count] : lines.entities) line_entities[kind] += count;
+                std::printf(" (lines: %d LINE)\n",
+                            lines.entities.count("LINE") ? lines.entities.at("LINE") : 0);
+                DxfLayers renamed;  // one part: its outline and its holes
+                for (const auto& [layer, pieces] : fitted.layers) {
+                    const auto hole = layer.find("_HOLE_");
+                    renamed[hole == std::string::npos ? "OUTLINE" : layer.substr(hole + 1)] =
+                        pieces;
+                }
+                for (const Dimension& d : measured(renamed)) {
+                    const double error = d.measured - d.truth;
+                    std::printf("%-24s %10.4f %10.4f %+10.4f %+10.2f\n", d.name.c_str(), d.truth,
+                                d.measured, error, error * ppi);
+                    outlines.ppi = ppi;
+                    outlines.dimensions.push_back(d);
+                }
             }
         }
+    }
+    summaries.push_back(outlines);
+    std::printf("\n== entities of the two parts with all corrections, sub-pixel edges ==\n");
+    for (const auto& [name, counts] :
+         {std::pair{"lines", line_entities}, std::pair{"outlines", outline_entities}}) {
+        std::printf("%-10s", name);
+        for (const auto& [kind, count] : counts) std::printf(" %d %s", count, kind.c_str());
+        std::printf("\n");
     }
     std::printf("\n== with all corrections, %s corners, %s output density ==\n",
                 found_corners ? "found" : "clicked", settings.ppi_out.c_str());

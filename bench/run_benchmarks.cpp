@@ -22,6 +22,7 @@
 #include "camera/board_search.h"
 #include "camera/calibration.h"
 #include "camera/spatial_calibration.h"
+#include "export/drawing_export.h"
 #include "export/outline_dxf.h"
 #include "export/part_outlines.h"
 #include "headless_app.h"
@@ -319,6 +320,39 @@ void outline_export(benchmark::State& state) {
     }
 }
 
+// The contours of a processing run on the largest frame, located between
+// pixels as the program does by default, at the frame's own scale.
+const SubpixelContourList& processing_result(Stage& s) {
+    static std::map<const Stage*, SubpixelContourList> results;
+    auto found = results.find(&s);
+    if (found != results.end()) return found->second;
+    CameraApp& app = s.app.app();
+    app.captured_image = part_file(s).string();
+    app.processor->threshold_method = "otsu";
+    app.processor->edge_precision = "subpixel";
+    app.process_image();
+    app.processor->set_scale(s.frames.pixels_per_inch);
+    return results[&s] = app.detected_contours.value_or(SubpixelContourList{});
+}
+
+// The drawing of a processing result in either style, beside each other.
+void result_drawing(benchmark::State& state, DrawingStyle style) {
+    Stage& s = stage(kSizes.front());
+    const SubpixelContourList& contours = processing_result(s);
+    if (contours.empty()) {
+        state.SkipWithError("no contours found");
+        return;
+    }
+    const fs::path path = s.folder / (style == DrawingStyle::lines ? "result.dxf" : "outline.dxf");
+    ImageProcessor& processor = *s.app.app().processor;
+    for (auto _ : state) {
+        if (style == DrawingStyle::lines)
+            export_drawing(processor, contours, path.string(), DrawingOptions{});
+        else
+            export_outline_drawing(processor, contours, path.string(), DrawingOptions{}, style);
+    }
+}
+
 // Floor of the export: writing a file of the same size from memory.
 void dxf_sized_write(benchmark::State& state) {
     Stage& s = stage(kSizes.back());
@@ -496,6 +530,14 @@ int main(int argc, char** argv) {
     add(rows, "dxf_export_20000_points", dxf_export, "floor_dxf_sized_file_write", "", reps, false);
     add(rows, "outline_export_20000_points", outline_export, "floor_dxf_sized_file_write",
         "dxf_export_20000_points", reps, false);
+    add(
+        rows, "line_drawing_of_a_result/" + size_name(kSizes.front()),
+        [](auto& st) { result_drawing(st, DrawingStyle::lines); }, "floor_dxf_sized_file_write", "",
+        reps, false);
+    add(
+        rows, "outline_drawing_of_a_result/" + size_name(kSizes.front()),
+        [](auto& st) { result_drawing(st, DrawingStyle::outlines); }, "floor_dxf_sized_file_write",
+        "line_drawing_of_a_result/" + size_name(kSizes.front()), reps, false);
 
     benchmark::Initialize(&argc, argv);
     TableReporter reporter;

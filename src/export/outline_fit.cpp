@@ -4,6 +4,7 @@
 #include <cmath>
 #include <functional>
 
+#include "export/outline_simplify.h"
 #include "processing/circle_fit.h"
 #include "processing/parts.h"
 
@@ -42,6 +43,55 @@ double distance_to_segment(const cv::Point2d& p, const cv::Point2d& a, const cv:
     return length(p - (a + ab * t));
 }
 
+// One line or arc of a polyline with its geometry worked out once, so that
+// checking thousands of points against it costs no trigonometry.
+class Piece {
+  public:
+    Piece(const cv::Point2d& start, const cv::Point2d& end, double bulge)
+        : start_(start), end_(end) {
+        if (bulge == 0 || length(end - start) <= kSamePoint) return;
+        const ArcGeometry arc = arc_geometry(start, end, bulge);
+        arc_ = true;
+        centre_ = arc.centre;
+        radius_ = arc.radius;
+        // A clockwise arc from start to end is the counter-clockwise one
+        // from end to start.
+        from_ = (arc.sweep > 0 ? start : end) - centre_;
+        to_ = (arc.sweep > 0 ? end : start) - centre_;
+        major_ = std::fabs(arc.sweep) > CV_PI;
+    }
+
+    double distance(const cv::Point2d& p) const {
+        if (!arc_) return distance_to_segment(p, start_, end_);
+        const cv::Point2d v = p - centre_;
+        if (within_sweep(v)) return std::fabs(std::sqrt(v.dot(v)) - radius_);
+        return std::min(length(p - start_), length(p - end_));
+    }
+
+  private:
+    // Whether the ray from the centre through `v` crosses the arc.
+    bool within_sweep(const cv::Point2d& v) const {
+        if (major_) return !(cross(to_, v) > 0 && cross(v, from_) > 0);
+        return cross(from_, v) >= 0 && cross(v, to_) >= 0;
+    }
+
+    cv::Point2d start_, end_;
+    bool arc_ = false;
+    bool major_ = false;
+    cv::Point2d centre_, from_, to_;
+    double radius_ = 0;
+};
+
+std::vector<Piece> pieces_of(const std::vector<OutlineVertex>& vertices) {
+    std::vector<Piece> pieces;
+    pieces.reserve(vertices.size());
+    for (std::size_t i = 0; i < vertices.size(); ++i) {
+        pieces.emplace_back(vertices[i].point, vertices[(i + 1) % vertices.size()].point,
+                            vertices[i].bulge);
+    }
+    return pieces;
+}
+
 // A straight line (a point on it and its unit direction) or a circle.
 struct Primitive {
     bool arc = false;
@@ -56,7 +106,20 @@ struct Primitive {
 class Loop {
   public:
     explicit Loop(const std::vector<cv::Point2d>& points) : points_(points) {}
+    // Points kept from a longer source loop: `positions` are their indices
+    // there, so that runs are compared by how much of the source they span.
+    Loop(const std::vector<cv::Point2d>& points, const std::vector<std::size_t>& positions,
+         std::size_t source_size)
+        : points_(points), positions_(&positions), source_size_(source_size) {}
     std::size_t size() const { return points_.size(); }
+    // Source points passed by `steps` steps from `start`.
+    std::size_t span(std::size_t start, std::size_t steps) const {
+        if (!positions_ || steps == 0) return steps;
+        if (steps >= size()) return source_size_;
+        const std::size_t from = (*positions_)[start % size()];
+        const std::size_t to = (*positions_)[(start + steps) % size()];
+        return (to + source_size_ - from) % source_size_;
+    }
     const cv::Point2d& at(std::size_t index) const { return points_[index % points_.size()]; }
     std::vector<cv::Point2d> run(std::size_t start, std::size_t steps) const {
         std::vector<cv::Point2d> out;
@@ -67,11 +130,12 @@ class Loop {
 
   private:
     const std::vector<cv::Point2d>& points_;
+    const std::vector<std::size_t>* positions_ = nullptr;
+    std::size_t source_size_ = 0;
 };
 
-// Least-squares line (principal axis) of the points when all lie within
-// the tolerance of it.
-std::optional<Primitive> fit_line(const std::vector<cv::Point2d>& points, double tolerance) {
+// Least-squares line (principal axis) of the points.
+Primitive least_squares_line(const std::vector<cv::Point2d>& points) {
     cv::Point2d mean(0, 0);
     for (const cv::Point2d& p : points) mean += p;
     mean *= 1.0 / static_cast<double>(points.size());
@@ -83,11 +147,16 @@ std::optional<Primitive> fit_line(const std::vector<cv::Point2d>& points, double
         syy += d.y * d.y;
     }
     const double angle = 0.5 * std::atan2(2 * sxy, sxx - syy);
-    const cv::Point2d direction(std::cos(angle), std::sin(angle));
+    return Primitive{false, mean, cv::Point2d(std::cos(angle), std::sin(angle)), {}, 0};
+}
+
+// The least-squares line when all points lie within the tolerance of it.
+std::optional<Primitive> fit_line(const std::vector<cv::Point2d>& points, double tolerance) {
+    const Primitive line = least_squares_line(points);
     for (const cv::Point2d& p : points) {
-        if (std::fabs(cross(p - mean, direction)) > tolerance) return std::nullopt;
+        if (std::fabs(cross(p - line.point, line.direction)) > tolerance) return std::nullopt;
     }
-    return Primitive{false, mean, direction, {}, 0};
+    return line;
 }
 
 std::optional<Primitive> fit_arc(const std::vector<cv::Point2d>& points, double tolerance) {
@@ -140,10 +209,11 @@ Run next_run(const Loop& loop, std::size_t start, std::size_t limit, double tole
     };
     const std::size_t line_steps = longest_run(start, limit, line_fits);
     const std::size_t arc_steps = longest_run(start, limit, arc_fits);
-    const double margin = std::max(2.0, kArcPreference * static_cast<double>(line_steps));
+    const double line_reach = static_cast<double>(loop.span(start, line_steps));
+    const double arc_reach = static_cast<double>(loop.span(start, arc_steps));
+    const double margin = std::max(2.0, kArcPreference * line_reach);
     Run run{start, line_steps, {}};
-    if (arc_steps >= 2 && static_cast<double>(arc_steps) > static_cast<double>(line_steps) + margin)
-        run.steps = arc_steps;
+    if (arc_steps >= 2 && arc_reach > line_reach + margin) run.steps = arc_steps;
     const std::vector<cv::Point2d> points = loop.run(start, run.steps);
     if (run.steps == arc_steps && run.steps != line_steps) {
         run.primitive = *fit_arc(points, tolerance);
@@ -287,9 +357,9 @@ double three_point_bulge(const cv::Point2d& start, const cv::Point2d& through,
 
 bool piece_holds(const std::vector<cv::Point2d>& points, const cv::Point2d& start,
                  const cv::Point2d& end, double bulge, double tolerance) {
-    return std::all_of(points.begin(), points.end(), [&](const cv::Point2d& p) {
-        return distance_to_piece(p, start, end, bulge) <= tolerance;
-    });
+    const Piece piece(start, end, bulge);
+    return std::all_of(points.begin(), points.end(),
+                       [&](const cv::Point2d& p) { return piece.distance(p) <= tolerance; });
 }
 
 // Lines and arcs from `start` to `end` (both source points) that hold the
@@ -368,14 +438,30 @@ void through_source_points(const std::vector<cv::Point2d>& points, double tolera
     fit_between(closed, closed.size() / 2, closed.size() - 1, tolerance, out);
 }
 
+// Whether every point lies within the tolerance of the shape. The points
+// run round the outline in the pieces' order, so the search starts at the
+// piece the last point was near and looks at its neighbours before the rest.
 bool all_within(const std::vector<cv::Point2d>& points, const OutlineShape& shape,
                 double tolerance) {
-    const std::size_t n = shape.vertices.size();
+    if (shape.circle) {
+        return std::all_of(points.begin(), points.end(), [&](const cv::Point2d& p) {
+            return std::fabs(length(p - shape.circle->centre) - shape.circle->radius) <= tolerance;
+        });
+    }
+    const std::vector<Piece> pieces = pieces_of(shape.vertices);
+    const std::size_t n = pieces.size();
+    if (n == 0) return points.empty();
+    std::size_t at = 0;
     for (const cv::Point2d& p : points) {
         bool near = false;
-        for (std::size_t i = 0; i < n && !near; ++i) {
-            near = distance_to_piece(p, shape.vertices[i].point, shape.vertices[(i + 1) % n].point,
-                                     shape.vertices[i].bulge) <= tolerance;
+        for (std::size_t step = 0; step < n && !near; ++step) {
+            // at, at+1, at-1, at+2, at-2, ...
+            const std::size_t offset = (step + 1) / 2;
+            const std::size_t i = step % 2 == 1 ? (at + offset) % n : (at + n - offset % n) % n;
+            if (pieces[i].distance(p) <= tolerance) {
+                near = true;
+                at = i;
+            }
         }
         if (!near) return false;
     }
@@ -398,35 +484,66 @@ ArcGeometry arc_geometry(const cv::Point2d& start, const cv::Point2d& end, doubl
 
 double distance_to_piece(const cv::Point2d& p, const cv::Point2d& start, const cv::Point2d& end,
                          double bulge) {
-    if (bulge == 0 || length(end - start) <= kSamePoint) return distance_to_segment(p, start, end);
-    const ArcGeometry arc = arc_geometry(start, end, bulge);
-    const double angle = std::atan2(p.y - arc.centre.y, p.x - arc.centre.x);
-    const double into =
-        arc.sweep > 0 ? wrap_angle(angle - arc.start_angle) : wrap_angle(arc.start_angle - angle);
-    if (into <= std::fabs(arc.sweep)) return std::fabs(length(p - arc.centre) - arc.radius);
-    return std::min(length(p - start), length(p - end));
+    return Piece(start, end, bulge).distance(p);
 }
 
-OutlineShape fit_outline(const std::vector<cv::Point2d>& contour, double tolerance) {
-    OutlineShape shape;
-    const std::vector<cv::Point2d> points = distinct_points(contour);
-    if (points.size() < 3) {
-        for (const cv::Point2d& p : points) shape.vertices.push_back({p, 0});
-        return shape;
-    }
-    if ((shape.circle = whole_circle(points, tolerance))) return shape;
+namespace {
 
-    const Loop loop(points);
+// Lines and arcs round a closed loop of distinct source points (at least
+// three) that fits no single circle. The runs are found on the key points
+// (indices into the source, in order) within `fit_tolerance`; every source
+// point is held within `tolerance`. With `refine`, a run whose primitive
+// does not hold its source points is not cut up: its source points are
+// marked there instead, and nothing is returned, so that
+// the caller can fit again with every one of them as a key.
+std::optional<OutlineShape> fit_loop(const std::vector<cv::Point2d>& source,
+                                     const std::vector<std::size_t>& keys, double fit_tolerance,
+                                     double tolerance, std::vector<char>* refine = nullptr) {
+    OutlineShape shape;
+    std::vector<cv::Point2d> points;
+    points.reserve(keys.size());
+    for (std::size_t i : keys) points.push_back(source[i]);
+    const Loop loop(points, keys, source.size());
     const std::size_t n = points.size();
+    // The source points from key `start` to `steps` keys on, both ends
+    // included.
+    const auto source_run = [&](std::size_t start, std::size_t steps) {
+        const std::size_t from = keys[start % n];
+        std::size_t count = (keys[(start + steps) % n] + source.size() - from) % source.size();
+        if (count == 0 && steps > 0) count = source.size();
+        return Loop(source).run(from, count);
+    };
     // Start where the first run from point 0 ends: a corner or the end of a
     // curve, rather than the middle of an edge.
-    const std::size_t start = next_run(loop, 0, n, tolerance).steps % n;
-    std::vector<Run> runs = cover(loop, start, tolerance);
+    const std::size_t start = next_run(loop, 0, n, fit_tolerance).steps % n;
+    std::vector<Run> runs = cover(loop, start, fit_tolerance);
+    const auto mark = [&](std::size_t from_key, std::size_t steps) {
+        const std::size_t from = keys[from_key % n];
+        const std::size_t span = loop.span(from_key, steps);
+        for (std::size_t i = 0; i <= span; ++i) (*refine)[(from + i) % source.size()] = 1;
+    };
+    if (runs.size() < 2 && refine) {
+        mark(0, n);
+        return std::nullopt;
+    }
     if (runs.size() < 2) {
         // One primitive round a closed loop (a circle that failed the
         // winding test): fall back to pieces through the source points.
-        through_source_points(points, tolerance, shape.vertices);
+        through_source_points(source, tolerance, shape.vertices);
         return shape;
+    }
+
+    if (keys.size() < source.size()) {
+        // The runs were found on the kept points, which a noisy edge leaves
+        // at its extremes; the lines and circles come from all its points.
+        // A run that ends a little way into the next piece keeps the
+        // primitive of its kept points.
+        for (Run& run : runs) {
+            const std::vector<cv::Point2d> own = source_run(run.start, run.steps);
+            const std::optional<Primitive> refit =
+                run.primitive.arc ? fit_arc(own, tolerance) : fit_line(own, tolerance);
+            if (refit) run.primitive = *refit;
+        }
     }
 
     const std::size_t count = runs.size();
@@ -452,14 +569,13 @@ OutlineShape fit_outline(const std::vector<cv::Point2d>& contour, double toleran
         const cv::Point2d through = loop.at(run.start + run.steps / 2);
         return arc_bulge(joints[k], joints[(k + 1) % count], run.primitive.centre, through);
     };
-    const auto run_holds = [&](std::size_t k, const std::vector<double>& bulges) {
-        const std::vector<cv::Point2d> own = loop.run(runs[k].start, runs[k].steps);
-        for (const cv::Point2d& p : own) {
+    std::vector<double> bulges(count);
+    std::vector<Piece> pieces;
+    const auto run_holds = [&](std::size_t k) {
+        for (const cv::Point2d& p : source_run(runs[k].start, runs[k].steps)) {
             bool near = false;
             for (std::size_t j : {count - 1, std::size_t{0}, std::size_t{1}}) {
-                const std::size_t piece = (k + j) % count;
-                if (distance_to_piece(p, joints[piece], joints[(piece + 1) % count],
-                                      bulges[piece]) <= tolerance) {
+                if (pieces[(k + j) % count].distance(p) <= tolerance) {
                     near = true;
                     break;
                 }
@@ -469,13 +585,16 @@ OutlineShape fit_outline(const std::vector<cv::Point2d>& contour, double toleran
         return true;
     };
 
-    std::vector<double> bulges(count);
     for (bool changed = true; changed;) {
         changed = false;
         place_joints();
-        for (std::size_t k = 0; k < count; ++k) bulges[k] = piece_bulge(k);
+        pieces.clear();
         for (std::size_t k = 0; k < count; ++k) {
-            if (run_holds(k, bulges)) continue;
+            bulges[k] = piece_bulge(k);
+            pieces.emplace_back(joints[k], joints[(k + 1) % count], bulges[k]);
+        }
+        for (std::size_t k = 0; k < count; ++k) {
+            if (run_holds(k)) continue;
             for (std::size_t j : {k, (k + 1) % count}) {
                 if (!plain[j]) {
                     plain[j] = true;
@@ -485,25 +604,82 @@ OutlineShape fit_outline(const std::vector<cv::Point2d>& contour, double toleran
         }
     }
 
+    if (refine) {
+        bool marked = false;
+        for (std::size_t k = 0; k < count; ++k) {
+            if (run_holds(k) || !plain[k] || !plain[(k + 1) % count]) continue;
+            mark(runs[k].start, runs[k].steps);
+            marked = true;
+        }
+        if (marked) return std::nullopt;
+    }
+
     bool split = false;
     for (std::size_t k = 0; k < count; ++k) {
-        if (run_holds(k, bulges) || !plain[k] || !plain[(k + 1) % count]) {
+        if (run_holds(k) || !plain[k] || !plain[(k + 1) % count]) {
             shape.vertices.push_back({joints[k], bulges[k]});
         } else {
             // Both ends are source points: fit this run piece by piece.
-            fit_between(loop.run(runs[k].start, runs[k].steps), 0, runs[k].steps, tolerance,
-                        shape.vertices);
+            const std::vector<cv::Point2d> own = source_run(runs[k].start, runs[k].steps);
+            fit_between(own, 0, own.size() - 1, tolerance, shape.vertices);
             split = true;
         }
     }
     // A run that held only with its neighbour's old piece is checked once
     // more against the finished shape; pieces through the source points
     // always hold.
-    if (split && !all_within(points, shape, tolerance)) {
+    if (split && !all_within(source, shape, tolerance)) {
         shape.vertices.clear();
-        through_source_points(points, tolerance, shape.vertices);
+        through_source_points(source, tolerance, shape.vertices);
     }
     return shape;
+}
+
+// Thinning a smooth contour of thousands of points to the few that matter
+// makes finding the runs cheap. The thinning may drop points this share of
+// the tolerance away from the line through the kept ones, on either side of
+// it, so the runs are fitted to the kept points within what is left after
+// twice that.
+constexpr double kThinning = 0.25;
+
+}  // namespace
+
+OutlineShape fit_outline(const std::vector<cv::Point2d>& contour, double tolerance) {
+    OutlineShape shape;
+    const std::vector<cv::Point2d> points = distinct_points(contour);
+    if (points.size() < 3) {
+        for (const cv::Point2d& p : points) shape.vertices.push_back({p, 0});
+        return shape;
+    }
+    std::vector<std::size_t> keys = simplify_closed_indices(points, kThinning * tolerance);
+    // A pixel staircase keeps about every third point and gains little from
+    // thinning, while its kept corners would cut the runs short.
+    const bool thinned = keys.size() >= 3 && 4 * keys.size() <= points.size();
+    if (thinned) {
+        std::vector<cv::Point2d> kept;
+        for (std::size_t i : keys) kept.push_back(points[i]);
+        // The kept points tell cheaply whether a circle is worth fitting to
+        // all of them.
+        if (whole_circle(kept, tolerance) && (shape.circle = whole_circle(points, tolerance)))
+            return shape;
+        const double fit_tolerance = (1 - 2 * kThinning) * tolerance;
+        std::vector<char> refine(points.size(), 0);
+        if (std::optional<OutlineShape> fitted =
+                fit_loop(points, keys, fit_tolerance, tolerance, &refine))
+            return *fitted;
+        // Where the kept points were too few to place the pieces, all
+        // source points take part.
+        for (std::size_t i : keys) refine[i] = 1;
+        keys.clear();
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            if (refine[i]) keys.push_back(i);
+        }
+        return *fit_loop(points, keys, fit_tolerance, tolerance);
+    }
+    if ((shape.circle = whole_circle(points, tolerance))) return shape;
+    keys.resize(points.size());
+    for (std::size_t i = 0; i < keys.size(); ++i) keys[i] = i;
+    return *fit_loop(points, keys, tolerance, tolerance);
 }
 
 std::vector<cv::Point2d> sample_outline(const OutlineShape& shape, double step) {

@@ -8,13 +8,13 @@ namespace orvelle {
 
 namespace {
 
-double distance_to_segment(cv::Point2d p, cv::Point2d a, cv::Point2d b) {
+// Squared, so that the search for the farthest point needs no roots.
+double squared_distance_to_segment(cv::Point2d p, cv::Point2d a, cv::Point2d b) {
     const cv::Point2d ab = b - a;
     const double length_sq = ab.dot(ab);
-    if (length_sq == 0.0) return std::hypot(p.x - a.x, p.y - a.y);
-    const double t = std::clamp((p - a).dot(ab) / length_sq, 0.0, 1.0);
-    const cv::Point2d foot = a + ab * t;
-    return std::hypot(p.x - foot.x, p.y - foot.y);
+    const double t = length_sq == 0.0 ? 0.0 : std::clamp((p - a).dot(ab) / length_sq, 0.0, 1.0);
+    const cv::Point2d off = p - (a + ab * t);
+    return off.dot(off);
 }
 
 // Marks the points of the open chain first..last (indices modulo n) that
@@ -33,13 +33,13 @@ void mark_chain(const std::vector<cv::Point2d>& points, std::size_t first, std::
         std::size_t worst_at = from;
         for (std::size_t k = 1; k < span; ++k) {
             const std::size_t i = (from + k) % n;
-            const double d = distance_to_segment(points[i], points[from], points[to % n]);
+            const double d = squared_distance_to_segment(points[i], points[from], points[to % n]);
             if (d > worst) {
                 worst = d;
                 worst_at = i;
             }
         }
-        if (worst > tolerance) {
+        if (worst > tolerance * tolerance) {
             keep[worst_at] = 1;
             pending.push_back({from, worst_at});
             pending.push_back({worst_at, to});
@@ -49,9 +49,14 @@ void mark_chain(const std::vector<cv::Point2d>& points, std::size_t first, std::
 
 }  // namespace
 
-std::vector<cv::Point2d> simplify_closed(const std::vector<cv::Point2d>& points, double tolerance) {
+std::vector<std::size_t> simplify_closed_indices(const std::vector<cv::Point2d>& points,
+                                                 double tolerance) {
     const std::size_t n = points.size();
-    if (n < 3) return points;
+    std::vector<std::size_t> kept;
+    if (n < 3) {
+        for (std::size_t i = 0; i < n; ++i) kept.push_back(i);
+        return kept;
+    }
     // The point farthest from the first splits the outline into two chains.
     std::size_t far = 0;
     double far_distance = -1.0;
@@ -67,10 +72,15 @@ std::vector<cv::Point2d> simplify_closed(const std::vector<cv::Point2d>& points,
     keep[far] = 1;
     mark_chain(points, 0, far, tolerance, keep);
     mark_chain(points, far, n, tolerance, keep);
-    std::vector<cv::Point2d> kept;
     for (std::size_t i = 0; i < n; ++i) {
-        if (keep[i]) kept.push_back(points[i]);
+        if (keep[i]) kept.push_back(i);
     }
+    return kept;
+}
+
+std::vector<cv::Point2d> simplify_closed(const std::vector<cv::Point2d>& points, double tolerance) {
+    std::vector<cv::Point2d> kept;
+    for (std::size_t i : simplify_closed_indices(points, tolerance)) kept.push_back(points[i]);
     return kept;
 }
 

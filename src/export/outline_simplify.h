@@ -12,6 +12,10 @@ namespace orvelle {
 // by a share of the perimeter. The first point is always kept; order stays.
 std::vector<cv::Point2d> simplify_closed(const std::vector<cv::Point2d>& points, double tolerance);
 
+// The same, as the indices of the kept points, in order.
+std::vector<std::size_t> simplify_closed_indices(const std::vector<cv::Point2d>& points,
+                                                 double tolerance);
+
 // Drops every vertex nearer than `min_length` to the last kept one (and a
 // last vertex that near the first), so that no edge of the closed outline is
 // shorter than the drawing writes and the outline has no gaps.

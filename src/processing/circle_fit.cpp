@@ -1,6 +1,7 @@
 #include "processing/circle_fit.h"
 
 #include <cmath>
+#include <limits>
 
 namespace orvelle {
 
@@ -12,7 +13,8 @@ double worst_deviation(const std::vector<cv::Point2d>& points, const cv::Point2d
                        double radius) {
     double worst = 0;
     for (const cv::Point2d& p : points) {
-        worst = std::max(worst, std::fabs(std::hypot(p.x - centre.x, p.y - centre.y) - radius));
+        const double dx = p.x - centre.x, dy = p.y - centre.y;
+        worst = std::max(worst, std::fabs(std::sqrt(dx * dx + dy * dy) - radius));
     }
     return worst;
 }
@@ -42,7 +44,7 @@ std::optional<CircleFit> fit_circle(const std::vector<cv::Point2d>& points) {
         const double target = -(row[0] * row[0] + row[1] * row[1]);
         normal += row * row.t();
         rhs += row * target;
-        span = std::max(span, std::hypot(row[0], row[1]));
+        span = std::max(span, std::sqrt(row[0] * row[0] + row[1] * row[1]));
     }
     if (span == 0) return std::nullopt;
     // Collinear points leave the normal matrix (near) singular; relative to
@@ -60,18 +62,26 @@ std::optional<CircleFit> fit_circle(const std::vector<cv::Point2d>& points) {
 
     // Geometric refinement: the algebraic fit leans towards smaller circles
     // on noisy points.
+    // Nearly straight arcs leave the radius loosely held, and the steps
+    // along it shrink slowly: the refinement also stops once the squared
+    // distances no longer fall.
+    double last_cost = std::numeric_limits<double>::infinity();
     for (int step = 0; step < kMaxRefinements; ++step) {
         cv::Matx33d jtj = cv::Matx33d::zeros();
         cv::Vec3d jtr(0, 0, 0);
+        double cost = 0;
         for (const cv::Point2d& p : points) {
             const double dx = p.x - mean.x - centre.x;
             const double dy = p.y - mean.y - centre.y;
-            const double distance = std::hypot(dx, dy);
+            const double distance = std::sqrt(dx * dx + dy * dy);
             if (distance == 0) continue;
             const cv::Vec3d gradient(-dx / distance, -dy / distance, -1.0);
             jtj += gradient * gradient.t();
             jtr += gradient * (distance - radius);
+            cost += (distance - radius) * (distance - radius);
         }
+        if (cost >= last_cost * (1 - 1e-9)) break;
+        last_cost = cost;
         cv::Vec3d delta;
         if (!solve3(jtj, -jtr, delta)) break;
         centre += cv::Point2d(delta[0], delta[1]);

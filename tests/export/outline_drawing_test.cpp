@@ -317,14 +317,16 @@ TEST_F(OutlineDrawing, SvgMatchesTheDxfInInchesAndRenders) {
     }
 
     std::string output;
-    ASSERT_EQ(run_command("rsvg-convert -d 50 -p 50 -b white '" + file("parts.svg").string() +
+    // 100 dpi: the 0.01 inch stroke is a whole pixel wide, so its colour
+    // shows without blending into the white.
+    ASSERT_EQ(run_command("rsvg-convert -d 100 -p 100 -b white '" + file("parts.svg").string() +
                               "' -o '" + file("parts.png").string() + "'",
                           &output),
               0)
         << output;
     const cv::Mat page = cv::imread(file("parts.png").string(), cv::IMREAD_COLOR);
     ASSERT_FALSE(page.empty());
-    EXPECT_NEAR(page.cols, (right - left) * 50, 2);
+    EXPECT_NEAR(page.cols, (right - left) * 100, 2);
     int red = 0, green = 0;
     for (int y = 0; y < page.rows; ++y) {
         for (int x = 0; x < page.cols; ++x) {

@@ -295,6 +295,29 @@ TEST(FitOutline, TracedPixelBoundaryStaysWithinTheTolerance) {
     EXPECT_LT(shape.vertices.size() * 5, source.size());
 }
 
+// Sub-pixel edges of a large frame: thousands of scattered points per edge.
+// Each straight side comes from all of them, so it lies far closer to the
+// true edge than the scatter.
+TEST(FitOutline, DenseScatteredEdgesLieOnTheTrueEdge) {
+    Path dense;
+    const cv::Point2d corners[] = {{1, 1}, {5, 1}, {5, 3}, {1, 3}};
+    for (int side = 0; side < 4; ++side) {
+        const cv::Point2d a = corners[side], b = corners[(side + 1) % 4];
+        const int steps = static_cast<int>(cv::norm(b - a) / 0.001);
+        for (int i = 0; i < steps; ++i) dense.push_back(a + (b - a) * (double(i) / steps));
+    }
+    const OutlineShape shape = fit_outline(with_noise(dense, 13), kTolerance);
+    ASSERT_EQ(shape.vertices.size(), 4u);
+    EXPECT_EQ(count_arcs(shape), 0);
+    for (std::size_t i = 0; i < 4; ++i) {
+        const cv::Point2d middle =
+            (shape.vertices[i].point + shape.vertices[(i + 1) % 4].point) * 0.5;
+        const double off_edge = std::min({std::fabs(middle.x - 1), std::fabs(middle.x - 5),
+                                          std::fabs(middle.y - 1), std::fabs(middle.y - 3)});
+        EXPECT_LT(off_edge, 0.0001) << middle;
+    }
+}
+
 TEST(FitOutline, ThinSliverAlongAnArcIsNoCircle) {
     Path sliver;
     add_arc(sliver, {0, 0}, 2.0, 0, 1.0);
