@@ -128,9 +128,12 @@ TEST_P(MovesACorner, ToWhereThePointerLeavesIt) {
     const double pan_x = h.picker->pan_x;
     const double pan_y = h.picker->pan_y;
 
+    const qint64 picture = h.drawing().picture.cacheKey();
     const QPoint from = h.marker_at(1);
     const QPoint to = from + QPoint(60, -40);
     h.drag(from, to);
+    // Only the markers were drawn again, not the picture.
+    EXPECT_EQ(h.drawing().picture.cacheKey(), picture);
 
     Corners expected = kPlate;
     expected[1] = {1440 + 60 * c.picture_per_canvas, 360 - 40 * c.picture_per_canvas};
