@@ -309,11 +309,12 @@ void CameraApp::save_current_as_default() {
 
 void CameraApp::show_settings() {
     SettingsDialog dialog(root, *processor, prompts(), epsilon, min_line, max_line,
-                          processor->grayscale_levels, simplify_tolerance);
+                          processor->grayscale_levels, simplify_tolerance, outline_tolerance);
     const std::optional<SettingsResult> result = dialog.show();
     if (!result) return;
     epsilon = result->epsilon;
     simplify_tolerance = result->simplify_tolerance;
+    outline_tolerance = result->outline_tolerance;
     min_line = result->min_line;
     max_line = result->max_line;
     save_settings();

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 #include <opencv2/imgproc.hpp>
 
@@ -149,9 +150,17 @@ void CornerPicker::update_display() {
         fit_scale(region.width, region.height, PickerCanvas::kWidth, PickerCanvas::kHeight);
     cv::Mat shown;
     cv::resize(original_img_(region), shown, cv::Size(), current_scale, current_scale);
-
     PickerDrawing drawing;
     drawing.picture = to_qimage(shown);
+    canvas_->show_drawing(std::move(drawing));
+    redraw_markers();
+}
+
+// A moved corner leaves the view as it is, so only the markers are drawn
+// again: no resize of a full camera frame on each pointer motion.
+void CornerPicker::redraw_markers() {
+    PickerDrawing drawing;
+    drawing.picture = canvas_->drawing().picture;
     for (size_t i = 0; i < corners_.size(); ++i) {
         if (const auto at = original_to_display(corners_[i])) {
             drawing.markers.push_back({static_cast<int>(i), *at});
@@ -180,6 +189,12 @@ void CornerPicker::on_mouse_wheel(int x, int y, int delta) {
 }
 
 void CornerPicker::on_mouse_press(int x, int y) {
+    if (const std::optional<int> index = canvas_->marker_near(x, y, kGrabRadius)) {
+        moved_corner = static_cast<std::size_t>(*index);
+        grab_offset_ = corners_[*moved_corner] - display_to_original(x, y);
+        canvas_->setCursor(Qt::ClosedHandCursor);
+        return;
+    }
     dragging = true;
     drag_start_x = x;
     drag_start_y = y;
@@ -187,6 +202,10 @@ void CornerPicker::on_mouse_press(int x, int y) {
 
 // The view window moves with the pointer, so the picture slides against it.
 void CornerPicker::on_mouse_drag(int x, int y) {
+    if (moved_corner) {
+        move_corner(x, y);
+        return;
+    }
     if (!dragging || zoom <= 1.0) return;
     pan_x -= (x - drag_start_x) / current_scale;
     pan_y -= (y - drag_start_y) / current_scale;
@@ -195,7 +214,29 @@ void CornerPicker::on_mouse_drag(int x, int y) {
     update_display();
 }
 
-void CornerPicker::on_mouse_release() { dragging = false; }
+void CornerPicker::on_mouse_release() {
+    dragging = false;
+    if (moved_corner) {
+        moved_corner.reset();
+        canvas_->setCursor(Qt::OpenHandCursor);  // the marker is still under the pointer
+    }
+}
+
+void CornerPicker::move_corner(int x, int y) {
+    // Find Corners or Reset from the keyboard may have replaced the corners.
+    if (*moved_corner >= corners_.size()) {
+        moved_corner.reset();
+        return;
+    }
+    // Held on the canvas, so a zoomed view cannot lose the corner out of reach.
+    const int canvas_x = std::clamp(x, 0, PickerCanvas::kWidth - 1);
+    const int canvas_y = std::clamp(y, 0, PickerCanvas::kHeight - 1);
+    cv::Point2d& corner = corners_[*moved_corner];
+    corner = display_to_original(canvas_x, canvas_y) + grab_offset_;
+    redraw_markers();
+    show_readout(corner);
+    if (corners_.size() == 4) show_review();
+}
 
 void CornerPicker::on_right_click(int x, int y) { on_click(x, y); }
 
@@ -207,8 +248,7 @@ void CornerPicker::on_click(int x, int y) {
         set_prompt(profile_.prompts[corners_.size()]);
         return;
     }
-    set_prompt(profile_.review_text(corners_, rect_width_, rect_height_));
-    show_review_buttons();
+    show_review();
 }
 
 void CornerPicker::set_prompt(const QString& text) {
@@ -226,7 +266,12 @@ void CornerPicker::on_double_click() {
 }
 
 void CornerPicker::on_mouse_move(int x, int y) {
-    const cv::Point2d at = display_to_original(x, y);
+    show_readout(display_to_original(x, y));
+    canvas_->setCursor(canvas_->marker_near(x, y, kGrabRadius) ? Qt::OpenHandCursor
+                                                               : Qt::CrossCursor);
+}
+
+void CornerPicker::show_readout(cv::Point2d at) {
     readout_label_->setText(QString("Pixel Coordinates:\nX: %1  Y: %2")
                                 .arg(static_cast<long long>(std::trunc(at.x)))
                                 .arg(static_cast<long long>(std::trunc(at.y))));
@@ -247,23 +292,30 @@ void CornerPicker::find_corners() {
     }
     corners_ = *found;
     update_display();
-    prompt_label_->setText(profile_.review_text(corners_, rect_width_, rect_height_));
+    show_review();
+}
+
+void CornerPicker::show_review() {
+    set_prompt(profile_.review_text(corners_, rect_width_, rect_height_));
     if (apply_button_ == nullptr) {
         show_review_buttons();
     } else if (camera_density_label_ != nullptr) {
-        // The camera's density belongs to the new corners.
-        const double camera = camera_density(corners_, rect_width_, rect_height_);
-        camera_density_label_->setText(
-            QString("Camera density: %1 px/inch").arg(fixed_text(offered_density(camera), 1)));
+        camera_density_label_->setText(camera_density_text());
     }
+}
+
+QString CornerPicker::offered_camera_density() const {
+    return fixed_text(offered_density(camera_density(corners_, rect_width_, rect_height_)), 1);
+}
+
+QString CornerPicker::camera_density_text() const {
+    return QString("Camera density: %1 px/inch").arg(offered_camera_density());
 }
 
 // The camera's own density on the placed rectangle, the output density to
 // warp to (100 unless changed) and a button that takes the camera's.
 void CornerPicker::show_density_row() {
-    const QString offer =
-        fixed_text(offered_density(camera_density(corners_, rect_width_, rect_height_)), 1);
-    camera_density_label_ = new QLabel(QString("Camera density: %1 px/inch").arg(offer));
+    camera_density_label_ = new QLabel(camera_density_text());
     camera_density_label_->setFont(QFont("Arial", 9));
     button_box_->addSpacing(5);
     button_box_->addWidget(camera_density_label_, 0, Qt::AlignHCenter);
@@ -277,10 +329,8 @@ void CornerPicker::show_density_row() {
     row_layout->addWidget(new QLabel("px/inch"));
     button_box_->addWidget(row, 0, Qt::AlignHCenter);
     camera_density_button_ = new QPushButton("Use Camera Density");
-    connect(camera_density_button_, &QPushButton::clicked, this, [this] {
-        density_entry_->setText(
-            fixed_text(offered_density(camera_density(corners_, rect_width_, rect_height_)), 1));
-    });
+    connect(camera_density_button_, &QPushButton::clicked, this,
+            [this] { density_entry_->setText(offered_camera_density()); });
     button_box_->addWidget(camera_density_button_, 0, Qt::AlignHCenter);
     for (QWidget* widget : {static_cast<QWidget*>(camera_density_label_), row,
                             static_cast<QWidget*>(camera_density_button_)})

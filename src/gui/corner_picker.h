@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QWidget>
+#include <cstddef>
 #include <functional>
 #include <opencv2/core.hpp>
 #include <optional>
@@ -55,6 +56,9 @@ class CornerPicker final : public QWidget {
   public:
     static constexpr double kZoomStep = 1.3;
     static constexpr double kMaxZoom = 16.0;
+    // A left press this close to a marker (canvas pixels, the length of its
+    // arms) picks the corner up instead of panning.
+    static constexpr double kGrabRadius = 10.0;
 
     CornerPicker(QWidget* owner, CornerPickerProfile profile, cv::Mat picture, Corners& corners,
                  double rect_width, double rect_height);
@@ -86,6 +90,9 @@ class CornerPicker final : public QWidget {
     int drag_start_y = 0;
     cv::Point crop_offset;
     double current_scale = 1.0;
+    // The corner a left-button drag is moving, by index; nothing while the
+    // left button pans or is up.
+    std::optional<std::size_t> moved_corner;
 
     const cv::Mat& original_img() const { return original_img_; }
     const Corners& corners() const { return corners_; }
@@ -107,6 +114,14 @@ class CornerPicker final : public QWidget {
   private:
     QWidget* build_controls();
     void set_prompt(const QString& text);
+    void show_readout(cv::Point2d at);
+    // Draws the markers and the outline over the picture already shown.
+    void redraw_markers();
+    void move_corner(int x, int y);
+    // The texts of the review, which follow the corners, and its buttons.
+    void show_review();
+    QString offered_camera_density() const;
+    QString camera_density_text() const;
     void show_review_buttons();
     void show_density_row();
     void remove_review_buttons();
@@ -116,6 +131,9 @@ class CornerPicker final : public QWidget {
     Corners& corners_;
     double rect_width_;
     double rect_height_;
+    // From the pressed point to the picked-up corner, picture pixels, so the
+    // corner does not jump onto the pointer.
+    cv::Point2d grab_offset_;
 
     PickerCanvas* canvas_ = nullptr;
     QLabel* instructions_label_ = nullptr;

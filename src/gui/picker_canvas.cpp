@@ -3,6 +3,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
+#include <cmath>
 
 namespace orvelle {
 
@@ -17,6 +18,19 @@ PickerCanvas::PickerCanvas(MarkerStyle style, QWidget* parent)
 void PickerCanvas::show_drawing(PickerDrawing drawing) {
     drawing_ = std::move(drawing);
     update();
+}
+
+std::optional<int> PickerCanvas::marker_near(int x, int y, double radius) const {
+    std::optional<int> nearest;
+    double nearest_distance = radius;
+    for (const PickerDrawing::Marker& marker : drawing_.markers) {
+        const double distance = std::hypot(marker.at.x - x, marker.at.y - y);
+        if (distance <= nearest_distance) {
+            nearest = marker.index;
+            nearest_distance = distance;
+        }
+    }
+    return nearest;
 }
 
 void PickerCanvas::paintEvent(QPaintEvent*) {

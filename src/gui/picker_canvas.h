@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <functional>
 #include <opencv2/core/types.hpp>
+#include <optional>
 #include <vector>
 
 namespace orvelle {
@@ -45,6 +46,9 @@ class PickerCanvas final : public QWidget {
     void show_drawing(PickerDrawing drawing);
     const PickerDrawing& drawing() const { return drawing_; }
     const MarkerStyle& style() const { return style_; }
+    // The drawn marker nearest to (x, y) within `radius` canvas pixels, by
+    // its corner index; nothing when none is that close.
+    std::optional<int> marker_near(int x, int y, double radius) const;
 
     std::function<void(int x, int y, int delta)> on_wheel;
     std::function<void(int x, int y)> on_press;

@@ -66,21 +66,33 @@ FreeSpinBox* spin_box(double minimum, double maximum, double step, bool whole, d
     return box;
 }
 
+// A box for a real key whose arrows stay inside the range the settings record
+// accepts, so stepping never reaches a value that Apply refuses.
+FreeSpinBox* field_spin_box(const char* key, double step, double value) {
+    const SettingField& field = *settings_field(key);
+    const double lowest = field.minimum_excluded ? field.minimum + step : field.minimum;
+    return spin_box(lowest, field.maximum, step, false, value);
+}
+
 }  // namespace
 
 SettingsDialog::SettingsDialog(QWidget* parent, ImageProcessor& processor_, Prompts& prompts,
                                double epsilon_, double min_line_, double max_line_,
-                               int grayscale_levels_, double simplify_tolerance_)
+                               int grayscale_levels_, double simplify_tolerance_,
+                               double outline_tolerance_)
     : processor(processor_),
       epsilon(epsilon_),
       min_line(min_line_),
       max_line(max_line_),
       grayscale_levels(grayscale_levels_),
       simplify_tolerance(simplify_tolerance_),
+      outline_tolerance(outline_tolerance_),
       prompts_(prompts) {
     dialog = new QDialog(parent);
     dialog->setWindowTitle("Processing Settings");
-    dialog->resize(500, 650);
+    // Tall enough for every row with the manual-threshold row shown, so
+    // choosing "manual" never makes the window grow.
+    dialog->resize(500, 685);
     dialog->setModal(true);
 
     auto* content = new QVBoxLayout(dialog);
@@ -192,8 +204,10 @@ SettingsDialog::SettingsDialog(QWidget* parent, ImageProcessor& processor_, Prom
     max_line_var = spin_box(1, 100, 1, false, max_line);
     content->addWidget(row("Max Line Length:", max_line_var, "inches"));
     // Last, so that the earlier boxes keep their places in the window.
-    tolerance_var = spin_box(0, 0.1, 0.0001, false, simplify_tolerance);
+    tolerance_var = field_spin_box("simplify_tolerance", 0.0001, simplify_tolerance);
     content->addWidget(row("Sub-pixel Tolerance:", tolerance_var, "inches"));
+    outline_tolerance_var = field_spin_box("outline_tolerance", 0.001, outline_tolerance);
+    content->addWidget(row("Outline Tolerance:", outline_tolerance_var, "inches"));
 
     content->addSpacing(20);
     content->addWidget(separator_line());
@@ -240,6 +254,7 @@ void SettingsDialog::apply() {
     const std::optional<double> shortest = min_line_var->real_value();
     const std::optional<double> longest = max_line_var->real_value();
     const std::optional<double> tolerance = tolerance_var->real_value();
+    const std::optional<double> outline = outline_tolerance_var->real_value();
     const struct {
         bool ok;
         const char* text;
@@ -250,6 +265,7 @@ void SettingsDialog::apply() {
         {shortest.has_value(), "Min Line Length must be a number."},
         {longest.has_value(), "Max Line Length must be a number."},
         {tolerance.has_value(), "Sub-pixel Tolerance must be a number."},
+        {outline.has_value(), "Outline Tolerance must be a number."},
     };
     for (const auto& check : checks) {
         if (!check.ok) {
@@ -270,6 +286,7 @@ void SettingsDialog::apply() {
         {"Min Line Length", "min_line", *shortest},
         {"Max Line Length", "max_line", *longest},
         {"Sub-pixel Tolerance", "simplify_tolerance", *tolerance},
+        {"Outline Tolerance", "outline_tolerance", *outline},
     };
     for (const auto& entry : ranged) {
         const SettingField& field = *settings_field(entry.key);
@@ -292,7 +309,7 @@ void SettingsDialog::apply() {
     processor.morph_kernel_size = *morph;
     processor.grayscale_levels = *gray;
     processor.edge_precision = edge_var->currentText().toStdString();
-    result = SettingsResult{epsilon_value, *shortest, *longest, *tolerance};
+    result = SettingsResult{epsilon_value, *shortest, *longest, *tolerance, *outline};
     dialog->accept();
 }
 
@@ -308,6 +325,7 @@ void SettingsDialog::reset_defaults() {
     max_line_var->set_value(defaults.max_line);
     edge_var->setCurrentText(QString::fromStdString(defaults.edge_precision));
     tolerance_var->set_value(defaults.simplify_tolerance);
+    outline_tolerance_var->set_value(defaults.outline_tolerance);
     on_threshold_change();
 }
 

@@ -20,6 +20,7 @@ struct SettingsResult {
     double min_line = 0.01;
     double max_line = 12.0;
     double simplify_tolerance = 0.0005;
+    double outline_tolerance = 0.005;
 };
 
 // The modal Processing Settings dialog: writes the preprocessing values into
@@ -28,7 +29,8 @@ class SettingsDialog {
   public:
     SettingsDialog(QWidget* parent, ImageProcessor& processor, Prompts& prompts,
                    double epsilon = 0.001, double min_line = 0.01, double max_line = 12.0,
-                   int grayscale_levels = 256, double simplify_tolerance = 0.0005);
+                   int grayscale_levels = 256, double simplify_tolerance = 0.0005,
+                   double outline_tolerance = 0.005);
     ~SettingsDialog();
     SettingsDialog(const SettingsDialog&) = delete;
     SettingsDialog& operator=(const SettingsDialog&) = delete;
@@ -50,6 +52,7 @@ class SettingsDialog {
     double max_line;
     int grayscale_levels;
     double simplify_tolerance;
+    double outline_tolerance;
 
     QDialog* dialog = nullptr;
     FreeSpinBox* blur_var = nullptr;
@@ -63,6 +66,7 @@ class SettingsDialog {
     QSlider* epsilon_var = nullptr;
     double epsilon_value = 0.001;
     FreeSpinBox* tolerance_var = nullptr;
+    FreeSpinBox* outline_tolerance_var = nullptr;
     FreeSpinBox* min_line_var = nullptr;
     FreeSpinBox* max_line_var = nullptr;
     QWidget* manual_frame = nullptr;

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 #include <cstdlib>
 #include <string>
 #include <utility>
@@ -52,6 +53,58 @@ TEST(PickerScreenshot, ScaleUse) { grab_use(scale_picker_profile(), "picker_scal
 
 TEST(PickerScreenshot, PerspectiveUse) {
     grab_use(perspective_picker_profile(), "picker_perspective.png");
+}
+
+// Mid-drag, both uses: the held corner is drawn under the pointer with the
+// outline through it, and the review already shows the moved corner.
+TEST(PickerScreenshot, DuringACornerDrag) {
+    const Corners plate{{520, 300}, {1420, 340}, {1390, 820}, {550, 780}};
+    const std::pair<CornerPickerProfile, const char*> uses[] = {
+        {scale_picker_profile(), "scale"}, {perspective_picker_profile(), "perspective"}};
+    for (const auto& [profile, name] : uses) {
+        SCOPED_TRACE(name);
+        Corners corners;
+        QWidget owner;
+        auto* picker =
+            new CornerPicker(&owner, profile, board_photo(1920, 1080, plate), corners, 9, 5);
+        picker->show();
+        picker->on_mouse_wheel(400, 235, 120);
+        picker->update_display();
+        for (const cv::Point2d& corner : plate) {
+            const auto at = picker->original_to_display(corner);
+            ASSERT_TRUE(at.has_value());
+            picker->on_right_click(cvRound(at->x), cvRound(at->y));
+        }
+        const QString review = picker->prompt_label()->text();
+        PickerCanvas* canvas = picker->canvas();
+        const cv::Point2d held = canvas->drawing().markers[2].at;
+        const QPoint from(cvRound(held.x), cvRound(held.y));
+        const QPoint to = from + QPoint(45, 35);
+        QTest::mousePress(canvas, Qt::LeftButton, {}, from);
+        QTest::mouseMove(canvas, to);
+        QApplication::processEvents();
+
+        EXPECT_EQ(canvas->cursor().shape(), Qt::ClosedHandCursor);
+        const PickerDrawing& drawing = canvas->drawing();
+        ASSERT_EQ(drawing.markers.size(), 4u);
+        EXPECT_NEAR(drawing.markers[2].at.x, to.x(), 0.5);
+        EXPECT_NEAR(drawing.markers[2].at.y, to.y(), 0.5);
+        EXPECT_TRUE(drawing.outline);
+        if (QString(name) == "scale") {
+            EXPECT_NE(picker->prompt_label()->text(), review);
+        }
+        const QImage shot = picker->grab().toImage();
+        // The moved corner's dot is painted in the marker colour.
+        const QColor dot = shot.pixelColor(canvas->mapTo(picker, to));
+        const QColor colour = canvas->style().colour;
+        EXPECT_LT(std::abs(dot.red() - colour.red()) + std::abs(dot.green() - colour.green()) +
+                      std::abs(dot.blue() - colour.blue()),
+                  60);
+        if (const char* folder = std::getenv("ORVELLE_SHOT_DIR")) {
+            EXPECT_TRUE(shot.save(QString("%1/picker_drag_%2.png").arg(folder, name)));
+        }
+        QTest::mouseRelease(canvas, Qt::LeftButton, {}, to);
+    }
 }
 
 // The prompt's wrapped lines all fit at every step, for both uses: the label

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <opencv2/imgcodecs.hpp>
 
 #include "fakes/app_fixture.h"
@@ -123,6 +124,41 @@ TEST_F(ScaleCommands, PlacingAndApplyingSetsTheScale) {
     EXPECT_EQ(app->scale_multiplier, before_multiplier);
     settle();
     EXPECT_EQ(app->scale_window.get(), nullptr);
+}
+
+// Find Corners, then the top-right corner dragged 50 canvas pixels (120
+// picture pixels) to the right with the mouse: the measurement shown and
+// the scale applied are those of the moved corner. The plate's corners lie
+// at (300, 200), (1500, 230), (1480, 900) and (320, 870), so its top edge
+// grows from 1200.4 to 1320.3 pixels and its right edge from 670.3 to 684.5.
+TEST_F(ScaleCommands, DraggedFoundCornerSetsTheScale) {
+    start();
+    current_image();
+    CornerPicker* picker = open_scale_picker("12", "6");
+    ASSERT_NE(picker, nullptr);
+    picker->show();
+    picker->find_corners_button()->click();
+    ASSERT_EQ(app->scale_points.size(), 4u);
+    ASSERT_LT(cv::norm(app->scale_points[1] - cv::Point2d(1500, 230)), 1.5);
+    const cv::Point2d found = app->scale_points[1];
+
+    PickerCanvas* canvas = picker->canvas();
+    const cv::Point2d marker = canvas->drawing().markers[1].at;
+    const QPoint from(cvRound(marker.x), cvRound(marker.y));
+    const QPoint to = from + QPoint(50, 0);
+    QTest::mousePress(canvas, Qt::LeftButton, {}, from);
+    QTest::mouseMove(canvas, to);
+    QTest::mouseRelease(canvas, Qt::LeftButton, {}, to);
+    EXPECT_NEAR(app->scale_points[1].x, found.x + 120, 1e-6);
+    EXPECT_NEAR(app->scale_points[1].y, found.y, 1e-6);
+    EXPECT_TRUE(app->scale_info_label->text().contains("X: 103."))
+        << app->scale_info_label->text().toStdString();
+
+    picker->apply_button()->click();
+    EXPECT_EQ(prompts.last().title, "Scale Set!");
+    // Found corners may sit 1.5 pixels off: 0.13 px/inch across, 0.25 down.
+    EXPECT_NEAR(*app->processor->pixels_per_inch_x, (1320.3 + 1160.4) / 2 / 12, 0.15);
+    EXPECT_NEAR(*app->processor->pixels_per_inch_y, (670.3 + 684.5) / 2 / 6, 0.3);
 }
 
 TEST_F(ScaleCommands, ApplyScaleWithTheWorkedCorners) {

@@ -38,6 +38,16 @@ void type_into(FreeSpinBox* box, const QString& text) {
     QTest::keyClicks(entry, text);
 }
 
+// The box on the row captioned `caption`.
+FreeSpinBox* box_beside(QWidget* window, const QString& caption) {
+    for (auto* label : window->findChildren<QLabel*>()) {
+        if (label->text() != caption) continue;
+        if (auto* box = label->parentWidget()->findChild<FreeSpinBox*>()) return box;
+    }
+    ADD_FAILURE() << "no box beside " << caption.toStdString();
+    return nullptr;
+}
+
 // Chooses a method in the list with the keyboard, as a user does.
 void choose_method(QComboBox* list, const QString& method) {
     const int target = list->findText(method);
@@ -68,7 +78,7 @@ TEST_F(SettingsDialogTest, OpensWithTheCurrentValues) {
     processor.grayscale_levels = 16;
     auto settings = open(0.0025, 0.02, 30.0);
     EXPECT_EQ(settings->dialog->windowTitle(), "Processing Settings");
-    EXPECT_EQ(settings->dialog->size(), QSize(500, 650));
+    EXPECT_EQ(settings->dialog->size(), QSize(500, 685));
     EXPECT_TRUE(settings->dialog->isModal());
     EXPECT_EQ(settings->blur_var->text(), "7");
     EXPECT_EQ(settings->gray_var->text(), "16");
@@ -201,7 +211,8 @@ TEST_F(SettingsDialogTest, TextThatIsNotANumberKeepsTheWindowOpenAndChangesNothi
 TEST_F(SettingsDialogTest, ValuesTheStoreWouldRefuseAreRefusedOnApply) {
     processor.blur_size = 9;
     const struct {
-        int box;  // 0 blur, 1 grey levels, 2 clean-up, 3 min line, 4 max line, 5 tolerance
+        int box;  // 0 blur, 1 grey levels, 2 clean-up, 3 min line, 4 max line, 5 tolerance,
+                  // 6 outline tolerance
         const char* typed;
         const char* text;
     } cases[] = {
@@ -211,14 +222,22 @@ TEST_F(SettingsDialogTest, ValuesTheStoreWouldRefuseAreRefusedOnApply) {
         {3, "-0.5", "Min Line Length must be a number from 0.0 to 1.0."},
         {4, "0", "Max Line Length must be a number above 0.0."},
         {5, "0.5", "Sub-pixel Tolerance must be a number from 0.0 to 0.1."},
+        {6, "0", "Outline Tolerance must be a number above 0.0 and at most 0.1."},
+        {6, "-0.004", "Outline Tolerance must be a number above 0.0 and at most 0.1."},
+        {6, "0.1001", "Outline Tolerance must be a number above 0.0 and at most 0.1."},
+        {6, "fine", "Outline Tolerance must be a number."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
         prompts.clear();
         auto settings = open();
-        FreeSpinBox* boxes[] = {settings->blur_var,     settings->gray_var,
-                                settings->morph_var,    settings->min_line_var,
-                                settings->max_line_var, settings->tolerance_var};
+        FreeSpinBox* boxes[] = {settings->blur_var,
+                                settings->gray_var,
+                                settings->morph_var,
+                                settings->min_line_var,
+                                settings->max_line_var,
+                                settings->tolerance_var,
+                                settings->outline_tolerance_var};
         type_into(boxes[c.box], c.typed);
         click(settings->dialog, "Apply");
         ASSERT_EQ(prompts.count(Kind::Error), 1);
@@ -259,6 +278,73 @@ TEST_F(SettingsDialogTest, EdgePrecisionAndItsToleranceAreShownAppliedAndReset) 
     EXPECT_EQ(processor.edge_precision, "subpixel");
 }
 
+// The closed-outline tolerance: shown as given, applied as typed up to the
+// record's own limit, its arrows kept inside the accepted range, and Reset
+// to Defaults gives the record's default back.
+TEST_F(SettingsDialogTest, OutlineToleranceIsShownAppliedSteppedAndReset) {
+    SettingsDialog settings(&parent, processor, prompts, 0.001, 0.01, 12.0, 256, 0.0005, 0.002);
+    settings.dialog->show();
+    QApplication::processEvents();
+    FreeSpinBox* box = box_beside(settings.dialog, "Outline Tolerance:");
+    ASSERT_EQ(box, settings.outline_tolerance_var);
+    EXPECT_EQ(box->text(), "0.002");
+
+    // The arrows stop at the smallest step above 0 and at 0.1.
+    for (int i = 0; i < 5; ++i) box->stepBy(-1);
+    EXPECT_EQ(box->text(), "0.001");
+    type_into(box, "0.0995");
+    box->stepBy(1);
+    EXPECT_EQ(box->text(), "0.1");
+
+    settings.reset_defaults();
+    EXPECT_EQ(box->text(), "0.005");
+
+    const struct {
+        const char* typed;
+        double applied;
+    } accepted[] = {{"0.0125", 0.0125}, {" 1e-4 ", 0.0001}, {"0.1", 0.1}};
+    for (const auto& c : accepted) {
+        SettingsDialog again(&parent, processor, prompts);
+        again.dialog->show();
+        QApplication::processEvents();
+        EXPECT_EQ(again.outline_tolerance_var->text(), "0.005");  // a caller that gives none
+        type_into(again.outline_tolerance_var, c.typed);
+        click(again.dialog, "Apply");
+        ASSERT_TRUE(again.result) << c.typed;
+        EXPECT_EQ(again.result->outline_tolerance, c.applied);
+        EXPECT_EQ(again.result->simplify_tolerance, 0.0005) << "its neighbour is left alone";
+    }
+    EXPECT_EQ(prompts.count(Kind::Error), 0);
+}
+
+// The new row sits with the other tolerance, inside the window, with the
+// buttons still below it; the grab is written to $ORVELLE_SHOT_DIR.
+TEST_F(SettingsDialogTest, EveryRowFitsTheWindow) {
+    processor.threshold_method = "manual";  // the tallest layout
+    auto settings = open();
+    QWidget* window = settings->dialog;
+    EXPECT_EQ(window->size(), QSize(500, 685)) << "the rows needed a taller window";
+    const auto bounds = [window](QWidget* widget) {
+        return QRect(widget->mapTo(window, QPoint(0, 0)), widget->size());
+    };
+    const QRect outline_row = bounds(settings->outline_tolerance_var->parentWidget());
+    const QRect tolerance_row = bounds(settings->tolerance_var->parentWidget());
+    EXPECT_GE(outline_row.top(), tolerance_row.bottom());
+    EXPECT_TRUE(window->rect().contains(outline_row));
+    for (auto* button : window->findChildren<QPushButton*>()) {
+        EXPECT_TRUE(window->rect().contains(bounds(button))) << button->text().toStdString();
+        EXPECT_GT(bounds(button).top(), outline_row.bottom()) << button->text().toStdString();
+    }
+    // Every caption shows its whole text.
+    for (auto* label : window->findChildren<QLabel*>()) {
+        if (!label->isVisible() || label->wordWrap()) continue;
+        EXPECT_GE(label->width(), label->sizeHint().width()) << label->text().toStdString();
+    }
+    if (const char* folder = std::getenv("ORVELLE_SHOT_DIR")) {
+        EXPECT_TRUE(window->grab().save(QString(folder) + "/settings_dialog.png"));
+    }
+}
+
 class ShowSettingsTest : public AppFixture {};
 
 TEST_F(ShowSettingsTest, ApplyStoresTheExportValuesSavesAndSaysSo) {
@@ -291,6 +377,36 @@ TEST_F(ShowSettingsTest, ApplyStoresTheExportValuesSavesAndSaysSo) {
     EXPECT_EQ(prompts.last().kind, Kind::Info);
     EXPECT_EQ(prompts.last().title, "Settings Updated");
     EXPECT_EQ(prompts.last().text, "Processing settings have been updated.");
+}
+
+// The outline tolerance goes from the dialog into the stored record and
+// comes back from it into the next dialog.
+TEST_F(ShowSettingsTest, OutlineToleranceRoundTripsThroughTheRecord) {
+    start();
+    app->outline_tolerance = 0.003;
+    QString shown;
+    when_modal([&](QWidget* window) {
+        FreeSpinBox* box = box_beside(window, "Outline Tolerance:");
+        ASSERT_NE(box, nullptr);
+        shown = box->text();
+        type_into(box, "0.0075");
+        click(window, "Apply");
+    });
+    app->show_settings();
+    EXPECT_EQ(shown, "0.003");
+    EXPECT_EQ(app->outline_tolerance, 0.0075);
+    const auto record = read_json_store(config_dir_of(home) / "user_settings.json");
+    EXPECT_EQ(record["outline_tolerance"], 0.0075);
+
+    app->outline_tolerance = 0.005;
+    app->load_settings();
+    EXPECT_EQ(app->outline_tolerance, 0.0075);
+    when_modal([&](QWidget* window) {
+        shown = box_beside(window, "Outline Tolerance:")->text();
+        click(window, "Cancel");
+    });
+    app->show_settings();
+    EXPECT_EQ(shown, "0.0075");
 }
 
 TEST_F(ShowSettingsTest, CancelAndClosingByTheFrameChangeNothing) {
