@@ -24,7 +24,7 @@ constexpr double kTapSpacing = 1.0;
 // Located points to either side of a point that give the edge's curvature:
 // enough to outweigh the noise of single points, few enough to follow a
 // small hole.
-constexpr int kCurvatureSpan = 5;
+constexpr int kCurvatureSpan = 8;
 
 // Bilinear grey value; positions beyond the picture take the nearest pixel.
 class GreySampler {
