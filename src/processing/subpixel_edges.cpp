@@ -21,9 +21,8 @@ constexpr int kTangentSpan = 3;
 constexpr double kMinContrast = 10.0;
 // The profile averages samples this far apart along the edge.
 constexpr double kTapSpacing = 1.0;
-// Located points to either side of a point that give the edge's curvature:
-// enough to outweigh the noise of single points, few enough to follow a
-// small hole.
+// Located points on each side of a point that give the edge's bend: enough
+// to outweigh the noise of single points, few enough to follow a small hole.
 constexpr int kCurvatureSpan = 8;
 
 // Bilinear grey value; positions beyond the picture take the nearest pixel.
@@ -177,17 +176,19 @@ double median_spread(std::vector<EdgePoint> points) {
     return middle->spread;
 }
 
-// Half the curvature of the located points around point i, positive where
-// the edge bends toward the board: the c of v = a + b u + c u^2 fitted in the
-// point's own frame (v along its normal).
-std::optional<double> half_curvature(const std::vector<EdgePoint>& points, std::size_t i) {
+// Half the curvature of the located points from `first` to `last` (offsets
+// from point i), seen in point i's own frame: the c of v = a + b u + c u^2
+// fitted with v along its normal, positive where the edge bends toward the
+// board.
+std::optional<double> half_curvature(const std::vector<EdgePoint>& points, std::size_t i, int first,
+                                     int last) {
     const std::size_t n = points.size();
     const cv::Point2d normal = points[i].normal;
     const cv::Point2d along(-normal.y, normal.x);
     // Normal equations of the least-squares parabola.
     cv::Matx33d m = cv::Matx33d::zeros();
     cv::Vec3d r(0, 0, 0);
-    for (int k = -kCurvatureSpan; k <= kCurvatureSpan; ++k) {
+    for (int k = first; k <= last; ++k) {
         const cv::Point2d d = points[(i + n + k) % n].at - points[i].at;
         const double u = d.dot(along);
         const double v = d.dot(normal);
@@ -200,6 +201,16 @@ std::optional<double> half_curvature(const std::vector<EdgePoint>& points, std::
     return solution[2];
 }
 
+// The bend at point i from the points before it and the points after it
+// separately. On a steady bend both agree; beside a corner only the side
+// away from it describes the point, and it is the one that bends less.
+double bend_at(const std::vector<EdgePoint>& points, std::size_t i) {
+    const std::optional<double> before = half_curvature(points, i, -kCurvatureSpan, 0);
+    const std::optional<double> after = half_curvature(points, i, 0, kCurvatureSpan);
+    if (!before || !after || (*before > 0) != (*after > 0)) return 0.0;
+    return std::fabs(*before) < std::fabs(*after) ? *before : *after;
+}
+
 // The blur moves the level crossing of a bent edge toward the centre of its
 // bend, by var * curvature / 2 to first order at any level, var being the
 // blur's variance along the edge: openings and rounded outlines come out
@@ -210,9 +221,8 @@ void undo_bend_shift(std::vector<EdgePoint>& points) {
     // The profile's own samples side by side along the edge add their spread.
     const double along_variance = spread * spread + 2.0 / 3.0 * kTapSpacing * kTapSpacing;
     std::vector<double> shifts(points.size(), 0.0);
-    for (std::size_t i = 0; i < points.size(); ++i) {
-        if (const auto c = half_curvature(points, i)) shifts[i] = -along_variance * *c;
-    }
+    for (std::size_t i = 0; i < points.size(); ++i)
+        shifts[i] = -along_variance * bend_at(points, i);
     for (std::size_t i = 0; i < points.size(); ++i) points[i].at += points[i].normal * shifts[i];
 }
 

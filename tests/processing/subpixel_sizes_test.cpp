@@ -133,35 +133,40 @@ const BlurCase kBlurCases[] = {
     {"wide blur, local levels", 1.6, true, {{65, 385}, 2.0, 100, 100}},
 };
 
+// The plate's boundaries located on its photograph, outline first.
+SubpixelContourList located_edges(const BlurCase& c) {
+    const cv::Mat photo = plate_photo({650, 440}, c.placement, c.blur, 3.0);
+    ImageProcessor processor;
+    Extraction found = extract_part(processor, photo);
+    if (!c.local_level) return found.edges;
+    // As the adaptive threshold's contours are located.
+    const cv::Mat grey = processor.threshold_image(photo).grey;
+    return locate_edges(grey, found.contours, std::nullopt).contours;
+}
+
 TEST(SubpixelSizesTest, RoundOpeningsAndTheOutlineKeepTheirDrawnSizeUnderBlur) {
     for (const BlurCase& c : kBlurCases) {
         SCOPED_TRACE(c.name);
-        const cv::Mat photo = plate_photo({650, 440}, c.placement, c.blur, 3.0);
-        ImageProcessor processor;
-        Extraction found = extract_part(processor, photo);
-        if (c.local_level) {
-            const cv::Mat grey = processor.threshold_image(photo).grey;
-            found.edges = locate_edges(grey, found.contours, std::nullopt).contours;
-        }
-        ASSERT_EQ(found.edges.size(), std::size(kHoles) + 1);
+        const SubpixelContourList edges = located_edges(c);
+        ASSERT_EQ(edges.size(), std::size(kHoles) + 1);
 
         for (int axis = 0; axis < 2; ++axis) {
             const double drawn = (axis == 0 ? kPlateWidth : kPlateHeight) * 100;
-            EXPECT_NEAR(outline_size(found.edges[0], c.placement, axis), drawn, 0.06)
+            EXPECT_NEAR(outline_size(edges[0], c.placement, axis), drawn, 0.06)
                 << (axis == 0 ? "width" : "height");
         }
 
         std::vector<double> errors;
         for (const DrawnHole& hole : kHoles) {
             const cv::Point2d centre = c.placement.to_pixels(hole.centre);
-            const auto located = std::find_if(
-                found.edges.begin() + 1, found.edges.end(), [&](const SubpixelContour& edge) {
+            const auto located =
+                std::find_if(edges.begin() + 1, edges.end(), [&](const SubpixelContour& edge) {
                     const cv::Point2d mean =
                         std::accumulate(edge.begin(), edge.end(), cv::Point2d()) /
                         static_cast<double>(edge.size());
                     return std::hypot(mean.x - centre.x, mean.y - centre.y) < 3.0;
                 });
-            ASSERT_NE(located, found.edges.end()) << "hole " << hole.diameter;
+            ASSERT_NE(located, edges.end()) << "hole " << hole.diameter;
             const std::optional<CircleFit> circle = fit_circle(*located);
             ASSERT_TRUE(circle.has_value());
             const double error = 2 * circle->radius - hole.diameter * 100;
@@ -173,6 +178,24 @@ TEST(SubpixelSizesTest, RoundOpeningsAndTheOutlineKeepTheirDrawnSizeUnderBlur) {
         // A bias that grows with the bend: the quarter-inch hole against the
         // inch hole.
         EXPECT_LT(std::fabs(errors.front() - errors[3]), 0.1);
+    }
+}
+
+// A corner's bend lies beside the straight sides, not on them: they stay on
+// the drawn line right up to the corner instead of bulging out where the
+// corner is near.
+TEST(SubpixelSizesTest, SidesBesideACornerStayOnTheDrawnLine) {
+    for (const BlurCase& c : kBlurCases) {
+        SCOPED_TRACE(c.name);
+        const SubpixelContourList edges = located_edges(c);
+        ASSERT_FALSE(edges.empty());
+        double farthest_out = -1.0;
+        for (const cv::Point2d& p : edges[0]) {
+            const cv::Point2d q = to_inches(c.placement, p);
+            const double out = std::max({-q.x, q.x - kPlateWidth, -q.y, q.y - kPlateHeight});
+            farthest_out = std::max(farthest_out, out * c.placement.x_pixels_per_inch);
+        }
+        EXPECT_LT(farthest_out, 0.12);
     }
 }
 
