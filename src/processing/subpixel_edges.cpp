@@ -220,9 +220,12 @@ void undo_bend_shift(std::vector<EdgePoint>& points) {
     const double spread = median_spread(points);
     // The profile's own samples side by side along the edge add their spread.
     const double along_variance = spread * spread + 2.0 / 3.0 * kTapSpacing * kTapSpacing;
+    // The first-order shift holds for bends wider than the blur; a tighter
+    // one (a corner's tip, a burr) is held to the blur's own width rather
+    // than trusted.
     std::vector<double> shifts(points.size(), 0.0);
     for (std::size_t i = 0; i < points.size(); ++i)
-        shifts[i] = -along_variance * bend_at(points, i);
+        shifts[i] = std::clamp(-along_variance * bend_at(points, i), -spread, spread);
     for (std::size_t i = 0; i < points.size(); ++i) points[i].at += points[i].normal * shifts[i];
 }
 
