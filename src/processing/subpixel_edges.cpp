@@ -19,6 +19,11 @@ constexpr int kPlateau = 3;
 constexpr int kTangentSpan = 3;
 // Part and board closer than this in grey are noise, not an edge.
 constexpr double kMinContrast = 10.0;
+// The profile averages samples this far apart along the edge.
+constexpr double kTapSpacing = 1.0;
+// Located points on each side of a point that give the edge's bend: enough
+// to outweigh the noise of single points, few enough to follow a small hole.
+constexpr int kCurvatureSpan = 8;
 
 // Bilinear grey value; positions beyond the picture take the nearest pixel.
 class GreySampler {
@@ -75,16 +80,21 @@ double board_side(const GreySampler& sampler, const Contour& contour) {
     return votes >= 0 ? 1.0 : -1.0;
 }
 
+// The grey value at q as the profile sees it: the mean of three samples side
+// by side along the edge, which halves the noise without moving a straight
+// edge.
+double across_taps(const GreySampler& sampler, cv::Point2d q, cv::Point2d along) {
+    const cv::Point2d tap = along * kTapSpacing;
+    return (sampler.at(q - tap) + sampler.at(q) + sampler.at(q + tap)) / 3.0;
+}
+
 // The grey profile across the edge from the part side (s = -kReach) to the
-// board side, each value the mean of three samples side by side along the
-// edge, which halves the noise without moving a straight edge.
+// board side.
 std::array<double, kSamples> profile(const GreySampler& sampler, cv::Point2d p, cv::Point2d normal,
                                      cv::Point2d along) {
     std::array<double, kSamples> values{};
-    for (int k = 0; k < kSamples; ++k) {
-        const cv::Point2d q = p + normal * (-kReach + k * kStep);
-        values[k] = (sampler.at(q - along) + sampler.at(q) + sampler.at(q + along)) / 3.0;
-    }
+    for (int k = 0; k < kSamples; ++k)
+        values[k] = across_taps(sampler, p + normal * (-kReach + k * kStep), along);
     return values;
 }
 
@@ -109,8 +119,43 @@ std::optional<double> crossing(const std::array<double, kSamples>& values, doubl
     return best;
 }
 
-std::optional<cv::Point2d> locate_point(const GreySampler& sampler, const Contour& contour,
-                                        std::size_t i, double side, std::optional<double> level) {
+// A point on the level, with what the curvature correction needs.
+struct EdgePoint {
+    cv::Point2d at;
+    cv::Point2d normal;  // unit, from part to board
+    double spread;       // width of the profile's rise, pixels
+};
+
+// For a step blurred by a Gaussian of width sigma the normalised profile u
+// gives sum u (1 - u) ds = sigma / sqrt(pi), wherever the edge lies in the
+// profile and whatever the level. Noise on the plateaus adds as much as it
+// takes away, so the values are not clamped.
+double rise_width(const std::array<double, kSamples>& values, double part, double board) {
+    double sum = 0.0;
+    for (const double v : values) {
+        const double u = (v - part) / (board - part);
+        sum += u * (1.0 - u);
+    }
+    return sum * kStep * std::sqrt(CV_PI);
+}
+
+// The middle of the part and board levels at equal distances before and
+// after `edge`. The profile's own ends lie half a pixel nearer the board than
+// the part, where a wide blur still darkens the board: a middle taken there
+// sits low and moves every edge into the board.
+double middle_around(const GreySampler& sampler, cv::Point2d edge, cv::Point2d normal,
+                     cv::Point2d along) {
+    double part = 0.0, board = 0.0;
+    for (int k = 0; k < kPlateau; ++k) {
+        const double distance = kReach - k * kStep;
+        part += across_taps(sampler, edge - normal * distance, along);
+        board += across_taps(sampler, edge + normal * distance, along);
+    }
+    return (part + board) / (2.0 * kPlateau);
+}
+
+std::optional<EdgePoint> locate_point(const GreySampler& sampler, const Contour& contour,
+                                      std::size_t i, double side, std::optional<double> level) {
     const cv::Point2d t = tangent_at(contour, i);
     const cv::Point2d normal = cv::Point2d(t.y, -t.x) * side;
     const cv::Point2d p(contour[i].x, contour[i].y);
@@ -118,9 +163,70 @@ std::optional<cv::Point2d> locate_point(const GreySampler& sampler, const Contou
     const double part = mean_of(values.data(), kPlateau);
     const double board = mean_of(values.data() + kSamples - kPlateau, kPlateau);
     if (board - part < kMinContrast) return std::nullopt;
-    const std::optional<double> s = crossing(values, level.value_or((part + board) / 2.0));
+    std::optional<double> s = crossing(values, level.value_or((part + board) / 2.0));
+    if (s && !level) s = crossing(values, middle_around(sampler, p + normal * *s, normal, t));
     if (!s) return std::nullopt;
-    return p + normal * *s;
+    return EdgePoint{p + normal * *s, normal, rise_width(values, part, board)};
+}
+
+double median_spread(std::vector<EdgePoint> points) {
+    const auto middle = points.begin() + static_cast<std::ptrdiff_t>(points.size() / 2);
+    std::nth_element(points.begin(), middle, points.end(),
+                     [](const EdgePoint& a, const EdgePoint& b) { return a.spread < b.spread; });
+    return middle->spread;
+}
+
+// Half the curvature of the located points from `first` to `last` (offsets
+// from point i), seen in point i's own frame: the c of v = a + b u + c u^2
+// fitted with v along its normal, positive where the edge bends toward the
+// board.
+std::optional<double> half_curvature(const std::vector<EdgePoint>& points, std::size_t i, int first,
+                                     int last) {
+    const std::size_t n = points.size();
+    const cv::Point2d normal = points[i].normal;
+    const cv::Point2d along(-normal.y, normal.x);
+    // Normal equations of the least-squares parabola.
+    cv::Matx33d m = cv::Matx33d::zeros();
+    cv::Vec3d r(0, 0, 0);
+    for (int k = first; k <= last; ++k) {
+        const cv::Point2d d = points[(i + n + k) % n].at - points[i].at;
+        const double u = d.dot(along);
+        const double v = d.dot(normal);
+        const cv::Vec3d basis(1.0, u, u * u);
+        m += basis * basis.t();
+        r += basis * v;
+    }
+    cv::Vec3d solution;
+    if (!cv::solve(m, r, solution, cv::DECOMP_LU)) return std::nullopt;
+    return solution[2];
+}
+
+// The bend at point i from the points before it and the points after it
+// separately. On a steady bend both agree; beside a corner only the side
+// away from it describes the point, and it is the one that bends less.
+double bend_at(const std::vector<EdgePoint>& points, std::size_t i) {
+    const std::optional<double> before = half_curvature(points, i, -kCurvatureSpan, 0);
+    const std::optional<double> after = half_curvature(points, i, 0, kCurvatureSpan);
+    if (!before || !after || (*before > 0) != (*after > 0)) return 0.0;
+    return std::fabs(*before) < std::fabs(*after) ? *before : *after;
+}
+
+// The blur moves the level crossing of a bent edge toward the centre of its
+// bend, by var * curvature / 2 to first order at any level, var being the
+// blur's variance along the edge: openings and rounded outlines come out
+// small, straight edges stay put. Moves every point back by that much.
+void undo_bend_shift(std::vector<EdgePoint>& points) {
+    if (points.size() < 2 * kCurvatureSpan + 1) return;
+    const double spread = median_spread(points);
+    // The profile's own samples side by side along the edge add their spread.
+    const double along_variance = spread * spread + 2.0 / 3.0 * kTapSpacing * kTapSpacing;
+    // The first-order shift holds for bends wider than the blur; a tighter
+    // one (a corner's tip, a burr) is held to the blur's own width rather
+    // than trusted.
+    std::vector<double> shifts(points.size(), 0.0);
+    for (std::size_t i = 0; i < points.size(); ++i)
+        shifts[i] = std::clamp(-along_variance * bend_at(points, i), -spread, spread);
+    for (std::size_t i = 0; i < points.size(); ++i) points[i].at += points[i].normal * shifts[i];
 }
 
 }  // namespace
@@ -146,18 +252,22 @@ LocatedEdges locate_edges(const cv::Mat& grey, const ContourList& contours,
             continue;
         }
         const double side = board_side(sampler, contour);
-        SubpixelContour refined;
-        refined.reserve(contour.size());
+        std::vector<EdgePoint> points;
+        points.reserve(contour.size());
         for (std::size_t i = 0; i < contour.size(); ++i) {
             if (const auto point = locate_point(sampler, contour, i, side, level))
-                refined.push_back(*point);
+                points.push_back(*point);
         }
         // Scattered misses (a speck of dust on the edge) are left out; a
         // contour that is mostly misses has no edge worth the name.
-        if (refined.size() * 2 < contour.size()) {
+        if (points.size() * 2 < contour.size()) {
             keep_pixels(EdgeFallback::faint);
             continue;
         }
+        undo_bend_shift(points);
+        SubpixelContour refined;
+        refined.reserve(points.size());
+        for (const EdgePoint& point : points) refined.push_back(point.at);
         located.contours.push_back(std::move(refined));
         located.fallbacks.push_back(EdgeFallback::none);
     }

@@ -29,9 +29,11 @@ struct LocatedEdges {
 // `grey` is the blurred 8-bit picture the threshold saw; `level` is the
 // threshold's level in its grey values, or absent for a threshold that
 // varies over the picture, where each point uses the middle of the part and
-// board levels on either side of it. Only a narrow band around each contour
-// is read. Points where no crossing is found are left out; a contour where
-// most are, or that touches the border, keeps its pixel points.
+// board levels on either side of it. The blur pulls the level toward the
+// centre of a bend; points on one are moved back, so that openings and round
+// outlines keep their size. Only a narrow band around each contour is read. Points where no
+// crossing is found are left out; a contour where most are, or that touches the border, keeps its
+// pixel points.
 LocatedEdges locate_edges(const cv::Mat& grey, const ContourList& contours,
                           std::optional<double> level);
 
