@@ -130,7 +130,7 @@ TEST_F(CalibrationTest, RecoversTheLensOfSyntheticPhotographs) {
                         " -c \"import json,sys; d=json.load(open('" + json_file().string() +
                         "')); print(list(d)); print(len(d['camera_matrix']), [len(r) for r in "
                         "d['camera_matrix']], len(d['dist_coeffs']), len(d['dist_coeffs'][0])); "
-                        "print(d['square_size'], d['pattern_size']); "
+                        "print(d['square_size'], d['pattern_size'], d['framing']); "
                         "print(repr(d['camera_matrix'][0][0]))\"",
                     &report),
         0)
@@ -138,9 +138,10 @@ TEST_F(CalibrationTest, RecoversTheLensOfSyntheticPhotographs) {
     char fx_text[64];
     std::snprintf(fx_text, sizeof fx_text, "%.17g", matrix.at<double>(0, 0));
     EXPECT_EQ(report.substr(0, report.rfind('\n', report.size() - 2) + 1),
-              "['camera_matrix', 'dist_coeffs', 'square_size', 'pattern_size', 'quality']\n"
+              "['camera_matrix', 'dist_coeffs', 'square_size', 'pattern_size', 'framing', "
+              "'quality']\n"
               "3 [3, 3, 3] 1 "
-              "5\n1.0 [6, 8]\n");
+              "5\n1.0 [6, 8] camera_density\n");
     EXPECT_DOUBLE_EQ(std::stod(report.substr(report.rfind('\n', report.size() - 2) + 1)),
                      std::stod(fx_text));
     EXPECT_EQ(read_file(json_file()).substr(0, 29), "{\n    \"camera_matrix\": [\n    ");
@@ -151,6 +152,7 @@ TEST_F(CalibrationTest, RecoversTheLensOfSyntheticPhotographs) {
     EXPECT_EQ(cv::norm(*reloaded.camera_matrix, matrix, cv::NORM_INF), 0.0);
     EXPECT_EQ(cv::norm(*reloaded.dist_coeffs, *engine.dist_coeffs, cv::NORM_INF), 0.0);
     EXPECT_EQ(reloaded.pattern_size, cv::Size(6, 8));
+    EXPECT_EQ(reloaded.framing, LensFraming::camera_density);
     ASSERT_TRUE(reloaded.quality.has_value());
     EXPECT_EQ(quality_report(*reloaded.quality, 100.0), quality_report(*result.quality, 100.0));
 }
