@@ -87,6 +87,21 @@ std::optional<CalibrationQuality> stored_quality(const Json& file) {
     return quality_from_json(*found);
 }
 
+// Records written before the framing was recorded were all made with the
+// framing of that time.
+LensFraming stored_framing(const Json& file) {
+    const auto found = file.find("framing");
+    if (found == file.end()) return kUnrecordedFraming;
+    std::optional<LensFraming> framing;
+    if (found->is_string()) framing = framing_from_name(found->get<std::string>());
+    if (!framing) {
+        throw std::runtime_error(std::string("\"framing\" must be \"") +
+                                 framing_name(LensFraming::all_source_pixels) + "\" or \"" +
+                                 framing_name(LensFraming::camera_density) + "\"");
+    }
+    return *framing;
+}
+
 const Json& required(const Json& file, const char* key) {
     const auto found = file.find(key);
     if (found == file.end()) throw std::runtime_error(std::string("missing key \"") + key + "\"");
@@ -178,10 +193,12 @@ bool CameraCalibration::load_calibration() {
         cv::Size size(6, 8);
         if (const auto it = file.find("pattern_size"); it != file.end())
             size = read_pattern_size(*it);
+        const LensFraming recorded = stored_framing(file);
         camera_matrix = matrix;
         dist_coeffs = coeffs;
         square_size = square;
         pattern_size = size;
+        framing = recorded;
         quality = stored_quality(file);
         return true;
     } catch (const std::exception& failure) {
@@ -217,6 +234,9 @@ bool CameraCalibration::save_calibration() {
         file["dist_coeffs"] = Json::array({coefficient_row});
         file["square_size"] = square_size;
         file["pattern_size"] = Json::array({size.width, size.height});
+        // Left out for the framing a record without it means, so such a
+        // record is written back exactly as it was.
+        if (framing != kUnrecordedFraming) file["framing"] = framing_name(framing);
         if (quality) file["quality"] = quality_to_json(*quality);
         write_file_atomically(calibration_file_, file.dump(4));
         return true;
@@ -349,6 +369,7 @@ CalibrationResult CameraCalibration::calibrate(const std::vector<CalibrationItem
 
     camera_matrix = matrix;
     dist_coeffs = coeffs.reshape(1, 1);
+    framing = kNewCalibrationFraming;
     quality = measured;
     save_calibration();
     return {true, rms,
@@ -361,12 +382,16 @@ CalibrationResult CameraCalibration::calibrate(const std::vector<CalibrationItem
             measured};
 }
 
+UndistortedFrame CameraCalibration::undistorted_geometry(cv::Size frame_size) const {
+    return undistorted_frame(*camera_matrix, *dist_coeffs, frame_size, framing);
+}
+
 const CameraCalibration::UndistortCache& CameraCalibration::undistort_maps(cv::Size size) const {
     const auto same = [](const cv::Mat& a, const cv::Mat& b) {
         return a.size() == b.size() && a.type() == b.type() && cv::norm(a, b, cv::NORM_INF) == 0.0;
     };
     if (undistort_cache_ && undistort_cache_->size == size &&
-        same(undistort_cache_->matrix, *camera_matrix) &&
+        undistort_cache_->framing == framing && same(undistort_cache_->matrix, *camera_matrix) &&
         same(undistort_cache_->coeffs, *dist_coeffs)) {
         return *undistort_cache_;
     }
@@ -374,11 +399,12 @@ const CameraCalibration::UndistortCache& CameraCalibration::undistort_maps(cv::S
     cache.size = size;
     cache.matrix = camera_matrix->clone();
     cache.coeffs = dist_coeffs->clone();
-    const cv::Mat new_matrix =
-        cv::getOptimalNewCameraMatrix(cache.matrix, cache.coeffs, size, 1.0, size, &cache.valid);
+    cache.framing = framing;
+    const UndistortedFrame frame = undistorted_geometry(size);
     // The same maps and interpolation cv::undistort uses internally.
-    cv::initUndistortRectifyMap(cache.matrix, cache.coeffs, cv::Mat(), new_matrix, size, CV_16SC2,
-                                cache.map1, cache.map2);
+    cv::initUndistortRectifyMap(cache.matrix, cache.coeffs, cv::Mat(), frame.new_matrix,
+                                frame.map_size, CV_16SC2, cache.map1, cache.map2);
+    cache.crop = frame.crop;
     undistort_cache_ = std::move(cache);
     return *undistort_cache_;
 }
@@ -388,10 +414,8 @@ cv::Mat CameraCalibration::undistort_image(const cv::Mat& image) const {
     const UndistortCache& maps = undistort_maps(image.size());
     cv::Mat undistorted;
     cv::remap(image, undistorted, maps.map1, maps.map2, cv::INTER_LINEAR, cv::BORDER_CONSTANT);
-    if (maps.valid.width > 0 && maps.valid.height > 0) {
-        return undistorted(maps.valid & cv::Rect(0, 0, undistorted.cols, undistorted.rows));
-    }
-    return undistorted;
+    if (maps.crop.size() == undistorted.size()) return undistorted;
+    return undistorted(maps.crop);
 }
 
 }  // namespace orvelle

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "camera/calibration_quality.h"
+#include "camera/lens_framing.h"
 
 namespace orvelle {
 
@@ -59,6 +60,9 @@ class CameraCalibration {
     // How far the stored calibration can be trusted; absent for files
     // written before it was recorded.
     std::optional<CalibrationQuality> quality;
+    // How undistorted pictures are framed: recorded with the calibration, so
+    // corrections measured on its pictures keep their meaning.
+    LensFraming framing = kUnrecordedFraming;
     // Larger board first: that is the search order.
     const std::vector<PatternEntry> available_patterns{
         {"tabloid", cv::Size(8, 14), 15, 9},
@@ -80,9 +84,12 @@ class CameraCalibration {
     CalibrationResult calibrate(const std::vector<std::string>& image_paths,
                                 std::optional<double> pixels_per_inch = std::nullopt);
 
-    // Undistorted copy, cropped to the valid region; the input when not
-    // calibrated.
+    // Undistorted copy in the calibration's framing, cropped to the region
+    // where every pixel has a source; the input when not calibrated.
     cv::Mat undistort_image(const cv::Mat& image) const;
+    // How undistort_image makes the picture of a frame of `frame_size`;
+    // only meaningful when calibrated.
+    UndistortedFrame undistorted_geometry(cv::Size frame_size) const;
 
     const std::filesystem::path& calibration_file() const { return calibration_file_; }
 
@@ -93,9 +100,10 @@ class CameraCalibration {
         cv::Size size;
         cv::Mat matrix;
         cv::Mat coeffs;
+        LensFraming framing;
         cv::Mat map1;
         cv::Mat map2;
-        cv::Rect valid;
+        cv::Rect crop;
     };
     const UndistortCache& undistort_maps(cv::Size size) const;
 

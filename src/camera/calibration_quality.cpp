@@ -8,6 +8,8 @@
 #include <opencv2/imgproc.hpp>
 #include <random>
 
+#include "camera/lens_framing.h"
+
 namespace orvelle {
 
 namespace {
@@ -21,24 +23,26 @@ int quadrant_index(int column, int row) {
 // corners of the part of the frame an undistorted capture keeps (the crop to
 // the valid region cuts the frame's own corners away, so errors there never
 // reach a measurement), and the frame's centre. Found with the model of the
-// whole set; the frame's corners when that model gives no valid region.
+// whole set, in the framing a new calibration records; the frame's corners
+// when that model gives no valid region.
 std::vector<cv::Point2f> probe_points(cv::Size size, const cv::Mat& matrix, const cv::Mat& coeffs) {
     const float right = static_cast<float>(size.width - 1);
     const float bottom = static_cast<float>(size.height - 1);
     const cv::Point2f centre(right / 2, bottom / 2);
-    cv::Rect valid;
-    const cv::Mat kept = cv::getOptimalNewCameraMatrix(matrix, coeffs, size, 1.0, size, &valid);
-    if (valid.width <= 1 || valid.height <= 1) {
+    const UndistortedFrame frame = undistorted_frame(matrix, coeffs, size, kNewCalibrationFraming);
+    const cv::Rect kept = frame.crop;
+    if (kept.width <= 1 || kept.height <= 1) {
         return {{0.0f, 0.0f}, {right, 0.0f}, {0.0f, bottom}, {right, bottom}, centre};
     }
     // The kept corners as rays of the ideal camera, then through the lens.
+    const cv::Mat& ideal = frame.new_matrix;
     std::vector<cv::Point3f> rays;
     for (const cv::Point corner :
-         {valid.tl(), cv::Point(valid.br().x - 1, valid.y), cv::Point(valid.x, valid.br().y - 1),
-          cv::Point(valid.br().x - 1, valid.br().y - 1)}) {
+         {kept.tl(), cv::Point(kept.br().x - 1, kept.y), cv::Point(kept.x, kept.br().y - 1),
+          cv::Point(kept.br().x - 1, kept.br().y - 1)}) {
         rays.emplace_back(
-            static_cast<float>((corner.x - kept.at<double>(0, 2)) / kept.at<double>(0, 0)),
-            static_cast<float>((corner.y - kept.at<double>(1, 2)) / kept.at<double>(1, 1)), 1.0f);
+            static_cast<float>((corner.x - ideal.at<double>(0, 2)) / ideal.at<double>(0, 0)),
+            static_cast<float>((corner.y - ideal.at<double>(1, 2)) / ideal.at<double>(1, 1)), 1.0f);
     }
     std::vector<cv::Point2f> probes;
     cv::projectPoints(rays, cv::Vec3d(0, 0, 0), cv::Vec3d(0, 0, 0), matrix, coeffs, probes);

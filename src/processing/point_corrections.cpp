@@ -12,20 +12,15 @@ namespace orvelle {
 
 namespace {
 
-// The undistorted picture's pixels come from the same new camera matrix and
-// valid region as the lens stage's maps, so the points go through the same.
+// The undistorted picture's pixels come from the lens stage's own framing,
+// so the points go through the same new camera matrix and crop.
 std::vector<cv::Point2d> undistort_points(const std::vector<cv::Point2d>& points, cv::Size size,
                                           const CameraCalibration& lens) {
-    cv::Rect valid;
-    const cv::Mat new_matrix = cv::getOptimalNewCameraMatrix(*lens.camera_matrix, *lens.dist_coeffs,
-                                                             size, 1.0, size, &valid);
+    const UndistortedFrame frame = lens.undistorted_geometry(size);
     std::vector<cv::Point2d> undistorted;
     cv::undistortPoints(points, undistorted, *lens.camera_matrix, *lens.dist_coeffs, cv::noArray(),
-                        new_matrix);
-    const cv::Rect crop = valid & cv::Rect(0, 0, size.width, size.height);
-    if (crop.width > 0 && crop.height > 0) {
-        for (cv::Point2d& point : undistorted) point -= cv::Point2d(crop.tl());
-    }
+                        frame.new_matrix);
+    for (cv::Point2d& point : undistorted) point -= cv::Point2d(frame.crop.tl());
     return undistorted;
 }
 

@@ -130,7 +130,7 @@ TEST_F(CalibrationTest, RecoversTheLensOfSyntheticPhotographs) {
                         " -c \"import json,sys; d=json.load(open('" + json_file().string() +
                         "')); print(list(d)); print(len(d['camera_matrix']), [len(r) for r in "
                         "d['camera_matrix']], len(d['dist_coeffs']), len(d['dist_coeffs'][0])); "
-                        "print(d['square_size'], d['pattern_size']); "
+                        "print(d['square_size'], d['pattern_size'], d['framing']); "
                         "print(repr(d['camera_matrix'][0][0]))\"",
                     &report),
         0)
@@ -138,9 +138,10 @@ TEST_F(CalibrationTest, RecoversTheLensOfSyntheticPhotographs) {
     char fx_text[64];
     std::snprintf(fx_text, sizeof fx_text, "%.17g", matrix.at<double>(0, 0));
     EXPECT_EQ(report.substr(0, report.rfind('\n', report.size() - 2) + 1),
-              "['camera_matrix', 'dist_coeffs', 'square_size', 'pattern_size', 'quality']\n"
+              "['camera_matrix', 'dist_coeffs', 'square_size', 'pattern_size', 'framing', "
+              "'quality']\n"
               "3 [3, 3, 3] 1 "
-              "5\n1.0 [6, 8]\n");
+              "5\n1.0 [6, 8] camera_density\n");
     EXPECT_DOUBLE_EQ(std::stod(report.substr(report.rfind('\n', report.size() - 2) + 1)),
                      std::stod(fx_text));
     EXPECT_EQ(read_file(json_file()).substr(0, 29), "{\n    \"camera_matrix\": [\n    ");
@@ -151,6 +152,7 @@ TEST_F(CalibrationTest, RecoversTheLensOfSyntheticPhotographs) {
     EXPECT_EQ(cv::norm(*reloaded.camera_matrix, matrix, cv::NORM_INF), 0.0);
     EXPECT_EQ(cv::norm(*reloaded.dist_coeffs, *engine.dist_coeffs, cv::NORM_INF), 0.0);
     EXPECT_EQ(reloaded.pattern_size, cv::Size(6, 8));
+    EXPECT_EQ(reloaded.framing, LensFraming::camera_density);
     ASSERT_TRUE(reloaded.quality.has_value());
     EXPECT_EQ(quality_report(*reloaded.quality, 100.0), quality_report(*result.quality, 100.0));
 }
@@ -265,6 +267,10 @@ TEST_F(CalibrationTest, LoadsDefaultsAndRefusesMalformedFiles) {
          "\"pattern_size\" must be 2 integers"},
         {"{" + matrix + ", " + coeffs + R"(, "square_size": "1"})",
          "\"square_size\" must be a number"},
+        {"{" + matrix + ", " + coeffs + R"(, "framing": "wide"})",
+         "\"framing\" must be \"all_source_pixels\" or \"camera_density\""},
+        {"{" + matrix + ", " + coeffs + R"(, "framing": 1})",
+         "\"framing\" must be \"all_source_pixels\" or \"camera_density\""},
         {"[1, 2, 3]", "the file does not hold a JSON object"},
         {"{\"camera_matrix\": [[1, 0", nullptr},
         {"", nullptr},
@@ -361,6 +367,80 @@ TEST_F(CalibrationTest, UndistortsLikeOpenCvAndCropsToTheValidRegion) {
     cv::Mat smaller;
     cv::resize(frame, smaller, cv::Size(640, 480));
     EXPECT_EQ(cv::norm(engine.undistort_image(smaller), expected_for(smaller), cv::NORM_INF), 0.0);
+}
+
+// Records written before the framing was recorded: the picture is exactly
+// what OpenCV gives with every source pixel kept and the crop to the valid
+// region, so stored corrections measured on such pictures still fit.
+TEST_F(CalibrationTest, ARecordWithoutFramingUndistortsAsBefore) {
+    write_json(R"({"camera_matrix": [[1000, 0, 652], [0, 1010, 466], [0, 0, 1]],
+                   "dist_coeffs": [[-0.22, 0.09, 0.0, 0.0, 0.0]], "square_size": 1.0,
+                   "pattern_size": [6, 8]})");
+    CameraCalibration engine(config());
+    ASSERT_TRUE(engine.is_calibrated());
+    EXPECT_EQ(engine.framing, LensFraming::all_source_pixels);
+    const cv::Mat& frame = letter_photos()[2].image;
+    cv::Rect valid;
+    const cv::Mat new_matrix = cv::getOptimalNewCameraMatrix(
+        *engine.camera_matrix, *engine.dist_coeffs, frame.size(), 1.0, frame.size(), &valid);
+    cv::Mat full;
+    cv::undistort(frame, full, *engine.camera_matrix, *engine.dist_coeffs, new_matrix);
+    const cv::Mat before = full(valid);
+    const cv::Mat now = engine.undistort_image(frame);
+    ASSERT_EQ(now.size(), before.size());
+    EXPECT_EQ(cv::norm(now, before, cv::NORM_INF), 0.0);
+
+    // The same model recorded with the camera's density: another picture,
+    // larger for this barrel lens.
+    write_json(R"({"camera_matrix": [[1000, 0, 652], [0, 1010, 466], [0, 0, 1]],
+                   "dist_coeffs": [[-0.22, 0.09, 0.0, 0.0, 0.0]], "square_size": 1.0,
+                   "pattern_size": [6, 8], "framing": "camera_density"})");
+    CameraCalibration recorded(config());
+    EXPECT_EQ(recorded.framing, LensFraming::camera_density);
+    const cv::Mat dense = recorded.undistort_image(frame);
+    EXPECT_GT(dense.cols, before.cols * 1.1);
+    EXPECT_GT(dense.rows, before.rows * 1.1);
+}
+
+// The framing goes into the file and comes back; a record of the earlier
+// framing is written without the field, as such records always were, and
+// every record is written back byte for byte.
+TEST_F(CalibrationTest, FramingRoundTripsThroughTheFile) {
+    const struct {
+        LensFraming framing;
+        const char* stored;  // what an independent reader finds under "framing"
+    } cases[] = {{LensFraming::all_source_pixels, "None"},
+                 {LensFraming::camera_density, "camera_density"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        fs::remove_all(config());
+        CameraCalibration engine(config());
+        engine.camera_matrix = cv::Mat(kCamera);
+        engine.dist_coeffs = cv::Mat(kDistortion).reshape(1, 1);
+        engine.pattern_size = cv::Size(8, 14);
+        engine.framing = c.framing;
+        ASSERT_TRUE(engine.save_calibration());
+        const std::string written = read_file(json_file());
+
+        std::string report;
+        ASSERT_EQ(run_command(std::string(ORVELLE_SYSTEM_PYTHON) +
+                                  " -c \"import json; d=json.load(open('" + json_file().string() +
+                                  "')); print(d.get('framing'), d['pattern_size'])\"",
+                              &report),
+                  0)
+            << report;
+        EXPECT_EQ(report, std::string(c.stored) + " [8, 14]\n");
+
+        CameraCalibration reloaded(config());
+        ASSERT_TRUE(reloaded.is_calibrated());
+        EXPECT_EQ(reloaded.framing, c.framing);
+        ASSERT_TRUE(reloaded.save_calibration());
+        EXPECT_EQ(read_file(json_file()), written);
+        const cv::Mat& frame = letter_photos()[0].image;
+        EXPECT_EQ(
+            cv::norm(reloaded.undistort_image(frame), engine.undistort_image(frame), cv::NORM_INF),
+            0.0);
+    }
 }
 
 TEST_F(CalibrationTest, FindCheckerboardDrawsOnACopyOnly) {

@@ -15,6 +15,7 @@
 #include "../export/dxf_readers.h"
 #include "../processing/board_photo.h"
 #include "../processing/pattern_photo.h"
+#include "camera/calibration.h"
 #include "camera/grid_detection.h"
 #include "camera/map_verification.h"
 #include "camera/spatial_calibration.h"
@@ -557,6 +558,60 @@ TEST_F(SameDrawing, AsTheWindowWritesIt) {
         << "first difference at byte " << at << ": window \"" << expected.substr(at, 80)
         << "\" command line \"" << written.substr(at, 80) << "\"";
 }
+
+// The window and the command line read the same lens record and frame its
+// pictures alike: a photo captured by the window and the same photo traced by
+// the command line give the same drawing, byte for byte, in either framing.
+class SameLensFraming : public AppFixture, public ::testing::WithParamInterface<LensFraming> {};
+
+TEST_P(SameLensFraming, CaptureInTheWindowAndTraceOnTheCommandLineAgree) {
+    const cv::Mat photo = plate_photo();
+    {
+        CameraCalibration lens(home.path() / "Documents" / "Orvelle" / "config");
+        lens.camera_matrix = cv::Mat(cv::Matx33d(760, 0, 402, 0, 765, 297, 0, 0, 1));
+        lens.dist_coeffs = cv::Mat(cv::Matx<double, 1, 5>(-0.2, 0.06, 0.0, 0.0, 0.0));
+        lens.framing = GetParam();
+        ASSERT_TRUE(lens.save_calibration());
+    }
+    cameras.devices[0].frame = photo;
+    start();
+    ASSERT_TRUE(app->calibration->is_calibrated());
+    EXPECT_EQ(app->calibration->framing, GetParam());
+    dxf::set_fixed_meta_data(true);
+    pin_clock(std::chrono::system_clock::from_time_t(946684800));
+    app->processor->threshold_method = "otsu";
+    ASSERT_TRUE(app->save_settings());
+    app->skip_dialogs.set(true);
+    app->capture_image();
+    ASSERT_TRUE(app->captured_image.has_value());
+    const cv::Mat captured = cv::imread(*app->captured_image, cv::IMREAD_UNCHANGED);
+    ASSERT_FALSE(captured.empty());
+    EXPECT_EQ(captured.size(), app->calibration->undistorted_geometry(photo.size()).crop.size());
+    app->process_image();
+    ASSERT_TRUE(app->detected_contours);
+    const fs::path window_drawing = home.path() / "window.dxf";
+    prompts.answer_real(0.125);
+    prompts.answer_file(q(window_drawing));
+    app->export_dxf();
+    dxf::set_fixed_meta_data(false);
+    pin_clock(std::nullopt);
+
+    const fs::path photo_file = home.path() / "plate.png";
+    ASSERT_TRUE(cv::imwrite(photo_file.string(), photo));
+    const fs::path cli_drawing = home.path() / "cli.dxf";
+    const CliRun run = run_cli(
+        {"trace", "--fixed-metadata", "--thickness", "0.125", q(photo_file), "-o", q(cli_drawing)},
+        home.path());
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string expected = read_file(window_drawing);
+    ASSERT_FALSE(expected.empty());
+    EXPECT_TRUE(read_file(cli_drawing) == expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Framings, SameLensFraming,
+                         ::testing::Values(LensFraming::all_source_pixels,
+                                           LensFraming::camera_density),
+                         [](const auto& info) { return std::string(framing_name(info.param)); });
 
 }  // namespace
 }  // namespace orvelle::testing
