@@ -159,11 +159,32 @@ std::optional<Primitive> fit_line(const std::vector<cv::Point2d>& points, double
     return line;
 }
 
+// Whether the arc of `circle` through the points strays from its chord by
+// more than the tolerance. A flatter one is a line to any cutter; taken as
+// an arc, it lets a straight edge bend round the next corner, tilted.
+bool bends(const std::vector<cv::Point2d>& points, const Primitive& circle, double tolerance) {
+    const cv::Point2d chord = points.back() - points.front();
+    const double c = length(chord);
+    if (c <= kSamePoint) return true;
+    const double middle_side = cross(chord, points[points.size() / 2] - points.front());
+    const double centre_side = cross(chord, circle.centre - points.front());
+    if ((middle_side > 0) == (centre_side > 0)) return true;  // more than half a turn
+    const double r = circle.radius;
+    return r - std::sqrt(std::max(0.0, r * r - c * c / 4)) > tolerance;
+}
+
 std::optional<Primitive> fit_arc(const std::vector<cv::Point2d>& points, double tolerance) {
     if (points.size() < 3) return std::nullopt;
     const std::optional<CircleFit> circle = fit_circle(points);
     if (!circle || circle->max_deviation > tolerance) return std::nullopt;
     return Primitive{true, {}, {}, circle->centre, circle->radius};
+}
+
+// An arc through the points that bends clearly enough to be one.
+std::optional<Primitive> fit_bending_arc(const std::vector<cv::Point2d>& points, double tolerance) {
+    std::optional<Primitive> arc = fit_arc(points, tolerance);
+    if (arc && !bends(points, *arc, tolerance)) arc.reset();
+    return arc;
 }
 
 using RunTest = std::function<bool(std::size_t start, std::size_t steps)>;
@@ -213,10 +234,13 @@ Run next_run(const Loop& loop, std::size_t start, std::size_t limit, double tole
     const double arc_reach = static_cast<double>(loop.span(start, arc_steps));
     const double margin = std::max(2.0, kArcPreference * line_reach);
     Run run{start, line_steps, {}};
-    if (arc_steps >= 2 && arc_reach > line_reach + margin) run.steps = arc_steps;
+    std::optional<Primitive> arc;
+    if (arc_steps >= 2 && arc_reach > line_reach + margin &&
+        (arc = fit_bending_arc(loop.run(start, arc_steps), tolerance)))
+        run.steps = arc_steps;
     const std::vector<cv::Point2d> points = loop.run(start, run.steps);
-    if (run.steps == arc_steps && run.steps != line_steps) {
-        run.primitive = *fit_arc(points, tolerance);
+    if (arc && run.steps == arc_steps) {
+        run.primitive = *arc;
     } else if (const auto line = fit_line(points, tolerance)) {
         run.primitive = *line;
     } else {
@@ -248,7 +272,7 @@ std::vector<Run> cover(const Loop& loop, std::size_t start, double tolerance) {
             const std::vector<cv::Point2d> points = loop.run(runs[k].start, steps);
             std::optional<Primitive> joined = fit_line(points, tolerance);
             if (!joined && (runs[k].primitive.arc || runs[next].primitive.arc))
-                joined = fit_arc(points, tolerance);
+                joined = fit_bending_arc(points, tolerance);
             if (!joined) continue;
             runs[k] = Run{runs[k].start, steps, *joined};
             runs.erase(runs.begin() + static_cast<std::ptrdiff_t>(next));
@@ -279,9 +303,10 @@ std::vector<cv::Point2d> meeting_points(const Primitive& a, const Primitive& b, 
         const cv::Point2d offset = foot - circle.centre;
         const double gap = length(offset);
         if (std::fabs(gap - circle.radius) <= kTangentGap * tolerance && gap > 0) {
-            // Touching: meet at the tangent point, between line and circle.
-            const cv::Point2d on_circle = circle.centre + offset * (circle.radius / gap);
-            out.push_back((foot + on_circle) * 0.5);
+            // Touching: meet on the line at its tangent point. The arc bends
+            // to pass through it; moving the line instead would shift a long
+            // edge off its least-squares place by half the gap.
+            out.push_back(foot);
         } else if (gap < circle.radius) {
             const double half = std::sqrt(circle.radius * circle.radius - gap * gap);
             out.push_back(foot + line.direction * half);
@@ -548,21 +573,38 @@ std::optional<OutlineShape> fit_loop(const std::vector<cv::Point2d>& source,
 
     const std::size_t count = runs.size();
     // Smart junctions may move along the contour; a junction whose pieces
-    // leave any point of its runs out of tolerance goes back to the shared
-    // source point, which always works.
-    std::vector<bool> plain(count, false);
+    // leave any point of its runs out of tolerance steps back: where a line
+    // meets an arc, to the shared source point moved onto the line (so that
+    // the line keeps its least-squares place), and then to the shared source
+    // point itself, which always works.
+    enum class Joint { smart, on_line, plain };
+    std::vector<Joint> kind(count, Joint::smart);
     std::vector<cv::Point2d> joints(count);
     const auto place_joints = [&] {
         for (std::size_t k = 0; k < count; ++k) {
-            const Run& before = runs[(k + count - 1) % count];
+            const Primitive& before = runs[(k + count - 1) % count].primitive;
+            const Primitive& after = runs[k].primitive;
             const cv::Point2d shared = loop.at(runs[k].start);
             const double reach = std::max(
                 20 * tolerance, 0.25 * length(loop.at(runs[k].start + runs[k].steps) - shared));
-            joints[k] =
-                plain[k] ? shared
-                         : junction(before.primitive, runs[k].primitive, shared, tolerance, reach);
+            if (kind[k] == Joint::smart) {
+                joints[k] = junction(before, after, shared, tolerance, reach);
+            } else if (kind[k] == Joint::on_line) {
+                const Primitive& line = before.arc ? after : before;
+                joints[k] = line.point + line.direction * (shared - line.point).dot(line.direction);
+            } else {
+                joints[k] = shared;
+            }
         }
     };
+    const auto step_back = [&](std::size_t k) {
+        if (kind[k] == Joint::plain) return false;
+        const bool line_meets_arc =
+            runs[(k + count - 1) % count].primitive.arc != runs[k].primitive.arc;
+        kind[k] = kind[k] == Joint::smart && line_meets_arc ? Joint::on_line : Joint::plain;
+        return true;
+    };
+    const auto plain = [&](std::size_t k) { return kind[k % count] == Joint::plain; };
     const auto piece_bulge = [&](std::size_t k) {
         const Run& run = runs[k];
         if (!run.primitive.arc) return 0.0;
@@ -595,19 +637,14 @@ std::optional<OutlineShape> fit_loop(const std::vector<cv::Point2d>& source,
         }
         for (std::size_t k = 0; k < count; ++k) {
             if (run_holds(k)) continue;
-            for (std::size_t j : {k, (k + 1) % count}) {
-                if (!plain[j]) {
-                    plain[j] = true;
-                    changed = true;
-                }
-            }
+            for (std::size_t j : {k, (k + 1) % count}) changed = step_back(j) || changed;
         }
     }
 
     if (refine) {
         bool marked = false;
         for (std::size_t k = 0; k < count; ++k) {
-            if (run_holds(k) || !plain[k] || !plain[(k + 1) % count]) continue;
+            if (run_holds(k) || !plain(k) || !plain(k + 1)) continue;
             mark(runs[k].start, runs[k].steps);
             marked = true;
         }
@@ -616,7 +653,7 @@ std::optional<OutlineShape> fit_loop(const std::vector<cv::Point2d>& source,
 
     bool split = false;
     for (std::size_t k = 0; k < count; ++k) {
-        if (run_holds(k) || !plain[k] || !plain[(k + 1) % count]) {
+        if (run_holds(k) || !plain(k) || !plain(k + 1)) {
             shape.vertices.push_back({joints[k], bulges[k]});
         } else {
             // Both ends are source points: fit this run piece by piece.

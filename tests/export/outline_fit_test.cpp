@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -316,6 +317,83 @@ TEST(FitOutline, DenseScatteredEdgesLieOnTheTrueEdge) {
                                           std::fabs(middle.y - 1), std::fabs(middle.y - 3)});
         EXPECT_LT(off_edge, 0.0001) << middle;
     }
+}
+
+// Where a blurred picture crosses the middle grey near a sharp corner of a
+// part lying in x, y > 0 (Gaussian blur of `sigma`): the level line of
+// Phi(x / sigma) * Phi(y / sigma) = 1/2, from the edge along x round to the
+// edge along y. The rounding is no circle and meets the edges gradually.
+Path blurred_corner(double sigma) {
+    const auto phi = [](double u) { return 0.5 * std::erfc(-u / std::sqrt(2.0)); };
+    const auto inverse_phi = [&](double p) {
+        double low = -10, high = 10;
+        for (int i = 0; i < 100; ++i) (phi((low + high) / 2) < p ? low : high) = (low + high) / 2;
+        return (low + high) / 2;
+    };
+    Path half;
+    const double middle = inverse_phi(std::sqrt(0.5));
+    for (double u = 5; u > middle; u -= 0.25)
+        half.push_back(cv::Point2d(u, inverse_phi(0.5 / phi(u))) * sigma);
+    Path corner = half;
+    corner.push_back(cv::Point2d(middle, middle) * sigma);
+    for (auto p = half.rbegin(); p != half.rend(); ++p) corner.push_back({p->y, p->x});
+    return corner;
+}
+
+// The sub-pixel contour of a part with straight sides, photographed with
+// 0.9 px of blur at 100 px/inch: every corner, convex or not, is cut short
+// along the blurred level line.
+Path blurred_polygon(const std::vector<cv::Point2d>& corners) {
+    const double sigma = 0.009, reach = 5 * sigma;
+    const std::size_t n = corners.size();
+    const auto unit = [](cv::Point2d v) { return v * (1.0 / cv::norm(v)); };
+    Path outline;
+    for (std::size_t k = 0; k < n; ++k) {
+        const cv::Point2d corner = corners[k], next = corners[(k + 1) % n];
+        const cv::Point2d in = unit(corner - corners[(k + n - 1) % n]), out = unit(next - corner);
+        for (const cv::Point2d& p : blurred_corner(sigma))
+            outline.push_back(corner - in * p.x + out * p.y);
+        add_line(outline, corner + out * reach, next - out * reach);
+    }
+    return outline;
+}
+
+// Long sides beside rounded corners are placed by all of their points: the
+// arc at a corner bends to meet a side rather than shifting it, and a side
+// does not bend round the corner as a nearly straight arc. Measured as the
+// mean offset of each side's middle from the true side, over many noise
+// draws: a side that pieces near its ends put off by a tenth of a pixel
+// shows up in the tail.
+TEST(FitOutline, SidesBesideBlurredCornersKeepTheirPlace) {
+    const std::vector<std::vector<cv::Point2d>> parts = {
+        {{1, 1}, {5, 1}, {5, 3}, {1, 3}}, {{1, 1}, {11, 1}, {11, 3.5}, {4, 3.5}, {4, 7}, {1, 7}}};
+    std::vector<double> offsets;
+    for (unsigned seed = 1; seed <= 20; ++seed) {
+        for (const auto& corners : parts) {
+            const Path source = with_noise(blurred_polygon(corners), seed);
+            const OutlineShape shape = fit_outline(source, kTolerance);
+            ASSERT_LE(deviation(source, shape).source_to_fit, kTolerance * 1.001) << seed;
+            const Path samples = sample_outline(shape, 0.01);
+            for (std::size_t k = 0; k < corners.size(); ++k) {
+                const cv::Point2d a = corners[k], b = corners[(k + 1) % corners.size()];
+                const double side = cv::norm(b - a);
+                const cv::Point2d along = (b - a) * (1.0 / side), normal(-along.y, along.x);
+                double sum = 0;
+                int count = 0;
+                for (const cv::Point2d& p : samples) {
+                    const double t = (p - a).dot(along), off = (p - a).dot(normal);
+                    if (t < 0.3 || t > side - 0.3 || std::fabs(off) > 0.05) continue;
+                    sum += off;
+                    ++count;
+                }
+                ASSERT_GT(count, 50) << a << " to " << b;
+                offsets.push_back(std::fabs(sum / count));
+            }
+        }
+    }
+    std::sort(offsets.begin(), offsets.end());
+    EXPECT_LT(offsets[offsets.size() / 2], 0.00005);  // the scatter's own share
+    EXPECT_LT(offsets[offsets.size() * 9 / 10], 0.00015);
 }
 
 TEST(FitOutline, ThinSliverAlongAnArcIsNoCircle) {
