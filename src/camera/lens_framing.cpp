@@ -161,6 +161,13 @@ std::optional<LensFraming> framing_from_name(const std::string& name) {
     return std::nullopt;
 }
 
+std::string framing_change_notice(std::optional<LensFraming> before, LensFraming after) {
+    if (!before || *before == after) return {};
+    return "The corrected picture is now framed differently from the one your scale, "
+           "perspective correction and grid correction were measured on: set up again those "
+           "you use.";
+}
+
 UndistortedFrame undistorted_frame(const cv::Mat& camera_matrix, const cv::Mat& dist_coeffs,
                                    cv::Size frame_size, LensFraming framing) {
     if (framing == LensFraming::camera_density)

@@ -29,6 +29,12 @@ inline constexpr LensFraming kUnrecordedFraming = LensFraming::all_source_pixels
 const char* framing_name(LensFraming framing);
 std::optional<LensFraming> framing_from_name(const std::string& name);
 
+// What a new calibration in `after` that replaces a record in `before`
+// (nothing when there was no record) tells the user: scales, perspective
+// corrections and grid maps were measured on the earlier framing and no
+// longer fit a picture framed otherwise. Empty when the framing stays.
+std::string framing_change_notice(std::optional<LensFraming> before, LensFraming after);
+
 // How the undistorted picture of a frame is made: undistortion maps built
 // with `new_matrix` for a picture of `map_size`, of which `crop` is kept.
 struct UndistortedFrame {

@@ -220,13 +220,43 @@ TEST_F(LensWorkflowTest, SuccessReturnsToScanModeAndCanRunAgain) {
     EXPECT_TRUE(fs::exists(fs::path(app->config_dir) / "camera_calibration.json"));
     EXPECT_EQ(app->calibration_images.size(), 5u);
 
+    EXPECT_FALSE(prompts.last().text.contains("framed differently"));
+
     prompts.clear();
     app->run_calibration();  // the same list again, without calibration mode
     EXPECT_EQ(prompts.last().title, "Success!");
+    EXPECT_FALSE(prompts.last().text.contains("framed differently"));
 
     restart();  // the next start loads the stored calibration
     EXPECT_TRUE(app->calibration->is_calibrated());
     EXPECT_EQ(app->calib_status_label->text(), "Camera Cal: ✓ Calibrated");
+}
+
+// A record from before the framing was stored keeps its old framing; the
+// next calibration frames the picture anew, so the user is told that the
+// corrections measured on the old picture are to be made again.
+TEST_F(LensWorkflowTest, ReplacingARecordOfTheEarlierFramingSaysToRedoTheCorrections) {
+    start_watched();
+    for (std::size_t i = 0; i < board_captures().size(); ++i) {
+        add_capture("calib_" + std::to_string(i) + ".png", board_captures()[i]);
+    }
+    app->run_calibration();
+    ASSERT_EQ(prompts.last().title, "Success!");
+    app->calibration->framing = LensFraming::all_source_pixels;
+    ASSERT_TRUE(app->calibration->save_calibration());
+    const std::vector<std::string> images = app->calibration_images;
+    restart();
+    ASSERT_EQ(app->calibration->framing, LensFraming::all_source_pixels);
+
+    app->calibration_images = images;
+    prompts.clear();
+    app->run_calibration();
+    ASSERT_EQ(prompts.last().title, "Success!");
+    EXPECT_TRUE(prompts.last().text.startsWith("Calibration successful!\n\n"));
+    EXPECT_TRUE(prompts.last().text.endsWith(
+        "\n\n" + QString::fromStdString(framing_change_notice(LensFraming::all_source_pixels,
+                                                              LensFraming::camera_density))));
+    EXPECT_EQ(app->calibration->framing, LensFraming::camera_density);
 }
 
 TEST_F(LensWorkflowTest, AFirstPhotoWithoutABoardIsNamedAndTheStatusShowsTheQuality) {

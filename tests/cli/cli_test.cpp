@@ -415,8 +415,25 @@ TEST_F(CommandLine, LensCalibratesFromBoardPhotosAndReportsTheRun) {
     EXPECT_NE(run.out.find("Images used: 5 of 5"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("RMS error: "), std::string::npos) << run.out;
     EXPECT_TRUE(fs::is_regular_file(config() / "camera_calibration.json"));
+    EXPECT_EQ(run.out.find("framed differently"), std::string::npos) << run.out;
     const CliRun status = run_cli({"--config", q(config()), "status", "--json"}, home.path());
     EXPECT_EQ(nlohmann::json::parse(status.out)["lens_calibrated"], true);
+
+    // A record of the earlier framing replaced: the corrections made on it
+    // are to be made again.
+    {
+        CameraCalibration earlier(config());
+        earlier.framing = LensFraming::all_source_pixels;
+        ASSERT_TRUE(earlier.save_calibration());
+    }
+    const CliRun again =
+        run_cli(QStringList{"--config", q(config()), "lens"} + photos, home.path());
+    ASSERT_EQ(again.status, 0) << again.err;
+    EXPECT_NE(again.out.find(framing_change_notice(LensFraming::all_source_pixels,
+                                                   LensFraming::camera_density)),
+              std::string::npos)
+        << again.out;
+    EXPECT_EQ(CameraCalibration(config()).framing, LensFraming::camera_density);
 }
 
 // A noisy photo of the printed grid on paper that bulges by 16 px, at the
