@@ -6,6 +6,8 @@
 #include <opencv2/calib3d.hpp>
 #include <vector>
 
+#include "support/picture_limits.h"
+
 namespace orvelle {
 
 namespace {
@@ -130,8 +132,22 @@ UndistortedFrame keep_camera_density(const cv::Mat& matrix, const cv::Mat& coeff
         frame.crop = cv::Rect(cv::Point(0, 0), size);
         return frame;
     }
-    const int width = side_pixels(shown->left, shown->right, fx, kLargestGrowth * size.width);
-    const int height = side_pixels(shown->top, shown->bottom, fy, kLargestGrowth * size.height);
+    // Each side at most kLargestGrowth times the frame's, and the whole no
+    // larger than the program takes in (a capture it could not open again):
+    // a large frame through a strongly barrelled lens loses its rim then,
+    // never its density.
+    double widest =
+        std::min((shown->right - shown->left) * fx + 1, 1.0 * kLargestGrowth * size.width);
+    double tallest =
+        std::min((shown->bottom - shown->top) * fy + 1, 1.0 * kLargestGrowth * size.height);
+    const double area = widest * tallest;
+    if (area > static_cast<double>(kMaxPicturePixels)) {
+        const double shrink = std::sqrt(static_cast<double>(kMaxPicturePixels) / area);
+        widest *= shrink;
+        tallest *= shrink;
+    }
+    const int width = side_pixels(shown->left, shown->right, fx, static_cast<int>(widest));
+    const int height = side_pixels(shown->top, shown->bottom, fy, static_cast<int>(tallest));
     // Pixel (0, 0) shows the region's top-left ray; no skew, square to the
     // calibrated focal lengths.
     frame.new_matrix = (cv::Mat_<double>(3, 3) << fx, 0.0, -shown->left * fx, 0.0, fy,

@@ -12,6 +12,7 @@
 #include "camera/calibration.h"
 #include "fakes/temp_home.h"
 #include "lens_sets.h"
+#include "support/picture_limits.h"
 
 namespace orvelle::testing {
 namespace {
@@ -178,6 +179,29 @@ TEST(LensFraming, WildModelGivesABoundedPicture) {
         EXPECT_LE(frame.map_size.height, 2 * TestLens{}.frame.height);
         EXPECT_EQ(cv::Rect(cv::Point(0, 0), frame.map_size) & frame.crop, frame.crop);
     }
+}
+
+// A large frame through a barrelled lens would undistort to a picture above
+// the size the program opens; it keeps the camera's density and gives up
+// its rim instead.
+TEST(LensFraming, LargeBarrelledFrameStaysWithinThePictureLimit) {
+    const cv::Size frame(10000, 7500);  // 75 megapixels
+    const cv::Matx33d matrix(6000, 0, 5000, 0, 6000, 3750, 0, 0, 1);
+    const cv::Mat barrel = (cv::Mat_<double>(1, 5) << -0.3, 0.05, 0.0, 0.0, 0.0);
+    const UndistortedFrame undistorted =
+        undistorted_frame(cv::Mat(matrix), barrel, frame, LensFraming::camera_density);
+    const double pixels = static_cast<double>(undistorted.map_size.area());
+    EXPECT_GT(pixels, 0.9 * static_cast<double>(kMaxPicturePixels));
+    EXPECT_LE(pixels, static_cast<double>(kMaxPicturePixels));
+    EXPECT_EQ(cv::Rect(cv::Point(0, 0), undistorted.map_size) & undistorted.crop, undistorted.crop);
+    EXPECT_DOUBLE_EQ(undistorted.new_matrix.at<double>(0, 0), 6000);
+    EXPECT_DOUBLE_EQ(undistorted.new_matrix.at<double>(1, 1), 6000);
+    // The rim goes evenly: the optical axis stays in the middle of the
+    // kept picture of a centred lens.
+    EXPECT_NEAR(undistorted.new_matrix.at<double>(0, 2), undistorted.map_size.width / 2.0,
+                0.001 * undistorted.map_size.width);
+    EXPECT_NEAR(undistorted.new_matrix.at<double>(1, 2), undistorted.map_size.height / 2.0,
+                0.001 * undistorted.map_size.height);
 }
 
 TEST(LensFraming, NamesReadBackAndUnknownNamesAreNot) {
