@@ -359,10 +359,13 @@ int main(int argc, char** argv) {
                 const auto measured = [&](const DxfLayers& layers) {
                     return part ? measure_l_shape(layers) : measure_plate(layers);
                 };
-                for (const Dimension& d : measured(lines.layers)) {
+                const auto print = [&](const Dimension& d) {
                     const double error = d.measured - d.truth;
                     std::printf("%-24s %10.4f %10.4f %+10.4f %+10.2f\n", d.name.c_str(), d.truth,
                                 d.measured, error, error * ppi);
+                };
+                for (const Dimension& d : measured(lines.layers)) {
+                    print(d);
                     if (correction.lens && correction.perspective) {
                         summary.ppi = ppi;
                         summary.dimensions.push_back(d);
@@ -391,9 +394,7 @@ int main(int argc, char** argv) {
                         pieces;
                 }
                 for (const Dimension& d : measured(renamed)) {
-                    const double error = d.measured - d.truth;
-                    std::printf("%-24s %10.4f %10.4f %+10.4f %+10.2f\n", d.name.c_str(), d.truth,
-                                d.measured, error, error * ppi);
+                    print(d);
                     outlines.ppi = ppi;
                     outlines.dimensions.push_back(d);
                 }

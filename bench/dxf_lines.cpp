@@ -23,6 +23,8 @@ struct Entity {
 
 // Lines no longer than `step` along the arc from `a` to `b` with `bulge`
 // (counter-clockwise positive, the tangent of a quarter of the sweep).
+// Worked out here from the DXF definition rather than with the exporter's
+// own arc code, so that a wrong bulge in a drawing shows as a wrong size.
 void add_piece(std::vector<DxfLine>& out, cv::Point2d a, cv::Point2d b, double bulge, double step) {
     const cv::Point2d chord = b - a;
     const double c = std::hypot(chord.x, chord.y);

@@ -12,7 +12,6 @@
 
 #include "app/calibration_progress.h"
 #include "app/camera_app.h"
-#include "camera/lens_framing.h"
 #include "camera/quality_report.h"
 #include "gui/widget_style.h"
 #include "patterns/calibration_patterns.h"
@@ -126,8 +125,6 @@ void CameraApp::run_calibration() {
                                    .arg(static_cast<qulonglong>(calibration_images.size())));
         return;
     }
-    const std::optional<LensFraming> replaced =
-        calibration->is_calibrated() ? std::optional(calibration->framing) : std::nullopt;
     CalibrationResult result;
     try {
         const CalibrationProgress progress(root);
@@ -148,11 +145,7 @@ void CameraApp::run_calibration() {
     if (save_path_label) save_path_label->setText(absolute_text(path_from_utf8(output_dir)));
     update_counter();
     if (calib_status_label) set_label(calib_status_label, "Camera Cal: ✓ Calibrated", "green");
-    std::string message = result.message;
-    if (const std::string notice = framing_change_notice(replaced, calibration->framing);
-        !notice.empty())
-        message += "\n\n" + notice;
-    prompts().show_info(root, "Success!", qs(message));
+    prompts().show_info(root, "Success!", qs(result.message));
 }
 
 void CameraApp::show_calibration_status() {

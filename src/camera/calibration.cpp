@@ -367,19 +367,23 @@ CalibrationResult CameraCalibration::calibrate(const std::vector<CalibrationItem
     measured.bootstrap_draws = spread.draws;
     measured.remaining_error = spread.spread;
 
+    const std::optional<LensFraming> replaced =
+        is_calibrated() ? std::optional(framing) : std::nullopt;
     camera_matrix = matrix;
     dist_coeffs = coeffs.reshape(1, 1);
     framing = kNewCalibrationFraming;
     quality = measured;
     save_calibration();
-    return {true, rms,
-            "Calibration successful!\n\nPattern: " + to_upper_ascii(entry->name) + " (" +
-                std::to_string(entry->size.width) + "×" + std::to_string(entry->size.height) +
-                " corners)\nImages used: " + std::to_string(found) + " of " +
-                std::to_string(images.size()) + "\nRMS error: " + format_fixed(rms, 4) +
-                "\n\nCamera is now calibrated for lens distortion correction.\n\n" +
-                quality_report(measured, pixels_per_inch),
-            measured};
+    std::string message = "Calibration successful!\n\nPattern: " + to_upper_ascii(entry->name) +
+                          " (" + std::to_string(entry->size.width) + "×" +
+                          std::to_string(entry->size.height) +
+                          " corners)\nImages used: " + std::to_string(found) + " of " +
+                          std::to_string(images.size()) + "\nRMS error: " + format_fixed(rms, 4) +
+                          "\n\nCamera is now calibrated for lens distortion correction.\n\n" +
+                          quality_report(measured, pixels_per_inch);
+    if (const std::string notice = framing_change_notice(replaced, framing); !notice.empty())
+        message += "\n\n" + notice;
+    return {true, rms, message, measured};
 }
 
 UndistortedFrame CameraCalibration::undistorted_geometry(cv::Size frame_size) const {

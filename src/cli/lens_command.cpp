@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "camera/calibration.h"
-#include "camera/lens_framing.h"
 #include "cli/command_parser.h"
 #include "cli/commands.h"
 #include "cli/lens_report.h"
@@ -50,13 +49,9 @@ int run_lens(const Stores& stores, const QStringList& arguments) {
     }
 
     CameraCalibration engine(stores.config_dir);
-    const std::optional<LensFraming> replaced =
-        engine.is_calibrated() ? std::optional(engine.framing) : std::nullopt;
     const CalibrationResult result = engine.calibrate(photos);
     if (!result.success) throw StepFailed(result.message);
     print_out(lens_report_text(result));
-    if (const std::string notice = framing_change_notice(replaced, engine.framing); !notice.empty())
-        print_out(notice + "\n");
     return failed ? kFailed : kSuccess;
 }
 

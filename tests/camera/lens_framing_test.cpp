@@ -69,6 +69,15 @@ BoardPhoto centred_board(const TestLens& lens) {
                                 rotation, tvec, light);
 }
 
+// A lens record of `lens` in `framing`, held in memory only.
+CameraCalibration lens_record(const TestLens& lens, LensFraming framing) {
+    CameraCalibration engine(TempDir().path());
+    engine.camera_matrix = cv::Mat(lens.matrix);
+    engine.dist_coeffs = cv::Mat(lens.distortion).reshape(1, 1);
+    engine.framing = framing;
+    return engine;
+}
+
 class NewCalibration : public ::testing::TestWithParam<NamedLens> {};
 
 // The framing a calibration records from now on keeps the camera's own
@@ -76,10 +85,7 @@ class NewCalibration : public ::testing::TestWithParam<NamedLens> {};
 // barrel lens's picture by its far corners.
 TEST_P(NewCalibration, KeepsTheCameraDensityAtTheCentre) {
     const TestLens& lens = GetParam().lens;
-    CameraCalibration engine(TempDir().path());
-    engine.camera_matrix = cv::Mat(lens.matrix);
-    engine.dist_coeffs = cv::Mat(lens.distortion).reshape(1, 1);
-    engine.framing = kNewCalibrationFraming;
+    CameraCalibration engine = lens_record(lens, kNewCalibrationFraming);
 
     const BoardPhoto board = centred_board(lens);
     const std::vector<cv::Point2f> raw = board_corners(board.image);
@@ -115,10 +121,7 @@ class CameraDensityFraming : public ::testing::TestWithParam<NamedLens> {};
 // or column could have shown).
 TEST_P(CameraDensityFraming, ShowsTheWholeRegionTheFrameCoversAndNoFill) {
     const TestLens& lens = GetParam().lens;
-    CameraCalibration engine(TempDir().path());
-    engine.camera_matrix = cv::Mat(lens.matrix);
-    engine.dist_coeffs = cv::Mat(lens.distortion).reshape(1, 1);
-    engine.framing = LensFraming::camera_density;
+    CameraCalibration engine = lens_record(lens, LensFraming::camera_density);
 
     cv::Mat lit = empty_light_board(lens);
     cv::Mat noise(lit.size(), CV_8UC3);

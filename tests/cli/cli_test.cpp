@@ -532,16 +532,35 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedGrid{"other_pitch", "0.45", false, "orvelle-cli: "}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The window's drawings, made as the command line's --fixed-metadata makes
+// its own, to compare byte for byte.
+class WindowAndCommandLine : public AppFixture {
+  protected:
+    // Header dates and GUIDs fixed, and the date text at 2000-01-01 00:00 UTC.
+    void fix_metadata() {
+        dxf::set_fixed_meta_data(true);
+        pin_clock(std::chrono::system_clock::from_time_t(946684800));
+    }
+    // The window's export of its processed result, 0.125 in thick; the
+    // metadata is free again afterwards.
+    std::string window_drawing() {
+        const fs::path drawing = home.path() / "window.dxf";
+        prompts.answer_real(0.125);
+        prompts.answer_file(q(drawing));
+        app->export_dxf();
+        dxf::set_fixed_meta_data(false);
+        pin_clock(std::nullopt);
+        return read_file(drawing);
+    }
+};
+
 // The window and the command line, given the same photo and settings, write
 // the same drawing byte for byte.
-class SameDrawing : public AppFixture {};
+class SameDrawing : public WindowAndCommandLine {};
 
 TEST_F(SameDrawing, AsTheWindowWritesIt) {
     start();
-    // What the command line's --fixed-metadata fixes: header dates and GUIDs,
-    // and the date text at 2000-01-01 00:00 UTC.
-    dxf::set_fixed_meta_data(true);
-    pin_clock(std::chrono::system_clock::from_time_t(946684800));
+    fix_metadata();
     const fs::path photo = home.path() / "plate.png";
     ASSERT_TRUE(cv::imwrite(photo.string(), plate_photo()));
     app->scale_multiplier = 1.02;
@@ -552,21 +571,14 @@ TEST_F(SameDrawing, AsTheWindowWritesIt) {
     app->captured_image = photo.string();
     app->process_image();
     ASSERT_TRUE(app->detected_contours);
-
-    const fs::path window_drawing = home.path() / "window.dxf";
-    prompts.answer_real(0.125);
-    prompts.answer_file(q(window_drawing));
-    app->export_dxf();
-    dxf::set_fixed_meta_data(false);
-    pin_clock(std::nullopt);
+    const std::string expected = window_drawing();
+    ASSERT_FALSE(expected.empty());
 
     const fs::path cli_drawing = home.path() / "cli.dxf";
     const CliRun run = run_cli({"trace", "--as-captured", "--fixed-metadata", "--thickness",
                                 "0.125", q(photo), "-o", q(cli_drawing)},
                                home.path());
     ASSERT_EQ(run.status, 0) << run.err;
-    const std::string expected = read_file(window_drawing);
-    ASSERT_FALSE(expected.empty());
     const std::string written = read_file(cli_drawing);
     const auto [differs, _] =
         std::mismatch(expected.begin(), expected.end(), written.begin(), written.end());
@@ -579,7 +591,8 @@ TEST_F(SameDrawing, AsTheWindowWritesIt) {
 // The window and the command line read the same lens record and frame its
 // pictures alike: a photo captured by the window and the same photo traced by
 // the command line give the same drawing, byte for byte, in either framing.
-class SameLensFraming : public AppFixture, public ::testing::WithParamInterface<LensFraming> {};
+class SameLensFraming : public WindowAndCommandLine,
+                        public ::testing::WithParamInterface<LensFraming> {};
 
 TEST_P(SameLensFraming, CaptureInTheWindowAndTraceOnTheCommandLineAgree) {
     const cv::Mat photo = plate_photo();
@@ -594,8 +607,7 @@ TEST_P(SameLensFraming, CaptureInTheWindowAndTraceOnTheCommandLineAgree) {
     start();
     ASSERT_TRUE(app->calibration->is_calibrated());
     EXPECT_EQ(app->calibration->framing, GetParam());
-    dxf::set_fixed_meta_data(true);
-    pin_clock(std::chrono::system_clock::from_time_t(946684800));
+    fix_metadata();
     app->processor->threshold_method = "otsu";
     ASSERT_TRUE(app->save_settings());
     app->skip_dialogs.set(true);
@@ -606,12 +618,8 @@ TEST_P(SameLensFraming, CaptureInTheWindowAndTraceOnTheCommandLineAgree) {
     EXPECT_EQ(captured.size(), app->calibration->undistorted_geometry(photo.size()).crop.size());
     app->process_image();
     ASSERT_TRUE(app->detected_contours);
-    const fs::path window_drawing = home.path() / "window.dxf";
-    prompts.answer_real(0.125);
-    prompts.answer_file(q(window_drawing));
-    app->export_dxf();
-    dxf::set_fixed_meta_data(false);
-    pin_clock(std::nullopt);
+    const std::string expected = window_drawing();
+    ASSERT_FALSE(expected.empty());
 
     const fs::path photo_file = home.path() / "plate.png";
     ASSERT_TRUE(cv::imwrite(photo_file.string(), photo));
@@ -620,8 +628,6 @@ TEST_P(SameLensFraming, CaptureInTheWindowAndTraceOnTheCommandLineAgree) {
         {"trace", "--fixed-metadata", "--thickness", "0.125", q(photo_file), "-o", q(cli_drawing)},
         home.path());
     ASSERT_EQ(run.status, 0) << run.err;
-    const std::string expected = read_file(window_drawing);
-    ASSERT_FALSE(expected.empty());
     EXPECT_TRUE(read_file(cli_drawing) == expected);
 }
 

@@ -18,22 +18,28 @@
 namespace orvelle::testing {
 namespace {
 
-void grab_use(CornerPickerProfile profile, const char* file_name) {
+// A picker over a rendered plate, one wheel step in about the plate's
+// middle (all four corners stay in view), with the plate's corners placed.
+CornerPicker* placed_picker(QWidget& owner, const CornerPickerProfile& profile, Corners& corners) {
     const Corners plate{{520, 300}, {1420, 340}, {1390, 820}, {550, 780}};
-    Corners corners;
-    int applied = 0;
-    profile.apply = [&](const Corners&, double, double) { ++applied; };
-    QWidget owner;
     auto* picker = new CornerPicker(&owner, profile, board_photo(1920, 1080, plate), corners, 9, 5);
     picker->show();
-    // One step in around the plate's middle keeps all four corners in view.
     picker->on_mouse_wheel(400, 235, 120);
     picker->update_display();
     for (const cv::Point2d& corner : plate) {
         const auto at = picker->original_to_display(corner);
-        ASSERT_TRUE(at.has_value());
-        picker->on_right_click(cvRound(at->x), cvRound(at->y));
+        EXPECT_TRUE(at.has_value());
+        if (at) picker->on_right_click(cvRound(at->x), cvRound(at->y));
     }
+    return picker;
+}
+
+void grab_use(CornerPickerProfile profile, const char* file_name) {
+    Corners corners;
+    int applied = 0;
+    profile.apply = [&](const Corners&, double, double) { ++applied; };
+    QWidget owner;
+    CornerPicker* picker = placed_picker(owner, profile, corners);
     picker->on_mouse_move(400, 300);
     EXPECT_GT(picker->zoom, 1.0);
     EXPECT_EQ(picker->canvas()->drawing().markers.size(), 4u);
@@ -58,23 +64,13 @@ TEST(PickerScreenshot, PerspectiveUse) {
 // Mid-drag, both uses: the held corner is drawn under the pointer with the
 // outline through it, and the review already shows the moved corner.
 TEST(PickerScreenshot, DuringACornerDrag) {
-    const Corners plate{{520, 300}, {1420, 340}, {1390, 820}, {550, 780}};
     const std::pair<CornerPickerProfile, const char*> uses[] = {
         {scale_picker_profile(), "scale"}, {perspective_picker_profile(), "perspective"}};
     for (const auto& [profile, name] : uses) {
         SCOPED_TRACE(name);
         Corners corners;
         QWidget owner;
-        auto* picker =
-            new CornerPicker(&owner, profile, board_photo(1920, 1080, plate), corners, 9, 5);
-        picker->show();
-        picker->on_mouse_wheel(400, 235, 120);
-        picker->update_display();
-        for (const cv::Point2d& corner : plate) {
-            const auto at = picker->original_to_display(corner);
-            ASSERT_TRUE(at.has_value());
-            picker->on_right_click(cvRound(at->x), cvRound(at->y));
-        }
+        CornerPicker* picker = placed_picker(owner, profile, corners);
         const QString review = picker->prompt_label()->text();
         PickerCanvas* canvas = picker->canvas();
         const cv::Point2d held = canvas->drawing().markers[2].at;

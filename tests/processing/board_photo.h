@@ -92,6 +92,24 @@ inline cv::Mat board_photo(cv::Size size, const std::vector<std::vector<cv::Poin
     return painted_board_photo(size, regions, blur_sigma, noise_sigma, seed);
 }
 
+// What the camera makes of grey levels that hold the scene's exact
+// coverage: lens blur of `blur_sigma` pixels, then sensor noise of
+// `noise_sigma` grey levels from `seed`; 8-bit BGR.
+inline cv::Mat photographed(const cv::Mat& level, double blur_sigma, double noise_sigma,
+                            unsigned long long seed) {
+    cv::Mat blurred;
+    level.convertTo(blurred, CV_32F);
+    cv::GaussianBlur(blurred, blurred, cv::Size(0, 0), blur_sigma);
+    cv::Mat noise(level.size(), CV_32F);
+    cv::RNG rng(seed);
+    rng.fill(noise, cv::RNG::NORMAL, 0, noise_sigma);
+    blurred += noise;
+    cv::Mat grey, photo;
+    blurred.convertTo(grey, CV_8U);
+    cv::cvtColor(grey, photo, cv::COLOR_GRAY2BGR);
+    return photo;
+}
+
 // Several parts at once, rendered as board_photo renders one.
 inline cv::Mat painted_board_photo(cv::Size size, const std::vector<PaintedRegion>& regions,
                                    double blur_sigma, double noise_sigma, unsigned long long seed) {
@@ -114,18 +132,7 @@ inline cv::Mat painted_board_photo(cv::Size size, const std::vector<PaintedRegio
     }
     cv::Mat grey;
     cv::resize(fine, grey, size, 0, 0, cv::INTER_AREA);
-    cv::Mat blurred;
-    grey.convertTo(blurred, CV_32F);
-    cv::GaussianBlur(blurred, blurred, cv::Size(0, 0), blur_sigma);
-    cv::Mat noise(size, CV_32F);
-    cv::RNG rng(seed);
-    rng.fill(noise, cv::RNG::NORMAL, 0, noise_sigma);
-    blurred += noise;
-    cv::Mat photo_grey;
-    blurred.convertTo(photo_grey, CV_8U);
-    cv::Mat photo;
-    cv::cvtColor(photo_grey, photo, cv::COLOR_GRAY2BGR);
-    return photo;
+    return photographed(grey, blur_sigma, noise_sigma, seed);
 }
 
 }  // namespace orvelle::testing

@@ -7,6 +7,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "pattern_photo.h"
+#include "processing/board_photo.h"
 
 namespace orvelle::testing {
 namespace {
@@ -38,15 +39,7 @@ cv::Mat plate_photo(cv::Size size, const cv::Point2d (&corners)[4], double blur,
             level.at<float>(y, x) -= 190.0f * hits / (kSamples * kSamples);
         }
     }
-    cv::GaussianBlur(level, level, cv::Size(0, 0), blur);
-    cv::Mat grain(level.size(), CV_32F);
-    cv::RNG rng(3);
-    rng.fill(grain, cv::RNG::NORMAL, 0.0, noise);
-    level += grain;
-    cv::Mat grey, photo;
-    level.convertTo(grey, CV_8U);
-    cv::cvtColor(grey, photo, cv::COLOR_GRAY2BGR);
-    return photo;
+    return photographed(level, blur, noise, 3);
 }
 
 void expect_corners(const std::optional<Corners>& found, const cv::Point2d (&truth)[4],

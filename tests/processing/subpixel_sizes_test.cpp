@@ -84,15 +84,7 @@ cv::Mat plate_photo(cv::Size size, const Placement& placement, double blur, doub
             level.at<float>(y, x) = static_cast<float>(kBoard + (kPart - kBoard) * covered);
         }
     }
-    cv::GaussianBlur(level, level, cv::Size(0, 0), blur);
-    cv::Mat grain(size, CV_32F);
-    cv::RNG rng(11);
-    rng.fill(grain, cv::RNG::NORMAL, 0, noise);
-    level += grain;
-    cv::Mat grey, photo;
-    level.convertTo(grey, CV_8U);
-    cv::cvtColor(grey, photo, cv::COLOR_GRAY2BGR);
-    return photo;
+    return photographed(level, blur, noise, 11);
 }
 
 double median(std::vector<double> values) {
