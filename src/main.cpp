@@ -3,10 +3,12 @@
 #include <QCloseEvent>
 #include <QMainWindow>
 #include <QTimer>
+#include <cstdio>
 #include <functional>
 #include <memory>
 
 #include "app/camera_app.h"
+#include "app/launch_files.h"
 #include "app/splash_window.h"
 #include "app/startup_error.h"
 #include "camera/camera_device.h"
@@ -38,6 +40,14 @@ class MainWindow final : public QMainWindow {
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     application.setQuitOnLastWindowClosed(false);
+    QString usage_error;
+    const std::optional<orvelle::LaunchFiles> launch_files =
+        orvelle::parse_launch_files(QCoreApplication::arguments(), &usage_error);
+    if (!launch_files) {
+        std::fprintf(stderr, "orvelle: %s\nUsage: orvelle [--import PHOTO]... [PICTURE...]\n",
+                     qUtf8Printable(usage_error));
+        return 2;
+    }
 
     const QString resource_dir = QString::fromStdU16String(
         orvelle::resource_folder_for(QCoreApplication::applicationDirPath().toStdU16String())
@@ -68,6 +78,9 @@ int main(int argc, char* argv[]) {
             return;
         }
         window->on_close = [&] { app->on_closing(); };
+        // Once the main window is up, as if chosen from the File menu.
+        QTimer::singleShot(0, window.get(),
+                           [&] { orvelle::open_launch_files(*app, *launch_files); });
     });
 
     const int result = application.exec();

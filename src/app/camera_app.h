@@ -22,7 +22,9 @@
 #include "camera/spatial_calibration.h"
 #include "export/dxf_exporter.h"
 #include "gui/window_pointer.h"
+#include "processing/correction_chain.h"
 #include "processing/image_processor.h"
+#include "processing/picture_history.h"
 #include "processing/subpixel_contour.h"
 #include "support/working_folder.h"
 
@@ -141,9 +143,25 @@ class CameraApp {
     // its chooser; also used by Open Recent and by dropping a file.
     void open_image_file(const QString& chosen);
     void update_counter();
+    // File > Import Photo: a photograph from the camera, taken as if the
+    // camera had just captured it.
+    void import_photo();
+    // The photo through the capture chain, saved as a capture that becomes
+    // the current image; false after the box that says why not.
+    bool import_photo_file(const QString& photo);
+    // A file dropped on the window: imported or opened, as the user chooses
+    // where the corrections would change it.
+    void open_dropped_file(const QString& path);
+    // The corrections a capture gets now.
+    Corrections capture_corrections() const;
     // Adjustment, lens undistortion, spatial correction, perspective warp, in
     // that order, each when it applies. Throws when a step fails.
     cv::Mat apply_correction_chain(const cv::Mat& frame) const;
+    // The frame through the capture chain, saved as capture_{timestamp}.png;
+    // nothing after the error box when a step or the write failed.
+    std::optional<std::filesystem::path> store_capture(const cv::Mat& frame);
+    // A new current image: its file and the corrections it has been through.
+    void set_current_image(const std::string& path, const PictureHistory& history);
 
     // --- processing run (processing_commands.cpp) ---
     void process_image();
@@ -245,6 +263,8 @@ class CameraApp {
     bool camera_active = false;
     int camera_index = 0;
     std::optional<std::string> captured_image;
+    // What the current image has been through.
+    PictureHistory picture_history;
     bool image_lens_corrected = true;
     ToolkitVariable<bool> apply_lens_correction_to_loaded{false};
 
@@ -257,6 +277,8 @@ class CameraApp {
     std::vector<std::string> calibration_images;
     std::optional<std::string> processed_image;
     std::optional<SubpixelContourList> detected_contours;
+    // The figures of the last run, as the dimensions panel shows them.
+    std::optional<MeasuredRun> measured_run;
     std::optional<cv::Mat> processed_binary;
     // The run's result picture while its file is being written: the view
     // draws it from here until the file is complete.
@@ -320,6 +342,8 @@ class CameraApp {
 
     RecentImages recent_images;
     ScaleSource scale_source = ScaleSource::built_in;
+    // The pictures the scale holds for.
+    ScaleBasis scale_basis;
 
     // ===== widgets other commands update =====
     CameraView* canvas = nullptr;
@@ -352,6 +376,7 @@ class CameraApp {
     QLabel* scale_status = nullptr;
     QLabel* lens_status = nullptr;
     QLabel* perspective_status = nullptr;
+    QLabel* picture_status = nullptr;  // the current image's corrections
     QScrollArea* control_scroll = nullptr;
     QButtonGroup* view_selector = nullptr;
 
@@ -389,6 +414,8 @@ class CameraApp {
     void keep_unreadable_store(const std::filesystem::path& file, const std::string& reason);
     // False for a store that is still unreadable in place.
     bool store_writable(const std::filesystem::path& file, std::string* error) const;
+    // What the scale assumes of a picture, from the preferences.
+    void read_scale_basis(const nlohmann::ordered_json& prefs);
     // Boxes queued while the window was being built.
     void show_startup_notices();
 

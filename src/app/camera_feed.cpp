@@ -96,7 +96,7 @@ void CameraApp::show_live_placeholder() {
     if (camera_active) {
         canvas->show_message(QString());
     } else {
-        canvas->show_message("No camera. File > Open Image... to work on a photo");
+        canvas->show_message("No camera. File > Import Photo... to work on a photo");
     }
 }
 

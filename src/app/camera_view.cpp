@@ -27,6 +27,12 @@ QSize CameraView::minimum_for_screen(const QSize& available, const QSize& surrou
 void CameraView::show_picture(QImage picture) {
     picture_ = std::move(picture);
     message_.clear();
+    caption_.clear();
+    update();
+}
+
+void CameraView::set_caption(const QString& text) {
+    caption_ = text;
     update();
 }
 
@@ -41,6 +47,14 @@ void CameraView::paintEvent(QPaintEvent*) {
     painter.fillRect(rect(), Qt::black);
     if (!picture_.isNull()) {
         painter.drawImage(QPoint(0, 0), picture_);
+        if (!caption_.isEmpty()) {
+            painter.setFont(QFont("Arial", 10));
+            const QRect text = painter.fontMetrics().boundingRect(caption_).adjusted(-6, -3, 6, 3);
+            const QRect box(QPoint(4, height() - 4 - text.height()), text.size());
+            painter.fillRect(box, QColor(0, 0, 0, 170));
+            painter.setPen(Qt::white);
+            painter.drawText(box, Qt::AlignCenter, caption_);
+        }
     } else if (!message_.isEmpty()) {
         painter.setPen(Qt::white);
         painter.setFont(QFont("Arial", 14));

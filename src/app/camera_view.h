@@ -24,8 +24,11 @@ class CameraView final : public QWidget {
     // `surroundings` of other widgets, leaves for it.
     static QSize minimum_for_screen(const QSize& available, const QSize& surroundings);
 
-    // Keeps the picture until the next one replaces it.
+    // Keeps the picture until the next one replaces it; without a caption.
     void show_picture(QImage picture);
+    // A line in the picture's lower left corner, until the next picture.
+    void set_caption(const QString& text);
+    const QString& caption() const { return caption_; }
     // Clears to black and writes the text in white, Arial 14, centred.
     void show_message(const QString& text);
 
@@ -52,6 +55,7 @@ class CameraView final : public QWidget {
   private:
     QImage picture_;
     QString message_;
+    QString caption_;
 };
 
 }  // namespace orvelle

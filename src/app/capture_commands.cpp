@@ -10,8 +10,10 @@
 #include "app/busy_cursor.h"
 #include "app/camera_app.h"
 #include "app/error_text.h"
+#include "export/photo_pipeline.h"
 #include "platform/prompts.h"
 #include "processing/correction_chain.h"
+#include "processing/picture_history.h"
 #include "support/clock.h"
 #include "support/diagnostics.h"
 #include "support/path_text.h"
@@ -37,9 +39,34 @@ fs::path unused_png_path(const fs::path& folder, const std::string& stem) {
 
 QString file_name(const fs::path& path) { return QString::fromStdString(utf8_of(path.filename())); }
 
+// The choosers' file types for pictures.
+QStringList picture_filters() {
+    return {"Image files (*.png *.jpg *.jpeg *.bmp *.tiff)", "PNG files (*.png)",
+            "JPEG files (*.jpg *.jpeg)", "All files (*.*)"};
+}
+
+// The picture in a file the user chose; empty after the box that says why.
+cv::Mat read_chosen_picture(Prompts& prompts, QWidget* parent, const std::string& path) {
+    cv::Mat picture;
+    try {
+        BusyCursor busy;
+        picture = read_picture(path_from_utf8(path));
+    } catch (const std::exception& error) {
+        // Pictures above the size limit are refused with an error.
+        prompts.show_error(parent, "Error", "Error reading image:\n" + error_text(error));
+        return {};
+    }
+    if (picture.empty()) {
+        prompts.show_error(parent, "Invalid Image",
+                           "Could not read the selected image file.\n\n"
+                           "Please select a valid image file.");
+    }
+    return picture;
+}
+
 }  // namespace
 
-cv::Mat CameraApp::apply_correction_chain(const cv::Mat& frame) const {
+Corrections CameraApp::capture_corrections() const {
     Corrections corrections;
     corrections.adjustment = {brightness, contrast};
     corrections.lens = calibration.get();
@@ -48,42 +75,15 @@ cv::Mat CameraApp::apply_correction_chain(const cv::Mat& frame) const {
     if (!skip_spatial_correction.value_or(false)) corrections.spatial = spatial_cal.get();
     if (perspective_matrix && perspective_size)
         corrections.perspective = PerspectiveWarp{*perspective_matrix, *perspective_size};
-    return correct_capture(frame, corrections);
+    return corrections;
 }
 
-void CameraApp::capture_image() {
-    if (!camera_active || !camera) {
-        prompts().show_warning(root, "No Camera", "Camera not active!");
-        return;
-    }
-    cv::Mat frame;
-    if (!camera->read(frame) || frame.empty()) {
-        prompts().show_error(root, "Error", "Could not capture frame!");
-        return;
-    }
+cv::Mat CameraApp::apply_correction_chain(const cv::Mat& frame) const {
+    return capture_photo(frame, capture_corrections());
+}
+
+std::optional<fs::path> CameraApp::store_capture(const cv::Mat& frame) {
     const std::string timestamp = capture_timestamp();
-
-    if (calibration_mode) {
-        // Calibration needs the lens as it is: no adjustment, no correction.
-        const fs::path path = unused_png_path(path_from_utf8(calib_dir), "calib_" + timestamp);
-        try {
-            write_png(path, frame);
-        } catch (const std::exception& error) {
-            prompts().show_error(root, "Save Error", "Image not saved!\n\n" + error_text(error));
-            return;
-        }
-        calibration_images.push_back(utf8_of(path));
-        const int count = static_cast<int>(calibration_images.size());
-        counter_label->setText(QString("Calibration images: %1/10 minimum").arg(count));
-        if (count >= 10) {
-            prompts().show_info(root, "Ready",
-                                QString("Captured %1 images!\n\nRun calibration from menu:\n"
-                                        "Calibration > Run Camera Calibration")
-                                    .arg(count));
-        }
-        return;
-    }
-
     // A failed step must not lose the frame silently: the user is told and
     // nothing is written or changed.
     cv::Mat corrected;
@@ -102,11 +102,11 @@ void CameraApp::capture_image() {
                 .arg(mismatch.map_size.height)
                 .arg(mismatch.picture_size.width)
                 .arg(mismatch.picture_size.height));
-        return;
+        return std::nullopt;
     } catch (const std::exception& error) {
         prompts().show_error(root, "Capture Error",
                              "Error during capture:\n\n" + error_text(error));
-        return;
+        return std::nullopt;
     }
 
     const fs::path path = unused_png_path(path_from_utf8(output_dir), "capture_" + timestamp);
@@ -115,24 +115,123 @@ void CameraApp::capture_image() {
         write_png(path, corrected);
     } catch (const std::exception& error) {
         prompts().show_error(root, "Save Error", "Image not saved!\n\n" + error_text(error));
-        return;
+        return std::nullopt;
     }
-    captured_image = utf8_of(path);
-    image_lens_corrected =
-        lens_correction_done(PictureOrigin::capture, apply_lens_correction_to_loaded.get());
+    return path;
+}
+
+void CameraApp::set_current_image(const std::string& path, const PictureHistory& history) {
+    captured_image = path;
+    picture_history = history;
     clear_processing_result();
     view_btn->setEnabled(true);
     process_btn->setEnabled(true);
+    update_status_bar();
+}
+
+void CameraApp::capture_image() {
+    if (!camera_active || !camera) {
+        prompts().show_warning(root, "No Camera", "Camera not active!");
+        return;
+    }
+    cv::Mat frame;
+    if (!camera->read(frame) || frame.empty()) {
+        prompts().show_error(root, "Error", "Could not capture frame!");
+        return;
+    }
+
+    if (calibration_mode) {
+        // Calibration needs the lens as it is: no adjustment, no correction.
+        const fs::path path =
+            unused_png_path(path_from_utf8(calib_dir), "calib_" + capture_timestamp());
+        try {
+            write_png(path, frame);
+        } catch (const std::exception& error) {
+            prompts().show_error(root, "Save Error", "Image not saved!\n\n" + error_text(error));
+            return;
+        }
+        calibration_images.push_back(utf8_of(path));
+        const int count = static_cast<int>(calibration_images.size());
+        counter_label->setText(QString("Calibration images: %1/10 minimum").arg(count));
+        if (count >= 10) {
+            prompts().show_info(root, "Ready",
+                                QString("Captured %1 images!\n\nRun calibration from menu:\n"
+                                        "Calibration > Run Camera Calibration")
+                                    .arg(count));
+        }
+        return;
+    }
+
+    const std::optional<fs::path> path = store_capture(frame);
+    if (!path) return;
+    image_lens_corrected =
+        lens_correction_done(PictureOrigin::capture, apply_lens_correction_to_loaded.get());
+    set_current_image(utf8_of(*path), capture_history(capture_corrections()));
     update_counter();
-    report_action("Captured " + file_name(path));
-    prompts().show_info(root, "Success", "Image saved!\n\n" + file_name(path));
+    report_action("Captured " + file_name(*path));
+    prompts().show_info(root, "Success", "Image saved!\n\n" + file_name(*path));
+}
+
+void CameraApp::import_photo() {
+    const QString chosen = prompts().choose_open_file(
+        root, "Import Photo", QString::fromStdString(base_dir), picture_filters());
+    if (chosen.isEmpty()) return;
+    import_photo_file(chosen);
+}
+
+bool CameraApp::import_photo_file(const QString& photo) {
+    const cv::Mat frame = read_chosen_picture(prompts(), root, photo.toStdString());
+    if (frame.empty()) return false;
+    const Corrections corrections = capture_corrections();
+    const std::optional<fs::path> path = store_capture(frame);
+    if (!path) return false;
+    image_lens_corrected =
+        lens_correction_done(PictureOrigin::capture, apply_lens_correction_to_loaded.get());
+    const PictureHistory history = capture_history(corrections);
+    set_current_image(utf8_of(*path), history);
+    view_mode.set(kLoadedImage);
+    {
+        BusyCursor busy;
+        display_static_image(captured_image);
+    }
+    update_counter();
+    const QString name = QFileInfo(photo).fileName();
+    report_action("Imported " + name + " as " + file_name(*path));
+    print_line("Imported photo: " + photo.toStdString() + " as " + utf8_of(*path));
+    prompts().show_info(
+        root, "Photo Imported",
+        QString("Photo imported: %1\n\nCorrected for: %2\nSaved as: %3\n\n"
+                "You can now process it.")
+            .arg(name, QString::fromStdString(history_text(history)), file_name(*path)));
+    return true;
+}
+
+void CameraApp::open_dropped_file(const QString& path) {
+    const PictureHistory would_get = capture_history(capture_corrections());
+    // The program's own captures are corrected already; so is anything when
+    // there is nothing to correct with.
+    const bool own_capture = QFileInfo(path).absolutePath() ==
+                             QFileInfo(QString::fromStdString(output_dir)).absoluteFilePath();
+    if (own_capture || !(would_get.lens || would_get.spatial || would_get.perspective)) {
+        open_image_file(path);
+        return;
+    }
+    const bool import = prompts().ask_yes_no(
+        root, "Import Photo?",
+        QString("Is %1 a photograph as the camera took it?\n\nYes: import it through the "
+                "capture corrections (%2) and save it as a capture.\nNo: open it as it is, as a "
+                "picture that is corrected already.")
+            .arg(QFileInfo(path).fileName(), QString::fromStdString(history_text(would_get))));
+    if (import) {
+        import_photo_file(path);
+    } else {
+        open_image_file(path);
+    }
 }
 
 void CameraApp::open_image() {
     const QString chosen = prompts().choose_open_file(
-        root, "Open Image", QString::fromStdString(output_dir),
-        {"Image files (*.png *.jpg *.jpeg *.bmp *.tiff)", "PNG files (*.png)",
-         "JPEG files (*.jpg *.jpeg)", "All files (*.*)"});
+        root, "Open Image", QString::fromStdString(output_dir), picture_filters());
     if (chosen.isEmpty()) return;
     open_image_file(chosen);
 }
@@ -140,33 +239,16 @@ void CameraApp::open_image() {
 void CameraApp::open_image_file(const QString& chosen) {
     const std::string path = chosen.toStdString();
 
-    bool readable = false;
-    try {
-        BusyCursor busy;
-        readable = !read_picture(path_from_utf8(path)).empty();
-    } catch (const std::exception& error) {
-        // Pictures above the size limit are refused with an error.
-        prompts().show_error(root, "Error", "Error reading image:\n" + error_text(error));
-        return;
-    }
-    if (!readable) {
-        prompts().show_error(root, "Invalid Image",
-                             "Could not read the selected image file.\n\n"
-                             "Please select a valid image file.");
-        return;
-    }
+    if (read_chosen_picture(prompts(), root, path).empty()) return;
 
-    captured_image = path;
     image_lens_corrected =
         lens_correction_done(PictureOrigin::opened_file, apply_lens_correction_to_loaded.get());
+    set_current_image(path, PictureHistory{});
     view_mode.set(kLoadedImage);
     {
         BusyCursor busy;
         display_static_image(captured_image);
     }
-    clear_processing_result();
-    process_btn->setEnabled(true);
-    view_btn->setEnabled(true);
     recent_images.add(path);
     save_app_prefs();
     report_action("Opened " + QFileInfo(chosen).fileName());

@@ -10,6 +10,7 @@
 #include "app/camera_app.h"
 #include "app/drawing_types.h"
 #include "export/drawing_export.h"
+#include "export/photo_pipeline.h"
 #include "platform/desktop.h"
 #include "platform/prompts.h"
 #include "processing/subpixel_contour.h"
@@ -119,15 +120,10 @@ void CameraApp::export_dxf() {
         const DrawingOptions options{scale_multiplier,   y_multiplier,      epsilon,
                                      min_line,           max_line,          *thickness,
                                      simplify_tolerance, outline_tolerance, choice->checked};
-        std::optional<ExportStatistics> line_stats;
-        std::optional<OutlineStatistics> outline_stats;
-        if (type.style == DrawingStyle::lines) {
-            line_stats =
-                export_drawing(*processor, *detected_contours, filename.toStdString(), options);
-        } else {
-            outline_stats = export_outline_drawing(*processor, *detected_contours,
-                                                   filename.toStdString(), options, type.style);
-        }
+        const WrittenDrawing written = write_drawing(*processor, *detected_contours,
+                                                     filename.toStdString(), options, type.style);
+        const std::optional<ExportStatistics>& line_stats = written.lines;
+        const std::optional<OutlineStatistics>& outline_stats = written.outlines;
         // The export leaves the processor's scale as it found it.
         const double original_x = *processor->pixels_per_inch_x;
         const double original_y = *processor->pixels_per_inch_y;

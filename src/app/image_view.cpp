@@ -6,6 +6,7 @@
 
 #include "app/camera_app.h"
 #include "app/camera_view.h"
+#include "app/status_texts.h"
 #include "gui/qt_image.h"
 #include "support/path_text.h"
 #include "support/picture_file.h"
@@ -82,6 +83,10 @@ void CameraApp::draw_static_picture(const cv::Mat& decoded) {
     cv::Mat composed(view.height(), view.width(), CV_8UC3, cv::Scalar::all(0));
     resized.copyTo(composed(cv::Rect(fit.x_offset, fit.y_offset, fit.width, fit.height)));
     canvas->show_picture(to_qimage(composed));
+    // The current image says what it has been through; a result picture
+    // shows the current image's history too, as it was made from it.
+    if (captured_image && view_mode.get() != kLiveCamera)
+        canvas->set_caption(picture_caption(picture_history));
 }
 
 cv::Mat CameraApp::_crop_to_zoom(const cv::Mat& picture) {

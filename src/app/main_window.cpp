@@ -24,6 +24,7 @@
 
 #include "app/camera_app.h"
 #include "app/camera_view.h"
+#include "app/status_texts.h"
 #include "gui/widget_style.h"
 #include "support/number_format.h"
 #include "support/path_text.h"
@@ -104,6 +105,7 @@ const std::vector<MenuEntry>& menu_entries() {
     // "&" marks each entry's mnemonic, unique within its menu.
     static const std::vector<MenuEntry> entries = {
         {"&File", "&Open Image...", &App::open_image},
+        {"&File", "&Import Photo...", &App::import_photo},
         {"&File", "E&xit", &App::exit_program, kSeparator},
 
         {"&Calibration", "&Print Calibration Pattern (8.5×11)", &App::print_pattern_letter},
@@ -153,6 +155,7 @@ const std::vector<MenuEntry>& menu_entries() {
 const std::vector<std::pair<QString, QList<QKeySequence>>>& entry_shortcuts() {
     static const std::vector<std::pair<QString, QList<QKeySequence>>> keys = {
         {"&Open Image...", {QKeySequence(Qt::CTRL | Qt::Key_O)}},
+        {"&Import Photo...", {QKeySequence(Qt::CTRL | Qt::Key_I)}},
         {"E&xit", {QKeySequence(Qt::CTRL | Qt::Key_Q)}},
         {"&Process Image", {QKeySequence(Qt::CTRL | Qt::Key_P)}},
         {"&Export to DXF", {QKeySequence(Qt::CTRL | Qt::Key_E)}},
@@ -315,11 +318,8 @@ void add_status_block(CameraApp& app, PanelColumn& column) {
     lines->addWidget(app.calib_status_label);
     app.scale_status_label = new QLabel;
     app.scale_status_label->setFont(arial(9));
-    if (app.processor->scale_is_set()) {
-        set_label(app.scale_status_label, "Scale: ✓ Set", "green");
-    } else {
-        set_label(app.scale_status_label, "Scale: ✗ Not Set", "red");
-    }
+    const ScaleLabel scale = scale_label(app.scale_source, app.processor->scale_is_set());
+    set_label(app.scale_status_label, scale.text, scale.colour);
     lines->addWidget(app.scale_status_label);
     lines->addSpacing(4);
     auto* lens_box = new QCheckBox("Apply Lens Correction to Loaded Images");

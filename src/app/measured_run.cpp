@@ -9,20 +9,21 @@
 
 namespace orvelle {
 
-std::optional<MeasuredRun> measure_run(const ImageProcessor& processor,
-                                       const SubpixelContourList& contours, double scale_multiplier,
+std::optional<MeasuredRun> measure_run(const TracedPicture& traced, double scale_multiplier,
                                        double y_multiplier, ScaleSource source) {
+    MeasuredRun run;
+    if (traced.dimensions) {
+        run.dimensions = *traced.dimensions;
+        run.calibrated = source != ScaleSource::built_in;
+        return run;
+    }
     try {
-        std::optional<MeasurementScale> scale =
-            export_scale(processor, scale_multiplier, y_multiplier);
-        MeasuredRun run;
-        run.calibrated = scale.has_value() && source != ScaleSource::built_in;
-        if (!scale) {
-            // Figures at the built-in scale still tell proportions and counts.
-            ImageProcessor built_in;
-            scale = export_scale(built_in, scale_multiplier, y_multiplier);
-        }
-        run.dimensions = measure_parts(contours, *scale);
+        // Figures at the built-in scale still tell proportions and counts.
+        ImageProcessor built_in;
+        const std::optional<MeasurementScale> scale =
+            export_scale(built_in, scale_multiplier, y_multiplier);
+        if (!scale) return std::nullopt;
+        run.dimensions = measure_parts(traced.found.edges, *scale);
         return run;
     } catch (const std::invalid_argument& error) {
         print_line(std::string("Could not measure the part: ") + error.what());

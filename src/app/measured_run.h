@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "app/scale_source.h"
+#include "export/photo_pipeline.h"
 #include "processing/image_processor.h"
 #include "processing/measured_dimensions.h"
 #include "processing/subpixel_contour.h"
@@ -18,10 +19,10 @@ struct MeasuredRun {
     bool calibrated = false;
 };
 
-// Measures the run's contours at the scale the export writes with. Nothing
-// when they cannot be measured (a multiplier out of range).
-std::optional<MeasuredRun> measure_run(const ImageProcessor& processor,
-                                       const SubpixelContourList& contours, double scale_multiplier,
+// The traced picture's figures at the scale the export writes with, or at
+// the built-in scale when none is set. Nothing when they cannot be measured
+// (a multiplier out of range).
+std::optional<MeasuredRun> measure_run(const TracedPicture& traced, double scale_multiplier,
                                        double y_multiplier, ScaleSource source);
 
 // The dimensions panel's text: "(scale not calibrated)" first when it

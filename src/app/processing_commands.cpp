@@ -16,8 +16,9 @@
 #include "app/camera_app.h"
 #include "app/error_text.h"
 #include "app/measured_run.h"
+#include "export/photo_pipeline.h"
 #include "platform/prompts.h"
-#include "processing/part_extraction.h"
+#include "processing/picture_history.h"
 #include "processing/result_picture.h"
 #include "support/clock.h"
 #include "support/number_format.h"
@@ -60,7 +61,29 @@ void CameraApp::process_image() {
     try {
         std::optional<BusyCursor> busy(std::in_place);
         cv::Mat image = read_colour_image(*captured_image);
-        Extraction found = extract_part(*processor, image);
+        const std::optional<std::string> mismatch =
+            scale_set ? scale_mismatch(scale_basis, picture_history, image.size(),
+                                       *processor->pixels_per_inch)
+                      : std::nullopt;
+        if (mismatch) {
+            // Sizes from a scale that does not hold for the picture would be
+            // wrong without a sign of it: nothing is measured.
+            busy.reset();
+            const QString photo = QString::fromStdString(*captured_image);
+            if (prompts().ask_yes_no(
+                    root, "Scale Does Not Fit",
+                    QString::fromStdString(*mismatch) +
+                        "\n\nMeasured with it, this picture's sizes would be wrong.\n\n"
+                        "Import the picture as a photograph from the camera instead (through "
+                        "the capture corrections, saved as a capture) and process that?")) {
+                if (import_photo_file(photo)) process_image();
+            } else {
+                report_action("Not processed: the scale does not fit this picture");
+            }
+            return;
+        }
+        TracedPicture traced = trace_picture(*processor, image, scale_multiplier, y_multiplier);
+        Extraction& found = traced.found;
         if (found.contours.empty()) {
             busy.reset();
             report_action("No part detected");
@@ -68,9 +91,10 @@ void CameraApp::process_image() {
             return;
         }
         processed_binary = found.closed;
+        const std::optional<MeasuredRun> measured =
+            measure_run(traced, scale_multiplier, y_multiplier, scale_source);
         detected_contours = std::move(found.edges);
-        const std::optional<MeasuredRun> measured = measure_run(
-            *processor, *detected_contours, scale_multiplier, y_multiplier, scale_source);
+        measured_run = measured;
 
         // The photo is not needed after this, so the contours go straight into it.
         cv::Mat picture = compose_result_picture_in_place(
@@ -150,6 +174,7 @@ void CameraApp::copy_dimensions() {
 
 void CameraApp::clear_processing_result() {
     detected_contours.reset();
+    measured_run.reset();
     processed_binary.reset();
     if (dimensions_text != nullptr) dimensions_text->clear();
     if (copy_dimensions_btn != nullptr) copy_dimensions_btn->setEnabled(false);

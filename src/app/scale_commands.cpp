@@ -62,8 +62,8 @@ void calculate_adjustment(CameraApp& app, ScaleAdjustmentWindow& window) {
         return;
     }
     app.processor->set_scale(new_scale);
+    // A fine-tuned scale still holds for the pictures the old one held for.
     app.set_scale_source(ScaleSource::adjusted);
-    set_label(app.scale_status_label, "Scale: ✓ Set (Adjusted)", "green");
     app.save_settings();
     window.close();
     app.prompts().show_info(app.root, "Success",
@@ -192,8 +192,15 @@ void CameraApp::apply_scale(const std::vector<cv::Point2d>& corners, double rect
     }
     const RectangleMeasurement m = measure_rectangle(corners, rect_width, rect_height);
     processor->set_scale(m.pixels_per_inch_x, m.pixels_per_inch_y);
+    // The scale holds for pictures through the same stages as this one (the
+    // picker lens-corrects an opened picture when asked to).
+    scale_basis = ScaleBasis{};
+    scale_basis.lens = picture_history.known
+                           ? picture_history.lens
+                           : !image_lens_corrected && calibration->is_calibrated();
+    scale_basis.perspective = picture_history.known && picture_history.perspective;
+    if (scale_basis.perspective) scale_basis.warped_size = perspective_size;
     set_scale_source(ScaleSource::rectangle);
-    if (scale_status_label != nullptr) set_label(scale_status_label, "Scale: ✓ Set (X/Y)", "green");
     save_settings();
     scale_window.close();
     prompts().show_info(
@@ -295,8 +302,8 @@ void CameraApp::apply_perspective(const std::vector<cv::Point2d>& corners, doubl
     perspective_size = correction.size;
     perspective_px_per_inch = px_per_inch;
     processor->set_scale(px_per_inch);
+    scale_basis = perspective_scale_basis(correction.size, calibration->is_calibrated());
     set_scale_source(ScaleSource::perspective);
-    if (scale_status_label != nullptr) set_label(scale_status_label, "Scale: ✓ Set", "green");
     save_settings();
     persp_window.close();
     prompts().show_info(root, "Success",
@@ -314,12 +321,26 @@ void CameraApp::clear_perspective_correction() {
     perspective_matrix.reset();
     perspective_size.reset();
     perspective_px_per_inch = kPerspectivePixelsPerInch;
+    // A scale that holds only for warped pictures holds for none now: its
+    // figures stay, but no longer as a calibration.
+    QString scale_note;
+    if (scale_basis.perspective && processor->scale_is_set()) {
+        scale_note = QString(
+                         "\n\nThe scale of %1 px/inch came with the perspective correction "
+                         "and holds only for pictures warped by it, so it no longer counts "
+                         "as calibrated. Set the scale again (Calibration > Set Scale) or "
+                         "set up perspective correction again.")
+                         .arg(fixed_text(*processor->pixels_per_inch, 2));
+        scale_basis = ScaleBasis{};
+        set_scale_source(ScaleSource::built_in);
+    }
     update_status_bar();
     save_settings();
     prompts().show_info(
         root, "Perspective Cleared",
         "Perspective correction has been cleared.\n\nFuture captures will use the full "
-        "field of view.\n\nYou can now capture a new image and redo perspective correction.");
+        "field of view.\n\nYou can now capture a new image and redo perspective correction." +
+            scale_note);
 }
 
 }  // namespace orvelle

@@ -114,14 +114,12 @@ void CameraApp::put_settings(const SettingsRecord& record) {
             camera->set(cv::CAP_PROP_EXPOSURE, exposure_slider_value());
     }
 
-    if (scale_status_label && record.pixels_per_inch && *record.pixels_per_inch != 0.0) {
-        set_label(scale_status_label, "Scale: ✓ Set (Loaded)", "green");
-    }
     // A stored scale that still is the built-in one was never measured; the
     // preferences may know better (read after the settings at start-up).
     scale_source = record.pixels_per_inch == ImageProcessor().pixels_per_inch
                        ? ScaleSource::built_in
                        : ScaleSource::saved;
+    scale_basis = ScaleBasis{};
     update_status_bar();
 }
 
@@ -201,6 +199,7 @@ void CameraApp::load_app_prefs() {
         source != prefs.end() && source->is_string() && processor->scale_is_set()) {
         scale_source = scale_source_named(source->get<std::string>()).value_or(scale_source);
     }
+    read_scale_basis(prefs);
     // Each key on its own: a bad one keeps its default, the others count.
     const auto flag = [&](const char* key) -> std::optional<bool> {
         const auto found = prefs.find(key);
@@ -226,6 +225,25 @@ void CameraApp::load_app_prefs() {
     }
 }
 
+void CameraApp::read_scale_basis(const Json& prefs) {
+    scale_basis = ScaleBasis{};
+    const bool warp_on = perspective_matrix && perspective_size;
+    const auto assumes = prefs.find("scale_assumes");
+    if (assumes == prefs.end() || !assumes->is_object()) {
+        // Preferences of an earlier version name only the source.
+        if (scale_source == ScaleSource::perspective && warp_on)
+            scale_basis = perspective_scale_basis(*perspective_size, calibration->is_calibrated());
+        return;
+    }
+    const auto stage = [&](const char* key) {
+        const auto found = assumes->find(key);
+        return found != assumes->end() && found->is_boolean() && found->get<bool>();
+    };
+    scale_basis.lens = stage("lens");
+    scale_basis.perspective = stage("perspective") && warp_on;
+    if (scale_basis.perspective) scale_basis.warped_size = perspective_size;
+}
+
 void CameraApp::save_app_prefs() {
     const fs::path file = get_app_prefs_file();
     std::string reason;
@@ -238,6 +256,7 @@ void CameraApp::save_app_prefs() {
     prefs["skip_dialogs"] = skip_dialogs.get();
     prefs["recent_images"] = recent_images.to_json();
     prefs["scale_source"] = scale_source_text(scale_source);
+    prefs["scale_assumes"] = {{"lens", scale_basis.lens}, {"perspective", scale_basis.perspective}};
     prefs["drawing_type"] = drawing_type_key(drawing_type);
     prefs["per_part_drawings"] = drawing_per_part;
     if (const auto failure = write_store(file, prefs)) {

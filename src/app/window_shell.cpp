@@ -16,7 +16,9 @@
 
 #include "app/camera_app.h"
 #include "app/camera_view.h"
+#include "app/status_texts.h"
 #include "app/window_placement.h"
+#include "gui/widget_style.h"
 #include "support/number_format.h"
 #include "support/path_text.h"
 
@@ -58,7 +60,7 @@ class MainWindowEvents final : public QObject {
                 const QString path = dropped_image(drop->mimeData());
                 if (path.isEmpty()) return false;
                 drop->acceptProposedAction();
-                app_.open_image_file(path);
+                app_.open_dropped_file(path);
                 return true;
             }
             case QEvent::WindowActivate:
@@ -119,6 +121,7 @@ void CameraApp::setup_window_shell() {
     scale_status = status_field(bar, true);
     lens_status = status_field(bar, true);
     perspective_status = status_field(bar, true);
+    picture_status = status_field(bar, true);
     update_status_bar();
 
     // Keys of commands that live on panel buttons rather than in a menu.
@@ -147,6 +150,10 @@ void CameraApp::setup_window_shell() {
 }
 
 void CameraApp::update_status_bar() {
+    if (scale_status_label != nullptr) {
+        const ScaleLabel label = scale_label(scale_source, processor->scale_is_set());
+        set_label(scale_status_label, label.text, label.colour);
+    }
     if (scale_status == nullptr) return;
     const auto& x = processor->pixels_per_inch_x;
     const auto& y = processor->pixels_per_inch_y;
@@ -156,12 +163,16 @@ void CameraApp::update_status_bar() {
         const QString figures = y && *y > 0.0 && *y != *x
                                     ? x_text + " x " + QString::fromStdString(format_fixed(*y, 2))
                                     : x_text;
-        scale = QString("Scale: %1 px/inch (%2)").arg(figures, scale_source_text(scale_source));
+        scale =
+            scale_source == ScaleSource::built_in
+                ? QString("Scale: %1 px/inch (default, not calibrated)").arg(figures)
+                : QString("Scale: %1 px/inch (%2)").arg(figures, scale_source_text(scale_source));
     }
     scale_status->setText(scale);
     lens_status->setText(calibration->is_calibrated() ? "Lens: corrected" : "Lens: not calibrated");
     perspective_status->setText(perspective_matrix && perspective_size ? "Perspective: on"
                                                                        : "Perspective: off");
+    picture_status->setText(captured_image ? picture_caption(picture_history) : QString());
 }
 
 void CameraApp::report_action(const QString& text) {

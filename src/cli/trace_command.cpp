@@ -13,9 +13,8 @@
 #include "cli/correction_models.h"
 #include "export/drawing_export.h"
 #include "export/dxf_document.h"
+#include "export/photo_pipeline.h"
 #include "processing/dimensions_report.h"
-#include "processing/measured_dimensions.h"
-#include "processing/part_extraction.h"
 #include "processing/subpixel_contour.h"
 #include "support/clock.h"
 #include "support/number_parse.h"
@@ -187,30 +186,28 @@ Json trace_photo(const std::string& photo, const fs::path& drawing, const TraceO
     cv::Mat picture = read_photo(photo);
     if (!options.as_captured) {
         picture =
-            correct_capture(picture, capture_corrections(models, options.record, ChainStages{}));
+            capture_photo(picture, capture_corrections(models, options.record, ChainStages{}));
     }
     ImageProcessor processor;
     configure(processor, options.record);
-    const Extraction found = extract_part(processor, picture);
-    if (found.contours.empty()) throw StepFailed("No part detected in image " + photo);
-
+    const TracedPicture traced = trace_picture(processor, picture, options.drawing.scale_multiplier,
+                                               options.drawing.y_multiplier);
+    if (traced.found.contours.empty()) throw StepFailed("No part detected in image " + photo);
     // A scale of zero would pass the writer's check and give an empty drawing.
-    const std::optional<MeasurementScale> scale =
-        export_scale(processor, options.drawing.scale_multiplier, options.drawing.y_multiplier);
-    if (!scale) throw StepFailed("The pixel scale is not set. Set the scale first.");
+    if (!traced.dimensions) throw StepFailed(traced.unmeasured);
+
     Json entry;
     entry["photo"] = photo;
     entry["drawing"] = drawing.string();
-    entry["contours"] = found.contours.size();
+    entry["contours"] = traced.found.contours.size();
     entry["outer_contours"] = processor.last_outer_count;
     entry["holes"] = processor.last_hole_count;
-    if (options.style == DrawingStyle::lines) {
-        const ExportStatistics stats =
-            export_drawing(processor, found.edges, drawing.string(), options.drawing);
-        entry["line_segments"] = stats.lines;
+    const WrittenDrawing written = write_drawing(processor, traced.found.edges, drawing.string(),
+                                                 options.drawing, options.style);
+    if (written.lines) {
+        entry["line_segments"] = written.lines->lines;
     } else {
-        const OutlineStatistics stats = export_outline_drawing(
-            processor, found.edges, drawing.string(), options.drawing, options.style);
+        const OutlineStatistics& stats = *written.outlines;
         entry["style"] = options.style == DrawingStyle::svg ? "svg" : "outlines";
         entry["files"] = stats.files;
         entry["parts"] = stats.parts;
@@ -219,7 +216,7 @@ Json trace_photo(const std::string& photo, const fs::path& drawing, const TraceO
         entry["lines"] = stats.lines;
         entry["arcs"] = stats.arcs;
     }
-    entry["dimensions"] = dimensions_to_json(measure_parts(found.edges, *scale));
+    entry["dimensions"] = dimensions_to_json(*traced.dimensions);
     return entry;
 }
 

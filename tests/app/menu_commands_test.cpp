@@ -59,6 +59,7 @@ TEST_F(MenuCommandsTest, EachEntryRunsItsCommand) {
         const char* shown;
     } entries[] = {
         {"File", "Open Image...", Answer::Cancel, "Open Image"},
+        {"File", "Import Photo...", Answer::Cancel, "Import Photo"},
         {"Calibration", "Print Calibration Pattern (8.5×11)", Answer::No, "Pattern Generated"},
         {"Calibration", "Generate Checkerboard (11×17)", Answer::No, "Pattern Generated"},
         {"Calibration", "Generate Perspective Pattern (11×17)", Answer::No, "Pattern Generated"},

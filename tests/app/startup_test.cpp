@@ -43,7 +43,8 @@ TEST_F(StartupTest, WindowIsTitledAndShownWithTheInitialControlStates) {
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(app->status_label->text(), "Camera 0: Active ✓");
     EXPECT_EQ(app->calib_status_label->text(), "Camera Cal: ✗ Not Calibrated");
-    EXPECT_EQ(app->scale_status_label->text(), "Scale: ✓ Set");
+    // Nobody measured the built-in scale.
+    EXPECT_EQ(app->scale_status_label->text(), "Scale: ✗ Not Calibrated");
     EXPECT_EQ(app->counter_label->text(), "Images captured: 0");
     EXPECT_EQ(app->save_path_label->text().toStdString(),
               (home.path() / "Documents" / "Orvelle" / "captured_images").string());
@@ -86,7 +87,8 @@ TEST_F(StartupTest, MenusHoldEveryEntryInOrder) {
             texts << (action->isSeparator() ? "-" : menu_text(action));
         return texts;
     };
-    EXPECT_EQ(entries(0), QStringList({"Open Image...", "Open Recent", "-", "Exit"}));
+    EXPECT_EQ(entries(0),
+              QStringList({"Open Image...", "Open Recent", "Import Photo...", "-", "Exit"}));
     EXPECT_EQ(entries(1), QStringList({"Print Calibration Pattern (8.5×11)",
                                        "Generate Checkerboard (11×17)",
                                        "Generate Perspective Pattern (11×17)",

@@ -83,6 +83,7 @@ TEST_F(WindowShellTest, EachMainActionHasItsKeys) {
         }
     }
     EXPECT_EQ(keys_of["Open Image..."], QStringList({"Ctrl+O"}));
+    EXPECT_EQ(keys_of["Import Photo..."], QStringList({"Ctrl+I"}));
     EXPECT_EQ(keys_of["Capture Image"], QStringList({"Space", "F5"}));
     EXPECT_EQ(keys_of["Process Image"], QStringList({"Ctrl+P"}));
     EXPECT_EQ(keys_of["Export to DXF"], QStringList({"Ctrl+E"}));
@@ -258,7 +259,7 @@ TEST_F(WindowShellTest, EveryPanelControlSaysWhatItDoes) {
 
 TEST_F(WindowShellTest, StatusBarNamesTheScaleAndWhereItCameFrom) {
     start(false);
-    EXPECT_EQ(app->scale_status->text(), "Scale: 100.00 px/inch (default)");
+    EXPECT_EQ(app->scale_status->text(), "Scale: 100.00 px/inch (default, not calibrated)");
     EXPECT_EQ(app->lens_status->text(), "Lens: not calibrated");
     EXPECT_EQ(app->perspective_status->text(), "Perspective: off");
     EXPECT_TRUE(window->statusBar()->isVisible() || !window->isVisible());
@@ -273,14 +274,15 @@ TEST_F(WindowShellTest, StatusBarNamesTheScaleAndWhereItCameFrom) {
         << app->scale_status->text().toStdString();
     EXPECT_EQ(app->perspective_status->text(), "Perspective: on");
 
-    app->clear_perspective_correction();
-    EXPECT_EQ(app->perspective_status->text(), "Perspective: off");
-    EXPECT_TRUE(app->scale_status->text().endsWith("px/inch (perspective)"));
-
     // A restart keeps the scale and where it came from.
     const QString before = app->scale_status->text();
     restart();
     EXPECT_EQ(app->scale_status->text(), before);
+
+    // The perspective's scale holds for nothing once the warp is gone.
+    app->clear_perspective_correction();
+    EXPECT_EQ(app->perspective_status->text(), "Perspective: off");
+    EXPECT_TRUE(app->scale_status->text().endsWith("px/inch (default, not calibrated)"));
 }
 
 TEST_F(WindowShellTest, AStoredScaleOfUnknownOriginReadsAsSaved) {
@@ -297,7 +299,7 @@ TEST_F(WindowShellTest, AStoredBuiltInScaleStillReadsAsDefault) {
     start(false);
     app->save_settings();
     restart();
-    EXPECT_EQ(app->scale_status->text(), "Scale: 100.00 px/inch (default)");
+    EXPECT_EQ(app->scale_status->text(), "Scale: 100.00 px/inch (default, not calibrated)");
 }
 
 TEST_F(WindowShellTest, ALoadedPresetNamesItselfAsTheSource) {
@@ -424,7 +426,7 @@ TEST_F(WindowShellTest, DroppingAnImageOpensItAndOtherDropsAreRefused) {
 
 TEST_F(WindowShellTest, WithoutACameraTheViewSaysWhereToStart) {
     start(false);
-    EXPECT_EQ(app->canvas->message(), "No camera. File > Open Image... to work on a photo");
+    EXPECT_EQ(app->canvas->message(), "No camera. File > Import Photo... to work on a photo");
     EXPECT_EQ(prompts.last().title, "Camera Error");
     EXPECT_EQ(prompts.last().text,
               "Could not access any camera.\n\nMake sure a camera is connected.");
@@ -444,7 +446,7 @@ TEST_F(WindowShellTest, StartWithoutCameraShot) {
     if (const char* folder = std::getenv("ORVELLE_SHOT_DIR")) {
         EXPECT_TRUE(window->grab().save(QString(folder) + "/main_no_camera.png"));
     }
-    EXPECT_EQ(app->canvas->message(), "No camera. File > Open Image... to work on a photo");
+    EXPECT_EQ(app->canvas->message(), "No camera. File > Import Photo... to work on a photo");
 }
 
 TEST_F(WindowShellTest, WithACameraThereIsNoHint) {

@@ -15,12 +15,14 @@
 #include "../export/dxf_readers.h"
 #include "../processing/board_photo.h"
 #include "../processing/pattern_photo.h"
+#include "../processing/tilted_plate.h"
 #include "camera/calibration.h"
 #include "camera/grid_detection.h"
 #include "camera/map_verification.h"
 #include "camera/spatial_calibration.h"
 #include "export/dxf_document.h"
 #include "fakes/app_fixture.h"
+#include "processing/dimensions_report.h"
 #include "processing/reference_rectangle.h"
 #include "settings/settings_record.h"
 #include "support/clock.h"
@@ -635,6 +637,94 @@ INSTANTIATE_TEST_SUITE_P(Framings, SameLensFraming,
                          ::testing::Values(LensFraming::all_source_pixels,
                                            LensFraming::camera_density),
                          [](const auto& info) { return std::string(framing_name(info.param)); });
+
+// Every number of two JSON values, compared within `tolerance`; texts, keys
+// and nulls must be equal. Nothing for equal values, else the first path.
+std::optional<std::string> json_difference(const nlohmann::json& a, const nlohmann::json& b,
+                                           double tolerance, const std::string& at = "") {
+    if (a.is_number() && b.is_number()) {
+        if (std::abs(a.get<double>() - b.get<double>()) <= tolerance) return std::nullopt;
+        return at + ": " + a.dump() + " against " + b.dump();
+    }
+    if (a.type() != b.type() || a.size() != b.size())
+        return at + ": " + a.dump() + " against " + b.dump();
+    if (a.is_object()) {
+        for (auto it = a.begin(); it != a.end(); ++it) {
+            if (!b.contains(it.key())) return at + "." + it.key() + " missing";
+            if (auto d = json_difference(it.value(), b[it.key()], tolerance, at + "." + it.key()))
+                return d;
+        }
+        return std::nullopt;
+    }
+    if (a.is_array()) {
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            if (auto d = json_difference(a[i], b[i], tolerance, at + "[" + std::to_string(i) + "]"))
+                return d;
+        }
+        return std::nullopt;
+    }
+    if (a == b) return std::nullopt;
+    return at + ": " + a.dump() + " against " + b.dump();
+}
+
+// A photo of a plate under a tilted camera, with a perspective correction
+// set in the window: imported, processed and exported there, and traced by
+// the command line from the same photo and stores, it gives the same figures
+// and the same drawings, and the figures are the plate's true sizes.
+class ImportedPhoto : public WindowAndCommandLine, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ImportedPhoto, WindowAndCommandLineGiveTheSameFiguresAndDrawing) {
+    const TiltedPlateScene scene;
+    const fs::path photo = home.path() / "parts.png";
+    ASSERT_TRUE(cv::imwrite(photo.string(), scene.photo()));
+    start(false);
+    app->processor->threshold_method = "otsu";
+    app->contrast = 1.1;
+    app->brightness = -8;
+    app->apply_perspective(TiltedPlateScene::photo_rectangle(), TiltedPlateScene::kRectWidth,
+                           TiltedPlateScene::kRectHeight);
+    ASSERT_TRUE(app->save_settings());
+    app->skip_dialogs.set(true);
+    prompts.answer_file(q(photo));
+    app->import_photo();
+    app->process_image();
+    ASSERT_TRUE(app->measured_run.has_value());
+    ASSERT_TRUE(app->measured_run->calibrated);
+    const auto& part = app->measured_run->dimensions.parts.at(0);
+    EXPECT_NEAR(part.outline.width, DrawnPlate::kWidth, 0.005);
+    EXPECT_NEAR(part.outline.height, DrawnPlate::kHeight, 0.005);
+    ASSERT_EQ(part.holes.size(), 2u);
+    ASSERT_TRUE(part.holes[0].figures.circle.has_value());
+    EXPECT_NEAR(part.holes[0].figures.circle->diameter, DrawnPlate::kHoleDiameter, 0.005);
+
+    const int type = GetParam();  // 0 lines, 2 SVG
+    const std::string extension = type == 0 ? ".dxf" : ".svg";
+    fix_metadata();
+    const fs::path window_file = home.path() / ("window" + extension);
+    prompts.answer_real(0.125);
+    prompts.answer_save(q(window_file), type, false);
+    app->export_dxf();
+    dxf::set_fixed_meta_data(false);
+    pin_clock(std::nullopt);
+    const std::string window_drawing = read_file(window_file);
+    ASSERT_FALSE(window_drawing.empty());
+
+    const fs::path cli_file = home.path() / ("cli" + extension);
+    const CliRun run =
+        run_cli({"trace", "--fixed-metadata", "--thickness", "0.125", "--json", "--style",
+                 type == 0 ? "lines" : "svg", q(photo), "-o", q(cli_file)},
+                home.path());
+    ASSERT_EQ(run.status, 0) << run.err;
+    const nlohmann::json report = nlohmann::json::parse(run.out);
+    const nlohmann::json window_figures =
+        nlohmann::json::parse(dimensions_to_json(app->measured_run->dimensions).dump());
+    const auto difference = json_difference(window_figures, report.at(0).at("dimensions"), 1e-4);
+    EXPECT_FALSE(difference.has_value()) << *difference;
+    EXPECT_TRUE(read_file(cli_file) == window_drawing);
+}
+
+INSTANTIATE_TEST_SUITE_P(Styles, ImportedPhoto, ::testing::Values(0, 2),
+                         [](const auto& info) { return info.param == 0 ? "Lines" : "Svg"; });
 
 }  // namespace
 }  // namespace orvelle::testing

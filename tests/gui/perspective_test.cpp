@@ -123,7 +123,7 @@ TEST_F(Perspective, ApplyStoresTheTransformAndScale) {
     EXPECT_EQ(*app->processor->pixels_per_inch, 100.0);
     EXPECT_EQ(*app->processor->pixels_per_inch_y, 100.0);
     EXPECT_EQ(app->scale_multiplier, 0.95);
-    EXPECT_EQ(app->scale_status_label->text(), "Scale: ✓ Set");
+    EXPECT_EQ(app->scale_status_label->text(), "Scale: ✓ Set (Perspective)");
     EXPECT_EQ(prompts.last().title, "Success");
     EXPECT_EQ(prompts.last().text,
               "Perspective correction configured!\n\nAll future captures will be corrected.\nScale "
@@ -366,10 +366,13 @@ TEST_F(Perspective, ClearWithAndWithoutACorrection) {
     EXPECT_EQ(prompts.last().text,
               "Perspective correction has been cleared.\n\nFuture captures will use the full field "
               "of view.\n\nYou "
-              "can now capture a new image and redo perspective correction.");
-    // The scale stays where the correction put it.
+              "can now capture a new image and redo perspective correction.\n\nThe scale of "
+              "100.00 px/inch came with the perspective correction and holds only for pictures "
+              "warped by it, so it no longer counts as calibrated. Set the scale again "
+              "(Calibration > Set Scale) or set up perspective correction again.");
+    // The figure stays, but no longer as a calibration.
     EXPECT_EQ(*app->processor->pixels_per_inch, 100.0);
-    EXPECT_EQ(app->scale_status_label->text(), "Scale: ✓ Set");
+    EXPECT_EQ(app->scale_status_label->text(), "Scale: ✗ Not Calibrated");
 }
 
 }  // namespace
