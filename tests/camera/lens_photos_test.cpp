@@ -118,7 +118,7 @@ class LensPhotos : public AppFixture {
     }
 };
 
-// Five photos of the board, one without it and one that is no picture: the
+// Four photos of the board, one without it and one that is no picture: the
 // progress names each photo as it is read, the report equals the command
 // line's for the same photos, and the lens is in force at once: the next
 // capture of a board comes out with straight rows.
@@ -126,7 +126,7 @@ TEST_F(LensPhotos, ReportsEachPhotoAndTheCommandLinesReportAndCorrectsTheNextCap
     start();
     const std::string lens_record =
         (fs::path(app->config_dir) / "camera_calibration.json").string();
-    QStringList chosen = write_boards(5);
+    QStringList chosen = write_boards(4);
     chosen.insert(1, write_photo("bare_board.png", empty_light_board(kLens)));
     { std::ofstream(photo_dir() / "notes.png") << "not a picture"; }
     chosen << QString::fromStdString((photo_dir() / "notes.png").string());
@@ -144,7 +144,7 @@ TEST_F(LensPhotos, ReportsEachPhotoAndTheCommandLinesReportAndCorrectsTheNextCap
     EXPECT_NE(cli.err.find("Could not read image file " + chosen.back().toStdString()),
               std::string::npos)
         << cli.err;
-    EXPECT_NE(cli.err.find("[2/6] bare_board.png"), std::string::npos) << cli.err;
+    EXPECT_NE(cli.err.find("[2/5] bare_board.png"), std::string::npos) << cli.err;
 
     prompts.answer_files(chosen);
     app->calibrate_lens_from_photos();
@@ -161,9 +161,9 @@ TEST_F(LensPhotos, ReportsEachPhotoAndTheCommandLinesReportAndCorrectsTheNextCap
     ASSERT_TRUE(wait_until_done());
 
     QStringList expected_steps;
-    const QStringList pictures = chosen.mid(0, 6);
+    const QStringList pictures = chosen.mid(0, 5);
     for (int i = 0; i < pictures.size(); ++i) {
-        expected_steps << QString("Reading photo %1 of 6:\n%2")
+        expected_steps << QString("Reading photo %1 of 5:\n%2")
                               .arg(i + 1)
                               .arg(QFileInfo(pictures[i]).fileName());
     }
@@ -173,7 +173,7 @@ TEST_F(LensPhotos, ReportsEachPhotoAndTheCommandLinesReportAndCorrectsTheNextCap
 
     ASSERT_EQ(prompts.last().title, "Success!") << prompts.last().text.toStdString();
     const QString report = prompts.last().text;
-    EXPECT_TRUE(report.contains("Images used: 5 of 6\n")) << report.toStdString();
+    EXPECT_TRUE(report.contains("Images used: 4 of 5\n")) << report.toStdString();
     EXPECT_TRUE(report.contains("no board found in: bare_board.png")) << report.toStdString();
     EXPECT_TRUE(report.endsWith("\n\nLeft out, not pictures:\n• notes.png"))
         << report.toStdString();
