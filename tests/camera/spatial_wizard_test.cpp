@@ -119,6 +119,7 @@ TEST_F(SpatialWizardTest, AFailedCaptureOpensNoWizard) {
 // tried, so there is no "Camera not active!"; No opens nothing.
 TEST_F(SpatialWizardTest, WithoutACameraTheCurrentPictureIsOffered) {
     start(false);
+    prompts.clear();  // the start's own word on the missing camera
     app->captured_image = write_grid_photo();
     const QString question =
         "BETA FEATURE - this has not been fully tested. Try it at your own risk; you don't need "
