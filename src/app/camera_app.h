@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/lens_photo_run.h"
 #include "app/live_board_search.h"
 #include "app/measured_run.h"
 #include "app/recent_images.h"
@@ -46,6 +47,7 @@ namespace orvelle {
 class CameraView;
 class CornerPicker;
 class Desktop;
+class LensProgressWindow;
 class ScaleAdjustmentWindow;
 class ScaleMultiplierWindow;
 class YMultiplierWindow;
@@ -184,7 +186,13 @@ class CameraApp {
     void generate_calibration_pattern(const std::string& paper_size = "letter",
                                       const std::string& pattern_type = "checkerboard");
     void start_calibration();
+    // Calibrates from the captured list, or, while it is empty, from the
+    // calib_*.png photographs kept in the calibration images folder.
     void run_calibration();
+    // Calibration > "Calibrate Lens from Photos...": chosen photographs,
+    // calibrated on a thread with progress and a Cancel button; the result
+    // is in force as soon as it is reported.
+    void calibrate_lens_from_photos();
     void show_calibration_status();
     // One frame as the live view shows it in calibration mode, searched on
     // the spot: drawn corners and a green border when a board is found, else
@@ -192,6 +200,8 @@ class CameraApp {
     cv::Mat find_board_for_live_view(const cv::Mat& adjusted);
 
     // --- spatial calibration (spatial_commands.cpp) ---
+    // With a camera: captures the grid, then opens the wizard on it; without
+    // one: opens the wizard on the current picture once the user agrees.
     void spatial_calibration_wizard();
     void clear_spatial_calibration();
 
@@ -275,6 +285,10 @@ class CameraApp {
 
     bool calibration_mode = false;
     std::vector<std::string> calibration_images;
+    // The last lens calibration from chosen photographs, and its window
+    // while it runs.
+    std::unique_ptr<LensPhotoRun> lens_photo_run;
+    QPointer<LensProgressWindow> lens_progress;
     std::optional<std::string> processed_image;
     std::optional<SubpixelContourList> detected_contours;
     // The figures of the last run, as the dimensions panel shows them.
@@ -398,6 +412,15 @@ class CameraApp {
 
     // --- adjustment sliders (adjustment_sliders.cpp) ---
     void push_loaded_values_into_sliders();
+
+    // --- lens calibration (lens_commands.cpp) ---
+    // A calibration that just succeeded, in force: back to scan mode, the
+    // labels and the status bar follow, and the report is shown.
+    void lens_calibration_succeeded(const std::string& report);
+    void lens_photo_run_done(const LensRun& run);
+
+    // --- spatial calibration (spatial_commands.cpp) ---
+    void spatial_wizard_on_current_picture(bool after_perspective);
 
     // --- camera and live feed (camera_feed.cpp) ---
     void arm_frame_timer();

@@ -1,4 +1,4 @@
-// Lens calibration: targets, the calibration run and its status.
+// Lens calibration: targets, the calibration runs and their status.
 #include <QLabel>
 #include <QMainWindow>
 #include <QPushButton>
@@ -12,7 +12,9 @@
 
 #include "app/calibration_progress.h"
 #include "app/camera_app.h"
+#include "camera/lens_run.h"
 #include "camera/quality_report.h"
+#include "gui/lens_progress_window.h"
 #include "gui/widget_style.h"
 #include "patterns/calibration_patterns.h"
 #include "platform/desktop.h"
@@ -58,8 +60,14 @@ std::string perspective_message(const std::string& filename, const std::string& 
 // The scale an export converts with, for distances in the lens quality
 // report; absent while no usable scale or multiplier is set.
 std::optional<double> report_scale(const ImageProcessor& processor, double multiplier) {
-    if (!processor.scale_is_set() || !(multiplier > 0.0)) return std::nullopt;
-    return *processor.pixels_per_inch / multiplier;
+    if (!processor.scale_is_set()) return std::nullopt;
+    return lens_report_scale(processor.pixels_per_inch, multiplier);
+}
+
+void warn_too_few(CameraApp& app, std::size_t count) {
+    app.prompts().show_warning(
+        app.root, "Not Enough Images",
+        QString("Need at least 3 calibration images.\nYou have %1.").arg(qulonglong{count}));
 }
 
 }  // namespace
@@ -119,33 +127,96 @@ void CameraApp::start_calibration() {
 }
 
 void CameraApp::run_calibration() {
-    if (calibration_images.size() < 3) {
-        prompts().show_warning(root, "Not Enough Images",
-                               QString("Need at least 3 calibration images.\nYou have %1.")
-                                   .arg(static_cast<qulonglong>(calibration_images.size())));
+    // Photographs copied into the folder by hand serve while none were
+    // captured in this run of the program.
+    const std::vector<std::string> images = calibration_images.empty()
+                                                ? calibration_photos_in(path_from_utf8(calib_dir))
+                                                : calibration_images;
+    if (images.size() < 3) {
+        warn_too_few(*this, images.size());
         return;
     }
-    CalibrationResult result;
+    // The captures go to the engine as they are: one that cannot be read is
+    // named in its report.
+    LensRun run;
     try {
         const CalibrationProgress progress(root);
-        result =
-            calibration->calibrate(calibration_images, report_scale(*processor, scale_multiplier));
+        run.result = calibration->calibrate(images, report_scale(*processor, scale_multiplier));
     } catch (const std::exception& error) {
         // The engine reports its own failures; this is for the unforeseen,
         // so the user still learns the run did not succeed.
-        result = {false, 0.0, std::string("Calibration failed:\n\n") + error.what()};
+        run.result = {false, 0.0, std::string("Calibration failed:\n\n") + error.what()};
     }
-    if (!result.success) {
-        prompts().show_error(root, "Calibration Failed", qs(result.message));
+    if (!run.result.success) {
+        prompts().show_error(root, "Calibration Failed", qs(lens_report_text(run)));
         return;
     }
+    lens_calibration_succeeded(lens_report_text(run));
+}
+
+void CameraApp::lens_calibration_succeeded(const std::string& report) {
     calibration_mode = false;
     if (mode_label) set_label(mode_label, "Scan Mode", "blue");
     if (capture_btn) capture_btn->setText("📷 Capture Image");
     if (save_path_label) save_path_label->setText(absolute_text(path_from_utf8(output_dir)));
     update_counter();
     if (calib_status_label) set_label(calib_status_label, "Camera Cal: ✓ Calibrated", "green");
-    prompts().show_info(root, "Success!", qs(result.message));
+    update_status_bar();
+    prompts().show_info(root, "Success!", qs(report));
+}
+
+void CameraApp::calibrate_lens_from_photos() {
+    if (lens_photo_run && lens_photo_run->running()) {
+        if (lens_progress) lens_progress->raise();
+        return;
+    }
+    const QStringList chosen = prompts().choose_open_files(
+        root, "Choose Lens Calibration Photos", absolute_text(path_from_utf8(calib_dir)),
+        {"Image files (*.png *.jpg *.jpeg *.bmp *.tif *.tiff)", "All files (*)"});
+    if (chosen.isEmpty()) return;
+    if (chosen.size() < 3) {
+        warn_too_few(*this, static_cast<std::size_t>(chosen.size()));
+        return;
+    }
+    std::vector<std::string> photos;
+    for (const QString& photo : chosen) photos.push_back(photo.toUtf8().toStdString());
+
+    auto* window = new LensProgressWindow(root, [this] {
+        if (lens_photo_run) lens_photo_run->cancel();
+    });
+    lens_progress = window;
+    // The run calibrates an engine of its own, as the command line does, so
+    // the live view and captures keep using the one in force meanwhile.
+    lens_photo_run.reset();
+    lens_photo_run = std::make_unique<LensPhotoRun>(
+        std::make_unique<CameraCalibration>(path_from_utf8(config_dir)), std::move(photos),
+        report_scale(*processor, scale_multiplier),
+        [this](const LensPhotoRun::Step& step) {
+            if (!lens_progress) return;
+            if (step.fitting) {
+                lens_progress->show_fitting();
+            } else {
+                lens_progress->show_photo(step.index, step.count, qs(step.name));
+            }
+        },
+        [this](const LensRun& run) { lens_photo_run_done(run); });
+    window->show();
+}
+
+void CameraApp::lens_photo_run_done(const LensRun& run) {
+    if (lens_progress) lens_progress->finish();
+    if (run.result.cancelled) {
+        prompts().show_info(root, "Calibration Cancelled",
+                            "The lens calibration was stopped before it finished.\n\nThe "
+                            "calibration in force is unchanged.");
+        return;
+    }
+    if (!run.result.success) {
+        prompts().show_error(root, "Calibration Failed", qs(lens_report_text(run)));
+        return;
+    }
+    take_lens_model(*calibration, lens_photo_run->engine());
+    lens_calibration_succeeded(lens_report_text(run));
 }
 
 void CameraApp::show_calibration_status() {

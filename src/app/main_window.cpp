@@ -114,6 +114,7 @@ const std::vector<MenuEntry>& menu_entries() {
          &App::generate_perspective_pattern},
         {"&Calibration", "&Start Camera Calibration", &App::start_calibration, kSeparator},
         {"&Calibration", "&Run Camera Calibration", &App::run_calibration},
+        {"&Calibration", "Calibrate Lens from P&hotos...", &App::calibrate_lens_from_photos},
         {"&Calibration", "Spatial &Grid Calibration (Beta)", &App::spatial_calibration_wizard,
          kSeparator},
         {"&Calibration", "C&lear Spatial Calibration (Beta)", &App::clear_spatial_calibration},

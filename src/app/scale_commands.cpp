@@ -172,8 +172,9 @@ void CameraApp::set_scale() {
     };
     profile.corners_not_found = [this](QWidget* picker) {
         prompts().show_warning(picker, "Corners Not Found",
-                               "Could not find a dark rectangle on the light board.\n\nPlace "
-                               "the four corners with the right mouse button.");
+                               "Could not find the perspective pattern's corner crosshairs or "
+                               "a dark rectangle on the light board.\n\nPlace the four corners "
+                               "with the right mouse button.");
     };
     CornerPicker* picker = _open_corner_picker(profile, scale_points);
     if (picker == nullptr) return;

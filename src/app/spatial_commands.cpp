@@ -1,14 +1,23 @@
 // Spatial grid calibration commands.
 #include <QMainWindow>
 #include <QTimer>
+#include <filesystem>
+#include <system_error>
 
 #include "app/camera_app.h"
 #include "gui/spatial_wizard_window.h"
 #include "platform/prompts.h"
+#include "support/path_text.h"
 
 namespace orvelle {
 
 void CameraApp::spatial_calibration_wizard() {
+    // A grid photographed through the warp measures the picture after it.
+    const bool after_perspective = perspective_matrix && perspective_size;
+    if (!camera_active || !camera) {
+        spatial_wizard_on_current_picture(after_perspective);
+        return;
+    }
     // The grid must be photographed without the correction it is about to
     // replace.
     skip_spatial_correction = true;
@@ -25,14 +34,39 @@ void CameraApp::spatial_calibration_wizard() {
         skip_spatial_correction = false;
         return;
     }
-    // A grid photographed through the warp measures the picture after it.
-    const bool after_perspective = perspective_matrix && perspective_size;
+    const std::optional<std::string> before = captured_image;
     capture_image();
+    if (captured_image == before) {
+        // The capture failed and said why; an older picture is no grid photo.
+        skip_spatial_correction = false;
+        return;
+    }
     QTimer::singleShot(100, root, [this, after_perspective] {
         skip_spatial_correction = false;
         run_wizard(*spatial_cal, prompts(), root, captured_image, processor->pixels_per_inch,
                    after_perspective);
     });
+}
+
+void CameraApp::spatial_wizard_on_current_picture(bool after_perspective) {
+    std::error_code error;
+    const bool have_picture =
+        captured_image && std::filesystem::is_regular_file(path_from_utf8(*captured_image), error);
+    if (have_picture &&
+        !prompts().ask_yes_no(
+            root, "Spatial Grid Calibration (Beta)",
+            "BETA FEATURE - this has not been fully tested. Try it at your own risk; you don't "
+            "need it for normal scanning.\n\nNo camera is active, so the grid is taken from the "
+            "current picture:\n" +
+                QString::fromStdString(utf8_of(path_from_utf8(*captured_image).filename())) +
+                "\n\nIt must show your printed grid on the scanning bed as a capture shows it: "
+                "through the lens and perspective corrections, without a spatial "
+                "correction.\n\nUse this picture?")) {
+        return;
+    }
+    // Without a picture the wizard says what it needs.
+    run_wizard(*spatial_cal, prompts(), root, captured_image, processor->pixels_per_inch,
+               after_perspective);
 }
 
 void CameraApp::clear_spatial_calibration() {

@@ -269,14 +269,20 @@ std::pair<bool, cv::Mat> CameraCalibration::find_checkerboard(const cv::Mat& ima
 }
 
 CalibrationResult CameraCalibration::calibrate(const std::vector<std::string>& image_paths,
-                                               std::optional<double> pixels_per_inch) {
+                                               std::optional<double> pixels_per_inch,
+                                               const CalibrationWatch& watch) {
     return calibrate(std::vector<CalibrationItem>(image_paths.begin(), image_paths.end()),
-                     pixels_per_inch);
+                     pixels_per_inch, watch);
 }
 
 CalibrationResult CameraCalibration::calibrate(const std::vector<CalibrationItem>& images,
-                                               std::optional<double> pixels_per_inch) {
+                                               std::optional<double> pixels_per_inch,
+                                               const CalibrationWatch& watch) {
     if (images.empty()) return {false, 0.0, "No images provided for calibration"};
+    const auto stop_requested = [&watch] { return watch.cancelled && watch.cancelled(); };
+    const CalibrationResult stopped{false, 0.0, "Calibration cancelled.", std::nullopt, true};
+    if (stop_requested()) return stopped;
+    if (watch.photo) watch.photo(0, images.size(), item_name(images.front(), 0));
 
     const cv::Mat first = read_item(images.front());
     if (first.empty()) {
@@ -293,8 +299,12 @@ CalibrationResult CameraCalibration::calibrate(const std::vector<CalibrationItem
     measured.photographs = static_cast<int>(images.size());
     cv::Size image_size;
     for (std::size_t index = 0; index < images.size(); ++index) {
-        const cv::Mat image = index == 0 ? first : read_item(images[index]);
         const std::string name = item_name(images[index], index);
+        if (index > 0) {
+            if (stop_requested()) return stopped;
+            if (watch.photo) watch.photo(index, images.size(), name);
+        }
+        const cv::Mat image = index == 0 ? first : read_item(images[index]);
         if (image.empty()) {
             measured.unreadable.push_back(name);
             continue;
@@ -339,6 +349,8 @@ CalibrationResult CameraCalibration::calibrate(const std::vector<CalibrationItem
                 "• Try different angles and positions"};
     }
 
+    if (stop_requested()) return stopped;
+    if (watch.fitting) watch.fitting();
     print_line("\nCalibrating with " + std::to_string(found) + " images...");
     cv::Mat matrix;
     cv::Mat coeffs;
@@ -367,6 +379,8 @@ CalibrationResult CameraCalibration::calibrate(const std::vector<CalibrationItem
     measured.bootstrap_draws = spread.draws;
     measured.remaining_error = spread.spread;
 
+    // The last moment a stop leaves the calibration in force untouched.
+    if (stop_requested()) return stopped;
     const std::optional<LensFraming> replaced =
         is_calibrated() ? std::optional(framing) : std::nullopt;
     camera_matrix = matrix;

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <opencv2/core.hpp>
 #include <optional>
 #include <string>
@@ -36,6 +38,19 @@ struct CalibrationResult {
     double rms = 0.0;
     std::string message;
     std::optional<CalibrationQuality> quality{};
+    // Stopped on request before anything was changed or stored.
+    bool cancelled = false;
+};
+
+// What a long calibration tells its caller, and asks it, on the way; any
+// part may be left empty.
+struct CalibrationWatch {
+    // Before each photograph is read: its place (from 0), the count, its name.
+    std::function<void(std::size_t index, std::size_t count, const std::string& name)> photo;
+    // Once all photographs are read, before the lens model is fitted.
+    std::function<void()> fitting;
+    // Asked before each photograph and before the fit; true stops the run.
+    std::function<bool()> cancelled;
 };
 
 // The first of `patterns` (in their order) found in `image`, refined, with the
@@ -80,9 +95,11 @@ class CameraCalibration {
     // photographs without one are skipped and named in the result. The scale
     // only serves the report, which then gives distances in inches too.
     CalibrationResult calibrate(const std::vector<CalibrationItem>& images,
-                                std::optional<double> pixels_per_inch = std::nullopt);
+                                std::optional<double> pixels_per_inch = std::nullopt,
+                                const CalibrationWatch& watch = {});
     CalibrationResult calibrate(const std::vector<std::string>& image_paths,
-                                std::optional<double> pixels_per_inch = std::nullopt);
+                                std::optional<double> pixels_per_inch = std::nullopt,
+                                const CalibrationWatch& watch = {});
 
     // Undistorted copy in the calibration's framing, cropped to the region
     // where every pixel has a source; the input when not calibrated.

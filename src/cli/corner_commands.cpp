@@ -158,8 +158,9 @@ int run_scale(const Stores& stores, const QStringList& arguments) {
     bool help_shown = false;
     // The scale holds for captures, so the corners go through the whole chain.
     CornerRun run = gather(stores, command, arguments, {true, true},
-                           {find_rectangle_corners,
-                            "Could not find a dark rectangle on the light board in the photo."},
+                           {find_scale_corners,
+                            "Could not find the perspective pattern's corner crosshairs or a dark "
+                            "rectangle on the light board in the photo."},
                            &help_shown);
     if (help_shown) return kSuccess;
     if (const auto problem = scale_corner_problem(run.corners, run.size.width, run.size.height)) {

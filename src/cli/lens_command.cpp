@@ -1,28 +1,26 @@
 // orvelle-cli lens PHOTO...
-#include <opencv2/imgcodecs.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "camera/calibration.h"
+#include "camera/lens_run.h"
 #include "cli/command_parser.h"
 #include "cli/commands.h"
-#include "cli/lens_report.h"
 
 namespace orvelle::cli {
 
-namespace fs = std::filesystem;
-
 namespace {
 
-// The engine reads the photos itself one by one, so that a long series
-// never sits in memory at once; here they are only checked to be pictures.
-bool is_picture(const std::string& path) {
-    std::error_code error;
-    if (!fs::is_regular_file(fs::path(path), error)) return false;
+// The report gives distances in inches too at the scale an export uses, as
+// the window's report does; a settings file that cannot be read only costs
+// the inches.
+std::optional<double> stored_report_scale(const Stores& stores) {
     try {
-        return cv::haveImageReader(path);
-    } catch (const cv::Exception&) {
-        return false;
+        const SettingsRecord record = load_record(stores);
+        return lens_report_scale(record.pixels_per_inch, record.scale_multiplier);
+    } catch (const StepFailed&) {
+        return std::nullopt;
     }
 }
 
@@ -37,22 +35,19 @@ int run_lens(const Stores& stores, const QStringList& arguments) {
     check_config_folder(stores.config_dir, true);
 
     std::vector<std::string> photos;
-    bool failed = false;
-    for (const QString& argument : command.positional()) {
-        const std::string photo = utf8(argument);
-        if (is_picture(photo)) {
-            photos.push_back(photo);
-        } else {
-            print_error("Could not read image file " + photo);
-            failed = true;
-        }
-    }
+    for (const QString& argument : command.positional()) photos.push_back(utf8(argument));
 
+    CalibrationWatch watch;
+    watch.photo = [](std::size_t index, std::size_t count, const std::string& name) {
+        print_progress(index, count, name);
+    };
     CameraCalibration engine(stores.config_dir);
-    const CalibrationResult result = engine.calibrate(photos);
-    if (!result.success) throw StepFailed(result.message);
-    print_out(lens_report_text(result));
-    return failed ? kFailed : kSuccess;
+    const LensRun run = run_lens_calibration(engine, photos, stored_report_scale(stores), watch);
+    for (const std::string& photo : run.not_pictures)
+        print_error("Could not read image file " + photo);
+    if (!run.result.success) throw StepFailed(run.result.message);
+    print_out(lens_report_text(run) + "\n");
+    return run.not_pictures.empty() ? kSuccess : kFailed;
 }
 
 }  // namespace orvelle::cli

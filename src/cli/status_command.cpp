@@ -1,9 +1,9 @@
 // orvelle-cli status [--json]
 #include <nlohmann/json.hpp>
-#include <optional>
 #include <string>
 #include <vector>
 
+#include "camera/lens_run.h"
 #include "camera/quality_report.h"
 #include "cli/command_parser.h"
 #include "cli/commands.h"
@@ -29,11 +29,9 @@ int run_status(const Stores& stores, const QStringList& arguments) {
         std::vector<std::string> quality_lines;
         if (models.lens.is_calibrated() && models.lens.quality) {
             // Distances in inches at the scale an export converts with.
-            std::optional<double> scale;
-            if (record.pixels_per_inch && *record.pixels_per_inch != 0.0 &&
-                record.scale_multiplier > 0.0)
-                scale = *record.pixels_per_inch / record.scale_multiplier;
-            quality_lines = quality_report_lines(*models.lens.quality, scale);
+            quality_lines = quality_report_lines(
+                *models.lens.quality,
+                lens_report_scale(record.pixels_per_inch, record.scale_multiplier));
         }
         print_out(calibration_status_text(
                       models.lens.is_calibrated(), record,

@@ -32,7 +32,7 @@ CornerPickerProfile scale_picker_profile() {
     p.review_text = scale_measurement_summary;
     p.markers = MarkerStyle{QColor(0, 255, 0), 4, {"TL", "TR", "BR", "BL"}, 0, 10};  // "lime"
     p.zoom_edge = EdgeRule::keep_size;
-    p.find_corners = find_rectangle_corners;
+    p.find_corners = find_scale_corners;
     return p;
 }
 

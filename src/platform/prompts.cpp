@@ -68,6 +68,12 @@ QString DialogPrompts::choose_open_file(QWidget* parent, const QString& title,
     return QFileDialog::getOpenFileName(parent, title, start_folder, filters.join(";;"));
 }
 
+QStringList DialogPrompts::choose_open_files(QWidget* parent, const QString& title,
+                                             const QString& start_folder,
+                                             const QStringList& filters) {
+    return QFileDialog::getOpenFileNames(parent, title, start_folder, filters.join(";;"));
+}
+
 QString DialogPrompts::choose_save_file(QWidget* parent, const QString& title,
                                         const QString& start_folder, const QString& proposed_name,
                                         const QStringList& filters,

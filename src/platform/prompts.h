@@ -39,6 +39,13 @@ class Prompts {
     // An empty result means the user cancelled.
     virtual QString choose_open_file(QWidget* parent, const QString& title,
                                      const QString& start_folder, const QStringList& filters) = 0;
+    // Several existing files at once; empty when the user cancelled. Prompts
+    // without a chooser for several files offer one file.
+    virtual QStringList choose_open_files(QWidget* parent, const QString& title,
+                                          const QString& start_folder, const QStringList& filters) {
+        const QString one = choose_open_file(parent, title, start_folder, filters);
+        return one.isEmpty() ? QStringList() : QStringList{one};
+    }
     virtual QString choose_save_file(QWidget* parent, const QString& title,
                                      const QString& start_folder, const QString& proposed_name,
                                      const QStringList& filters,
@@ -65,6 +72,8 @@ class DialogPrompts final : public Prompts {
                                     const QString& text) override;
     QString choose_open_file(QWidget* parent, const QString& title, const QString& start_folder,
                              const QStringList& filters) override;
+    QStringList choose_open_files(QWidget* parent, const QString& title,
+                                  const QString& start_folder, const QStringList& filters) override;
     QString choose_save_file(QWidget* parent, const QString& title, const QString& start_folder,
                              const QString& proposed_name, const QStringList& filters,
                              const QString& default_extension) override;

@@ -359,4 +359,11 @@ std::optional<Corners> find_rectangle_corners(const cv::Mat& picture) {
     return refine(level, rough, Feature::edge, {0.1, 0.9});
 }
 
+std::optional<Corners> find_scale_corners(const cv::Mat& picture) {
+    // The target is the more particular shape: its thin frame is never
+    // taken for a dark plate, while a plate never shows crosshairs.
+    if (std::optional<Corners> target = find_pattern_corners(picture)) return target;
+    return find_rectangle_corners(picture);
+}
+
 }  // namespace orvelle

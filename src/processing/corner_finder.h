@@ -21,4 +21,9 @@ std::optional<Corners> find_pattern_corners(const cv::Mat& picture);
 // or nothing when there is no such shape.
 std::optional<Corners> find_rectangle_corners(const cv::Mat& picture);
 
+// The corners a scale is taken from: the printed perspective target's
+// crosshair centres when the picture shows the target, else the corners of
+// the largest dark rectangle. Picking order, or nothing.
+std::optional<Corners> find_scale_corners(const cv::Mat& picture);
+
 }  // namespace orvelle

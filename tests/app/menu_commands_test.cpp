@@ -65,6 +65,8 @@ TEST_F(MenuCommandsTest, EachEntryRunsItsCommand) {
         {"Calibration", "Generate Perspective Pattern (11×17)", Answer::No, "Pattern Generated"},
         {"Calibration", "Start Camera Calibration", Answer::No, "Start Calibration"},
         {"Calibration", "Run Camera Calibration", Answer::None, "Not Enough Images"},
+        {"Calibration", "Calibrate Lens from Photos...", Answer::Cancel,
+         "Choose Lens Calibration Photos"},
         {"Calibration", "Spatial Grid Calibration (Beta)", Answer::No,
          "Capture Calibration Grid (Beta)"},
         {"Calibration", "Clear Spatial Calibration (Beta)", Answer::None, "Not Calibrated"},

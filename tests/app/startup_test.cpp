@@ -95,6 +95,7 @@ TEST_F(StartupTest, MenusHoldEveryEntryInOrder) {
                                        "-",
                                        "Start Camera Calibration",
                                        "Run Camera Calibration",
+                                       "Calibrate Lens from Photos...",
                                        "-",
                                        "Spatial Grid Calibration (Beta)",
                                        "Clear Spatial Calibration (Beta)",

@@ -78,8 +78,11 @@ TEST_F(SpatialWizardTest, AnsweringNoCapturesNothing) {
 }
 
 TEST_F(SpatialWizardTest, YesCapturesWithoutTheCorrectionThenOpensTheWizardLater) {
-    start(false);  // no camera: the wizard opens on the current image
-    app->captured_image = write_grid_photo();
+    cameras.devices[0].frame =
+        realistic_grid_photo({800, 600}, 50, {30, 25}, bulge({800, 600}, 10.0), 3);
+    start();
+    app->processor->set_scale(50.0);
+    const std::optional<std::string> before = app->captured_image;
     prompts.answer_yes_no(true);
     {
         StdoutCapture quiet;
@@ -88,10 +91,71 @@ TEST_F(SpatialWizardTest, YesCapturesWithoutTheCorrectionThenOpensTheWizardLater
         EXPECT_EQ(window->findChild<SpatialWizardWindow*>(), nullptr);
         QTest::qWait(200);
     }
+    EXPECT_EQ(prompts.count(Kind::Warning), 0);
+    ASSERT_TRUE(app->captured_image.has_value());
+    EXPECT_NE(app->captured_image, before);  // the wizard's own capture
     EXPECT_EQ(app->skip_spatial_correction, std::optional<bool>(false));
     auto* wizard = window->findChild<SpatialWizardWindow*>();
     ASSERT_NE(wizard, nullptr);
     EXPECT_TRUE(wizard->isVisible());
+}
+
+// A capture that fails has said why; the wizard then does not open on an
+// older picture that is no grid photograph.
+TEST_F(SpatialWizardTest, AFailedCaptureOpensNoWizard) {
+    start();
+    app->captured_image = write_grid_photo("older.png");
+    cameras.devices[0].frame = cv::Mat();  // reads fail from now on
+    prompts.answer_yes_no(true);
+    app->spatial_calibration_wizard();
+    EXPECT_EQ(prompts.last().kind, Kind::Error);
+    EXPECT_EQ(prompts.last().text, "Could not capture frame!");
+    QTest::qWait(150);
+    EXPECT_EQ(window->findChild<SpatialWizardWindow*>(), nullptr);
+    EXPECT_EQ(app->skip_spatial_correction, std::optional<bool>(false));
+}
+
+// Without a camera the wizard offers the current picture: no capture is
+// tried, so there is no "Camera not active!"; No opens nothing.
+TEST_F(SpatialWizardTest, WithoutACameraTheCurrentPictureIsOffered) {
+    start(false);
+    prompts.clear();  // the start's own word on the missing camera
+    app->captured_image = write_grid_photo();
+    const QString question =
+        "BETA FEATURE - this has not been fully tested. Try it at your own risk; you don't need "
+        "it for normal scanning.\n\nNo camera is active, so the grid is taken from the current "
+        "picture:\ngrid.png\n\nIt must show your printed grid on the scanning bed as a capture "
+        "shows it: through the lens and perspective corrections, without a spatial "
+        "correction.\n\nUse this picture?";
+    prompts.answer_yes_no(false);
+    app->spatial_calibration_wizard();
+    ASSERT_EQ(prompts.shown().size(), 1u);
+    EXPECT_EQ(prompts.last().kind, Kind::YesNo);
+    EXPECT_EQ(prompts.last().title, "Spatial Grid Calibration (Beta)");
+    EXPECT_EQ(prompts.last().text, question);
+    EXPECT_EQ(window->findChild<SpatialWizardWindow*>(), nullptr);
+
+    prompts.answer_yes_no(true);
+    {
+        StdoutCapture quiet;
+        app->spatial_calibration_wizard();
+    }
+    EXPECT_EQ(prompts.count(Kind::Warning), 0);
+    EXPECT_EQ(prompts.count(Kind::YesNo), 2);
+    auto* wizard = window->findChild<SpatialWizardWindow*>();
+    ASSERT_NE(wizard, nullptr);
+    EXPECT_TRUE(wizard->isVisible());
+    EXPECT_FALSE(app->skip_spatial_correction.value_or(false));
+    wizard->grab().save("/work/shots/24b/spatial_wizard_without_camera.png");
+
+    // No picture at all: the wizard says what it needs, without a question.
+    wizard->close();
+    prompts.clear();
+    app->captured_image.reset();
+    app->spatial_calibration_wizard();
+    ASSERT_EQ(prompts.shown().size(), 1u);
+    EXPECT_EQ(prompts.last().kind, Kind::Warning);
+    EXPECT_EQ(prompts.last().title, "No Image");
 }
 
 TEST_F(SpatialWizardTest, WarnsWithoutImageOrScale) {

@@ -2,8 +2,6 @@
 // writes and the drawings it makes, checked against ezdxf and the window.
 #include <gtest/gtest.h>
 
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <algorithm>
 #include <fstream>
 #include <opencv2/calib3d.hpp>
@@ -23,6 +21,7 @@
 #include "export/dxf_document.h"
 #include "fakes/app_fixture.h"
 #include "processing/dimensions_report.h"
+#include "fakes/cli_run.h"
 #include "processing/reference_rectangle.h"
 #include "settings/settings_record.h"
 #include "support/clock.h"
@@ -32,26 +31,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct CliRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
 // Runs the command line with HOME at `home`, so its default config folder
 // is the one the window uses there.
 CliRun run_cli(const QStringList& arguments, const fs::path& home) {
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("HOME", QString::fromStdString(home.string()));
-    process.setProcessEnvironment(environment);
-    process.start(ORVELLE_CLI, arguments);
-    EXPECT_TRUE(process.waitForFinished(120000));
-    CliRun run;
-    run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.out = process.readAllStandardOutput().toStdString();
-    run.err = process.readAllStandardError().toStdString();
-    return run;
+    return run_program(ORVELLE_CLI, arguments, home);
 }
 
 QString q(const fs::path& path) { return QString::fromStdString(path.string()); }
@@ -400,6 +383,27 @@ TEST_F(CommandLine, ScaleFindsTheCornersOfADarkPlate) {
     ASSERT_TRUE(record.pixels_per_inch.has_value());
     // Drawn at 100 px/inch.
     EXPECT_NEAR(*record.pixels_per_inch, 100.0, 0.1);
+}
+
+// The printed target serves a scale too: the rectangle through its
+// crosshair centres, as the window's Find Corners takes it.
+TEST_F(CommandLine, ScaleFindsThePrintedTargetsCrosshairs) {
+    const PatternShot shot;
+    const fs::path photo = home.path() / "target.png";
+    ASSERT_TRUE(cv::imwrite(photo.string(), pattern_photo(shot)));
+    const CliRun run =
+        run_cli({"--config", q(config()), "scale", "--find-corners", "--size", "16x10", q(photo)},
+                home.path());
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::vector<cv::Point2d> truth(std::begin(shot.corners), std::end(shot.corners));
+    const RectangleMeasurement expected = measure_rectangle(truth, 16, 10);
+    SettingsRecord record = settings_defaults();
+    ASSERT_TRUE(load_settings_record(config() / "user_settings.json", record).empty());
+    ASSERT_TRUE(record.pixels_per_inch.has_value());
+    EXPECT_NEAR(*record.pixels_per_inch, expected.pixels_per_inch_x, 0.02);
+    const std::size_t y_line = run.out.find("Y-axis: ");
+    ASSERT_NE(y_line, std::string::npos) << run.out;
+    EXPECT_NEAR(std::stod(run.out.substr(y_line + 8)), expected.pixels_per_inch_y, 0.03);
 }
 
 TEST_F(CommandLine, LensCalibratesFromBoardPhotosAndReportsTheRun) {

@@ -98,6 +98,17 @@ QString ScriptedPrompts::choose_open_file(QWidget* parent, const QString& title,
     return answer.type == Answer::Type::Text ? answer.text : QString();
 }
 
+QStringList ScriptedPrompts::choose_open_files(QWidget* parent, const QString& title,
+                                               const QString& start_folder,
+                                               const QStringList& filters) {
+    record(Kind::OpenFiles, parent, title, {});
+    last_start_folder = start_folder;
+    last_filters = filters;
+    const Answer answer = next_answer(title);
+    if (answer.type != Answer::Type::Text || answer.text.isEmpty()) return {};
+    return answer.text.split(QChar('\n'));
+}
+
 QString ScriptedPrompts::choose_save_file(QWidget* parent, const QString& title,
                                           const QString& start_folder, const QString& proposed_name,
                                           const QStringList& filters,

@@ -14,7 +14,7 @@ namespace orvelle::testing {
 // test on a box or prompt that the test did not script.
 class ScriptedPrompts final : public Prompts {
   public:
-    enum class Kind { Info, Warning, Error, YesNo, Real, Text, OpenFile, SaveFile };
+    enum class Kind { Info, Warning, Error, YesNo, Real, Text, OpenFile, OpenFiles, SaveFile };
 
     struct Shown {
         Kind kind;
@@ -46,6 +46,8 @@ class ScriptedPrompts final : public Prompts {
         answers_.push_back({Answer::Type::Text, false, 0.0, text, -1, std::nullopt});
     }
     void answer_file(const QString& path) { answer_text(path); }
+    // A chooser of several files: all of them, in order.
+    void answer_files(const QStringList& paths) { answer_text(paths.join(QChar('\n'))); }
     // A save chooser with file types: the name, the type picked and the box.
     void answer_save(const QString& path, int type, bool checked) {
         answers_.push_back({Answer::Type::Text, false, 0.0, path, type, checked});
@@ -70,6 +72,8 @@ class ScriptedPrompts final : public Prompts {
                                     const QString& text) override;
     QString choose_open_file(QWidget* parent, const QString& title, const QString& start_folder,
                              const QStringList& filters) override;
+    QStringList choose_open_files(QWidget* parent, const QString& title,
+                                  const QString& start_folder, const QStringList& filters) override;
     QString choose_save_file(QWidget* parent, const QString& title, const QString& start_folder,
                              const QString& proposed_name, const QStringList& filters,
                              const QString& default_extension) override;

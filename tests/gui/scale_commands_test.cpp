@@ -7,12 +7,14 @@
 #include <QTest>
 #include <opencv2/imgcodecs.hpp>
 
+#include "../processing/pattern_photo.h"
 #include "fakes/app_fixture.h"
 #include "gui/corner_picker.h"
 #include "gui/scale_adjustment_window.h"
 #include "gui/scale_multiplier_window.h"
 #include "gui/y_multiplier_window.h"
 #include "picker_fixtures.h"
+#include "processing/reference_rectangle.h"
 
 namespace orvelle::testing {
 namespace {
@@ -159,6 +161,53 @@ TEST_F(ScaleCommands, DraggedFoundCornerSetsTheScale) {
     // Found corners may sit 1.5 pixels off: 0.13 px/inch across, 0.25 down.
     EXPECT_NEAR(*app->processor->pixels_per_inch_x, (1320.3 + 1160.4) / 2 / 12, 0.15);
     EXPECT_NEAR(*app->processor->pixels_per_inch_y, (670.3 + 684.5) / 2 / 6, 0.3);
+}
+
+// Find Corners on a tilted, blurred, noisy photograph of the program's own
+// printed perspective target: the corners are the centres of its crosshairs,
+// and the scale applied is that of the 16 x 10 inch rectangle they span.
+TEST_F(ScaleCommands, FindCornersFindsThePrintedTargetsCrosshairs) {
+    start();
+    const PatternShot shot;
+    const std::string path = (home.path() / "target.png").string();
+    ASSERT_TRUE(cv::imwrite(path, pattern_photo(shot)));
+    app->captured_image = path;
+    CornerPicker* picker = open_scale_picker("16", "10");
+    ASSERT_NE(picker, nullptr);
+    picker->find_corners_button()->click();
+    EXPECT_EQ(prompts.count(Kind::Warning), 0);
+    ASSERT_EQ(app->scale_points.size(), 4u);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_LT(cv::norm(app->scale_points[i] - shot.corners[i]), 0.3) << i;
+    picker->grab().save("/work/shots/24b/set_scale_found_target.png");
+
+    picker->apply_button()->click();
+    ASSERT_EQ(prompts.last().title, "Scale Set!");
+    const Corners truth(std::begin(shot.corners), std::end(shot.corners));
+    const RectangleMeasurement expected = measure_rectangle(truth, 16, 10);
+    EXPECT_NEAR(*app->processor->pixels_per_inch_x, expected.pixels_per_inch_x, 0.02);
+    EXPECT_NEAR(*app->processor->pixels_per_inch_y, expected.pixels_per_inch_y, 0.03);
+}
+
+// Neither the target nor a dark rectangle: the warning names both, and the
+// corners placed stay.
+TEST_F(ScaleCommands, FindCornersOnABareBoardSaysWhatItLookedFor) {
+    start();
+    const std::string path = (home.path() / "bare.png").string();
+    ASSERT_TRUE(cv::imwrite(path, cv::Mat(900, 1200, CV_8UC3, cv::Scalar::all(225))));
+    app->captured_image = path;
+    CornerPicker* picker = open_scale_picker("16", "10");
+    ASSERT_NE(picker, nullptr);
+    picker->on_right_click(100, 80);
+    const std::vector<cv::Point2d> placed = app->scale_points;
+    picker->find_corners_button()->click();
+    EXPECT_EQ(prompts.last().kind, Kind::Warning);
+    EXPECT_EQ(prompts.last().title, "Corners Not Found");
+    EXPECT_EQ(prompts.last().text,
+              "Could not find the perspective pattern's corner crosshairs or a dark rectangle on "
+              "the light board.\n\nPlace the four corners with the right mouse button.");
+    EXPECT_EQ(prompts.last().parent, picker);
+    EXPECT_EQ(app->scale_points, placed);
 }
 
 TEST_F(ScaleCommands, ApplyScaleWithTheWorkedCorners) {
