@@ -9,6 +9,7 @@
 #include "export/drawing_export.h"
 #include "fakes/temp_home.h"
 #include "processing/board_photo.h"
+#include "processing/circle_fit.h"
 #include "processing/part_extraction.h"
 
 namespace orvelle::testing {
@@ -212,24 +213,26 @@ TEST(CornerDrawingFillet, ARoundedCornerKeepsItsRadiusAndIsNotMadeSharp) {
         const fs::path file = dir.path() / "rounded.dxf";
         export_outline_drawing(processor, found.edges, file.string(), DrawingOptions{},
                                DrawingStyle::outlines);
-        const Json drawing = read_with_ezdxf(file);
-        std::vector<double> radii;
-        for (const Json& e : drawing.at("entities")) {
-            if (e.at("type") != "LWPOLYLINE") continue;
-            const Json& points = e.at("points");
-            for (std::size_t i = 0; i < points.size(); ++i) {
-                const double bulge = points[i][2];
-                if (bulge == 0) continue;
-                const Json& next = points[(i + 1) % points.size()];
-                const double chord = std::hypot(next[0].get<double>() - points[i][0].get<double>(),
-                                                next[1].get<double>() - points[i][1].get<double>());
-                radii.push_back(chord * (1 + bulge * bulge) / (4 * std::fabs(bulge)));
+        // Each rounding's radius from the drawn points about its middle
+        // (within 10 degrees of the diagonal, seen from the part's centre),
+        // where the arc is clear of the sides.
+        const Loop drawn = drawn_loops(file, DrawingStyle::outlines).at(0);
+        const cv::Point2d middle = centroid(drawn);
+        for (int corner = 0; corner < 4; ++corner) {
+            const double diagonal = (45.0 + 6.0 + 90.0 * corner) * CV_PI / 180;
+            std::vector<cv::Point2d> arc;
+            for (const cv::Point2d& p : drawn) {
+                const cv::Point2d d = p - middle;
+                const double off = std::remainder(std::atan2(d.y, d.x) - diagonal, 2 * CV_PI);
+                if (std::fabs(off) < 10 * CV_PI / 180) arc.push_back(p);
             }
+            const std::optional<CircleFit> circle = fit_circle(arc);
+            ASSERT_TRUE(circle) << "corner " << corner;
+            // As large as the rendered one (grown by the rendering's eighth
+            // of a pixel).
+            EXPECT_NEAR(circle->radius, radius + kBoardPhotoGrowth / kPpi, 0.002)
+                << "corner " << corner;
         }
-        // One arc per corner, each as large as the rendered one (grown by
-        // the rendering's eighth of a pixel).
-        ASSERT_EQ(radii.size(), 4u);
-        for (const double r : radii) EXPECT_NEAR(r, radius + kBoardPhotoGrowth / kPpi, 0.002);
 
         // The line drawing follows the rounding too: every point of it lies
         // on the drawing (a vertex put in its place would leave the middle

@@ -76,7 +76,7 @@ inline std::vector<cv::Point2d> as_rendered(const std::vector<cv::Point2d>& poly
     const std::size_t n = polygon.size();
     double twice_area = 0;
     for (std::size_t i = 0; i < n; ++i) twice_area += polygon[i].cross(polygon[(i + 1) % n]);
-    const double outward = twice_area > 0 ? -1.0 : 1.0;
+    const double outward = twice_area > 0 ? 1.0 : -1.0;
     const auto side = [&](std::size_t i) {
         const cv::Point2d a = polygon[i], b = polygon[(i + 1) % n];
         const cv::Point2d d = (b - a) * (1.0 / cv::norm(b - a));
