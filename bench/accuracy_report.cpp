@@ -23,6 +23,7 @@
 #include "processing/corner_finder.h"
 #include "processing/correction_chain.h"
 #include "processing/reference_rectangle.h"
+#include "spread_scene.h"
 #include "support/png_file.h"
 
 namespace fs = std::filesystem;
@@ -46,6 +47,7 @@ struct Settings {
     std::string ppi_out = "100";      // perspective output density: 100 or native
     std::string corners = "clicked";  // clicked (dots, perturbed) or found (printed target)
     double click_error = 1.0;         // clicked corners land up to this far off, pixels
+    double falloff = 0.2;  // the spread scene's board this much darker at the bed's corners
 };
 
 void print_help() {
@@ -64,7 +66,9 @@ void print_help() {
         "  --ppi_out          perspective output density: 100 or native (100)\n"
         "  --corners          clicked (target dots, each click up to --click_error px off) or\n"
         "                     found (the printed target, corners by the finder) (clicked)\n"
-        "  --click_error      largest click error in pixels (1)\n");
+        "  --click_error      largest click error in pixels (1)\n"
+        "  --falloff          how much darker the board of the spread scene is at the bed's\n"
+        "                     corners than in its middle (0.2)\n");
 }
 
 bool parse(int argc, char** argv, Settings& s) {
@@ -75,9 +79,10 @@ bool parse(int argc, char** argv, Settings& s) {
         if (arg.rfind("--", 0) != 0 || eq == std::string::npos) return false;
         const std::string key = arg.substr(2, eq - 2), value = arg.substr(eq + 1);
         const std::map<std::string, double*> reals{
-            {"ppi", &s.ppi},       {"k1", &s.k1},         {"k2", &s.k2},
-            {"tilt_x", &s.tilt_x}, {"tilt_y", &s.tilt_y}, {"roll", &s.roll},
-            {"blur", &s.blur},     {"noise", &s.noise},   {"click_error", &s.click_error}};
+            {"ppi", &s.ppi},        {"k1", &s.k1},         {"k2", &s.k2},
+            {"tilt_x", &s.tilt_x},  {"tilt_y", &s.tilt_y}, {"roll", &s.roll},
+            {"blur", &s.blur},      {"noise", &s.noise},   {"click_error", &s.click_error},
+            {"falloff", &s.falloff}};
         const std::map<std::string, int*> integers{{"width", &s.width},
                                                    {"height", &s.height},
                                                    {"supersample", &s.supersample},
@@ -214,6 +219,76 @@ Corrections capture_corrections(const CameraApp& app) {
     return corrections;
 }
 
+// The spread parts' photo through the capture chain, processed and drawn
+// in both styles, each drawing measured.
+struct SpreadResult {
+    std::vector<PartFigures> lines, outlines;
+};
+
+std::optional<SpreadResult> run_spread(CameraApp& app, const cv::Mat& photo, const fs::path& folder,
+                                       const std::string& stem,
+                                       const std::vector<FlatPart>& parts) {
+    const fs::path capture = folder / (stem + ".png");
+    write_png(capture, correct_capture(photo, capture_corrections(app)));
+    app.captured_image = capture.string();
+    app.detected_contours.reset();
+    app.process_image();
+    if (!app.detected_contours) return std::nullopt;
+    const fs::path lines = folder / (stem + "_lines.dxf");
+    app.exporter->contours_to_dxf(*app.detected_contours, lines.string(), app.epsilon, app.min_line,
+                                  app.max_line, 0.0, app.simplify_tolerance);
+    const fs::path closed = folder / (stem + "_outlines.dxf");
+    DrawingOptions options;
+    options.outline_tolerance = app.outline_tolerance;
+    export_outline_drawing(*app.processor, *app.detected_contours, closed.string(), options,
+                           DrawingStyle::outlines);
+    return SpreadResult{measure_spread(read_dxf_drawing(lines, 1e300).layers, parts),
+                        measure_spread(read_dxf_drawing(closed, 0.002).layers, parts)};
+}
+
+// Largest |value| among the figures, by corner kind ("" for all sizes).
+struct Worst {
+    double size = 0, size_sum = 0, radius = 0;
+    int sizes = 0;
+    std::map<std::string, double> cut;
+    bool missing = false;
+};
+
+Worst worst_of(const std::vector<PartFigures>& figures) {
+    Worst w;
+    for (const PartFigures& f : figures) {
+        if (!f.found) w.missing = true;
+        for (const double e : f.size_errors) {
+            w.size = std::max(w.size, std::fabs(e));
+            w.size_sum += std::fabs(e);
+            ++w.sizes;
+        }
+        for (std::size_t k = 0; k < f.corner_cuts.size(); ++k)
+            w.cut[f.corner_kinds[k]] = std::max(w.cut[f.corner_kinds[k]], f.corner_cuts[k]);
+        if (f.radius_error) w.radius = std::max(w.radius, std::fabs(*f.radius_error));
+    }
+    return w;
+}
+
+void print_spread(const char* style, const std::vector<PartFigures>& figures) {
+    std::printf("%s:\n%-30s %12s %12s %s\n", style, "part", "worst size", "worst cut",
+                "(cut per corner, inches)");
+    for (const PartFigures& f : figures) {
+        if (!f.found) {
+            std::printf("%-30s not found in the drawing\n", f.name.c_str());
+            continue;
+        }
+        double size = 0, cut = 0;
+        for (const double e : f.size_errors) size = std::max(size, std::fabs(e));
+        for (const double c : f.corner_cuts) cut = std::max(cut, c);
+        std::printf("%-30s %12.4f %12.4f", f.name.c_str(), size, cut);
+        for (std::size_t k = 0; k < f.corner_cuts.size(); ++k)
+            std::printf(" %s %.4f", f.corner_kinds[k], f.corner_cuts[k]);
+        if (f.radius_error) std::printf(" radius %+.4f", *f.radius_error);
+        std::printf("\n");
+    }
+}
+
 }  // namespace
 
 // Calibrates the application's lens engine from the photographs; defined
@@ -292,6 +367,17 @@ int main(int argc, char** argv) {
         double ppi = 0.0;
         std::vector<Dimension> dimensions;
     };
+    // Parts spread over the whole bed, on a board lit evenly and on one
+    // darker toward the bed's corners.
+    const cv::Size2d bed(settings.target_width, settings.target_height);
+    const std::vector<FlatPart> spread = spread_parts(studio.target_at, bed);
+    const cv::Mat spread_even =
+        studio.photo(on_uneven_board(spread, studio.target_at, bed, 0.0), 4);
+    const cv::Mat spread_dim =
+        studio.photo(on_uneven_board(spread, studio.target_at, bed, settings.falloff), 4);
+    write_png(folder / "photo_spread_even.png", spread_even);
+    write_png(folder / "photo_spread_falloff.png", spread_dim);
+    std::optional<SpreadResult> spread_results[2];
     std::vector<Summary> summaries;
     // The closed-outline drawing of the sub-pixel contours, measured the
     // same way: its arcs and lines sampled finely.
@@ -399,6 +485,20 @@ int main(int argc, char** argv) {
                     outlines.dimensions.push_back(d);
                 }
             }
+            if (std::string(edges) != "subpixel" || !correction.lens || !correction.perspective)
+                continue;
+            for (int lit = 0; lit < 2; ++lit) {
+                std::printf("\n-- spread parts, board %s --\n",
+                            lit ? "darker toward the corners" : "evenly lit");
+                spread_results[lit] = run_spread(app, lit ? spread_dim : spread_even, folder,
+                                                 lit ? "spread_falloff" : "spread_even", spread);
+                if (!spread_results[lit]) {
+                    std::printf("no contours found\n");
+                    continue;
+                }
+                print_spread("lines", spread_results[lit]->lines);
+                print_spread("closed outlines", spread_results[lit]->outlines);
+            }
         }
     }
     summaries.push_back(outlines);
@@ -438,6 +538,34 @@ int main(int argc, char** argv) {
         };
         std::printf("%-10s %12.4f %12.2f %12.4f %12.2f %+18.2f %+18.2f\n", summary.edges.c_str(),
                     mean, mean * summary.ppi, worst, worst * summary.ppi, bias_px(0), bias_px(1));
+    }
+    std::printf(
+        "\n== spread parts, all corrections, sub-pixel edges (inches; cut: true vertex to the "
+        "drawn outline) ==\n");
+    std::printf("%-10s %-16s %10s %10s %10s %10s %10s %10s %10s\n", "board", "drawing", "mean size",
+                "worst size", "square", "acute", "obtuse", "concave", "radius");
+    for (int lit = 0; lit < 2; ++lit) {
+        if (!spread_results[lit]) continue;
+        for (const auto& [style, figures] :
+             {std::pair{"lines", &spread_results[lit]->lines},
+              std::pair{"closed outlines", &spread_results[lit]->outlines}}) {
+            Worst w = worst_of(*figures);
+            std::printf("%-10s %-16s %10.4f %10.4f %10.4f %10.4f %10.4f %10.4f %10.4f%s\n",
+                        lit ? "fall-off" : "even", style, w.sizes ? w.size_sum / w.sizes : 0.0,
+                        w.size, w.cut["square"], w.cut["acute"], w.cut["obtuse"], w.cut["concave"],
+                        w.radius, w.missing ? "  (parts missing)" : "");
+        }
+    }
+    if (spread_results[0] && spread_results[1]) {
+        double change = 0;
+        for (std::size_t p = 0; p < spread_results[0]->lines.size(); ++p) {
+            const auto& even = spread_results[0]->lines[p].sizes;
+            const auto& dim = spread_results[1]->lines[p].sizes;
+            for (std::size_t k = 0; k < std::min(even.size(), dim.size()); ++k)
+                change = std::max(change, std::fabs(dim[k] - even[k]));
+        }
+        std::printf("largest size change, evenly lit to %.0f %% fall-off (lines): %.4f in\n",
+                    settings.falloff * 100, change);
     }
     std::fflush(stdout);
     return 0;

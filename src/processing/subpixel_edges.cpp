@@ -4,6 +4,8 @@
 #include <array>
 #include <cmath>
 
+#include "processing/subpixel_corners.h"
+
 namespace orvelle {
 
 namespace {
@@ -163,8 +165,11 @@ std::optional<EdgePoint> locate_point(const GreySampler& sampler, const Contour&
     const double part = mean_of(values.data(), kPlateau);
     const double board = mean_of(values.data() + kSamples - kPlateau, kPlateau);
     if (board - part < kMinContrast) return std::nullopt;
+    // The threshold's level only finds the edge; the point goes where the
+    // grey is midway between the part and board levels measured about it,
+    // so that uneven light elsewhere in the frame does not move it.
     std::optional<double> s = crossing(values, level.value_or((part + board) / 2.0));
-    if (s && !level) s = crossing(values, middle_around(sampler, p + normal * *s, normal, t));
+    if (s) s = crossing(values, middle_around(sampler, p + normal * *s, normal, t));
     if (!s) return std::nullopt;
     return EdgePoint{p + normal * *s, normal, rise_width(values, part, board)};
 }
@@ -215,9 +220,8 @@ double bend_at(const std::vector<EdgePoint>& points, std::size_t i) {
 // bend, by var * curvature / 2 to first order at any level, var being the
 // blur's variance along the edge: openings and rounded outlines come out
 // small, straight edges stay put. Moves every point back by that much.
-void undo_bend_shift(std::vector<EdgePoint>& points) {
+void undo_bend_shift(std::vector<EdgePoint>& points, double spread) {
     if (points.size() < 2 * kCurvatureSpan + 1) return;
-    const double spread = median_spread(points);
     // The profile's own samples side by side along the edge add their spread.
     const double along_variance = spread * spread + 2.0 / 3.0 * kTapSpacing * kTapSpacing;
     // The first-order shift holds for bends wider than the blur; a tighter
@@ -264,11 +268,13 @@ LocatedEdges locate_edges(const cv::Mat& grey, const ContourList& contours,
             keep_pixels(EdgeFallback::faint);
             continue;
         }
-        undo_bend_shift(points);
+        // The blur's width on this contour, measured from its own edges.
+        const double spread = median_spread(points);
+        undo_bend_shift(points, spread);
         SubpixelContour refined;
         refined.reserve(points.size());
         for (const EdgePoint& point : points) refined.push_back(point.at);
-        located.contours.push_back(std::move(refined));
+        located.contours.push_back(restore_corners(refined, spread));
         located.fallbacks.push_back(EdgeFallback::none);
     }
     return located;

@@ -28,12 +28,14 @@ struct LocatedEdges {
 // the dark part from the bright board, searching along the contour's normal.
 // `grey` is the blurred 8-bit picture the threshold saw; `level` is the
 // threshold's level in its grey values, or absent for a threshold that
-// varies over the picture, where each point uses the middle of the part and
-// board levels on either side of it. The blur pulls the level toward the
-// centre of a bend; points on one are moved back, so that openings and round
-// outlines keep their size. Only a narrow band around each contour is read. Points where no
-// crossing is found are left out; a contour where most are, or that touches the border, keeps its
-// pixel points.
+// varies over the picture. The level only finds the crossing: each point
+// then sits at the middle of the part and board levels on either side of
+// it, so that uneven light does not move it. The blur pulls the level toward
+// the centre of a bend; points on one are moved back, so that openings and
+// round outlines keep their size, and sharp corners it rounded get their
+// vertex back (see restore_corners). Only a narrow band around each contour
+// is read. Points where no crossing is found are left out; a contour where
+// most are, or that touches the border, keeps its pixel points.
 LocatedEdges locate_edges(const cv::Mat& grey, const ContourList& contours,
                           std::optional<double> level);
 

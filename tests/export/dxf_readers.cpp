@@ -24,6 +24,17 @@ nlohmann::json read_with_ezdxf(const fs::path& dxf) {
     return nlohmann::json::parse(output);
 }
 
+nlohmann::json read_svg(const fs::path& svg) {
+    std::string output;
+    const std::string script = std::string(ORVELLE_SOURCE_DIR) + "/tests/export/read_svg.py";
+    if (run_command(std::string(ORVELLE_SYSTEM_PYTHON) + " '" + script + "' '" + svg.string() + "'",
+                    &output) != 0) {
+        ADD_FAILURE() << "svgelements could not read " << svg << ":\n" << output;
+        return nlohmann::json::object();
+    }
+    return nlohmann::json::parse(output);
+}
+
 RenderedColours render_with_librecad(const fs::path& dxf) {
     RenderedColours colours;
     fs::path pdf = dxf;

@@ -13,6 +13,11 @@ namespace orvelle::testing {
 // structure of the file. Fails the running test when ezdxf cannot read it.
 nlohmann::json read_with_ezdxf(const std::filesystem::path& dxf);
 
+// What svgelements reads from an SVG (see read_svg.py): its size and, per
+// group with an id, the paths with their points in CSS pixels (96 per inch).
+// Fails the running test when it cannot read it.
+nlohmann::json read_svg(const std::filesystem::path& svg);
+
 // Renders the drawing with LibreCAD into a PDF beside it, fitted to the page,
 // and rasterises the page with poppler. Returns the number of clearly red and
 // clearly green pixels (ACI 1 and 3), or {-1, -1} when a step failed.

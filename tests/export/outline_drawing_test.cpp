@@ -67,17 +67,6 @@ SubpixelContourList subpixel_traced(const cv::Mat& photo, const fs::path& folder
     return contours;
 }
 
-Json read_svg(const fs::path& svg) {
-    std::string output;
-    const std::string script = std::string(ORVELLE_SOURCE_DIR) + "/tests/export/read_svg.py";
-    if (run_command(std::string(ORVELLE_SYSTEM_PYTHON) + " '" + script + "' '" + svg.string() + "'",
-                    &output) != 0) {
-        ADD_FAILURE() << "svgelements could not read " << svg << ":\n" << output;
-        return Json::object();
-    }
-    return Json::parse(output);
-}
-
 // The entities of every layer but METADATA, by layer.
 std::map<std::string, std::vector<Json>> shapes_by_layer(const Json& drawing) {
     std::map<std::string, std::vector<Json>> out;

@@ -1,10 +1,25 @@
 """Reads an SVG with svgelements and prints its size and, for each group
 with an id, the paths in it (stroke, fill, closed, box in CSS pixels, 96
-per inch) as JSON."""
+per inch, and its points) as JSON."""
 import json
 import sys
 
-from svgelements import SVG, Group, Path
+from svgelements import SVG, Arc, Group, Line, Move, Path
+
+
+def flat(path):
+    """The path as points: the ends of its lines, arcs at 64 points each."""
+    out = []
+    for segment in path.segments():
+        if isinstance(segment, Move) or segment.start is None:
+            continue
+        if isinstance(segment, Line):
+            out.append([segment.start.x, segment.start.y])
+        elif isinstance(segment, Arc):
+            out.extend([p.x, p.y] for p in (segment.point(k / 64) for k in range(64)))
+        else:
+            out.append([segment.start.x, segment.start.y])
+    return out
 
 
 def paths_of(group):
@@ -16,6 +31,7 @@ def paths_of(group):
                 "fill": str(child.fill),
                 "closed": str(child.d()).strip().upper().endswith("Z"),
                 "box": list(child.bbox(transformed=True)),
+                "flat": flat(child),
             })
     return out
 

@@ -70,6 +70,29 @@ inline constexpr int kBoardPhotoFine = 4;
 // pixels larger on each side: half a fine pixel.
 inline constexpr double kBoardPhotoGrowth = 0.5 / kBoardPhotoFine;
 
+// The polygon as the photo shows it: every side moved outward by the
+// growth the rendering gives each painted region (picture pixels).
+inline std::vector<cv::Point2d> as_rendered(const std::vector<cv::Point2d>& polygon) {
+    const std::size_t n = polygon.size();
+    double twice_area = 0;
+    for (std::size_t i = 0; i < n; ++i) twice_area += polygon[i].cross(polygon[(i + 1) % n]);
+    const double outward = twice_area > 0 ? 1.0 : -1.0;
+    const auto side = [&](std::size_t i) {
+        const cv::Point2d a = polygon[i], b = polygon[(i + 1) % n];
+        const cv::Point2d d = (b - a) * (1.0 / cv::norm(b - a));
+        return std::pair{a + cv::Point2d(d.y, -d.x) * (outward * kBoardPhotoGrowth), d};
+    };
+    std::vector<cv::Point2d> out;
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto [p, u] = side((i + n - 1) % n);
+        const auto [q, v] = side(i);
+        const double across = u.cross(v);
+        // Sides in line (a finely drawn curve) just move.
+        out.push_back(std::fabs(across) < 1e-12 ? q : p + u * ((q - p).cross(v) / across));
+    }
+    return out;
+}
+
 // A photograph of the lit board: the part dark, holes showing the board,
 // edges area-sampled from a four-times finer drawing, lens blur and sensor
 // noise. The first polygon is the outline, the others are cut out of it.
@@ -110,9 +133,9 @@ inline cv::Mat photographed(const cv::Mat& level, double blur_sigma, double nois
     return photo;
 }
 
-// Several parts at once, rendered as board_photo renders one.
-inline cv::Mat painted_board_photo(cv::Size size, const std::vector<PaintedRegion>& regions,
-                                   double blur_sigma, double noise_sigma, unsigned long long seed) {
+// The exact coverage of the painted regions as grey levels, before the
+// camera: lit board and dark part, area-sampled from the finer drawing.
+inline cv::Mat painted_levels(cv::Size size, const std::vector<PaintedRegion>& regions) {
     constexpr int kFine = kBoardPhotoFine;
     constexpr int kShift = 4;  // sixteenths of a fine pixel
     constexpr double kBoard = 232;
@@ -132,7 +155,13 @@ inline cv::Mat painted_board_photo(cv::Size size, const std::vector<PaintedRegio
     }
     cv::Mat grey;
     cv::resize(fine, grey, size, 0, 0, cv::INTER_AREA);
-    return photographed(grey, blur_sigma, noise_sigma, seed);
+    return grey;
+}
+
+// Several parts at once, rendered as board_photo renders one.
+inline cv::Mat painted_board_photo(cv::Size size, const std::vector<PaintedRegion>& regions,
+                                   double blur_sigma, double noise_sigma, unsigned long long seed) {
+    return photographed(painted_levels(size, regions), blur_sigma, noise_sigma, seed);
 }
 
 }  // namespace orvelle::testing

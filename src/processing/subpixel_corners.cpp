@@ -1,0 +1,299 @@
+#include "processing/subpixel_corners.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+#include "export/outline_simplify.h"
+
+namespace orvelle {
+
+namespace {
+
+// The outline is first cut into runs that stay within this of a chord.
+constexpr double kChordTolerance = 0.5;
+// A straight stretch is at least this long (pixels): shorter chords of a
+// gently curved edge look straight too.
+constexpr double kMinSide = 20.0;
+// A straight stretch bows by no more than this across its length and its
+// points scatter about their line by no more than this (pixels).
+constexpr double kMaxBow = 0.2;
+constexpr double kMaxScatter = 0.25;
+// Runs that turn by less than this against each other are one stretch.
+constexpr double kSameDirection = 10.0 * CV_PI / 180.0;
+// Corners whose sides turn by this much and no more.
+constexpr double kMinTurn = 18.0 * CV_PI / 180.0;
+constexpr double kMaxTurn = 165.0 * CV_PI / 180.0;
+// The blur reaches this many widths from an edge; a side's points nearer a
+// corner than that (across both sides) are bent by it.
+constexpr double kBlurReach = 3.0;
+// What a measured cut may exceed a blurred sharp corner's by: located
+// points scatter, and the bend correction already moved some outward.
+constexpr double kCutSlack = 0.5;   // blur widths
+constexpr double kCutFloor = 0.25;  // pixels
+
+double cross(const cv::Point2d& a, const cv::Point2d& b) { return a.x * b.y - a.y * b.x; }
+
+double norm(const cv::Point2d& v) { return std::hypot(v.x, v.y); }
+
+double normal_cdf(double x) { return 0.5 * std::erfc(-x / std::sqrt(2.0)); }
+
+// P(X < t, Y < t) for standard normals of correlation rho (|rho| < 1).
+double both_below(double t, double rho) {
+    constexpr int kSteps = 400;
+    constexpr double kFrom = -8.0;
+    if (t <= kFrom) return 0.0;
+    const double scale = std::sqrt(1.0 - rho * rho);
+    const double h = (t - kFrom) / kSteps;
+    double sum = 0.0;
+    for (int k = 0; k <= kSteps; ++k) {
+        const double x = kFrom + k * h;
+        const double weight = (k == 0 || k == kSteps) ? 1.0 : (k % 2 ? 4.0 : 2.0);
+        sum += weight * std::exp(-0.5 * x * x) * normal_cdf((t - rho * x) / scale);
+    }
+    return sum * h / 3.0 / std::sqrt(2.0 * CV_PI);
+}
+
+// A closed contour's points from `start`, `steps` on, wrapping.
+struct Stretch {
+    std::size_t start = 0;
+    std::size_t steps = 0;
+};
+
+struct Line {
+    cv::Point2d point;
+    cv::Point2d direction;  // unit, in the contour's order
+    double scatter = 0;     // root mean square distance of the points
+    double bow = 0;         // height of the best parabola over the points' span
+    double extent = 0;      // length the points span along the line
+};
+
+// Least-squares line of the points, with how straight they are.
+std::optional<Line> fit_line(const std::vector<cv::Point2d>& points) {
+    if (points.size() < 5) return std::nullopt;
+    cv::Point2d mean(0, 0);
+    for (const cv::Point2d& p : points) mean += p;
+    mean *= 1.0 / static_cast<double>(points.size());
+    double sxx = 0, sxy = 0, syy = 0;
+    for (const cv::Point2d& p : points) {
+        const cv::Point2d d = p - mean;
+        sxx += d.x * d.x;
+        sxy += d.x * d.y;
+        syy += d.y * d.y;
+    }
+    const double angle = 0.5 * std::atan2(2 * sxy, sxx - syy);
+    cv::Point2d direction(std::cos(angle), std::sin(angle));
+    if ((points.back() - points.front()).dot(direction) < 0) direction = -direction;
+    const cv::Point2d normal(-direction.y, direction.x);
+    // v = a + b u + c u^2 through the points, in the line's own frame.
+    cv::Matx33d m = cv::Matx33d::zeros();
+    cv::Vec3d r(0, 0, 0);
+    double low = 0, high = 0, squares = 0;
+    for (const cv::Point2d& p : points) {
+        const double u = (p - mean).dot(direction);
+        const double v = (p - mean).dot(normal);
+        const cv::Vec3d basis(1.0, u, u * u);
+        m += basis * basis.t();
+        r += basis * v;
+        low = std::min(low, u);
+        high = std::max(high, u);
+        squares += v * v;
+    }
+    cv::Vec3d parabola;
+    if (!cv::solve(m, r, parabola, cv::DECOMP_LU)) return std::nullopt;
+    Line line{mean, direction, std::sqrt(squares / static_cast<double>(points.size())), 0, 0};
+    line.extent = high - low;
+    line.bow = std::fabs(parabola[2]) * line.extent * line.extent / 4;
+    return line;
+}
+
+bool straight(const Line& line) { return line.bow <= kMaxBow && line.scatter <= kMaxScatter; }
+
+double turn_between(const Line& a, const Line& b) {
+    return std::atan2(cross(a.direction, b.direction), a.direction.dot(b.direction));
+}
+
+std::optional<cv::Point2d> intersection(const Line& a, const Line& b) {
+    const double denominator = cross(a.direction, b.direction);
+    if (std::fabs(denominator) < 1e-9) return std::nullopt;
+    return a.point + a.direction * (cross(b.point - a.point, b.direction) / denominator);
+}
+
+class Corners {
+  public:
+    Corners(const SubpixelContour& contour, double blur) : points_(contour), blur_(blur) {}
+
+    SubpixelContour restored() {
+        find_sides();
+        if (sides_.size() < 2) return points_;
+        const std::size_t count = sides_.size();
+        // Each side's line is fitted beyond the reach of the blur from the
+        // corners at both its ends, which needs the corners' angles first:
+        // taken from the sides' first lines.
+        std::vector<double> reach_before(count, 0.0), reach_after(count, 0.0);
+        std::vector<std::optional<cv::Point2d>> near(count);
+        for (std::size_t k = 0; k < count; ++k) {
+            const std::size_t next = (k + 1) % count;
+            const double turn = std::fabs(turn_between(first_lines_[k], first_lines_[next]));
+            near[k] = intersection(first_lines_[k], first_lines_[next]);
+            if (turn < kMinTurn || turn > kMaxTurn || !near[k]) continue;
+            reach_after[k] = reach_before[next] = reach(CV_PI - turn);
+        }
+        std::vector<std::optional<Line>> lines(count);
+        std::vector<std::size_t> first_used(count), last_used(count);
+        for (std::size_t k = 0; k < count; ++k) {
+            const std::optional<cv::Point2d>& before = near[(k + count - 1) % count];
+            const std::optional<cv::Point2d>& after = near[k];
+            std::vector<cv::Point2d> used;
+            bool any = false;
+            for (std::size_t step = 0; step <= sides_[k].steps; ++step) {
+                const std::size_t i = (sides_[k].start + step) % points_.size();
+                const cv::Point2d& p = points_[i];
+                if (reach_before[k] > 0 && norm(p - *before) < reach_before[k]) continue;
+                if (reach_after[k] > 0 && norm(p - *after) < reach_after[k]) continue;
+                if (!any) first_used[k] = i;
+                any = true;
+                last_used[k] = i;
+                used.push_back(p);
+            }
+            lines[k] = fit_line(used);
+            if (lines[k] && !straight(*lines[k])) lines[k].reset();
+        }
+        std::vector<char> dropped(points_.size(), 0);
+        std::vector<std::optional<cv::Point2d>> vertex_after(points_.size());
+        for (std::size_t k = 0; k < count; ++k) {
+            const std::size_t next = (k + 1) % count;
+            if (!lines[k] || !lines[next] || reach_after[k] <= 0) continue;
+            const auto vertex = corner(*lines[k], *lines[next], last_used[k], first_used[next]);
+            if (!vertex) continue;
+            for (std::size_t i = (last_used[k] + 1) % points_.size(); i != first_used[next];
+                 i = (i + 1) % points_.size())
+                dropped[i] = 1;
+            vertex_after[last_used[k]] = vertex;
+        }
+        SubpixelContour out;
+        out.reserve(points_.size());
+        for (std::size_t i = 0; i < points_.size(); ++i) {
+            if (!dropped[i]) out.push_back(points_[i]);
+            if (vertex_after[i]) out.push_back(*vertex_after[i]);
+        }
+        return out;
+    }
+
+  private:
+    // Distance from a corner of `interior` radians within which its sides
+    // are bent by the blur.
+    double reach(double interior) const {
+        return (kBlurReach * blur_ + 1.0) / std::sin(interior / 2);
+    }
+
+    std::vector<cv::Point2d> points_of(const Stretch& s) const {
+        std::vector<cv::Point2d> out;
+        out.reserve(s.steps + 1);
+        for (std::size_t k = 0; k <= s.steps; ++k)
+            out.push_back(points_[(s.start + k) % points_.size()]);
+        return out;
+    }
+
+    // The long straight stretches in order round the contour, with a first
+    // line through the middle of each.
+    void find_sides() {
+        const std::size_t n = points_.size();
+        const std::vector<std::size_t> keys = simplify_closed_indices(points_, kChordTolerance);
+        if (keys.size() < 3) return;
+        std::vector<Stretch> runs;
+        for (std::size_t k = 0; k < keys.size(); ++k) {
+            const std::size_t from = keys[k], to = keys[(k + 1) % keys.size()];
+            runs.push_back({from, (to + n - from) % n});
+        }
+        // Straight runs split only where the simplification happened to
+        // start or where noise reached its tolerance are joined again.
+        for (bool joined = true; joined && runs.size() > 2;) {
+            joined = false;
+            for (std::size_t k = 0; k < runs.size() && runs.size() > 2; ++k) {
+                const std::size_t next = (k + 1) % runs.size();
+                const auto a = fit_line(points_of(runs[k]));
+                const auto b = fit_line(points_of(runs[next]));
+                if (!a || !b || std::fabs(turn_between(*a, *b)) > kSameDirection) continue;
+                const Stretch both{runs[k].start, runs[k].steps + runs[next].steps};
+                const auto line = fit_line(points_of(both));
+                if (!line || !straight(*line)) continue;
+                runs[k] = both;
+                runs.erase(runs.begin() + static_cast<std::ptrdiff_t>(next));
+                if (next < k) --k;
+                joined = true;
+            }
+        }
+        for (const Stretch& run : runs) {
+            const std::vector<cv::Point2d> points = points_of(run);
+            if (norm(points.back() - points.front()) < kMinSide) continue;
+            // The first line leaves out the ends, which the blur bends.
+            const std::size_t trim =
+                std::min(run.steps / 4, static_cast<std::size_t>(std::ceil(2 * blur_ + 1)));
+            const std::vector<cv::Point2d> middle(
+                points.begin() + static_cast<std::ptrdiff_t>(trim),
+                points.end() - static_cast<std::ptrdiff_t>(trim));
+            const auto line = fit_line(middle);
+            if (!line || !straight(*line)) continue;
+            sides_.push_back(run);
+            first_lines_.push_back(*line);
+        }
+    }
+
+    // The vertex where side lines `a` and `b` meet, when the contour from
+    // point `from` to point `to` between them is what the blur makes of a
+    // sharp corner there.
+    std::optional<cv::Point2d> corner(const Line& a, const Line& b, std::size_t from,
+                                      std::size_t to) const {
+        const double turn = std::fabs(turn_between(a, b));
+        if (turn < kMinTurn || turn > kMaxTurn) return std::nullopt;
+        const std::optional<cv::Point2d> vertex = intersection(a, b);
+        if (!vertex) return std::nullopt;
+        const double interior = CV_PI - turn;
+        const double limit = reach(interior) + 1.5;
+        double cut = norm(points_[from] - *vertex);
+        const std::size_t n = points_.size();
+        for (std::size_t i = from; i != to; i = (i + 1) % n) {
+            const cv::Point2d& p = points_[i];
+            const cv::Point2d& q = points_[(i + 1) % n];
+            // Everything between lies about the corner, not along a curve.
+            if (norm(q - *vertex) > limit) return std::nullopt;
+            const cv::Point2d pq = q - p;
+            const double squared = pq.dot(pq);
+            const double t =
+                squared > 0 ? std::clamp((*vertex - p).dot(pq) / squared, 0.0, 1.0) : 0.0;
+            cut = std::min(cut, norm(*vertex - (p + pq * t)));
+        }
+        if (cut > blurred_corner_cut(interior, blur_) + kCutSlack * blur_ + kCutFloor)
+            return std::nullopt;
+        return vertex;
+    }
+
+    const SubpixelContour& points_;
+    const double blur_;
+    std::vector<Stretch> sides_;
+    std::vector<Line> first_lines_;
+};
+
+}  // namespace
+
+double blurred_corner_cut(double interior, double blur) {
+    // The corner region is where both sides' half-planes hold; at distance d
+    // along the bisector each side lies d sin(interior / 2) away, and their
+    // normals correlate by -cos(interior). The cut is the d where the
+    // blurred coverage is one half.
+    const double rho = -std::cos(interior);
+    double low = 0.0, high = 10.0;
+    for (int k = 0; k < 40; ++k) {
+        const double middle = (low + high) / 2;
+        (both_below(middle, rho) < 0.5 ? low : high) = middle;
+    }
+    return (low + high) / 2 * blur / std::sin(interior / 2);
+}
+
+SubpixelContour restore_corners(const SubpixelContour& contour, double blur) {
+    if (contour.size() < 16 || !(blur > 0)) return contour;
+    return Corners(contour, blur).restored();
+}
+
+}  // namespace orvelle

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "processing/subpixel_contour.h"
+
+namespace orvelle {
+
+// How far the middle-level crossing of a blurred sharp corner lies inside
+// its vertex, along the bisector, in pixels: for a corner of `interior`
+// radians (between 0 and pi, measured in the region that is convex there)
+// blurred by a Gaussian of width `blur` pixels. 0.77 blur for a square
+// corner, more for an acute one.
+double blurred_corner_cut(double interior, double blur);
+
+// Puts back the vertices the blur rounded off. Wherever two straight
+// stretches of the closed contour meet at an angle between about 20 and 160
+// degrees (either sense: outer and concave corners alike) and the curved
+// stretch between them comes no closer to their intersection than a sharp
+// corner blurred by `blur` pixels would, the curved stretch is replaced by
+// that intersection. A bend that stays farther off is a real rounding (a
+// fillet) and is left as it is. Points elsewhere keep their place and order.
+SubpixelContour restore_corners(const SubpixelContour& contour, double blur);
+
+}  // namespace orvelle

@@ -1,0 +1,248 @@
+// Sharp corners of photographed parts, drawn in every style and read back
+// with ezdxf and svgelements: how far each true vertex lies from the drawn
+// outline, and the radius a real rounding keeps.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "dxf_readers.h"
+#include "export/drawing_export.h"
+#include "fakes/temp_home.h"
+#include "processing/board_photo.h"
+#include "processing/circle_fit.h"
+#include "processing/part_extraction.h"
+
+namespace orvelle::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::json;
+using Loop = std::vector<cv::Point2d>;
+
+constexpr double kPpi = 100.0;
+
+cv::Point2d centroid(const Loop& loop) {
+    double twice_area = 0;
+    cv::Point2d sum(0, 0);
+    for (std::size_t i = 0; i < loop.size(); ++i) {
+        const cv::Point2d a = loop[i], b = loop[(i + 1) % loop.size()];
+        const double w = a.cross(b);
+        twice_area += w;
+        sum += (a + b) * w;
+    }
+    return sum * (1.0 / (3.0 * twice_area));
+}
+
+double distance_to_loop(const cv::Point2d& p, const Loop& loop) {
+    double best = 1e9;
+    for (std::size_t i = 0; i < loop.size(); ++i) {
+        const cv::Point2d a = loop[i], b = loop[(i + 1) % loop.size()];
+        const cv::Point2d ab = b - a;
+        const double t = std::clamp((p - a).dot(ab) / std::max(ab.dot(ab), 1e-18), 0.0, 1.0);
+        best = std::min(best, cv::norm(p - (a + ab * t)));
+    }
+    return best;
+}
+
+// A part on the board: its outline and openings in its own inches (Y up).
+struct Part {
+    const char* name;
+    std::vector<InchPolygon> polygons;  // outline first
+    double tilt = 0;
+};
+
+// The photograph of one part, with its painted polygons in picture pixels.
+struct Photographed {
+    cv::Mat photo;
+    std::vector<Loop> pixels;
+};
+
+Photographed photograph(const Part& part) {
+    Placement place{{0, 0}, part.tilt};
+    const Loop raw = place.to_pixels(part.polygons[0]);
+    const cv::Rect2d box = cv::boundingRect(std::vector<cv::Point2f>(raw.begin(), raw.end()));
+    place.origin_px = cv::Point2d(60 - box.x, 60 - box.y);
+    Photographed out;
+    std::vector<PaintedRegion> regions;
+    for (std::size_t i = 0; i < part.polygons.size(); ++i) {
+        out.pixels.push_back(place.to_pixels(part.polygons[i]));
+        regions.push_back({out.pixels.back(), i == 0});
+    }
+    const cv::Size size(static_cast<int>(box.width) + 120, static_cast<int>(box.height) + 120);
+    out.photo = painted_board_photo(size, regions);
+    return out;
+}
+
+// The drawn loops of one part in drawing inches (Y up), outline first.
+std::vector<Loop> drawn_loops(const fs::path& file, DrawingStyle style) {
+    std::vector<Loop> loops;
+    if (style == DrawingStyle::svg) {
+        const Json svg = read_svg(file);
+        for (const Json& group : svg.at("groups")) {
+            for (const Json& path : group.at("paths")) {
+                Loop loop;
+                for (const Json& p : path.at("flat"))
+                    loop.emplace_back(p[0].get<double>() / 96.0, -p[1].get<double>() / 96.0);
+                loops.push_back(loop);
+            }
+        }
+        return loops;
+    }
+    const Json drawing = read_with_ezdxf(file);
+    std::map<std::string, Loop> by_layer;
+    for (const Json& e : drawing.at("entities")) {
+        const std::string layer = e.at("layer");
+        if (layer == "METADATA") continue;
+        if (e.at("type") == "LINE") {
+            by_layer[layer].emplace_back(e.at("start")[0].get<double>(),
+                                         e.at("start")[1].get<double>());
+        } else if (e.at("type") == "LWPOLYLINE") {
+            for (const Json& p : e.at("flat"))
+                by_layer[layer].emplace_back(p[0].get<double>(), p[1].get<double>());
+        }
+    }
+    // The outline first, then the openings (HOLE_n or PART_1_HOLE_n) in order.
+    for (auto& [layer, loop] : by_layer) {
+        if (layer.find("HOLE") == std::string::npos)
+            loops.insert(loops.begin(), loop);
+        else
+            loops.push_back(loop);
+    }
+    return loops;
+}
+
+// How far each true vertex of the part lies from the drawing in `style`,
+// inches; the drawing is placed on the truth by the outline's centroid.
+std::vector<double> corner_cuts(const Part& part, DrawingStyle style, const fs::path& file) {
+    const Photographed shot = photograph(part);
+    ImageProcessor processor;
+    processor.set_scale(kPpi);
+    const Extraction found = extract_part(processor, shot.photo);
+    EXPECT_EQ(found.edges.size(), part.polygons.size());
+    if (style == DrawingStyle::lines)
+        export_drawing(processor, found.edges, file.string(), DrawingOptions{});
+    else
+        export_outline_drawing(processor, found.edges, file.string(), DrawingOptions{}, style);
+    const std::vector<Loop> drawn = drawn_loops(file, style);
+    EXPECT_EQ(drawn.size(), part.polygons.size());
+    if (drawn.size() != part.polygons.size()) return {};
+    std::vector<Loop> truth;
+    for (const Loop& pixels : shot.pixels) {
+        Loop inches;
+        for (const cv::Point2d& p : as_rendered(pixels))
+            inches.emplace_back(p.x / kPpi, -p.y / kPpi);
+        truth.push_back(inches);
+    }
+    const cv::Point2d shift = centroid(drawn[0]) - centroid(truth[0]);
+    std::vector<double> cuts;
+    for (std::size_t k = 0; k < truth.size(); ++k) {
+        for (const cv::Point2d& vertex : truth[k])
+            cuts.push_back(distance_to_loop(vertex + shift, drawn[k]));
+    }
+    return cuts;
+}
+
+InchPolygon triangle(double leg, double tip_degrees) {
+    return {{0, 0}, {leg, 0}, {0, leg * std::tan(tip_degrees * CV_PI / 180)}};
+}
+
+const Part kSharpParts[] = {
+    {"square", {inch_rectangle(0, 0, 1, 1)}, 7.0},
+    {"strip", {inch_rectangle(0, 0, 6, 0.375)}, -2.0},
+    {"gusset, 34 degree tip", {triangle(3.0, 33.7)}, 4.0},
+    {"gusset, 30 degree tip", {triangle(3.0, 30.0)}, -11.0},
+    {"plate with a rectangular opening",
+     {inch_rectangle(0, 0, 2.5, 1.6), inch_rectangle(0.75, 0.55, 1.0, 0.5)},
+     3.0},
+    {"L, concave corner", {{{0, 0}, {2, 0}, {2, 0.75}, {0.75, 0.75}, {0.75, 2}, {0, 2}}}, -5.0},
+};
+
+class CornerDrawing : public ::testing::TestWithParam<DrawingStyle> {};
+
+TEST_P(CornerDrawing, EverySharpCornerIsDrawnAtItsVertex) {
+    TempDir dir;
+    for (const Part& part : kSharpParts) {
+        SCOPED_TRACE(part.name);
+        const std::vector<double> cuts =
+            corner_cuts(part, GetParam(), dir.path() / (std::string(part.name) + ".drawing"));
+        ASSERT_FALSE(cuts.empty());
+        for (std::size_t k = 0; k < cuts.size(); ++k) EXPECT_LT(cuts[k], 0.003) << "vertex " << k;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Styles, CornerDrawing,
+                         ::testing::Values(DrawingStyle::lines, DrawingStyle::outlines,
+                                           DrawingStyle::svg),
+                         [](const auto& info) {
+                             switch (info.param) {
+                                 case DrawingStyle::lines:
+                                     return std::string("Lines");
+                                 case DrawingStyle::outlines:
+                                     return std::string("ClosedOutlines");
+                                 default:
+                                     return std::string("Svg");
+                             }
+                         });
+
+// A square with all four corners rounded to `radius` inches.
+InchPolygon rounded_square(double side, double radius) {
+    InchPolygon out;
+    const cv::Point2d centres[] = {{side - radius, radius},
+                                   {side - radius, side - radius},
+                                   {radius, side - radius},
+                                   {radius, radius}};
+    for (int c = 0; c < 4; ++c) {
+        for (int k = 0; k <= 90; ++k) {
+            const double a = (c * 90 - 90 + k) * CV_PI / 180;
+            out.push_back(centres[c] + cv::Point2d(std::cos(a), std::sin(a)) * radius);
+        }
+    }
+    return out;
+}
+
+TEST(CornerDrawingFillet, ARoundedCornerKeepsItsRadiusAndIsNotMadeSharp) {
+    TempDir dir;
+    for (const double radius : {0.25, 0.375}) {
+        SCOPED_TRACE(radius);
+        const Part part{"rounded square", {rounded_square(2.0, radius)}, 6.0};
+        const Photographed shot = photograph(part);
+        ImageProcessor processor;
+        processor.set_scale(kPpi);
+        const Extraction found = extract_part(processor, shot.photo);
+        ASSERT_EQ(found.edges.size(), 1u);
+        const fs::path file = dir.path() / "rounded.dxf";
+        export_outline_drawing(processor, found.edges, file.string(), DrawingOptions{},
+                               DrawingStyle::outlines);
+        // Each rounding's radius from the drawn points about its middle
+        // (within 10 degrees of the diagonal, seen from the part's centre),
+        // where the arc is clear of the sides.
+        const Loop drawn = drawn_loops(file, DrawingStyle::outlines).at(0);
+        const cv::Point2d middle = centroid(drawn);
+        for (int corner = 0; corner < 4; ++corner) {
+            const double diagonal = (45.0 + 6.0 + 90.0 * corner) * CV_PI / 180;
+            std::vector<cv::Point2d> arc;
+            for (const cv::Point2d& p : drawn) {
+                const cv::Point2d d = p - middle;
+                const double off = std::remainder(std::atan2(d.y, d.x) - diagonal, 2 * CV_PI);
+                if (std::fabs(off) < 10 * CV_PI / 180) arc.push_back(p);
+            }
+            const std::optional<CircleFit> circle = fit_circle(arc);
+            ASSERT_TRUE(circle) << "corner " << corner;
+            // As large as the rendered one (grown by the rendering's eighth
+            // of a pixel).
+            EXPECT_NEAR(circle->radius, radius + kBoardPhotoGrowth / kPpi, 0.002)
+                << "corner " << corner;
+        }
+
+        // The line drawing follows the rounding too: every point of it lies
+        // on the drawing (a vertex put in its place would leave the middle
+        // of each rounding 0.07 to 0.11 inch off).
+        const std::vector<double> cuts =
+            corner_cuts(part, DrawingStyle::lines, dir.path() / "rounded_lines.dxf");
+        ASSERT_EQ(cuts.size(), part.polygons[0].size());
+        EXPECT_LT(*std::max_element(cuts.begin(), cuts.end()), 0.003);
+    }
+}
+
+}  // namespace
+}  // namespace orvelle::testing
