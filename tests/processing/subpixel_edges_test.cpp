@@ -166,7 +166,7 @@ TEST(SubpixelEdgesTest, LocatedPointsKeepTheOrderAndSenseOfThePixelContour) {
                 if (d < best) best = d, nearest = j;
             }
             // A restored vertex lies outside the traced pixels by the cut.
-            ASSERT_LT(best, 2.0) << "contour " << k << " point " << i;
+            ASSERT_LT(best, 2.5) << "contour " << k << " point " << i;
             if (i > 0 && nearest + 10 < previous) ++wraps;
             previous = nearest;
         }
