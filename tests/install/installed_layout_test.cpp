@@ -96,8 +96,12 @@ TEST_F(InstalledLayout, DesktopEntryStartsAnInstalledProgramWithAnInstalledIcon)
     EXPECT_EQ(keys["Name"], "Orvelle");
     EXPECT_EQ(keys["Categories"], "Graphics;Engineering;");
     ASSERT_FALSE(keys["Exec"].empty());
-    EXPECT_TRUE(fs::is_regular_file(prefix() / "bin" / keys["Exec"]))
-        << "Exec=" << keys["Exec"] << " is not an installed program";
+    // The program, then the field code that hands it the files a file manager opens with it.
+    const std::string exec = keys["Exec"];
+    const std::string program = exec.substr(0, exec.find(' '));
+    EXPECT_TRUE(fs::is_regular_file(prefix() / "bin" / program))
+        << "Exec=" << exec << " is not an installed program";
+    EXPECT_EQ(exec, program + " %F");
     ASSERT_FALSE(keys["Icon"].empty());
     for (int size : kThemeSizes) {
         const std::string folder = std::to_string(size) + "x" + std::to_string(size);

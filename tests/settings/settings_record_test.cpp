@@ -187,8 +187,9 @@ TEST_F(SettingsRecordTest, PartialRecordTakesDefaultsOfTheRecordAndRemovesThePer
     EXPECT_EQ(app->exposure_slider->value(), -6);
     EXPECT_EQ(app->exposure_label->text(), "-6");
     EXPECT_EQ(cameras.last_set(0, cv::CAP_PROP_EXPOSURE), -6.0);
-    EXPECT_EQ(app->scale_status_label->text(), "Scale: ✓ Set (Loaded)");
-    EXPECT_NE(app->scale_status_label->styleSheet().indexOf("green"), -1);
+    // The built-in 100 px/inch that the record falls back to was never measured.
+    EXPECT_EQ(app->scale_status_label->text(), "Scale: ✗ Not Calibrated");
+    EXPECT_EQ(app->scale_status_label->styleSheet().indexOf("green"), -1);
     // Applying saves nothing; the extra key is not written back later.
     EXPECT_EQ(read_file(settings_file()), stored_before);
     app->save_settings();
@@ -481,7 +482,8 @@ TEST_F(SettingsRecordTest, SkipDialogsIsStoredOnEachToggleAndLoadedAtStart) {
     skip_action()->trigger();
     EXPECT_EQ(read_file(prefs),
               "{\n    \"skip_dialogs\": true,\n    \"recent_images\": [],\n    "
-              "\"scale_source\": \"default\",\n    \"drawing_type\": \"lines\",\n    "
+              "\"scale_source\": \"default\",\n    \"scale_assumes\": {\n        \"lens\": false,\n"
+              "        \"perspective\": false\n    },\n    \"drawing_type\": \"lines\",\n    "
               "\"per_part_drawings\": false\n}");
     restart();
     EXPECT_TRUE(app->skip_dialogs.get());
@@ -489,7 +491,8 @@ TEST_F(SettingsRecordTest, SkipDialogsIsStoredOnEachToggleAndLoadedAtStart) {
     skip_action()->trigger();
     EXPECT_EQ(read_file(prefs),
               "{\n    \"skip_dialogs\": false,\n    \"recent_images\": [],\n    "
-              "\"scale_source\": \"default\",\n    \"drawing_type\": \"lines\",\n    "
+              "\"scale_source\": \"default\",\n    \"scale_assumes\": {\n        \"lens\": false,\n"
+              "        \"perspective\": false\n    },\n    \"drawing_type\": \"lines\",\n    "
               "\"per_part_drawings\": false\n}");
 
     const struct {
