@@ -6,6 +6,7 @@
 
 #include "export/outline_simplify.h"
 #include "processing/circle_fit.h"
+#include "processing/line_fit.h"
 #include "processing/parts.h"
 
 namespace orvelle {
@@ -136,18 +137,8 @@ class Loop {
 
 // Least-squares line (principal axis) of the points.
 Primitive least_squares_line(const std::vector<cv::Point2d>& points) {
-    cv::Point2d mean(0, 0);
-    for (const cv::Point2d& p : points) mean += p;
-    mean *= 1.0 / static_cast<double>(points.size());
-    double sxx = 0, sxy = 0, syy = 0;
-    for (const cv::Point2d& p : points) {
-        const cv::Point2d d = p - mean;
-        sxx += d.x * d.x;
-        sxy += d.x * d.y;
-        syy += d.y * d.y;
-    }
-    const double angle = 0.5 * std::atan2(2 * sxy, sxx - syy);
-    return Primitive{false, mean, cv::Point2d(std::cos(angle), std::sin(angle)), {}, 0};
+    const AxisFit axis = principal_axis(points);
+    return Primitive{false, axis.mean, axis.direction, {}, 0};
 }
 
 // The least-squares line when all points lie within the tolerance of it.

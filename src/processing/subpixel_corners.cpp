@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "export/outline_simplify.h"
+#include "processing/line_fit.h"
 
 namespace orvelle {
 
@@ -71,18 +72,9 @@ struct Line {
 // Least-squares line of the points, with how straight they are.
 std::optional<Line> fit_line(const std::vector<cv::Point2d>& points) {
     if (points.size() < 5) return std::nullopt;
-    cv::Point2d mean(0, 0);
-    for (const cv::Point2d& p : points) mean += p;
-    mean *= 1.0 / static_cast<double>(points.size());
-    double sxx = 0, sxy = 0, syy = 0;
-    for (const cv::Point2d& p : points) {
-        const cv::Point2d d = p - mean;
-        sxx += d.x * d.x;
-        sxy += d.x * d.y;
-        syy += d.y * d.y;
-    }
-    const double angle = 0.5 * std::atan2(2 * sxy, sxx - syy);
-    cv::Point2d direction(std::cos(angle), std::sin(angle));
+    const AxisFit axis = principal_axis(points);
+    const cv::Point2d mean = axis.mean;
+    cv::Point2d direction = axis.direction;
     if ((points.back() - points.front()).dot(direction) < 0) direction = -direction;
     const cv::Point2d normal(-direction.y, direction.x);
     // v = a + b u + c u^2 through the points, in the line's own frame.
