@@ -84,6 +84,7 @@ void CameraApp::capture_image() {
         return;
     }
 
+    if (refuse_broken_chain()) return;
     // A failed step must not lose the frame silently: the user is told and
     // nothing is written or changed.
     cv::Mat corrected;

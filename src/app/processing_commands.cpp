@@ -17,6 +17,7 @@
 #include "app/error_text.h"
 #include "app/measured_run.h"
 #include "platform/prompts.h"
+#include "processing/drawing_checks.h"
 #include "processing/part_extraction.h"
 #include "processing/result_picture.h"
 #include "support/clock.h"
@@ -46,6 +47,7 @@ void CameraApp::process_image() {
         prompts().show_warning(root, "No Image", "Capture an image first!");
         return;
     }
+    if (refuse_broken_chain()) return;
     const bool scale_set = processor->scale_is_set();
     if (!scale_set &&
         !prompts().ask_yes_no(root, "Scale Not Set",
@@ -67,10 +69,20 @@ void CameraApp::process_image() {
             prompts().show_warning(root, "No Contours", "No part detected in image!");
             return;
         }
+        std::optional<MeasuredRun> measured =
+            measure_run(*processor, found.edges, scale_multiplier, y_multiplier, scale_source);
+        if (measured) {
+            if (const auto problem =
+                    frame_only_problem(measured->dimensions, found.edges, image.size())) {
+                busy.reset();
+                report_action("No part detected");
+                prompts().show_warning(root, "No Contours", QString::fromStdString(*problem));
+                return;
+            }
+            mark_border_parts(measured->dimensions, found.edges, image.size());
+        }
         processed_binary = found.closed;
         detected_contours = std::move(found.edges);
-        const std::optional<MeasuredRun> measured = measure_run(
-            *processor, *detected_contours, scale_multiplier, y_multiplier, scale_source);
 
         // The photo is not needed after this, so the contours go straight into it.
         cv::Mat picture = compose_result_picture_in_place(

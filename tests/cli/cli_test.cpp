@@ -2,8 +2,6 @@
 // writes and the drawings it makes, checked against ezdxf and the window.
 #include <gtest/gtest.h>
 
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <algorithm>
 #include <fstream>
 #include <opencv2/calib3d.hpp>
@@ -19,6 +17,7 @@
 #include "camera/grid_detection.h"
 #include "camera/map_verification.h"
 #include "camera/spatial_calibration.h"
+#include "cli_run.h"
 #include "export/dxf_document.h"
 #include "fakes/app_fixture.h"
 #include "processing/reference_rectangle.h"
@@ -29,30 +28,6 @@ namespace orvelle::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct CliRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-// Runs the command line with HOME at `home`, so its default config folder
-// is the one the window uses there.
-CliRun run_cli(const QStringList& arguments, const fs::path& home) {
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("HOME", QString::fromStdString(home.string()));
-    process.setProcessEnvironment(environment);
-    process.start(ORVELLE_CLI, arguments);
-    EXPECT_TRUE(process.waitForFinished(120000));
-    CliRun run;
-    run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.out = process.readAllStandardOutput().toStdString();
-    run.err = process.readAllStandardError().toStdString();
-    return run;
-}
-
-QString q(const fs::path& path) { return QString::fromStdString(path.string()); }
 
 // The plate (4 x 2 in, a 1 in hole, a slot) at 100 px/inch, slightly
 // tilted, on an 800 x 600 board photo with blur and noise.
