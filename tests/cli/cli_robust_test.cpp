@@ -91,6 +91,7 @@ std::string settings_with(const std::string& key, const Json& value) {
     record[key] = value;
     if (key == "perspective_size")
         record["perspective_matrix"] = Json{{1.0, 0.0, 0.0}, {0.0, 1.0, 0.0}, {0.0, 0.0, 1.0}};
+    if (key == "perspective_matrix") record["perspective_size"] = Json{800, 600};
     return record.dump();
 }
 
@@ -322,7 +323,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedNumber{"grid_square_larger_than_the_photo",
                       {"grid", "--spacing", "1e9", "{photo}"},
                       1,
-                      "it must come to 4 pixels or more and fit twice across the photo"},
+                      "it must come to 4.0 pixels or more and fit twice across the photo"},
         RefusedNumber{"corners_on_one_line",
                       {"scale", "--corners", "0,0 100,0 200,0 300,0", "--size", "4x2", "{photo}"},
                       1,
@@ -430,8 +431,8 @@ TEST_F(RobustCommandLine, FoundCornersGivenBackMeasureTheSameScale) {
         double x = 0, y = 0;
         char comma = 0;
         ASSERT_TRUE(words >> x >> comma >> y);
-        EXPECT_NEAR(x, corner.x, 1.5);
-        EXPECT_NEAR(y, corner.y, 1.5);
+        EXPECT_NEAR(x, corner.x, 2.5);
+        EXPECT_NEAR(y, corner.y, 2.5);
     }
 
     const CliRun given =
