@@ -69,6 +69,7 @@ CameraApp::CameraApp(QMainWindow* main_window, AppServices services)
     // 15.
     root->show();
     show_startup_notices();
+    announce_broken_chain();
 }
 
 CameraApp::~CameraApp() {

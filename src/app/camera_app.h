@@ -405,6 +405,30 @@ class CameraApp {
     // The exposure slider's value, or -6 before it exists.
     int exposure_slider_value() const;
 
+    // --- corrections that cannot be used (correction_guard.cpp) ---
+    // Why the stored correction chain cannot be used, or nothing.
+    std::optional<std::string> broken_chain() const;
+    // Shows why and returns true when a capture or a processing run would go
+    // through a broken chain; the caller then stops.
+    bool refuse_broken_chain();
+    // The box at start that says the chain cannot be used, once.
+    void announce_broken_chain();
+    // Settings on disk changed by another program since this one read or
+    // wrote them: the changed keys are taken into the running settings
+    // (unless changed here too) and named in the status bar.
+    void take_settings_changed_on_disk(const std::filesystem::path& file);
+
+    // The keys were set again here: their unusable stored values are no
+    // longer kept or counted.
+    void forget_settings_problems(std::initializer_list<const char*> keys);
+
+    // Lines of the settings record's correction keys that could not be used
+    // at load; their stored values are kept on every save until set again.
+    std::vector<std::string> settings_load_problems;
+    // The settings as this program last read or wrote them, as JSON text
+    // (empty before they were read).
+    std::string settings_seen;
+
   private:
     // --- start-up (camera_app.cpp) ---
     void set_window_icon();

@@ -84,6 +84,7 @@ cv::Mat CameraApp::apply_correction_chain(const cv::Mat& frame) const {
 
 std::optional<fs::path> CameraApp::store_capture(const cv::Mat& frame) {
     const std::string timestamp = capture_timestamp();
+    if (refuse_broken_chain()) return std::nullopt;
     // A failed step must not lose the frame silently: the user is told and
     // nothing is written or changed.
     cv::Mat corrected;

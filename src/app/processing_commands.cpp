@@ -18,6 +18,7 @@
 #include "app/measured_run.h"
 #include "export/photo_pipeline.h"
 #include "platform/prompts.h"
+#include "processing/drawing_checks.h"
 #include "processing/picture_history.h"
 #include "processing/result_picture.h"
 #include "support/clock.h"
@@ -47,6 +48,7 @@ void CameraApp::process_image() {
         prompts().show_warning(root, "No Image", "Capture an image first!");
         return;
     }
+    if (refuse_broken_chain()) return;
     const bool scale_set = processor->scale_is_set();
     if (!scale_set &&
         !prompts().ask_yes_no(root, "Scale Not Set",
@@ -90,9 +92,19 @@ void CameraApp::process_image() {
             prompts().show_warning(root, "No Contours", "No part detected in image!");
             return;
         }
-        processed_binary = found.closed;
-        const std::optional<MeasuredRun> measured =
+        std::optional<MeasuredRun> measured =
             measure_run(traced, scale_multiplier, y_multiplier, scale_source);
+        if (measured) {
+            if (const auto problem =
+                    frame_only_problem(measured->dimensions, found.edges, image.size())) {
+                busy.reset();
+                report_action("No part detected");
+                prompts().show_warning(root, "No Contours", QString::fromStdString(*problem));
+                return;
+            }
+            mark_border_parts(measured->dimensions, found.edges, image.size());
+        }
+        processed_binary = found.closed;
         detected_contours = std::move(found.edges);
         measured_run = measured;
 

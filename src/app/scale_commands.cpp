@@ -20,6 +20,7 @@
 #include "platform/prompts.h"
 #include "processing/correction_chain.h"
 #include "processing/reference_rectangle.h"
+#include "settings/settings_record.h"
 #include "support/number_parse.h"
 #include "support/path_text.h"
 #include "support/picture_file.h"
@@ -32,7 +33,7 @@ std::optional<double> read_entry(const QLineEdit* entry) {
 }
 
 // The range every stored multiplier keeps: 0 excluded, 2 included.
-bool valid_multiplier(double m) { return m > 0.0 && m <= 2.0; }
+bool valid_multiplier(double m) { return is_usable_multiplier(m); }
 
 void calculate_adjustment(CameraApp& app, ScaleAdjustmentWindow& window) {
     const std::optional<double> known = read_entry(window.known_entry);
@@ -61,6 +62,7 @@ void calculate_adjustment(CameraApp& app, ScaleAdjustmentWindow& window) {
             QString("Update scale to %1 px/inch?").arg(fixed_text(new_scale, 2)))) {
         return;
     }
+    app.forget_settings_problems({"pixels_per_inch"});
     app.processor->set_scale(new_scale);
     // A fine-tuned scale still holds for the pictures the old one held for.
     app.set_scale_source(ScaleSource::adjusted);
@@ -186,12 +188,17 @@ void CameraApp::set_scale() {
 
 void CameraApp::apply_scale(const std::vector<cv::Point2d>& corners, double rect_width,
                             double rect_height) {
-    if (const auto problem = scale_corner_problem(corners, rect_width, rect_height)) {
+    const auto layout = scale_window.get()
+                            ? corner_layout_problem(corners, scale_window->original_img().size())
+                            : std::nullopt;
+    if (const auto problem =
+            layout ? layout : scale_corner_problem(corners, rect_width, rect_height)) {
         QWidget* parent = scale_window.get() ? static_cast<QWidget*>(scale_window.get()) : root;
         prompts().show_warning(parent, "Invalid Corners", QString::fromStdString(*problem));
         return;
     }
     const RectangleMeasurement m = measure_rectangle(corners, rect_width, rect_height);
+    forget_settings_problems({"pixels_per_inch"});
     processor->set_scale(m.pixels_per_inch_x, m.pixels_per_inch_y);
     // The scale holds for pictures through the same stages as this one (the
     // picker lens-corrects an opened picture when asked to).
@@ -286,9 +293,11 @@ void CameraApp::apply_perspective(const std::vector<cv::Point2d>& corners, doubl
     QWidget* parent = persp_window.get() ? static_cast<QWidget*>(persp_window.get()) : root;
     // A density of 0 is named as such, not as an output too small.
     const bool usable_density = std::isfinite(px_per_inch) && px_per_inch > 0.0;
-    const auto corner_problem =
+    auto corner_problem =
         usable_density ? perspective_corner_problem(corners, rect_width, rect_height, px_per_inch)
                        : std::nullopt;
+    if (!corner_problem && persp_window.get())
+        corner_problem = corner_layout_problem(corners, persp_window->original_img().size());
     if (corner_problem) {
         prompts().show_warning(parent, "Invalid Corners", QString::fromStdString(*corner_problem));
         return;
@@ -299,6 +308,8 @@ void CameraApp::apply_perspective(const std::vector<cv::Point2d>& corners, doubl
     }
     const PerspectiveCorrection correction =
         perspective_from_corners(corners, rect_width, rect_height, px_per_inch);
+    forget_settings_problems(
+        {"perspective_matrix", "perspective_size", "perspective_px_per_inch", "pixels_per_inch"});
     perspective_matrix = correction.matrix;
     perspective_size = correction.size;
     perspective_px_per_inch = px_per_inch;
@@ -319,6 +330,7 @@ void CameraApp::clear_perspective_correction() {
                             "Perspective correction is not currently active.");
         return;
     }
+    forget_settings_problems({"perspective_matrix", "perspective_size", "perspective_px_per_inch"});
     perspective_matrix.reset();
     perspective_size.reset();
     perspective_px_per_inch = kPerspectivePixelsPerInch;

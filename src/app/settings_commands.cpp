@@ -15,6 +15,7 @@
 #include "gui/settings_dialog.h"
 #include "gui/widget_style.h"
 #include "platform/prompts.h"
+#include "settings/settings_merge.h"
 #include "settings/settings_record.h"
 #include "support/diagnostics.h"
 #include "support/json_store.h"
@@ -140,7 +141,22 @@ bool CameraApp::save_settings(std::string* error) {
     std::string reason;
     try {
         if (store_writable(file, &reason)) {
-            write_settings_record(file, current_settings());
+            // Never undo another program's save: its changes come in first.
+            take_settings_changed_on_disk(file);
+            // A stored correction that could not be used stays as stored, for
+            // the user to mend, until it is set again here.
+            std::vector<std::string> kept;
+            for (const std::string& problem : settings_load_problems) {
+                const std::string key = problem_key(problem);
+                if (key.rfind("perspective_", 0) == 0) {
+                    kept.insert(kept.end(), {"perspective_matrix", "perspective_size",
+                                             "perspective_px_per_inch"});
+                } else if (key == "pixels_per_inch") {
+                    kept.push_back(key);
+                }
+            }
+            write_settings_record(file, current_settings(), kept);
+            settings_seen = read_json_store(file).dump();
             return true;
         }
     } catch (const std::exception& failure) {
@@ -158,6 +174,8 @@ bool CameraApp::save_settings(std::string* error) {
 
 void CameraApp::load_settings() {
     const fs::path file = get_settings_file();
+    // What a save compares the disk with when there is no readable file.
+    settings_seen = settings_record_json(current_settings()).dump();
     std::error_code ignored;
     if (!fs::exists(file, ignored) && !ignored) return;
     Json stored;
@@ -173,7 +191,9 @@ void CameraApp::load_settings() {
     // Single bad values keep their defaults; the rest of the file still counts.
     for (const std::string& error : apply_settings_dict(stored)) {
         print_line("Could not load settings: " + error);
+        settings_load_problems.push_back(error);
     }
+    settings_seen = stored.dump();
 }
 
 void CameraApp::load_app_prefs() {

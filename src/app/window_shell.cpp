@@ -170,6 +170,8 @@ void CameraApp::update_status_bar() {
     }
     scale_status->setText(scale);
     lens_status->setText(calibration->is_calibrated() ? "Lens: corrected" : "Lens: not calibrated");
+    // Said where the user looks first: nothing is captured or processed.
+    if (broken_chain()) lens_status->setText("Calibration: file not usable, stopped");
     perspective_status->setText(perspective_matrix && perspective_size ? "Perspective: on"
                                                                        : "Perspective: off");
     picture_status->setText(captured_image ? picture_caption(picture_history) : QString());

@@ -17,6 +17,7 @@
 #include "support/number_format.h"
 #include "support/path_text.h"
 #include "support/picture_file.h"
+#include "support/picture_limits.h"
 #include "support/text_case.h"
 #include "support/working_folder.h"
 
@@ -47,6 +48,39 @@ void collect_numbers(const Json& value, const char* key, std::vector<double>& nu
     }
 }
 
+// Focal lengths and the centre, in pixels, beyond any camera the program can
+// take pictures from; distortion coefficients beyond any lens a board calibrates.
+constexpr double kLargestFocal = 1e6;
+constexpr double kLargestCentre = 1e6;
+constexpr double kLargestCoefficient = 1e4;
+
+// A matrix a camera can have: finite positive focal lengths, a finite centre
+// and the last row 0 0 1, all within the sizes of the pictures it serves.
+void check_camera_matrix(const cv::Mat& m) {
+    const auto within = [](double v, double low, double high) {
+        return std::isfinite(v) && v >= low && v <= high;
+    };
+    if (!within(m.at<double>(0, 0), 1e-6, kLargestFocal) ||
+        !within(m.at<double>(1, 1), 1e-6, kLargestFocal) ||
+        !within(m.at<double>(0, 2), -kLargestCentre, kLargestCentre) ||
+        !within(m.at<double>(1, 2), -kLargestCentre, kLargestCentre) ||
+        !within(m.at<double>(0, 1), -kLargestFocal, kLargestFocal) || m.at<double>(1, 0) != 0.0 ||
+        m.at<double>(2, 0) != 0.0 || m.at<double>(2, 1) != 0.0 || m.at<double>(2, 2) != 1.0) {
+        throw std::runtime_error(
+            "\"camera_matrix\" is no camera's: focal lengths must be above 0 and at most 1e6 "
+            "pixels, the centre within 1e6 pixels and the last row 0, 0, 1");
+    }
+}
+
+void check_dist_coeffs(const cv::Mat& coeffs) {
+    for (int i = 0; i < coeffs.cols; ++i) {
+        const double value = coeffs.at<double>(0, i);
+        if (!std::isfinite(value) || std::fabs(value) > kLargestCoefficient)
+            throw std::runtime_error(
+                "\"dist_coeffs\" holds a value that is not a number from -1e4 to 1e4");
+    }
+}
+
 cv::Mat read_camera_matrix(const Json& value) {
     const char* const shape_error = "\"camera_matrix\" must be 3 rows of 3 numbers";
     if (!value.is_array() || value.size() != 3) throw std::runtime_error(shape_error);
@@ -60,6 +94,7 @@ cv::Mat read_camera_matrix(const Json& value) {
             matrix.at<double>(r, c) = number.get<double>();
         }
     }
+    check_camera_matrix(matrix);
     return matrix;
 }
 
@@ -69,7 +104,9 @@ cv::Mat read_dist_coeffs(const Json& value) {
     std::vector<double> numbers;
     collect_numbers(value, "dist_coeffs", numbers);
     if (numbers.size() != 5) throw std::runtime_error("\"dist_coeffs\" must hold 5 numbers");
-    return cv::Mat(numbers, true).reshape(1, 1);
+    cv::Mat coeffs = cv::Mat(numbers, true).reshape(1, 1);
+    check_dist_coeffs(coeffs);
+    return coeffs;
 }
 
 cv::Size read_pattern_size(const Json& value) {
@@ -77,14 +114,24 @@ cv::Size read_pattern_size(const Json& value) {
         !value[1].is_number_integer()) {
         throw std::runtime_error("\"pattern_size\" must be 2 integers");
     }
-    return cv::Size(value[0].get<int>(), value[1].get<int>());
+    const cv::Size size(value[0].get<int>(), value[1].get<int>());
+    if (size.width < 2 || size.height < 2 || size.width > 1000 || size.height > 1000)
+        throw std::runtime_error("\"pattern_size\" must be 2 integers from 2 to 1000");
+    return size;
 }
 
 // Files written before the quality was recorded have none.
 std::optional<CalibrationQuality> stored_quality(const Json& file) {
     const auto found = file.find("quality");
     if (found == file.end()) return std::nullopt;
-    return quality_from_json(*found);
+    std::optional<CalibrationQuality> quality = quality_from_json(*found);
+    // The photos' size is what later photos are checked against; a record
+    // whose size cannot be a picture's cannot say which photos it fits.
+    if (quality &&
+        !is_workable_picture_size(quality->image_size.width, quality->image_size.height)) {
+        throw std::runtime_error("\"quality\" names a photo size no picture can have");
+    }
+    return quality;
 }
 
 // Records written before the framing was recorded were all made with the
@@ -176,6 +223,7 @@ CameraCalibration::CameraCalibration(const std::filesystem::path& config_dir)
 }
 
 bool CameraCalibration::load_calibration() {
+    load_error.reset();
     std::error_code error;
     if (!std::filesystem::exists(calibration_file_, error)) return false;
     try {
@@ -187,22 +235,25 @@ bool CameraCalibration::load_calibration() {
         cv::Mat coeffs = read_dist_coeffs(required(file, "dist_coeffs"));
         double square = 1.0;
         if (const auto it = file.find("square_size"); it != file.end()) {
-            if (!it->is_number()) throw std::runtime_error("\"square_size\" must be a number");
+            if (!it->is_number() || !std::isfinite(it->get<double>()) || !(it->get<double>() > 0))
+                throw std::runtime_error("\"square_size\" must be a number above 0");
             square = it->get<double>();
         }
         cv::Size size(6, 8);
         if (const auto it = file.find("pattern_size"); it != file.end())
             size = read_pattern_size(*it);
         const LensFraming recorded = stored_framing(file);
+        std::optional<CalibrationQuality> recorded_quality = stored_quality(file);
         camera_matrix = matrix;
         dist_coeffs = coeffs;
         square_size = square;
         pattern_size = size;
         framing = recorded;
-        quality = stored_quality(file);
+        quality = std::move(recorded_quality);
         return true;
     } catch (const std::exception& failure) {
         print_line(std::string("Error loading calibration: ") + failure.what());
+        load_error = failure.what();
         return false;
     }
 }
@@ -239,6 +290,7 @@ bool CameraCalibration::save_calibration() {
         if (framing != kUnrecordedFraming) file["framing"] = framing_name(framing);
         if (quality) file["quality"] = quality_to_json(*quality);
         write_file_atomically(calibration_file_, file.dump(4));
+        load_error.reset();  // the unusable record is replaced
         return true;
     } catch (const std::exception& failure) {
         print_line(std::string("Error saving calibration: ") + failure.what());

@@ -84,6 +84,11 @@ class CameraCalibration {
         {"letter", cv::Size(6, 8), 9, 7},
     };
 
+    // Why the stored record could not be loaded (its reason, without the
+    // file's name); empty when it loaded or there is none. A record that is
+    // there but unusable stops every correction that would use the lens.
+    std::optional<std::string> load_error;
+
     bool load_calibration();
     bool save_calibration();
     bool is_calibrated() const { return camera_matrix.has_value() && dist_coeffs.has_value(); }

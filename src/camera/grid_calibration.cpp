@@ -1,5 +1,6 @@
 #include "camera/grid_calibration.h"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -26,6 +27,20 @@ std::size_t calibrate_grid(SpatialCalibration& engine, const cv::Mat& grid_photo
     }
     if (!positive(pixels_per_inch)) {
         throw GridCalibrationError(Step::input, "The pixel scale is not set. Set the scale first.");
+    }
+    // Four crossings need at least two squares across the photo, and a square
+    // of a few pixels is no printed grid; outside that the search has nothing
+    // to find (and the toolkit would refuse the sizes it is given).
+    const double square_pixels = spacing_inches * pixels_per_inch;
+    const double shorter_side = std::min(grid_photo.cols, grid_photo.rows);
+    if (!(square_pixels >= kSmallestGridSquare && square_pixels * 2.0 <= shorter_side)) {
+        throw GridCalibrationError(
+            Step::input, "A grid spacing of " + format_shortest(spacing_inches) + " inches is " +
+                             format_fixed(square_pixels, 1) + " pixels in this photo (" +
+                             std::to_string(grid_photo.cols) + " x " +
+                             std::to_string(grid_photo.rows) + "); it must come to " +
+                             format_shortest(kSmallestGridSquare) +
+                             " pixels or more and fit twice across the photo.");
     }
     if (progress) progress(Step::detection, 0);
     const auto points =

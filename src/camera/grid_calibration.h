@@ -37,10 +37,14 @@ using GridCalibrationProgress = std::function<void(GridCalibrationStep, std::siz
 // straightens the photo's own grid, and stores it through the engine, noting
 // whether the photo had been through the perspective warp. Returns the
 // number of crossings used. Throws GridCalibrationError for a spacing or
-// scale that is not a positive number, fewer than four crossings, a map that
+// scale that is not a positive number, a grid square under kSmallestGridSquare
+// pixels or too large to fit twice across the photo, fewer than four crossings, a map that
 // cannot be built, a map that does not straighten the grid (both residuals
 // named), or a store that cannot be written; the engine keeps its previous
 // map in every such case.
+// The smallest grid square, in pixels of the photo, a search can find.
+inline constexpr double kSmallestGridSquare = 4.0;
+
 std::size_t calibrate_grid(SpatialCalibration& engine, const cv::Mat& grid_photo,
                            double spacing_inches, double pixels_per_inch,
                            bool measured_after_perspective,

@@ -1,6 +1,7 @@
 #include "camera/spatial_calibration.h"
 
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <opencv2/imgproc.hpp>
@@ -25,6 +26,9 @@ namespace {
 
 // The remapping of the toolkit addresses pixels with 16-bit offsets.
 constexpr std::size_t kMaxMapSide = SHRT_MAX - 1;
+constexpr double kMaxMapReach = 2.0 * SHRT_MAX;
+// Grid spacings, in inches, that a printed grid can have.
+constexpr double kLargestGridSpacing = 1000.0;
 
 fs::path default_config_dir() {
     const fs::path dir = working_folder().config_dir;
@@ -63,6 +67,13 @@ cv::Mat map_from(const NpyArray& array, const char* name) {
     }
     cv::Mat map(static_cast<int>(array.shape[0]), static_cast<int>(array.shape[1]), CV_32F);
     std::memcpy(map.data, array.data.data(), array.data.size());
+    // A table points at source pixels; NaN, infinity or places far outside
+    // any picture are no correction (remapping through them is undefined).
+    if (!cv::checkRange(map, true, nullptr, -kMaxMapReach, kMaxMapReach)) {
+        throw std::runtime_error(std::string(name) +
+                                 " holds values that are not pixel positions (not finite, or "
+                                 "beyond any picture)");
+    }
     return map;
 }
 
@@ -76,6 +87,7 @@ SpatialCalibration::SpatialCalibration(const fs::path& config_dir)
 }
 
 bool SpatialCalibration::load_calibration() {
+    load_error.reset();
     std::error_code missing;
     if (!fs::exists(calibration_file, missing)) return false;
     try {
@@ -91,6 +103,9 @@ bool SpatialCalibration::load_calibration() {
             throw std::runtime_error("grid_spacing is not a single value");
         double value = 0;
         std::memcpy(&value, spacing.data.data(), sizeof value);
+        if (!(std::isfinite(value) && value > 0.0 && value <= kLargestGridSpacing))
+            throw std::runtime_error("grid_spacing is not a number of inches above 0 and at most " +
+                                     format_shortest(kLargestGridSpacing));
         const bool after_perspective =
             reader.contains(kAfterPerspective) &&
             read_yes_no(reader.read(kAfterPerspective, NpyType::float64), kAfterPerspective);
@@ -103,6 +118,7 @@ bool SpatialCalibration::load_calibration() {
         return true;
     } catch (const std::exception& error) {
         print_line(std::string("Error loading spatial calibration: ") + error.what());
+        load_error = error.what();
         return false;
     }
 }
@@ -130,6 +146,7 @@ bool SpatialCalibration::save_calibration() {
                 {kAfterPerspective, NpyType::float64, {}, scalar_bytes(after_perspective)});
         write_npz(calibration_file, members);
         is_calibrated_flag = true;
+        load_error.reset();  // the unusable archive is replaced
         return true;
     } catch (const std::exception& error) {
         print_line(std::string("Error saving spatial calibration: ") + error.what());
@@ -171,6 +188,7 @@ void SpatialCalibration::clear_calibration() {
     map_y.reset();
     is_calibrated_flag = false;
     measured_after_perspective = false;
+    if (!error) load_error.reset();
 }
 
 }  // namespace orvelle

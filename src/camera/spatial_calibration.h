@@ -41,6 +41,10 @@ class SpatialCalibration {
     std::optional<cv::Mat> map_x;  // H x W, CV_32F
     std::optional<cv::Mat> map_y;
     bool is_calibrated_flag = false;
+    // Why the stored archive could not be loaded; empty when it loaded or
+    // there is none. An archive that is there but unusable stops every
+    // correction that would use the grid map.
+    std::optional<std::string> load_error;
     double grid_spacing_inches = 1.0;
     // The grid was photographed through the perspective warp, so the tables
     // belong after the warp. Archives without this record were measured

@@ -2,8 +2,14 @@
 
 #include <cstdio>
 #include <fstream>
-#include <opencv2/imgcodecs.hpp>
+#include <nlohmann/json.hpp>
 #include <system_error>
+
+#include "support/atomic_file.h"
+#include "support/json_store.h"
+#include "support/path_text.h"
+#include "support/picture_file.h"
+#include "support/unreadable_store.h"
 
 namespace orvelle::cli {
 
@@ -17,40 +23,68 @@ void check_config_folder(const fs::path& folder, bool must_write) {
     if (!must_write) return;
     // Asking the file system is the only reliable test: permission bits say
     // nothing about read-only mounts or access lists.
+    // Saves cut short by a kill leave their temporary files; the window
+    // clears them at start, and so does every command that writes.
+    remove_stale_temporaries(folder);
     const fs::path probe = folder / ".orvelle-cli-write-test";
+    bool written = false;
     {
         std::ofstream file(probe, std::ios::binary);
-        if (!file || !(file << "x") || !file.flush()) {
-            throw StepFailed("The config folder cannot be written: " + folder.string());
-        }
+        written = file && (file << "x") && file.flush();
     }
+    // Removed also when the write failed (a full disk still makes the file).
     fs::remove(probe, error);
+    if (!written) throw StepFailed("The config folder cannot be written: " + folder.string());
 }
 
-SettingsRecord load_record(const Stores& stores) {
+SettingsRecord load_record(const Stores& stores, std::vector<std::string>* problems) {
     SettingsRecord record = settings_defaults();
+    nlohmann::ordered_json stored;
     try {
-        for (const std::string& problem : load_settings_record(stores.settings_file(), record)) {
-            print_error("Could not load settings: " + problem);
-        }
+        std::error_code missing;
+        if (!fs::exists(stores.settings_file(), missing) && !missing) return record;
+        stored = read_json_store(stores.settings_file());
     } catch (const std::exception& error) {
         throw StepFailed(std::string("Could not load settings: ") + error.what());
+    }
+    if (!stored.is_object()) {
+        // Writing the record over it would lose whatever the user kept there.
+        try {
+            const fs::path kept = set_aside_unreadable_store(stores.settings_file());
+            print_error(
+                "Could not load settings: the settings record is not a JSON object; "
+                "kept the file as " +
+                utf8_of(kept) + " and used the defaults");
+        } catch (const std::exception& error) {
+            throw StepFailed(
+                std::string("Could not load settings: the settings record is not a JSON object, "
+                            "and it could not be set aside: ") +
+                error.what());
+        }
+        return record;
+    }
+    for (const std::string& problem : read_settings_record(stored, record)) {
+        print_error("Could not load settings: " + problem);
+        if (problems) problems->push_back(problem);
     }
     return record;
 }
 
 cv::Mat read_photo(const std::string& path) {
     std::error_code error;
-    if (!fs::is_regular_file(fs::path(path), error)) {
+    if (!fs::is_regular_file(path_from_utf8(path), error)) {
         throw StepFailed("Photo not found: " + path);
     }
     cv::Mat image;
     try {
-        image = cv::imread(path, cv::IMREAD_COLOR);
-    } catch (const cv::Exception&) {
-        image.release();
+        image = read_picture(path_from_utf8(path));
+    } catch (const std::exception& failure) {
+        throw StepFailed("Could not read image file " + path + ": " + failure.what());
     }
-    if (image.empty()) throw StepFailed("Could not read image file " + path);
+    if (image.empty()) {
+        throw StepFailed("Could not read image file " + path +
+                         " (not a picture of a kind the program reads, damaged or cut short)");
+    }
     return image;
 }
 

@@ -5,6 +5,7 @@
 #include <opencv2/core.hpp>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "settings/settings_record.h"
 
@@ -39,12 +40,15 @@ struct Stores {
 void check_config_folder(const std::filesystem::path& folder, bool must_write);
 
 // The stored settings record (defaults for keys it lacks). A value that
-// cannot be used is named on standard error and keeps its default; a file
-// that cannot be read throws StepFailed.
-SettingsRecord load_record(const Stores& stores);
+// cannot be used is named on standard error and keeps its default (and is
+// added to `problems` when given); a file that cannot be read throws
+// StepFailed. A file that holds no JSON object is set aside as the window
+// does, so that no later save overwrites it.
+SettingsRecord load_record(const Stores& stores, std::vector<std::string>* problems = nullptr);
 
-// The photo in colour, as the program reads pictures. Throws StepFailed
-// naming the file when it is missing or no picture.
+// The photo in colour, through the program's picture reader (size limit and
+// truncation check included). Throws StepFailed naming the file when it is
+// missing, no picture, cut short or too large.
 cv::Mat read_photo(const std::string& path);
 
 // A line on standard error, flushed.

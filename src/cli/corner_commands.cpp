@@ -44,11 +44,13 @@ CornerRun gather(const Stores& stores, CommandParser& command, const QStringList
     QCommandLineParser& parser = command.parser();
     parser.addPositionalArgument("photo", "The photograph as the camera took it.", "PHOTO");
     parser.addOption({"corners",
-                      "Pixel positions in PHOTO: top-left, top-right, bottom-right, bottom-left, "
-                      "as \"x1,y1 x2,y2 x3,y3 x4,y4\".",
+                      "Pixel positions in PHOTO: top-left, top-right, bottom-right, bottom-left "
+                      "(clockwise), as \"x1,y1 x2,y2 x3,y3 x4,y4\".",
                       "corners"});
     parser.addOption(
-        {"find-corners", "Find the corners in PHOTO instead of taking them from --corners."});
+        {"find-corners",
+         "Find the corners in PHOTO instead of taking them from --corners; they are printed as "
+         "--corners takes them."});
     parser.addOption({"size", "The rectangle's width and height in inches, as WxH.", "WxH"});
     parser.addOption({"as-captured", "PHOTO already went through the capture corrections."});
     *help_shown = !command.parse(arguments, 1, 1);
@@ -71,28 +73,35 @@ CornerRun gather(const Stores& stores, CommandParser& command, const QStringList
     if (!size) throw UsageError("--size needs two numbers above zero, as WxH (e.g. 16x10)");
 
     check_config_folder(stores.config_dir, true);
-    CornerRun run{{}, *size, load_record(stores)};
+    std::vector<std::string> settings_problems;
+    CornerRun run{{}, *size, load_record(stores, &settings_problems)};
     const cv::Mat photo = read_photo(utf8(command.positional().front()));
     const bool captured = parser.isSet("as-captured");
+    const CorrectionModels models(stores.config_dir);
+    Corrections chain;
+    if (!captured) {
+        // The stored value this command replaces may be the broken one.
+        require_usable_corrections(models, stores, settings_problems,
+                                   {true, stages.spatial, stages.perspective, false});
+        chain = capture_corrections(models, run.record, stages);
+        if (const auto problem = frame_size_problem(photo.size(), chain))
+            throw StepFailed(*problem);
+    }
     if (find) {
-        // Found where a capture of the photo shows them, as the picker does.
-        cv::Mat picture = photo;
-        if (!captured) {
-            const CorrectionModels models(stores.config_dir);
-            picture = correct_capture(photo, capture_corrections(models, run.record, stages));
-        }
+        // Found where a capture of the photo shows them, as the picker does,
+        // and printed where they are in PHOTO, as --corners takes them.
+        const cv::Mat picture = captured ? photo : correct_capture(photo, chain);
         corners = finder.find(picture);
         if (!corners) throw StepFailed(finder.not_found);
         run.corners = *corners;
-        print_out("Corners found: " + corners_text(run.corners) + "\n");
+        const Corners shown =
+            captured ? run.corners : photo_points(run.corners, photo.size(), chain);
+        print_out("Corners found: " + corners_text(shown) + "\n");
         return run;
     }
-    run.corners = *corners;
-    if (!captured) {
-        const CorrectionModels models(stores.config_dir);
-        run.corners = correct_points(run.corners, photo.size(),
-                                     capture_corrections(models, run.record, stages));
-    }
+    if (const auto problem = corner_layout_problem(*corners, photo.size()))
+        throw StepFailed(*problem);
+    run.corners = captured ? *corners : correct_points(*corners, photo.size(), chain);
     return run;
 }
 

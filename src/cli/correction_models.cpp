@@ -2,6 +2,14 @@
 
 namespace orvelle::cli {
 
+void require_usable_corrections(const CorrectionModels& models, const Stores& stores,
+                                std::span<const std::string> settings_problems, CorrectionUse use) {
+    if (const auto problem = broken_correction(models.lens, models.spatial, settings_problems,
+                                               stores.settings_file(), use)) {
+        throw StepFailed(*problem);
+    }
+}
+
 Corrections capture_corrections(const CorrectionModels& models, const SettingsRecord& record,
                                 ChainStages stages) {
     Corrections corrections;

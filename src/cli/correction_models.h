@@ -1,10 +1,14 @@
 #pragma once
 
 #include <filesystem>
+#include <span>
+#include <string>
 
 #include "camera/calibration.h"
 #include "camera/spatial_calibration.h"
+#include "cli/cli_context.h"
 #include "processing/correction_chain.h"
+#include "processing/stored_corrections.h"
 #include "settings/settings_record.h"
 
 namespace orvelle::cli {
@@ -22,6 +26,12 @@ struct ChainStages {
     bool spatial = true;
     bool perspective = true;
 };
+
+// Throws StepFailed naming the file and the reason when a correction the
+// run goes through (`use`) is configured but cannot be loaded: a drawing
+// made without it would carry wrong sizes.
+void require_usable_corrections(const CorrectionModels& models, const Stores& stores,
+                                std::span<const std::string> settings_problems, CorrectionUse use);
 
 // The corrections a capture gets with the stored models and settings.
 Corrections capture_corrections(const CorrectionModels& models, const SettingsRecord& record,

@@ -24,12 +24,18 @@ int run_grid(const Stores& stores, const QStringList& arguments) {
     }
 
     check_config_folder(stores.config_dir, true);
-    const SettingsRecord record = load_record(stores);
+    std::vector<std::string> settings_problems;
+    const SettingsRecord record = load_record(stores, &settings_problems);
+    CorrectionModels models(stores.config_dir);
+    // The grid map this command writes replaces the stored one, broken or not.
+    require_usable_corrections(models, stores, settings_problems,
+                               parser.isSet("as-captured")
+                                   ? CorrectionUse{false, false, false, true}
+                                   : CorrectionUse{true, false, true, true});
     if (!record.pixels_per_inch || !(*record.pixels_per_inch > 0)) {
         throw StepFailed("The pixel scale is not set. Set the scale first.");
     }
     cv::Mat photo = read_photo(utf8(command.positional().front()));
-    CorrectionModels models(stores.config_dir);
     if (!parser.isSet("as-captured")) {
         // The grid is photographed without the grid correction it replaces.
         photo = correct_capture(photo, capture_corrections(models, record, {false, true}));

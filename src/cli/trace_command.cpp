@@ -15,9 +15,12 @@
 #include "export/dxf_document.h"
 #include "export/photo_pipeline.h"
 #include "processing/dimensions_report.h"
+#include "processing/drawing_checks.h"
 #include "processing/subpixel_contour.h"
 #include "support/clock.h"
 #include "support/number_parse.h"
+#include "support/output_names.h"
+#include "support/path_text.h"
 
 namespace orvelle::cli {
 
@@ -43,13 +46,15 @@ const NumberOption kNumberOptions[] = {
     {"epsilon", "Outline simplification in inches.", 0, 1, false, false},
     {"min-line", "Shortest line in inches.", 0, 12, false, false},
     {"max-line", "Longest line in inches.", 0, 1000, false, true},
-    {"scale-multiplier", "Scale multiplier (above 0, at most 2).", 0, 2, false, true},
-    {"y-multiplier", "Y multiplier (above 0, at most 2).", 0, 2, false, true},
+    {"scale-multiplier", "Scale multiplier (0.01 to 2).", kSmallestMultiplier, kLargestMultiplier,
+     false, false},
+    {"y-multiplier", "Y multiplier (0.01 to 2).", kSmallestMultiplier, kLargestMultiplier, false,
+     false},
     {"thickness", "Part thickness in inches (0 to 2).", 0, 2, false, false},
     {"outline-tolerance",
      "Closed outlines: largest distance of the fitted lines and arcs from the contour, in inches "
-     "(above 0, at most 0.1).",
-     0, 0.1, false, true},
+     "(0.0001 to 0.1).",
+     0.0001, 0.1, false, false},
 };
 
 std::optional<double> number_option(const QCommandLineParser& parser, const NumberOption& option) {
@@ -156,6 +161,14 @@ void configure(ImageProcessor& processor, const SettingsRecord& record) {
     processor.edge_precision = record.edge_precision;
 }
 
+// The -o value as a path. A name that was no valid UTF-8 reaches us with
+// replacement characters; writing under those would lose the user's name.
+fs::path output_path(const QString& text) {
+    if (text.contains(QChar::ReplacementCharacter))
+        throw UsageError("-o needs a name in valid UTF-8");
+    return path_from_utf8(utf8(text));
+}
+
 // One drawing per photo, named after it; two photos of the same name from
 // different folders must not overwrite each other's drawing.
 std::vector<fs::path> drawing_paths(const QStringList& photos, const fs::path& out,
@@ -170,13 +183,12 @@ std::vector<fs::path> drawing_paths(const QStringList& photos, const fs::path& o
             throw StepFailed("The output folder cannot be made: " + out.string());
         }
     }
+    std::vector<std::string> stems;
+    for (const QString& photo : photos)
+        stems.push_back(utf8_of(path_from_utf8(utf8(photo)).stem()));
     std::vector<fs::path> paths;
-    std::map<std::string, int> used;
-    for (const QString& photo : photos) {
-        const std::string stem = fs::path(utf8(photo)).stem().string();
-        const int seen = used[stem]++;
-        const std::string name = seen == 0 ? stem : stem + "_" + std::to_string(seen + 1);
-        paths.push_back(out / fs::path(name + extension));
+    for (const std::string& name : unique_drawing_names(stems)) {
+        paths.push_back(out / path_from_utf8(name + extension));
     }
     return paths;
 }
@@ -195,14 +207,21 @@ Json trace_photo(const std::string& photo, const fs::path& drawing, const TraceO
     if (traced.found.contours.empty()) throw StepFailed("No part detected in image " + photo);
     // A scale of zero would pass the writer's check and give an empty drawing.
     if (!traced.dimensions) throw StepFailed(traced.unmeasured);
-
+    MeasuredDimensions dimensions = *traced.dimensions;
+    if (const auto problem = frame_only_problem(dimensions, traced.found.edges, picture.size())) {
+        throw StepFailed("Nothing to draw in " + photo + ": " + *problem);
+    }
+    mark_border_parts(dimensions, traced.found.edges, picture.size());
+    for (std::size_t p = 0; p < dimensions.parts.size(); ++p) {
+        if (dimensions.parts[p].touches_border) print_error(photo + ": " + border_part_text(p + 1));
+    }
     Json entry;
     entry["photo"] = photo;
     entry["drawing"] = drawing.string();
     entry["contours"] = traced.found.contours.size();
     entry["outer_contours"] = processor.last_outer_count;
     entry["holes"] = processor.last_hole_count;
-    const WrittenDrawing written = write_drawing(processor, traced.found.edges, drawing.string(),
+    const WrittenDrawing written = write_drawing(processor, traced.found.edges, utf8_of(drawing),
                                                  options.drawing, options.style);
     if (written.lines) {
         entry["line_segments"] = written.lines->lines;
@@ -216,7 +235,7 @@ Json trace_photo(const std::string& photo, const fs::path& drawing, const TraceO
         entry["lines"] = stats.lines;
         entry["arcs"] = stats.arcs;
     }
-    entry["dimensions"] = dimensions_to_json(*traced.dimensions);
+    entry["dimensions"] = dimensions_to_json(dimensions);
     return entry;
 }
 
@@ -253,7 +272,8 @@ int run_trace(const Stores& stores, const QStringList& arguments) {
     if (!parser.isSet("output")) throw UsageError("-o OUT is required");
 
     check_config_folder(stores.config_dir, false);
-    const TraceOptions options = read_options(parser, load_record(stores));
+    std::vector<std::string> settings_problems;
+    const TraceOptions options = read_options(parser, load_record(stores, &settings_problems));
     if (parser.isSet("fixed-metadata")) {
         // Constant header dates and GUIDs, and the drawing's date text at the
         // same instant (2000-01-01 00:00 UTC), so that whole files compare.
@@ -261,10 +281,14 @@ int run_trace(const Stores& stores, const QStringList& arguments) {
         pin_clock(std::chrono::system_clock::from_time_t(946684800));
     }
     const QStringList photos = command.positional();
-    const std::vector<fs::path> drawings =
-        drawing_paths(photos, fs::path(utf8(parser.value("output"))),
-                      options.style == DrawingStyle::svg ? ".svg" : ".dxf");
     const CorrectionModels models(stores.config_dir);
+    // Photos already through the chain still take the stored scale.
+    require_usable_corrections(
+        models, stores, settings_problems,
+        options.as_captured ? CorrectionUse{false, false, false, true} : CorrectionUse{});
+    const std::vector<fs::path> drawings =
+        drawing_paths(photos, output_path(parser.value("output")),
+                      options.style == DrawingStyle::svg ? ".svg" : ".dxf");
 
     Json report = Json::array();
     bool failed = false;

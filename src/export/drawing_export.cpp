@@ -6,6 +6,7 @@
 #include "export/outline_dxf.h"
 #include "export/outline_svg.h"
 #include "processing/measured_dimensions.h"
+#include "support/number_format.h"
 
 namespace orvelle {
 
@@ -63,8 +64,30 @@ OutlineStatistics export_outline_drawing(const ImageProcessor& processor,
                                          DrawingStyle style) {
     if (style == DrawingStyle::lines) throw std::logic_error("The line drawing has its own export");
     const MeasurementScale scale = drawing_scale(processor, options);
+    if (!(options.outline_tolerance >= kMinOutlineTolerance)) {
+        throw std::invalid_argument("The outline tolerance must be at least " +
+                                    format_shortest(kMinOutlineTolerance) + " in.");
+    }
     const std::vector<PartOutline> parts =
         fit_part_outlines(contours, scale, {options.outline_tolerance, options.thickness});
+    // Refused before anything is written, as line drawings are.
+    OutlineStatistics planned;
+    planned.add(parts);
+    const long long segments =
+        static_cast<long long>(planned.lines) + planned.arcs + planned.circles;
+    if (segments == 0) throw std::runtime_error(kEmptyDrawingText);
+    if (segments > kMaxDrawingSegments) {
+        throw std::runtime_error("The drawing would need " + std::to_string(segments) +
+                                 " lines and arcs, more than 1,000,000. Check the pixel scale "
+                                 "and the outline tolerance (" +
+                                 format_shortest(options.outline_tolerance) + " in).");
+    }
+    if (options.per_part && parts.size() > kMaxDrawingFiles) {
+        throw std::runtime_error("The picture has " + std::to_string(parts.size()) +
+                                 " parts; one drawing per part is written for at most " +
+                                 std::to_string(kMaxDrawingFiles) +
+                                 ". Check the threshold and the photo.");
+    }
     if (!options.per_part) return write_outlines(parts, filename, scale, style);
 
     OutlineStatistics total;

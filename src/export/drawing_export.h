@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "export/dxf_exporter.h"
@@ -25,6 +26,19 @@ struct DrawingOptions {
     bool per_part = false;             // one drawing per part
 };
 
+// The most lines and arcs one drawing may hold, in every style: a tiny
+// scale, maximum line length or tolerance would otherwise write hundreds of
+// megabytes. And the most files one drawing per part may make.
+inline constexpr long long kMaxDrawingSegments = 1'000'000;
+inline constexpr std::size_t kMaxDrawingFiles = 1000;
+// Why a drawing without a single line or arc is refused (nothing is written):
+// it would look like a successful export of nothing.
+inline constexpr const char* kEmptyDrawingText =
+    "The drawing would hold no line: every edge is shorter than the shortest line, or the scale "
+    "makes the part too small. Check the minimum line length and the scale.";
+// The finest outline tolerance, inches: far below what a camera resolves.
+inline constexpr double kMinOutlineTolerance = 0.0001;
+
 // Today's separate lines, or one closed entity per contour as DXF or SVG.
 enum class DrawingStyle { lines, outlines, svg };
 
@@ -42,7 +56,9 @@ ExportStatistics export_drawing(ImageProcessor& processor, const SubpixelContour
 // part with its holes, or with `per_part` one file per part named
 // {stem}_part{n}{extension} beside `filename`, each moved so that its box
 // starts at (0, 0). The processor is not changed. Throws as export_drawing
-// does, and std::invalid_argument for a bad tolerance.
+// does, std::invalid_argument for a tolerance under kMinOutlineTolerance, and
+// std::runtime_error, before writing, beyond kMaxDrawingSegments or
+// kMaxDrawingFiles.
 OutlineStatistics export_outline_drawing(const ImageProcessor& processor,
                                          const SubpixelContourList& contours,
                                          const std::string& filename, const DrawingOptions& options,

@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <type_traits>
 
+#include "export/drawing_export.h"
 #include "export/dxf_document.h"
 #include "export/dxf_frame.h"
 #include "export/outline_simplify.h"
@@ -26,7 +27,7 @@ constexpr double kMinimumLengthTolerance = 1e-9;
 
 // Drawings beyond this are refused: a tiny maximum line length or scale
 // would split edges into millions of pieces, hundreds of megabytes.
-constexpr double kMaxLines = 1'000'000;
+constexpr double kMaxLines = static_cast<double>(kMaxDrawingSegments);
 
 bool usable(const std::optional<double>& scale) { return scale && *scale != 0.0; }
 
@@ -198,6 +199,7 @@ ExportStatistics DXFExporter::contours_to_dxf(const SubpixelContourList& contour
         polygons.push_back(std::move(vertices));
     }
     // Refused before the drawing is built or anything is written.
+    if (line_count == 0) throw std::runtime_error(kEmptyDrawingText);
     if (!(line_count <= kMaxLines)) {
         throw std::runtime_error(
             "The drawing would need more than 1,000,000 lines. Check the pixel scale and the "

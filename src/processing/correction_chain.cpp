@@ -44,7 +44,23 @@ void adjust_brightness_contrast(const cv::Mat& frame, const ImageAdjustment& adj
     cv::LUT(frame, table, adjusted);
 }
 
+namespace {
+
+std::optional<std::string> lens_size_problem(cv::Size frame_size, const CameraCalibration* lens) {
+    if (!lens || !lens->is_calibrated()) return std::nullopt;
+    const auto& quality = lens->quality;
+    if (!quality || quality->image_size == frame_size) return std::nullopt;
+    return "The photo is " + size_text(frame_size) +
+           " pixels but the lens calibration was made on photos of " +
+           size_text(quality->image_size) +
+           " pixels: take the photo at that size, or calibrate the lens again.";
+}
+
+}  // namespace
+
 cv::Mat undistort_lens(const cv::Mat& picture, const CameraCalibration& lens) {
+    if (const auto problem = lens_size_problem(picture.size(), &lens))
+        throw std::runtime_error(*problem);
     return lens.is_calibrated() ? lens.undistort_image(picture) : picture;
 }
 
@@ -58,6 +74,27 @@ cv::Mat warp_perspective(const cv::Mat& picture, const PerspectiveWarp& warp) {
     cv::Mat warped;
     cv::warpPerspective(picture, warped, warp.matrix, warp.size);
     return warped;
+}
+
+std::optional<std::string> frame_size_problem(cv::Size frame_size, const Corrections& corrections) {
+    if (auto problem = lens_size_problem(frame_size, corrections.lens)) return problem;
+    cv::Size lens_output = frame_size;
+    if (corrections.lens && corrections.lens->is_calibrated())
+        lens_output = corrections.lens->undistorted_geometry(frame_size).crop.size();
+    const SpatialCalibration* spatial = corrections.spatial;
+    if (spatial && spatial->is_calibrated() && spatial->map_x) {
+        const cv::Size expected = spatial->measured_after_perspective && corrections.perspective
+                                      ? corrections.perspective->size
+                                      : lens_output;
+        if (spatial->map_x->size() != expected) {
+            return "The spatial correction map is " + size_text(spatial->map_x->size()) +
+                   " pixels but the photo of " + size_text(frame_size) + " pixels comes to " +
+                   size_text(expected) +
+                   " there: take the photo at the size the grid was photographed at, or "
+                   "calibrate the grid again.";
+        }
+    }
+    return std::nullopt;
 }
 
 cv::Mat correct_capture(const cv::Mat& frame, const Corrections& corrections) {

@@ -48,7 +48,8 @@ cv::Mat adjust_brightness_contrast(const cv::Mat& frame, const ImageAdjustment& 
 void adjust_brightness_contrast(const cv::Mat& frame, const ImageAdjustment& adjustment,
                                 cv::Mat& adjusted);
 // The lens model's undistorted picture, cropped to its valid region; the
-// picture itself when the model is not calibrated.
+// picture itself when the model is not calibrated. Throws std::runtime_error
+// for a picture of another size than the calibration's photos.
 cv::Mat undistort_lens(const cv::Mat& picture, const CameraCalibration& lens);
 // The picture through the grid map; the picture itself when there is none.
 // Throws SpatialMapMismatch when the map was made for another picture size.
@@ -56,6 +57,12 @@ cv::Mat correct_spatial(const cv::Mat& picture, const SpatialCalibration& spatia
 // The picture warped onto the board rectangle, exactly the warp's size,
 // black outside the photographed area.
 cv::Mat warp_perspective(const cv::Mat& picture, const PerspectiveWarp& warp);
+
+// Why a frame of `frame_size` cannot go through the corrections: the lens
+// calibration or the grid map was measured on pictures of another size (both
+// sizes named), so its model does not describe this frame. Nothing when it
+// fits, or when the size it was measured on is not recorded.
+std::optional<std::string> frame_size_problem(cv::Size frame_size, const Corrections& corrections);
 
 // The correction chain of a scan capture: adjustment, lens, grid map,
 // perspective, in that order, each when it applies; a grid map measured on a

@@ -61,7 +61,8 @@ ordered_json dimensions_to_json(const MeasuredDimensions& dimensions) {
         parts.push_back({{"part", p + 1},
                          {"outline", std::move(outline)},
                          {"net_area", part.net_area},
-                         {"holes", std::move(holes)}});
+                         {"holes", std::move(holes)},
+                         {"touches_border", part.touches_border}});
     }
     return {{"units", "in"},
             {"origin", "outline_bounding_box_lower_left"},
@@ -77,7 +78,8 @@ std::vector<std::string> dimensions_text(const MeasuredDimensions& dimensions) {
         const PartDimensions& part = dimensions.parts[p];
         lines.push_back("Part " + std::to_string(p + 1) + ": " + size_text(part.outline) +
                         ", area " + format_fixed(part.net_area, kAreaDecimals) + " sq in, " +
-                        hole_count_text(part.holes.size()));
+                        hole_count_text(part.holes.size()) +
+                        (part.touches_border ? ", cut by the picture's edge?" : ""));
         for (std::size_t h = 0; h < part.holes.size(); ++h) {
             const HoleDimensions& hole = part.holes[h];
             lines.push_back("Hole " + std::to_string(h + 1) + ": " + size_text(hole.figures) +

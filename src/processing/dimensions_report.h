@@ -16,7 +16,8 @@ namespace orvelle {
 //               "outline": {contour figures},
 //               "net_area",
 //               "holes": [{"hole": 1, contour figures...,
-//                          "centre": {"x", "y"}, "distance_from_corner"}]}]}
+//                          "centre": {"x", "y"}, "distance_from_corner"}],
+//               "touches_border"}]}
 // with contour figures {"contour", "width", "height", "area",
 // "circle": null | {"centre": {"x", "y"}, "diameter"}}. Positions are in the
 // part's frame named by "origin": X to the right, Y up, as in the drawing.
@@ -27,6 +28,7 @@ nlohmann::ordered_json dimensions_to_json(const MeasuredDimensions& dimensions);
 //   "Hole 1: dia 1.000 in at (1.000, 1.000)"
 //   "Hole 2: 1.500 x 0.500 in at (2.500, 1.000)"
 // A round outline reads "Part 1: dia 3.000 in, ..."; the area is the net one.
+// A part that reaches the picture's border ends ", cut by the picture's edge?".
 std::vector<std::string> dimensions_text(const MeasuredDimensions& dimensions);
 
 }  // namespace orvelle

@@ -61,6 +61,8 @@ struct PartDimensions {
     ContourDimensions outline;
     double net_area = 0;  // outline area less the area of its holes
     std::vector<HoleDimensions> holes;
+    // The outline reaches the picture's border (see mark_border_parts).
+    bool touches_border = false;
 };
 
 struct MeasuredDimensions {

@@ -62,6 +62,40 @@ cv::Point2d through_grid_map(const cv::Point2d& source, const cv::Mat& map_x,
     return {nearest.x + step_x, nearest.y + step_y};
 }
 
+// Where undistorted points of the lens stage's cropped picture were in the
+// frame: back through the crop and the new camera matrix, then through the
+// lens model forwards.
+std::vector<cv::Point2d> distort_points(const std::vector<cv::Point2d>& points, cv::Size size,
+                                        const CameraCalibration& lens) {
+    const UndistortedFrame frame = lens.undistorted_geometry(size);
+    const cv::Mat& m = frame.new_matrix;
+    std::vector<cv::Point3d> rays;
+    for (const cv::Point2d& point : points) {
+        const cv::Point2d p = point + cv::Point2d(frame.crop.tl());
+        rays.emplace_back((p.x - m.at<double>(0, 2)) / m.at<double>(0, 0),
+                          (p.y - m.at<double>(1, 2)) / m.at<double>(1, 1), 1.0);
+    }
+    std::vector<cv::Point2d> distorted;
+    cv::projectPoints(rays, cv::Vec3d(0, 0, 0), cv::Vec3d(0, 0, 0), *lens.camera_matrix,
+                      *lens.dist_coeffs, distorted);
+    return distorted;
+}
+
+const SpatialCalibration* grid_map_of(const Corrections& corrections) {
+    const SpatialCalibration* spatial = corrections.spatial;
+    if (spatial != nullptr && spatial->is_calibrated() && spatial->map_x && spatial->map_y)
+        return spatial;
+    return nullptr;
+}
+
+// The map's source position at a corrected point, between its entries.
+cv::Point2d map_value(const SpatialCalibration& spatial, cv::Point2d at) {
+    cv::Mat x, y;
+    cv::getRectSubPix(*spatial.map_x, cv::Size(1, 1), cv::Point2f(at), x, CV_32F);
+    cv::getRectSubPix(*spatial.map_y, cv::Size(1, 1), cv::Point2f(at), y, CV_32F);
+    return {x.at<float>(0, 0), y.at<float>(0, 0)};
+}
+
 }  // namespace
 
 std::vector<cv::Point2d> correct_points(const std::vector<cv::Point2d>& points, cv::Size frame_size,
@@ -71,16 +105,43 @@ std::vector<cv::Point2d> correct_points(const std::vector<cv::Point2d>& points, 
     if (corrections.lens != nullptr && corrections.lens->is_calibrated()) {
         moved = undistort_points(moved, frame_size, *corrections.lens);
     }
-    const SpatialCalibration* spatial = corrections.spatial;
-    if (spatial != nullptr && spatial->is_calibrated() && spatial->map_x && spatial->map_y) {
+    const SpatialCalibration* spatial = grid_map_of(corrections);
+    const auto through_map = [&] {
         for (cv::Point2d& point : moved) {
             point = through_grid_map(point, *spatial->map_x, *spatial->map_y);
         }
-    }
+    };
+    // The map stands where correct_capture runs it: before or after the warp.
+    const bool map_after_warp = spatial && spatial->measured_after_perspective;
+    if (spatial && !map_after_warp) through_map();
     if (corrections.perspective) {
         std::vector<cv::Point2d> warped;
         cv::perspectiveTransform(moved, warped, corrections.perspective->matrix);
         moved = std::move(warped);
+    }
+    if (map_after_warp) through_map();
+    return moved;
+}
+
+std::vector<cv::Point2d> photo_points(const std::vector<cv::Point2d>& points, cv::Size frame_size,
+                                      const Corrections& corrections) {
+    std::vector<cv::Point2d> moved = points;
+    if (moved.empty()) return moved;
+    const SpatialCalibration* spatial = grid_map_of(corrections);
+    // The map itself says where each corrected pixel came from.
+    const auto back_through_map = [&] {
+        for (cv::Point2d& point : moved) point = map_value(*spatial, point);
+    };
+    const bool map_after_warp = spatial && spatial->measured_after_perspective;
+    if (map_after_warp) back_through_map();
+    if (corrections.perspective) {
+        std::vector<cv::Point2d> unwarped;
+        cv::perspectiveTransform(moved, unwarped, corrections.perspective->matrix.inv());
+        moved = std::move(unwarped);
+    }
+    if (spatial && !map_after_warp) back_through_map();
+    if (corrections.lens != nullptr && corrections.lens->is_calibrated()) {
+        moved = distort_points(moved, frame_size, *corrections.lens);
     }
     return moved;
 }

@@ -34,6 +34,35 @@ std::optional<std::string> coinciding_corners(const Corners& corners) {
 const char kPlaceAgain[] = "\n\nClick Reset and place the four corners again.";
 }  // namespace
 
+std::optional<std::string> corner_layout_problem(const Corners& corners, cv::Size picture_size) {
+    if (corners.size() != 4) return "Four corners are needed." + std::string(kPlaceAgain);
+    for (std::size_t i = 0; i < corners.size(); ++i) {
+        const cv::Point2d p = corners[i];
+        if (!(p.x >= 0.0 && p.y >= 0.0 && p.x <= picture_size.width &&
+              p.y <= picture_size.height)) {
+            return std::string("The ") + kCornerNames[i] + " corner (" + format_fixed(p.x, 1) +
+                   ", " + format_fixed(p.y, 1) + ") is outside the picture (" +
+                   std::to_string(picture_size.width) + " x " +
+                   std::to_string(picture_size.height) + " pixels)." + kPlaceAgain;
+        }
+    }
+    // With y growing downwards, a clockwise round turns the same way at every
+    // corner: each cross product of one side with the next is positive. A
+    // crossed, reversed or flat outline has one that is not.
+    for (std::size_t i = 0; i < 4; ++i) {
+        const cv::Point2d in = corners[(i + 1) % 4] - corners[i];
+        const cv::Point2d out = corners[(i + 2) % 4] - corners[(i + 1) % 4];
+        if (!(in.cross(out) > 0.0)) {
+            return std::string(
+                       "The corners do not outline a rectangle: place them going round "
+                       "clockwise, top-left, top-right, bottom-right, bottom-left, with no side "
+                       "crossing another.") +
+                   kPlaceAgain;
+        }
+    }
+    return std::nullopt;
+}
+
 RectangleMeasurement measure_rectangle(const Corners& c, double rect_width, double rect_height) {
     RectangleMeasurement m;
     const double top = distance(c[1], c[0]);
@@ -55,6 +84,13 @@ std::optional<std::string> scale_corner_problem(const Corners& corners, double r
     const auto usable = [](double v) { return std::isfinite(v) && v > 0.0; };
     if (!usable(m.pixels_per_inch_x) || !usable(m.pixels_per_inch_y)) {
         return "The measured scale is not a usable number." + std::string(kPlaceAgain);
+    }
+    if (m.pixels_per_inch_x > kLargestPixelsPerInch ||
+        m.pixels_per_inch_y > kLargestPixelsPerInch) {
+        return "The measured scale (" + format_fixed(m.pixels_per_inch_x, 2) + " x " +
+               format_fixed(m.pixels_per_inch_y, 2) + " px/inch) is above " +
+               format_fixed(kLargestPixelsPerInch, 0) +
+               " px/inch: check the rectangle's size in inches.";
     }
     return std::nullopt;
 }

@@ -23,8 +23,16 @@ struct RectangleMeasurement {
 RectangleMeasurement measure_rectangle(const Corners& corners, double rect_width,
                                        double rect_height);
 
+// Why the corners cannot outline a rectangle in a picture of `picture_size`:
+// one outside the picture, or the four not a convex quadrilateral going round
+// clockwise on screen from the top-left (crossed sides, three on a line,
+// reversed order). Nothing when they can. Both the pickers and the command
+// line check placed corners with this.
+std::optional<std::string> corner_layout_problem(const Corners& corners, cv::Size picture_size);
+
 // Why the corners cannot give a scale (two corners at the same place, a scale
-// of zero or not a finite number), or nothing when they can.
+// of zero, not a finite number or above kLargestPixelsPerInch), or nothing
+// when they can.
 std::optional<std::string> scale_corner_problem(const Corners& corners, double rect_width,
                                                 double rect_height);
 

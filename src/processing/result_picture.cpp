@@ -35,7 +35,10 @@ std::vector<ContourLabel> contour_labels(const MeasuredDimensions& dimensions,
     for (std::size_t p = 0; p < dimensions.parts.size(); ++p) {
         const PartDimensions& part = dimensions.parts[p];
         if (const auto box = box_of(part.outline.contour)) {
-            labels.push_back({"Part " + std::to_string(p + 1), cv::Point2d(box->x, box->y), true});
+            // A part the picture's edge may cut says so where it is shown.
+            labels.push_back(
+                {"Part " + std::to_string(p + 1) + (part.touches_border ? " (edge)" : ""),
+                 cv::Point2d(box->x, box->y), true});
         }
         for (std::size_t h = 0; h < part.holes.size(); ++h) {
             if (const auto box = box_of(part.holes[h].figures.contour)) {

@@ -29,7 +29,8 @@ struct ContourLabel {
     bool above = false;
 };
 
-// Labels for measured contours: "Part n" at the top-left corner of each
+// Labels for measured contours: "Part n" ("Part n (edge)" when it reaches the
+// picture's border) at the top-left corner of each
 // outline's box and "Hn" (the hole's number within its part) at each hole's
 // box centre, numbered as the dimensions list numbers them.
 std::vector<ContourLabel> contour_labels(const MeasuredDimensions& dimensions,

@@ -7,6 +7,7 @@
 
 #include "support/json_store.h"
 #include "support/number_format.h"
+#include "support/picture_limits.h"
 
 namespace orvelle {
 
@@ -17,6 +18,7 @@ namespace {
 
 constexpr double kNoLimit = std::numeric_limits<double>::infinity();
 constexpr double kIntMax = std::numeric_limits<int>::max();
+constexpr double kLargestWarpEntry = 1e12;
 
 // An accepted range; the lower end is left out when `above` is set.
 struct Range {
@@ -74,10 +76,12 @@ constexpr const char* kEdgePrecisions[] = {"subpixel", "pixel"};
 // The ranges are those the controls accept. Values of the main window's and
 // the dialog's sliders are clamped, as the slider itself would; everything
 // else outside its range is refused. Multipliers divide the scale at export,
-// so they keep the scale windows' range (0, 2].
+// so they keep the scale windows' range.
 const SettingField kFields[] = {
-    real_field("scale_multiplier", &SettingsRecord::scale_multiplier, 1.0, {0.0, 2.0, true}),
-    real_field("y_multiplier", &SettingsRecord::y_multiplier, 1.0, {0.0, 2.0, true}),
+    real_field("scale_multiplier", &SettingsRecord::scale_multiplier, 1.0,
+               {kSmallestMultiplier, kLargestMultiplier}),
+    real_field("y_multiplier", &SettingsRecord::y_multiplier, 1.0,
+               {kSmallestMultiplier, kLargestMultiplier}),
     // The slider ends at 0.01; the dialog keeps values finer than its
     // first step, so the range reaches down to 0.
     real_field("epsilon", &SettingsRecord::epsilon, 0.001, {0.0, 0.01}, OutOfRange::clamp),
@@ -89,7 +93,8 @@ const SettingField kFields[] = {
     integer_field("focus", &SettingsRecord::focus, 128, {0, 255}, OutOfRange::clamp),
     integer_field("exposure", &SettingsRecord::exposure, -6, {-13, -1}, OutOfRange::clamp),
     integer_field("camera_index", &SettingsRecord::camera_index, 0, {0, 2}),
-    scale_field("pixels_per_inch", &SettingsRecord::pixels_per_inch, 100.0, {0.0, kNoLimit}),
+    scale_field("pixels_per_inch", &SettingsRecord::pixels_per_inch, 100.0,
+                {0.0, kLargestPixelsPerInch}),
     pair_field("perspective_matrix", SettingKind::perspective_matrix),
     pair_field("perspective_size", SettingKind::perspective_size),
     pair_field("perspective_px_per_inch", SettingKind::perspective_density),
@@ -104,7 +109,8 @@ const SettingField kFields[] = {
     real_field("simplify_tolerance", &SettingsRecord::simplify_tolerance, 0.0005, {0.0, 0.1}),
     // Half a pixel at 100 px/inch: a sub-pixel contour scatters about 0.004
     // inch round a true circle, so a tighter fit would follow the noise.
-    real_field("outline_tolerance", &SettingsRecord::outline_tolerance, 0.005, {0.0, 0.1, true}),
+    // Below a ten-thousandth the fit follows single pixels into millions of pieces.
+    real_field("outline_tolerance", &SettingsRecord::outline_tolerance, 0.005, {0.0001, 0.1}),
 };
 
 // A value of a hand-edited record that cannot be used; the text names the key.
@@ -182,16 +188,25 @@ cv::Mat to_matrix(const Json& value) {
             matrix.at<double>(row, column) = cell.get<double>();
         }
     }
+    // A warp that cannot be undone maps the board onto a line or a point;
+    // entries beyond any warp of a photo overflow the toolkit's arithmetic.
+    const double determinant = cv::determinant(matrix);
+    if (!cv::checkRange(matrix, true, nullptr, -kLargestWarpEntry, kLargestWarpEntry) ||
+        !std::isfinite(determinant) || determinant == 0.0)
+        throw BadValue(key, "3 rows of 3 numbers within 1e12 making an invertible warp", value);
     return matrix;
 }
 
 cv::Size to_size(const Json& value) {
     const char* key = "perspective_size";
-    const char* expected = "[width, height] of positive integers";
+    const char* expected =
+        "[width, height] of integers from 1 to 32767, at most 120 megapixels in all";
     if (!value.is_array() || value.size() != 2) throw BadValue(key, expected, value);
     const int width = to_int(key, value[0]);
     const int height = to_int(key, value[1]);
-    if (width <= 0 || height <= 0) throw BadValue(key, expected, value);
+    // The caps the perspective set-up itself keeps: a larger warp would
+    // take gigabytes at every capture.
+    if (!is_workable_picture_size(width, height)) throw BadValue(key, expected, value);
     return {width, height};
 }
 
@@ -205,8 +220,9 @@ constexpr double kFormerPerspectiveDensity = 100.0;
 
 double to_density(const Json* value) {
     if (value == nullptr || value->is_null()) return kFormerPerspectiveDensity;
-    if (!value->is_number() || !std::isfinite(value->get<double>()) || value->get<double>() <= 0.0)
-        throw BadValue("perspective_px_per_inch", "a number above 0", *value);
+    if (!value->is_number() || !std::isfinite(value->get<double>()) ||
+        value->get<double>() <= 0.0 || value->get<double>() > kLargestPixelsPerInch)
+        throw BadValue("perspective_px_per_inch", "a number above 0 and at most 100000", *value);
     return value->get<double>();
 }
 
@@ -379,8 +395,27 @@ std::vector<std::string> load_settings_record(const fs::path& path, SettingsReco
     return read_settings_record(read_json_store(path), record);
 }
 
-void write_settings_record(const fs::path& path, const SettingsRecord& record) {
-    write_json_store(path, settings_record_json(record));
+void write_settings_record(const fs::path& path, const SettingsRecord& record,
+                           std::span<const std::string> keep_stored) {
+    Json stored = settings_record_json(record);
+    // Keys of a newer version or another tool are not ours to drop.
+    std::error_code missing;
+    if (fs::exists(path, missing)) {
+        try {
+            const Json before = read_json_store(path);
+            if (before.is_object()) {
+                for (const auto& [key, value] : before.items()) {
+                    if (!stored.contains(key)) stored[key] = value;
+                }
+                for (const std::string& key : keep_stored) {
+                    if (before.contains(key)) stored[key] = before[key];
+                }
+            }
+        } catch (const std::exception&) {
+            // An unreadable file has nothing to keep; replacing it is the save.
+        }
+    }
+    write_json_store(path, stored);
 }
 
 }  // namespace orvelle

@@ -43,6 +43,14 @@ struct SettingsRecord {
     double outline_tolerance;
 };
 
+// The scale and Y multipliers divide the scale at export: at most 2, and
+// not below a hundredth, which would make a drawing a hundred times too large.
+inline constexpr double kSmallestMultiplier = 0.01;
+inline constexpr double kLargestMultiplier = 2.0;
+inline bool is_usable_multiplier(double value) {
+    return value >= kSmallestMultiplier && value <= kLargestMultiplier;
+}
+
 enum class SettingKind {
     real,
     integer,
@@ -113,7 +121,11 @@ std::string bad_value_text(const char* key, const std::string& expected,
 std::vector<std::string> load_settings_record(const std::filesystem::path& path,
                                               SettingsRecord& record);
 
-// Replaces the settings file whole. Throws std::runtime_error.
-void write_settings_record(const std::filesystem::path& path, const SettingsRecord& record);
+// Replaces the settings file whole, keeping the keys of the file there that
+// the record does not have (after the record's own), and the stored values
+// of `keep_stored` (values the reader could not use, left for the user to
+// mend). Throws std::runtime_error.
+void write_settings_record(const std::filesystem::path& path, const SettingsRecord& record,
+                           std::span<const std::string> keep_stored = {});
 
 }  // namespace orvelle

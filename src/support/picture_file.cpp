@@ -169,8 +169,12 @@ cv::Mat read_picture(const std::filesystem::path& path) {
     // The decoder takes the bytes as one row of at most INT_MAX.
     if (in.bad() || bytes.empty() || bytes.size() > INT_MAX) return {};
 
-    if (const auto size = picture_size_in_header(bytes);
-        size && size->width * size->height > kMaxPicturePixels) {
+    // Only kinds whose size the header tells before decoding are taken: the
+    // decoders of the others (WebP, PGM, HDR ...) would allocate whatever a
+    // few bytes claim.
+    const auto size = picture_size_in_header(bytes);
+    if (!size || size->width == 0 || size->height == 0) return {};
+    if (size->width * size->height > kMaxPicturePixels) {
         throw std::runtime_error(
             utf8_of(path.filename()) + " is " + std::to_string(size->width) + " x " +
             std::to_string(size->height) + " pixels; pictures larger than " +

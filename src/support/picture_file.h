@@ -22,10 +22,11 @@ std::optional<PictureSize> picture_size_in_header(std::string_view bytes);
 // which the decoders would otherwise show with a grey or missing bottom.
 bool picture_is_complete(std::string_view bytes);
 
-// Reads a picture file as 8-bit BGR. Empty when the file cannot be read, is
-// no picture, or is cut short or damaged. Throws std::runtime_error, before
-// decoding, for a picture above kMaxPicturePixels (pictures of unknown kinds
-// are left to the decoder's own limit, which throws too).
+// Reads a PNG, JPEG, BMP or TIFF file as 8-bit BGR. Empty when the file
+// cannot be read, is of another kind (whose size is not known before
+// decoding), is cut short or damaged. Throws std::runtime_error, before
+// decoding, for a picture above kMaxPicturePixels. Both programs read every
+// picture through this.
 cv::Mat read_picture(const std::filesystem::path& path);
 
 }  // namespace orvelle

@@ -9,4 +9,21 @@ namespace orvelle {
 // processed. Correction maps hold one value per pixel of such a picture.
 inline constexpr std::uint64_t kMaxPicturePixels = 120'000'000;
 
+// The longest side of any picture the program makes: the toolkit's warps and
+// remaps address pixels with 16-bit offsets.
+inline constexpr std::int64_t kMaxPictureSide = 32767;
+
+// The finest scale a measurement can have, in pixels per inch: far beyond any
+// camera over a light board, and small enough that a drawing of it stays a
+// drawing rather than a dot.
+inline constexpr double kLargestPixelsPerInch = 100'000.0;
+
+// Whether a stored or computed picture size is one the program can work on:
+// both sides from 1 to kMaxPictureSide and the whole within kMaxPicturePixels.
+constexpr bool is_workable_picture_size(std::int64_t width, std::int64_t height) {
+    return width >= 1 && height >= 1 && width <= kMaxPictureSide && height <= kMaxPictureSide &&
+           static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) <=
+               kMaxPicturePixels;
+}
+
 }  // namespace orvelle

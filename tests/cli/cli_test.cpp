@@ -18,9 +18,9 @@
 #include "camera/grid_detection.h"
 #include "camera/map_verification.h"
 #include "camera/spatial_calibration.h"
+#include "cli_run.h"
 #include "export/dxf_document.h"
 #include "fakes/app_fixture.h"
-#include "fakes/cli_run.h"
 #include "processing/dimensions_report.h"
 #include "processing/reference_rectangle.h"
 #include "settings/settings_record.h"
@@ -30,14 +30,6 @@ namespace orvelle::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Runs the command line with HOME at `home`, so its default config folder
-// is the one the window uses there.
-CliRun run_cli(const QStringList& arguments, const fs::path& home) {
-    return run_program(ORVELLE_CLI, arguments, home);
-}
-
-QString q(const fs::path& path) { return QString::fromStdString(path.string()); }
 
 // The plate (4 x 2 in, a 1 in hole, a slot) at 100 px/inch, slightly
 // tilted, on an 800 x 600 board photo with blur and noise.

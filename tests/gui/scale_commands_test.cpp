@@ -267,6 +267,30 @@ TEST_F(ScaleCommands, DegenerateCornersAreRefusedBeforeApplying) {
     EXPECT_EQ(prompts.count(Kind::Info), 0);
 }
 
+TEST_F(ScaleCommands, CornersThatOutlineNoRectangleAreRefusedBeforeApplying) {
+    start();
+    current_image();
+    const std::vector<cv::Point> orders[] = {
+        {{50, 50}, {50, 300}, {550, 300}, {550, 50}},  // anticlockwise
+        {{50, 50}, {550, 300}, {550, 50}, {50, 300}},  // sides crossing
+        {{50, 50}, {250, 50}, {450, 50}, {550, 50}},   // on one line
+    };
+    for (const std::vector<cv::Point>& order : orders) {
+        CornerPicker* picker = open_scale_picker("10", "5");
+        ASSERT_NE(picker, nullptr);
+        for (const cv::Point& at : order) picker->on_right_click(at.x, at.y);
+        app->processor->set_scale(42.0);
+        prompts.clear();
+        picker->apply_button()->click();
+        EXPECT_EQ(prompts.last().title, "Invalid Corners");
+        EXPECT_TRUE(prompts.last().text.startsWith("The corners do not outline a rectangle"))
+            << prompts.last().text.toStdString();
+        EXPECT_DOUBLE_EQ(*app->processor->pixels_per_inch_x, 42.0);
+        EXPECT_TRUE(picker->isVisible());
+        picker->cancel_button()->click();
+    }
+}
+
 TEST_F(ScaleCommands, CancelledPickerChangesNothing) {
     start();
     current_image();
