@@ -35,12 +35,12 @@ std::optional<int> FreeSpinBox::whole_value() const {
 
 void FreeSpinBox::stepBy(int steps) {
     const double current = real_value().value_or(minimum_);
-    double next = std::clamp(current + steps * step_, minimum_, maximum_);
-    // Keep the step's decimals, so 0.01 + 0.001 shows 0.011 and not float noise.
+    // Keep the step's decimals, so 0.01 + 0.001 shows 0.011 and not float noise;
+    // the limits themselves may have more (a 0.0001 floor under 0.001 steps).
     const double decimals = std::max(0.0, std::ceil(-std::log10(step_) - 1e-9));
     const double unit = std::pow(10.0, decimals);
-    next = std::round(next * unit) / unit;
-    set_value(next);
+    const double next = std::round((current + steps * step_) * unit) / unit;
+    set_value(std::clamp(next, minimum_, maximum_));
 }
 
 QAbstractSpinBox::StepEnabled FreeSpinBox::stepEnabled() const {

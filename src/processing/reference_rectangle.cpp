@@ -46,6 +46,7 @@ std::optional<std::string> corner_layout_problem(const Corners& corners, cv::Siz
                    std::to_string(picture_size.height) + " pixels)." + kPlaceAgain;
         }
     }
+    if (const auto same = coinciding_corners(corners)) return *same + kPlaceAgain;
     // With y growing downwards, a clockwise round turns the same way at every
     // corner: each cross product of one side with the next is positive. A
     // crossed, reversed or flat outline has one that is not.

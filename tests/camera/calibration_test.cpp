@@ -266,7 +266,7 @@ TEST_F(CalibrationTest, LoadsDefaultsAndRefusesMalformedFiles) {
         {"{" + matrix + ", " + coeffs + R"(, "pattern_size": [6]})",
          "\"pattern_size\" must be 2 integers"},
         {"{" + matrix + ", " + coeffs + R"(, "square_size": "1"})",
-         "\"square_size\" must be a number"},
+         "\"square_size\" must be a number above 0"},
         {"{" + matrix + ", " + coeffs + R"(, "framing": "wide"})",
          "\"framing\" must be \"all_source_pixels\" or \"camera_density\""},
         {"{" + matrix + ", " + coeffs + R"(, "framing": 1})",

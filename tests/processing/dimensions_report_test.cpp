@@ -35,7 +35,9 @@ TEST(DimensionsReportTest, JsonHoldsEveryFigureUnderStableNames) {
     ASSERT_EQ(json["parts"].size(), 2u);
 
     const auto& plate = json["parts"][0];
-    EXPECT_EQ(keys_of(plate), (std::vector<std::string>{"part", "outline", "net_area", "holes"}));
+    EXPECT_EQ(keys_of(plate), (std::vector<std::string>{"part", "outline", "net_area", "holes",
+                                                       "touches_border"}));
+    EXPECT_EQ(plate["touches_border"], false);
     EXPECT_EQ(plate["part"], 1);
     EXPECT_EQ(keys_of(plate["outline"]),
               (std::vector<std::string>{"contour", "width", "height", "area", "circle"}));

@@ -53,7 +53,9 @@ TEST(PictureHistoryTest, AScaleFitsOnlyPicturesThroughTheStagesItAssumes) {
         SCOPED_TRACE(c.name);
         const auto problem = scale_mismatch(c.basis, c.history, c.size, 100.0);
         EXPECT_EQ(!problem.has_value(), c.fits);
-        if (problem) EXPECT_EQ(problem->rfind("The scale of 100.00 px/inch ", 0), 0u);
+        if (problem) {
+            EXPECT_EQ(problem->rfind("The scale of 100.00 px/inch ", 0), 0u);
+        }
     }
 }
 

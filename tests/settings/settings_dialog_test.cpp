@@ -222,9 +222,9 @@ TEST_F(SettingsDialogTest, ValuesTheStoreWouldRefuseAreRefusedOnApply) {
         {3, "-0.5", "Min Line Length must be a number from 0.0 to 1.0."},
         {4, "0", "Max Line Length must be a number above 0.0."},
         {5, "0.5", "Sub-pixel Tolerance must be a number from 0.0 to 0.1."},
-        {6, "0", "Outline Tolerance must be a number above 0.0 and at most 0.1."},
-        {6, "-0.004", "Outline Tolerance must be a number above 0.0 and at most 0.1."},
-        {6, "0.1001", "Outline Tolerance must be a number above 0.0 and at most 0.1."},
+        {6, "0", "Outline Tolerance must be a number from 0.0001 to 0.1."},
+        {6, "-0.004", "Outline Tolerance must be a number from 0.0001 to 0.1."},
+        {6, "0.1001", "Outline Tolerance must be a number from 0.0001 to 0.1."},
         {6, "fine", "Outline Tolerance must be a number."},
     };
     for (const auto& c : cases) {
@@ -289,9 +289,9 @@ TEST_F(SettingsDialogTest, OutlineToleranceIsShownAppliedSteppedAndReset) {
     ASSERT_EQ(box, settings.outline_tolerance_var);
     EXPECT_EQ(box->text(), "0.002");
 
-    // The arrows stop at the smallest step above 0 and at 0.1.
+    // The arrows stop at the smallest accepted tolerance and at 0.1.
     for (int i = 0; i < 5; ++i) box->stepBy(-1);
-    EXPECT_EQ(box->text(), "0.001");
+    EXPECT_EQ(box->text(), "0.0001");
     type_into(box, "0.0995");
     box->stepBy(1);
     EXPECT_EQ(box->text(), "0.1");

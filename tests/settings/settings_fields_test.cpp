@@ -32,7 +32,7 @@ SettingsRecord unusual_record() {
     record.focus = 40;
     record.exposure = -9;
     record.camera_index = 2;
-    record.pixels_per_inch = 1234567890123456.0;
+    record.pixels_per_inch = 12345.678901234567;
     record.perspective_matrix =
         (cv::Mat_<double>(3, 3) << 1.02, -0.013, 12.5, 0.1, 0.99, -3e-7, 1e-05, 2.5e-06, 1.0);
     record.perspective_size = cv::Size(1700, 1100);
@@ -98,7 +98,7 @@ TEST_F(SettingsFieldsTest, WrittenFileIsWhatPythonWritesAndReadsBackWhole) {
     write_settings_record(file(), written);
     const std::string text = read_file(file());
     EXPECT_EQ(python_rewrite(file()), text);
-    EXPECT_NE(text.find("\"pixels_per_inch\": 1234567890123456.0,\n"), std::string::npos);
+    EXPECT_NE(text.find("\"pixels_per_inch\": 12345.678901234567,\n"), std::string::npos);
     EXPECT_NE(text.find("            -3e-07\n"), std::string::npos);
 
     SettingsRecord loaded = settings_defaults();
@@ -251,7 +251,7 @@ TEST_F(SettingsFieldsTest, RefusedValuesAreNamedWithTheRangeAndOnlyTheTypeOfAnAr
                                                record);
     ASSERT_EQ(problems.size(), 5u);
     EXPECT_EQ(problems[0],
-              "\"scale_multiplier\": expected a number above 0.0 and at most 2.0, found 0");
+              "\"scale_multiplier\": expected a number from 0.01 to 2.0, found 0");
     EXPECT_EQ(problems[1], "\"focus\": expected an integer from 0 to 255, found an array");
     EXPECT_EQ(problems[2], "\"camera_index\": expected an integer from 0 to 2, found an object");
     EXPECT_EQ(problems[3], "\"blur_size\": expected an integer from 1 to 15, found 100001");

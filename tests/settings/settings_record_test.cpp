@@ -67,7 +67,7 @@ class SettingsRecordTest : public AppFixture {
         app->focus = 40;
         app->camera_index = 2;
         app->exposure_slider->setValue(-9);
-        app->processor->set_scale(1234567890123456.0, 12.0);
+        app->processor->set_scale(12345.678901234567, 12.0);
         app->perspective_matrix =
             (cv::Mat_<double>(3, 3) << 1.02, -0.013, 12.5, 0.1, 0.99, -3e-7, 1e-05, 2.5e-06, 1.0);
         app->perspective_size = cv::Size(1700, 1100);
@@ -94,7 +94,7 @@ TEST_F(SettingsRecordTest, RecordHasItsKeysInOrderAndTheFileIsWhatPythonWrites) 
     EXPECT_EQ(python_rewrite(settings_file()), text);
     // Spot checks of the number form.
     EXPECT_NE(text.find("\"epsilon\": 1e-05,\n"), std::string::npos);
-    EXPECT_NE(text.find("\"pixels_per_inch\": 1234567890123456.0,\n"), std::string::npos);
+    EXPECT_NE(text.find("\"pixels_per_inch\": 12345.678901234567,\n"), std::string::npos);
     EXPECT_NE(text.find("\"exposure\": -9,\n"), std::string::npos);
     EXPECT_NE(text.find("\"max_line\": 24.0,\n"), std::string::npos);
     EXPECT_NE(text.find("    \"perspective_size\": [\n        1700,\n        1100\n    ],\n"),
@@ -121,9 +121,9 @@ TEST_F(SettingsRecordTest, RestartShowsEveryStoredValueInFieldsSlidersLabelsAndC
     EXPECT_EQ(app->camera_index, 2);
     EXPECT_EQ(cameras.opened_indices().front(), 2);
     // Only the single value is stored: Y comes back equal to X.
-    EXPECT_EQ(app->processor->pixels_per_inch, 1234567890123456.0);
-    EXPECT_EQ(app->processor->pixels_per_inch_x, 1234567890123456.0);
-    EXPECT_EQ(app->processor->pixels_per_inch_y, 1234567890123456.0);
+    EXPECT_EQ(app->processor->pixels_per_inch, 12345.678901234567);
+    EXPECT_EQ(app->processor->pixels_per_inch_x, 12345.678901234567);
+    EXPECT_EQ(app->processor->pixels_per_inch_y, 12345.678901234567);
     ASSERT_TRUE(app->perspective_matrix && app->perspective_size);
     EXPECT_EQ(app->perspective_matrix->at<double>(1, 2), -3e-7);
     EXPECT_EQ(*app->perspective_size, cv::Size(1700, 1100));
