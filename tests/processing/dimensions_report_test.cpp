@@ -35,8 +35,8 @@ TEST(DimensionsReportTest, JsonHoldsEveryFigureUnderStableNames) {
     ASSERT_EQ(json["parts"].size(), 2u);
 
     const auto& plate = json["parts"][0];
-    EXPECT_EQ(keys_of(plate), (std::vector<std::string>{"part", "outline", "net_area", "holes",
-                                                       "touches_border"}));
+    EXPECT_EQ(keys_of(plate),
+              (std::vector<std::string>{"part", "outline", "net_area", "holes", "touches_border"}));
     EXPECT_EQ(plate["touches_border"], false);
     EXPECT_EQ(plate["part"], 1);
     EXPECT_EQ(keys_of(plate["outline"]),

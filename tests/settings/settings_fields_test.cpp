@@ -250,8 +250,7 @@ TEST_F(SettingsFieldsTest, RefusedValuesAreNamedWithTheRangeAndOnlyTheTypeOfAnAr
                                                     {"camera_index", Json::object({{"a", 1}})}},
                                                record);
     ASSERT_EQ(problems.size(), 5u);
-    EXPECT_EQ(problems[0],
-              "\"scale_multiplier\": expected a number from 0.01 to 2.0, found 0");
+    EXPECT_EQ(problems[0], "\"scale_multiplier\": expected a number from 0.01 to 2.0, found 0");
     EXPECT_EQ(problems[1], "\"focus\": expected an integer from 0 to 255, found an array");
     EXPECT_EQ(problems[2], "\"camera_index\": expected an integer from 0 to 2, found an object");
     EXPECT_EQ(problems[3], "\"blur_size\": expected an integer from 1 to 15, found 100001");
