@@ -416,9 +416,12 @@ NpyArray NpzReader::read(const std::string& name, NpyType expected, std::uint64_
     // before anything is allocated for them.
     const std::uint64_t data_size = stat.size - consumed;
     const std::uint64_t element_size = npy_element_size(*type);
-    const std::optional<std::uint64_t> count =
-        checked_count(fields.shape, std::min(max_elements, kMaxArrayBytes / element_size));
-    if (!count) fail(member, "shape " + shape_text(fields.shape) + " is too large");
+    const std::uint64_t most_elements = std::min(max_elements, kMaxArrayBytes / element_size);
+    const std::optional<std::uint64_t> count = checked_count(fields.shape, most_elements);
+    if (!count) {
+        fail(member, "shape " + shape_text(fields.shape) + " is too large: at most " +
+                         std::to_string(most_elements) + " values are read");
+    }
     if (*count * element_size != data_size) {
         fail(member, "shape " + shape_text(fields.shape) + " needs " +
                          std::to_string(*count * element_size) + " bytes but the entry holds " +

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "support/jpeg_check.h"
 #include "support/path_text.h"
 
 namespace orvelle {
@@ -181,6 +182,7 @@ cv::Mat read_picture(const std::filesystem::path& path) {
             std::to_string(kMaxPicturePixels / 1'000'000) + " megapixels are not opened.");
     }
     if (!picture_is_complete(bytes)) return {};
+    if (starts_with(bytes, "\xFF\xD8") && !jpeg_data_is_whole(bytes)) return {};
     const cv::Mat encoded(1, static_cast<int>(bytes.size()), CV_8U,
                           const_cast<char*>(bytes.data()));
     return cv::imdecode(encoded, cv::IMREAD_COLOR);

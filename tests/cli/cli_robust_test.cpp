@@ -469,6 +469,10 @@ TEST_F(RobustCommandLine, PicturesCutShortTooLargeOrOfUnknownSizeAreRefused) {
     } cases[] = {
         {"half.png", std::string(png.begin(), png.begin() + png.size() / 2), "cut short"},
         {"half.jpg", std::string(jpeg.begin(), jpeg.begin() + jpeg.size() / 2), "cut short"},
+        // Cut in half and closed again with an end marker: the markers look whole,
+        // the coded data is not.
+        {"closed.jpg", std::string(jpeg.begin(), jpeg.begin() + jpeg.size() / 2) + "\xFF\xD9",
+         "cut short"},
         {"bomb.png", bomb, "pictures larger than 120 megapixels are not opened"},
         {"photo.webp", has_webp ? std::string(webp.begin(), webp.end()) : "RIFF....WEBPVP8 ",
          "not a picture of a kind the program reads"},

@@ -81,6 +81,46 @@ TEST(PictureFile, FilesCutShortAreNotComplete) {
     EXPECT_FALSE(picture_is_complete(with_thumbnail.substr(0, with_thumbnail.size() * 2 / 3)));
 }
 
+// Whole JPEGs of every common make are read; one cut short and closed again
+// with an end marker, or with damaged coded data, is refused.
+TEST(PictureFile, JpegDataIsCheckedNotOnlyItsMarkers) {
+    TempDir dir;
+    const cv::Mat photo = board_photo(400, 300);
+    cv::Mat grey;
+    cv::cvtColor(photo, grey, cv::COLOR_BGR2GRAY);
+    const std::string baseline = encoded(photo, ".jpg");
+    std::vector<uchar> progressive;
+    ASSERT_TRUE(cv::imencode(".jpg", photo, progressive, {cv::IMWRITE_JPEG_PROGRESSIVE, 1}));
+    std::string damaged = baseline;
+    for (std::size_t at = damaged.size() / 2; at < damaged.size() / 2 + 64; ++at) {
+        damaged[at] = static_cast<char>(0xFF);
+        damaged[at + 1] = static_cast<char>(0xD0 + at % 8);  // stray restart markers
+        ++at;
+    }
+    const struct {
+        const char* name;
+        std::string bytes;
+        bool read;
+    } cases[] = {
+        {"baseline", baseline, true},
+        {"grey", encoded(grey, ".jpg"), true},
+        {"progressive", std::string(progressive.begin(), progressive.end()), true},
+        {"half closed again", baseline.substr(0, baseline.size() / 2) + "\xFF\xD9", false},
+        {"damaged data", damaged, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = dir.path() / "photo.jpg";
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << c.bytes;
+        const cv::Mat read = read_picture(file);
+        EXPECT_EQ(!read.empty(), c.read);
+        if (c.read) {
+            ASSERT_EQ(read.size(), photo.size());
+            EXPECT_LT(cv::norm(read, photo, cv::NORM_L1) / photo.total() / 3, 8.0);
+        }
+    }
+}
+
 TEST(PictureFile, ReadsCompletePicturesAndRefusesCutOrHugeOnes) {
     TempDir dir;
     const cv::Mat photo = board_photo(400, 300);
