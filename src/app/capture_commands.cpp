@@ -118,6 +118,7 @@ void CameraApp::capture_image() {
         return;
     }
     captured_image = utf8_of(path);
+    current_image_opened = false;
     image_lens_corrected =
         lens_correction_done(PictureOrigin::capture, apply_lens_correction_to_loaded.get());
     clear_processing_result();
@@ -157,6 +158,7 @@ void CameraApp::open_image_file(const QString& chosen) {
     }
 
     captured_image = path;
+    current_image_opened = true;
     image_lens_corrected =
         lens_correction_done(PictureOrigin::opened_file, apply_lens_correction_to_loaded.get());
     view_mode.set(kLoadedImage);
@@ -175,6 +177,22 @@ void CameraApp::open_image_file(const QString& chosen) {
                             "\n\nYou can now:\n• Process this image\n"
                             "• Use it for scale calibration\n• Use it for perspective correction");
     print_line("Loaded image: " + path);
+}
+
+void CameraApp::on_lens_correction_tick() {
+    if (!current_image_opened) return;
+    image_lens_corrected =
+        lens_correction_done(PictureOrigin::opened_file, apply_lens_correction_to_loaded.get());
+    if (view_mode.get() == kLoadedImage) {
+        BusyCursor busy;
+        _refresh_static_view();
+    }
+    if (!calibration->is_calibrated()) {
+        report_action("No lens calibration: the opened image is shown as it is");
+    } else {
+        report_action(image_lens_corrected ? "Opened image shown as it is"
+                                           : "Opened image shown lens-corrected");
+    }
 }
 
 void CameraApp::update_counter() {

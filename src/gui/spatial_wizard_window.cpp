@@ -3,11 +3,13 @@
 #include <QCoreApplication>
 #include <QFrame>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -34,6 +36,8 @@ namespace {
 
 constexpr int kCanvasWidth = 800;
 constexpr int kCanvasHeight = 500;
+// Room the window system takes above a window for its title bar and frame.
+constexpr int kTitleBarAllowance = 40;
 
 void print_debug_lines(const std::string& path, const cv::Mat& image) {
     print_line("\n=== SPATIAL CALIBRATION DEBUG ===");
@@ -123,9 +127,18 @@ SpatialWizardWindow::SpatialWizardWindow(SpatialCalibration& engine, Prompts& pr
     bind_dialog_keys(this, process_button, cancel_button);
     connect(cancel_button, &QPushButton::clicked, this, &QWidget::close);
 
+    // On a low screen the preview gives way, so the buttons stay on it.
+    const QScreen* screen = parent != nullptr ? parent->screen() : QGuiApplication::primaryScreen();
+    if (screen != nullptr) {
+        const int around = layout->minimumSize().height() - kCanvasHeight;
+        const int room = screen->availableGeometry().height() - kTitleBarAllowance - around;
+        const int height = std::clamp(room, kCanvasHeight / 3, kCanvasHeight);
+        canvas->setFixedSize(kCanvasWidth * height / kCanvasHeight, height);
+    }
+
     // Preview only; the processing works on the full-resolution photograph.
-    const double factor = std::min(static_cast<double>(kCanvasWidth) / grid_image_.cols,
-                                   static_cast<double>(kCanvasHeight) / grid_image_.rows);
+    const double factor = std::min(static_cast<double>(canvas->width()) / grid_image_.cols,
+                                   static_cast<double>(canvas->height()) / grid_image_.rows);
     cv::Mat preview;
     cv::resize(grid_image_, preview, cv::Size(), factor, factor, cv::INTER_LINEAR);
     canvas->setPixmap(QPixmap::fromImage(to_qimage(preview)));

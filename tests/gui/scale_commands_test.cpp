@@ -1,6 +1,7 @@
 // Set Scale and the three fine-tuning windows, through CameraApp with
 // scripted prompts.
 #include <QApplication>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -323,6 +324,29 @@ TEST_F(ScaleCommands, AdjustScaleFromDxf) {
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(prompts.last().title, "Success");
     EXPECT_EQ(prompts.last().text, "Scale updated! Process and export again to verify.");
+}
+
+// A label's ampersand is drawn as one, not taken as a mnemonic that would
+// underline the next letter and hide the "&".
+TEST_F(ScaleCommands, FineTuningButtonsShowTheirAmpersands) {
+    start();
+    app->processor->set_scale(100.0, 100.0);
+    app->adjust_scale_from_dxf();
+    app->set_scale_multiplier();
+    app->adjust_y_multiplier();
+    const struct {
+        QPushButton* button;
+        const char* shown;
+    } cases[] = {
+        {app->adjust_window->calculate_button, "Calculate & Apply"},
+        {app->multiplier_window->apply_button, "Apply & Save"},
+        {app->y_window->apply_button, "Apply & Save"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_NE(c.button, nullptr) << c.shown;
+        EXPECT_TRUE(QKeySequence::mnemonic(c.button->text()).isEmpty()) << c.shown;
+        EXPECT_EQ(QString(c.button->text()).replace("&&", "&"), c.shown);
+    }
 }
 
 TEST_F(ScaleCommands, AdjustScaleRefusesBadInput) {
