@@ -2,6 +2,7 @@
 // restore, the report and the folder.
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <cmath>
 #include <ctime>
 

@@ -2,6 +2,7 @@
 // save chooser, the remembered choice, one drawing per part and the report.
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <fstream>
 
 #include "dxf_readers.h"
