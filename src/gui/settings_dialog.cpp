@@ -93,7 +93,7 @@ SettingsDialog::SettingsDialog(QWidget* parent, ImageProcessor& processor_, Prom
     dialog->setWindowTitle("Processing Settings");
     // Tall enough for every row with the manual-threshold row shown, so
     // choosing "manual" never makes the window grow.
-    dialog->resize(500, 685);
+    dialog->resize(500, 720);
     dialog->setModal(true);
 
     auto* content = new QVBoxLayout(dialog);

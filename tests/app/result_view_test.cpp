@@ -116,8 +116,9 @@ class ResultViewTest : public AppFixture {
     }
 
     void keep(const char* name) {
-        if (const char* folder = std::getenv("ORVELLE_SHOT_DIR"))
+        if (const char* folder = std::getenv("ORVELLE_SHOT_DIR")) {
             EXPECT_TRUE(window->grab().save(QString(folder) + "/" + name));
+        }
     }
 };
 

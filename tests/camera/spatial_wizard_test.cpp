@@ -175,8 +175,9 @@ TEST_F(SpatialWizardTest, WindowShowsThePreviewAndPrintsTheDebugLines) {
     EXPECT_NEAR(preview.width(), 800 * factor, 1);
     EXPECT_NEAR(preview.height(), 600 * factor, 1);
     EXPECT_EQ(preview.pixelColor(preview.width() / 2, preview.height() / 2), QColor(0, 0, 255));
-    if (const char* folder = std::getenv("ORVELLE_SHOT_DIR"))
+    if (const char* folder = std::getenv("ORVELLE_SHOT_DIR")) {
         EXPECT_TRUE(wizard->grab().save(QString(folder) + "/spatial_wizard.png"));
+    }
     wizard->cancel_button->click();
     QTest::qWait(10);
     EXPECT_EQ(window->findChild<SpatialWizardWindow*>(), nullptr);

@@ -183,8 +183,9 @@ TEST_F(PresetsTest, ManageListsByCharacterCodeAndLoadsTheSelectedRecord) {
         size = window->size();
         shown = listed(window);
         chosen_at_start = highlighted(window);
-        if (const char* folder = std::getenv("ORVELLE_SHOT_DIR"))
+        if (const char* folder = std::getenv("ORVELLE_SHOT_DIR")) {
             EXPECT_TRUE(window->grab().save(QString(folder) + "/manage_presets.png"));
+        }
         select(window, "alpha");
         chosen_after_click = highlighted(window);
         click(window, "Load Selected");
