@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <opencv2/imgcodecs.hpp>
 
@@ -91,7 +92,14 @@ TEST_F(ScaleCommands, RefusedThenAcceptedOpensThePicker) {
     EXPECT_TRUE(picker->isVisible());
     EXPECT_FALSE(picker->isModal());
     EXPECT_EQ(picker->parentWidget(), app->root);
-    EXPECT_EQ(picker->size(), QSize(1100, 700));
+    // Its own size where the screen has room; on a smaller one it gives way
+    // as far as its contents let it.
+    if (picker->screen()->availableGeometry().width() >= 1200) {
+        EXPECT_EQ(picker->size(), QSize(1100, 700));
+    } else {
+        EXPECT_LE(picker->width(), 1100);
+        EXPECT_LE(picker->height(), 700);
+    }
     EXPECT_EQ(picker->windowTitle(), "Set Scale - Click Rectangle Corners");
     EXPECT_TRUE(picker->instructions_label()->text().contains(
         "Width: 12.0\" (X-axis)\nHeight: 8.5\" (Y-axis)"));
