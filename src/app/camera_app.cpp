@@ -7,6 +7,7 @@
 #include <QMainWindow>
 #include <stdexcept>
 
+#include "app/camera_probe.h"
 #include "app/startup_error.h"
 #include "app/window_placement.h"
 #include "platform/prompts.h"
@@ -78,7 +79,9 @@ CameraApp::~CameraApp() {
     if (root != nullptr) {
         delete root->findChild<QObject*>(kMainWindowEventsName, Qt::FindDirectChildrenOnly);
     }
-    // The search threads go first, before anything they were given.
+    // The threads go first, before anything they were given.
+    if (camera_probe_running()) QApplication::restoreOverrideCursor();
+    camera_probe_.reset();
     live_search.reset();
     retiring_search_.reset();
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/arranged_result.h"
 #include "app/lens_photo_run.h"
 #include "app/live_board_search.h"
 #include "app/measured_run.h"
@@ -44,6 +45,7 @@ class QWidget;
 
 namespace orvelle {
 
+class CameraProbe;
 class CameraView;
 class CornerPicker;
 class Desktop;
@@ -125,7 +127,10 @@ class CameraApp {
     // --- camera and live feed (camera_feed.cpp) ---
     void start_camera();
     bool _try_open_camera(int index);
+    // Opens the chosen camera on a thread of its own; the window stays live
+    // and shows "Connecting..." until the camera answers.
     void change_camera(int index);
+    bool camera_probe_running() const;
     void on_brightness_change(double value);
     void on_contrast_change(double value);
     void on_focus_change(double value);
@@ -156,6 +161,9 @@ class CameraApp {
     void open_dropped_file(const QString& path);
     // The corrections a capture gets now.
     Corrections capture_corrections() const;
+    // After the lens tick changed: an opened current image follows it, and
+    // the loaded view shows the picture as the calibration windows take it.
+    void on_lens_correction_tick();
     // Adjustment, lens undistortion, spatial correction, perspective warp, in
     // that order, each when it applies. Throws when a step fails.
     cv::Mat apply_correction_chain(const cv::Mat& frame) const;
@@ -177,6 +185,10 @@ class CameraApp {
 
     // --- export (export_commands.cpp) ---
     void export_dxf();
+    // Where the save chooser opens: the folder last saved to, else dxf_output.
+    QString export_start_folder() const;
+    // Shows the folder of a written drawing; says so when the desktop cannot.
+    void open_export_folder(const QString& folder);
 
     // --- lens calibration (lens_commands.cpp) ---
     void print_pattern_letter();
@@ -276,6 +288,9 @@ class CameraApp {
     // What the current image has been through.
     PictureHistory picture_history;
     bool image_lens_corrected = true;
+    // The current image is a file the user opened, not a capture: the lens
+    // tick decides whether it still owes the lens correction.
+    bool current_image_opened = false;
     ToolkitVariable<bool> apply_lens_correction_to_loaded{false};
 
     std::unique_ptr<CameraCalibration> calibration;
@@ -318,6 +333,9 @@ class CameraApp {
     int drag_start_x = 0;
     int drag_start_y = 0;
     ShownPicture shown_picture;
+    // The result picture's panels the view shows, and their layout for it.
+    ResultPanels result_panels = ResultPanels::all;
+    ArrangedResult arranged_result;
 
     double epsilon = 0.001;
     double simplify_tolerance = 0.0005;  // inches, for sub-pixel edges
@@ -335,6 +353,9 @@ class CameraApp {
     // whether it wrote one drawing per part; kept in app_prefs.json.
     int drawing_type = 0;
     bool drawing_per_part = false;
+    // The folder the last drawing was saved to (empty before the first);
+    // kept in app_prefs.json.
+    std::string export_dir;
 
     // Corner picker state, one picker per use.
     std::vector<cv::Point2d> scale_points;
@@ -393,6 +414,7 @@ class CameraApp {
     QLabel* picture_status = nullptr;  // the current image's corrections
     QScrollArea* control_scroll = nullptr;
     QButtonGroup* view_selector = nullptr;
+    QComboBox* panel_choice = nullptr;  // which result panels the view shows
 
     // Seams, for commands and tests.
     Prompts& prompts() const { return *services_.prompts; }
@@ -448,6 +470,10 @@ class CameraApp {
 
     // --- camera and live feed (camera_feed.cpp) ---
     void arm_frame_timer();
+    // The opened `camera` in use: status, capture button and selector.
+    void use_camera(int index);
+    // No camera answered: status, placeholder and the error box.
+    void camera_not_found();
     // Hands the frame to the board search when it is free and takes up its
     // newest result.
     void search_live_frame(const cv::Mat& frame);
@@ -473,6 +499,8 @@ class CameraApp {
     std::vector<std::filesystem::path> reported_write_failures_;
     // A search left running when calibration mode ended.
     std::unique_ptr<LiveBoardSearch> retiring_search_;
+    // The camera being opened after a change in the selector.
+    std::unique_ptr<CameraProbe> camera_probe_;
 };
 
 }  // namespace orvelle

@@ -1,4 +1,5 @@
 // Opening the camera, the adjustment sliders and the live frame tick.
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QMainWindow>
@@ -11,6 +12,7 @@
 #include <opencv2/videoio.hpp>
 
 #include "app/camera_app.h"
+#include "app/camera_probe.h"
 #include "app/camera_view.h"
 #include "gui/qt_image.h"
 #include "gui/widget_style.h"
@@ -33,15 +35,22 @@ cv::Rect widened(const cv::Rect& part, int margin, cv::Size frame) {
 
 }  // namespace
 
-bool CameraApp::_try_open_camera(int index) {
+namespace {
+
+// Opens device `index`, DirectShow first and then the default backend, and
+// asks for the largest frames, manual focus and the exposure; null when it
+// does not open. Touches nothing of the window, so it may run on the probe
+// thread.
+std::unique_ptr<CameraDevice> open_camera_device(
+    const std::function<std::unique_ptr<CameraDevice>()>& make_camera, int index, int focus,
+    int exposure) {
     try {
-        if (camera) camera->release();
-        camera = services_.make_camera();
+        std::unique_ptr<CameraDevice> camera = make_camera();
         if (!camera->open(index, cv::CAP_DSHOW)) {
-            camera = services_.make_camera();
+            camera = make_camera();
             camera->open(index, cv::CAP_ANY);
         }
-        if (!camera->is_opened()) return false;
+        if (!camera->is_opened()) return nullptr;
 
         camera->set(cv::CAP_PROP_FRAME_WIDTH, 4608);
         camera->set(cv::CAP_PROP_FRAME_HEIGHT, 3456);
@@ -51,22 +60,32 @@ bool CameraApp::_try_open_camera(int index) {
         }
         if (camera->set(cv::CAP_PROP_AUTOFOCUS, 0)) camera->set(cv::CAP_PROP_FOCUS, focus);
         camera->set(cv::CAP_PROP_AUTO_EXPOSURE, 1);
-        const int exposure_value = exposure_slider_value();
-        camera->set(cv::CAP_PROP_EXPOSURE, exposure_value);
+        camera->set(cv::CAP_PROP_EXPOSURE, exposure);
         const double actual = camera->get(cv::CAP_PROP_EXPOSURE);
-        print_line("Anti-flicker enabled: Exposure set to " + std::to_string(exposure_value) +
+        print_line("Anti-flicker enabled: Exposure set to " + std::to_string(exposure) +
                    " (camera: " + format_shortest(actual) + ")");
-
-        camera_active = true;
-        if (status_label)
-            set_label(status_label, QString("Camera %1: Active ✓").arg(index), "green");
-        if (capture_btn) capture_btn->setEnabled(true);
-        if (camera_combo) camera_combo->setCurrentIndex(index);
-        return true;
+        return camera;
     } catch (const std::exception& error) {
         print_line("Error accessing camera " + std::to_string(index) + ": " + error.what());
-        return false;
+        return nullptr;
     }
+}
+
+}  // namespace
+
+bool CameraApp::_try_open_camera(int index) {
+    if (camera) camera->release();
+    camera = open_camera_device(services_.make_camera, index, focus, exposure_slider_value());
+    if (!camera) return false;
+    use_camera(index);
+    return true;
+}
+
+void CameraApp::use_camera(int index) {
+    camera_active = true;
+    if (status_label) set_label(status_label, QString("Camera %1: Active ✓").arg(index), "green");
+    if (capture_btn) capture_btn->setEnabled(true);
+    if (camera_combo) camera_combo->setCurrentIndex(index);
 }
 
 void CameraApp::start_camera() {
@@ -83,6 +102,10 @@ void CameraApp::start_camera() {
             }
         }
     }
+    camera_not_found();
+}
+
+void CameraApp::camera_not_found() {
     camera_active = false;
     if (status_label) set_label(status_label, "Camera: Not Found ✗", "red");
     if (capture_btn) capture_btn->setEnabled(false);
@@ -101,11 +124,39 @@ void CameraApp::show_live_placeholder() {
 }
 
 void CameraApp::change_camera(int index) {
+    if (camera_probe_ && camera_probe_->running()) return;
+    camera_probe_.reset();
     camera_index = index;
+    camera_active = false;
     if (camera) camera->release();
-    start_camera();
-    save_settings();
+    camera.reset();
+    // The same order as at start-up: the chosen camera, then 0, 1 and 2.
+    std::vector<int> indices{index};
+    if (index != 0) indices.insert(indices.end(), {0, 1, 2});
+    if (status_label)
+        set_label(status_label, QString("Camera %1: Connecting...").arg(index), "blue");
+    if (capture_btn) capture_btn->setEnabled(false);
+    if (camera_combo) camera_combo->setEnabled(false);
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    camera_probe_ = std::make_unique<CameraProbe>(
+        std::move(indices),
+        [make_camera = services_.make_camera, focus = focus, exposure = exposure_slider_value()](
+            int tried) { return open_camera_device(make_camera, tried, focus, exposure); },
+        [this](CameraProbe::Result result) {
+            QApplication::restoreOverrideCursor();
+            if (camera_combo) camera_combo->setEnabled(true);
+            camera = std::move(result.device);
+            if (camera) {
+                camera_index = result.index;
+                use_camera(result.index);
+            } else {
+                camera_not_found();
+            }
+            save_settings();
+        });
 }
+
+bool CameraApp::camera_probe_running() const { return camera_probe_ && camera_probe_->running(); }
 
 void CameraApp::on_brightness_change(double value) {
     brightness = static_cast<int>(std::trunc(value));

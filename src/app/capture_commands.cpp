@@ -124,6 +124,7 @@ std::optional<fs::path> CameraApp::store_capture(const cv::Mat& frame) {
 void CameraApp::set_current_image(const std::string& path, const PictureHistory& history) {
     captured_image = path;
     picture_history = history;
+    current_image_opened = false;
     clear_processing_result();
     view_btn->setEnabled(true);
     process_btn->setEnabled(true);
@@ -245,6 +246,8 @@ void CameraApp::open_image_file(const QString& chosen) {
     image_lens_corrected =
         lens_correction_done(PictureOrigin::opened_file, apply_lens_correction_to_loaded.get());
     set_current_image(path, PictureHistory{});
+    // The lens tick decides whether an opened file still owes the lens correction.
+    current_image_opened = true;
     view_mode.set(kLoadedImage);
     {
         BusyCursor busy;
@@ -258,6 +261,22 @@ void CameraApp::open_image_file(const QString& chosen) {
                             "\n\nYou can now:\n• Process this image\n"
                             "• Use it for scale calibration\n• Use it for perspective correction");
     print_line("Loaded image: " + path);
+}
+
+void CameraApp::on_lens_correction_tick() {
+    if (!current_image_opened) return;
+    image_lens_corrected =
+        lens_correction_done(PictureOrigin::opened_file, apply_lens_correction_to_loaded.get());
+    if (view_mode.get() == kLoadedImage) {
+        BusyCursor busy;
+        _refresh_static_view();
+    }
+    if (!calibration->is_calibrated()) {
+        report_action("No lens calibration: the opened image is shown as it is");
+    } else {
+        report_action(image_lens_corrected ? "Opened image shown as it is"
+                                           : "Opened image shown lens-corrected");
+    }
 }
 
 void CameraApp::update_counter() {

@@ -27,6 +27,16 @@ inline constexpr int kDrawingTypeCount = 3;
 // The chooser's filters: "DXF - lines (R2010) (*.dxf)" and so on.
 QStringList drawing_type_filters();
 
+// One drawing per part is written with closed outlines only; the positions
+// of the types that can.
+bool writes_per_part(const DrawingType& type);
+QList<int> per_part_types();
+
+// The type a file name asks for: a typed extension of a known type wins over
+// the type picked in the chooser (".dxf" typed while SVG is picked gives the
+// closed-outline DXF, the same geometry). Any other name keeps `picked`.
+int drawing_type_for_name(const QString& path, int picked);
+
 // Position of a stored key; -1 for a key that names no type.
 int drawing_type_index(const std::string& key);
 // The stored key of a position (the first type for one out of range).

@@ -49,6 +49,9 @@ QString export_report(const QString& file, double sx, double sy, double multipli
 }
 
 const char* const kPerPartText = "One drawing per part (closed outlines)";
+const char* const kPerPartLinesNote =
+    "One drawing per part is written only with closed outlines; this is one drawing of all "
+    "parts.";
 
 // What a closed-outline drawing holds, in the report's words.
 QString outline_report(DrawingStyle style, const QStringList& files, const QString& scale_lines,
@@ -78,19 +81,35 @@ QString outline_report(DrawingStyle style, const QStringList& files, const QStri
            (svg ? "\nOpen in laser software to verify!" : "\nOpen in CAD software to verify!");
 }
 
-// The chosen name with the extension of the chosen type, so that an SVG is
-// never written under a .dxf name or the other way round.
+// The chosen name with the extension of its type when it has none of a known
+// type, so that an SVG is never written under a .dxf name or the other way
+// round.
 QString with_type_extension(const QString& path, const DrawingType& type) {
-    const QFileInfo info(path);
-    const QString suffix = info.suffix().toLower();
-    if (suffix == "dxf" || suffix == "svg") {
-        if ("." + suffix == type.extension) return path;
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if ("." + suffix == type.extension) return path;
+    if (suffix == "dxf" || suffix == "svg")
         return path.left(path.size() - suffix.size() - 1) + type.extension;
-    }
-    return suffix.isEmpty() ? path + type.extension : path;
+    return path + type.extension;
 }
 
 }  // namespace
+
+QString CameraApp::export_start_folder() const {
+    // The folder last saved to, while it is still there.
+    if (!export_dir.empty() && QFileInfo(QString::fromStdString(export_dir)).isDir())
+        return QString::fromStdString(export_dir);
+    return QString::fromStdString(dxf_dir);
+}
+
+void CameraApp::open_export_folder(const QString& folder) {
+    // The drawing is written whatever happens here: a folder the desktop
+    // cannot open is a note, not an export error.
+    if (desktop().open_path(folder)) return;
+    report_action("Exported; the folder could not be opened");
+    prompts().show_warning(
+        root, "Open Folder",
+        "The drawing was written, but the folder could not be opened:\n\n" + folder);
+}
 
 void CameraApp::export_dxf() {
     if (!detected_contours || detected_contours->empty()) {
@@ -105,59 +124,61 @@ void CameraApp::export_dxf() {
     const QString proposed =
         QString::fromStdString("part_" + capture_timestamp() + kDrawingTypes[offered].extension);
     const std::optional<SaveChoice> choice = prompts().choose_save_file_with_option(
-        root, "Save DXF File", QString::fromStdString(dxf_dir), proposed, drawing_type_filters(),
-        offered, kPerPartText, drawing_per_part);
+        root, "Save DXF File", export_start_folder(), proposed, drawing_type_filters(), offered,
+        kPerPartText, drawing_per_part, per_part_types());
     if (!choice || choice->path.isEmpty()) return;
-    if (choice->type != drawing_type || choice->checked != drawing_per_part) {
-        drawing_type = std::clamp(choice->type, 0, kDrawingTypeCount - 1);
+    const int chosen_type =
+        drawing_type_for_name(choice->path, std::clamp(choice->type, 0, kDrawingTypeCount - 1));
+    if (chosen_type != drawing_type || choice->checked != drawing_per_part) {
+        drawing_type = chosen_type;
         drawing_per_part = choice->checked;
         save_app_prefs();
     }
-    const DrawingType& type = kDrawingTypes[std::clamp(choice->type, 0, kDrawingTypeCount - 1)];
+    const DrawingType& type = kDrawingTypes[chosen_type];
     const QString filename = with_type_extension(choice->path, type);
+    const bool per_part = choice->checked && writes_per_part(type);
 
     try {
         const DrawingOptions options{scale_multiplier,   y_multiplier,      epsilon,
                                      min_line,           max_line,          *thickness,
-                                     simplify_tolerance, outline_tolerance, choice->checked};
-        const WrittenDrawing written = write_drawing(*processor, *detected_contours,
-                                                     filename.toStdString(), options, type.style);
-        const std::optional<ExportStatistics>& line_stats = written.lines;
-        const std::optional<OutlineStatistics>& outline_stats = written.outlines;
+                                     simplify_tolerance, outline_tolerance, per_part};
+        const WrittenDrawing drawn = write_drawing(*processor, *detected_contours,
+                                                   filename.toStdString(), options, type.style);
+        const std::optional<ExportStatistics>& line_stats = drawn.lines;
+        const std::optional<OutlineStatistics>& outline_stats = drawn.outlines;
         // The export leaves the processor's scale as it found it.
         const double original_x = *processor->pixels_per_inch_x;
         const double original_y = *processor->pixels_per_inch_y;
 
         const QFileInfo file(filename);
-        report_action("Exported " + file.fileName());
         QString report;
+        QStringList written;
         if (line_stats) {
+            written << file.fileName();
             report = export_report(file.fileName(), original_x / scale_multiplier,
                                    original_y / scale_multiplier, scale_multiplier, y_multiplier,
                                    *line_stats);
+            if (choice->checked) report += "\n\n" + QString(kPerPartLinesNote);
         } else {
-            QStringList names;
-            for (const std::string& written : outline_stats->files)
-                names << QFileInfo(QString::fromStdString(written)).fileName();
+            for (const std::string& path : outline_stats->files)
+                written << QFileInfo(QString::fromStdString(path)).fileName();
             report = outline_report(
-                type.style, names,
+                type.style, written,
                 scale_lines(original_x / scale_multiplier, original_y / scale_multiplier,
                             scale_multiplier, y_multiplier),
                 *outline_stats);
         }
+        report_action("Exported " + written.join(", "));
         const QString folder = file.absolutePath();
-        // A folder that cannot be opened is an export error like any other.
-        const auto open_folder = [&] {
-            if (!desktop().open_path(folder))
-                throw std::runtime_error("Could not open the folder " + folder.toStdString());
-        };
+        export_dir = folder.toStdString();
+        save_app_prefs();
         if (skip_dialogs.get()) {
-            open_folder();
+            open_export_folder(folder);
             return;
         }
         prompts().show_info(root, "Export Complete", report);
         if (prompts().ask_yes_no(root, "Open Folder?", "Open folder containing DXF file?")) {
-            open_folder();
+            open_export_folder(folder);
         }
     } catch (const std::exception& error) {
         prompts().show_error(root, "Export Error",

@@ -8,6 +8,7 @@
 #include "app/camera_view.h"
 #include "app/status_texts.h"
 #include "gui/qt_image.h"
+#include "processing/correction_chain.h"
 #include "support/path_text.h"
 #include "support/picture_file.h"
 #include "support/zoom.h"
@@ -36,6 +37,7 @@ void CameraApp::_refresh_static_view(bool reuse_shown_picture) {
     if (path == nullptr) {
         // The live view shows no file; its decoded picture need not stay.
         shown_picture.clear();
+        arranged_result.clear();
         return;
     }
     if (path == &processed_image && !result_in_writing.empty()) {
@@ -54,6 +56,7 @@ void CameraApp::_refresh_static_view(bool reuse_shown_picture) {
 void CameraApp::display_static_image(const std::optional<std::string>& path) {
     if (canvas == nullptr) return;
     shown_picture.clear();
+    arranged_result.clear();
     if (!file_exists(path)) {
         canvas->show_message("No image available");
         return;
@@ -70,13 +73,34 @@ void CameraApp::display_static_image(const std::optional<std::string>& path) {
         canvas->show_message("Could not read image");
         return;
     }
+    // An opened photo that still owes the lens correction is shown as the
+    // scale and perspective windows will take it.
+    if (path == captured_image && !image_lens_corrected && calibration->is_calibrated()) {
+        try {
+            picture = lens_corrected(picture, *calibration, false);
+        } catch (const std::exception&) {
+            // Shown as it is; the windows that need it say why it failed.
+        }
+    }
     draw_static_picture(picture);
     if (stamp) shown_picture.keep(*path, *stamp, std::move(picture));
 }
 
 void CameraApp::draw_static_picture(const cv::Mat& decoded) {
-    const cv::Mat picture = zoom_level > 1.0 ? _crop_to_zoom(decoded) : decoded;
     const QSize view = canvas->size();
+    const cv::Size view_size(view.width(), view.height());
+    const cv::Mat& shown = view_mode.get() == kProcessedImage
+                               ? arranged_result.of(decoded, result_panels, view_size)
+                               : decoded;
+    cv::Mat picture = shown;
+    if (zoom_level > 1.0) {
+        // Zoomed in, the picture fills the whole view, not only its strip.
+        const ZoomCrop crop =
+            crop_to_zoom(shown.cols, shown.rows, zoom_level, pan_x, pan_y, {}, view_size);
+        pan_x = crop.pan_x;
+        pan_y = crop.pan_y;
+        picture = shown(crop.rect);
+    }
     const FitPlacement fit = fit_into_view(picture.cols, picture.rows, view.width(), view.height());
     cv::Mat resized;
     cv::resize(picture, resized, cv::Size(fit.width, fit.height));

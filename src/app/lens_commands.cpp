@@ -39,14 +39,13 @@ std::string checkerboard_message(const std::string& filename, const std::string&
                                  const std::string& paper_size) {
     const CheckerboardLayout layout = checkerboard_layout(paper_size);
     return "Checkerboard pattern saved!\n\nFile: " + filename + "\nLocation: " + path +
-           "\n\nPattern: " + std::to_string(layout.rows - 1) + "×" +
-           std::to_string(layout.cols - 1) +
+           "\n\nPattern: " + inner_corners_text(layout) +
            " internal corners\nSize: " + std::to_string(layout.cols) + " × " +
            std::to_string(layout.rows) +
            " inches\n\nIMPORTANT:\n• Print at 100% scale (Actual Size)\n• Use " +
            to_upper_ascii(paper_size) +
            " paper\n• NO 'Fit to Page' or scaling\n• Verify: squares are exactly 1 inch\n\n"
-           "Use for: Calibration → Camera Calibration";
+           "Use for: Calibration → Start Camera Calibration, then Run Camera Calibration";
 }
 
 std::string perspective_message(const std::string& filename, const std::string& path) {

@@ -24,6 +24,7 @@
 
 #include "app/camera_app.h"
 #include "app/camera_view.h"
+#include "app/fitted_text_area.h"
 #include "app/status_texts.h"
 #include "gui/widget_style.h"
 #include "support/number_format.h"
@@ -218,7 +219,33 @@ QString view_mode_tip(const std::string& mode) {
     return "Show the result picture of the last processing run";
 }
 
-// "Showing:" and the three view mode buttons, bound to `view_mode`.
+// Which panels of the result picture the processed view shows.
+QComboBox* build_panel_choice(CameraApp& app) {
+    app.panel_choice = new QComboBox;
+    const std::pair<const char*, ResultPanels> choices[] = {
+        {"All panels", ResultPanels::all},
+        {"Original", ResultPanels::original},
+        {"Processed", ResultPanels::processed},
+        {"Detected Edges", ResultPanels::edges},
+    };
+    for (const auto& [text, panels] : choices) {
+        app.panel_choice->addItem(text, static_cast<int>(panels));
+    }
+    app.panel_choice->setCurrentIndex(
+        app.panel_choice->findData(static_cast<int>(app.result_panels)));
+    app.panel_choice->setToolTip(
+        "Which panels of the result the view shows: all three, laid out to fill the view, or "
+        "one of them as large as the view allows");
+    app.panel_choice->setEnabled(app.view_mode.get() == kProcessedImage);
+    QObject::connect(app.panel_choice, &QComboBox::activated, app.root, [&app](int row) {
+        app.result_panels = static_cast<ResultPanels>(app.panel_choice->itemData(row).toInt());
+        app._refresh_static_view(true);
+    });
+    return app.panel_choice;
+}
+
+// "Showing:" and the three view mode buttons, bound to `view_mode`, and the
+// choice of result panels.
 QHBoxLayout* build_view_selector(CameraApp& app, QWidget* owner) {
     auto* row = new QHBoxLayout;
     auto* showing = new QLabel("Showing:");
@@ -229,6 +256,8 @@ QHBoxLayout* build_view_selector(CameraApp& app, QWidget* owner) {
     for (const char* mode : {kLiveCamera, kLoadedImage, kProcessedImage}) {
         auto* radio = new QRadioButton(mode);
         radio->setToolTip(view_mode_tip(mode));
+        // A narrow window never cuts a label short.
+        radio->setMinimumWidth(radio->sizeHint().width());
         radio->setChecked(app.view_mode.get() == mode);
         app.view_selector->addButton(radio);
         row->addWidget(radio);
@@ -242,8 +271,10 @@ QHBoxLayout* build_view_selector(CameraApp& app, QWidget* owner) {
         for (QAbstractButton* radio : app.view_selector->buttons()) {
             radio->setChecked(radio->text().toStdString() == mode);
         }
+        app.panel_choice->setEnabled(mode == kProcessedImage);
     });
     row->addStretch(1);
+    row->addWidget(build_panel_choice(app));
     return row;
 }
 
@@ -330,8 +361,10 @@ void add_status_block(CameraApp& app, PanelColumn& column) {
     lens_box->setChecked(app.apply_lens_correction_to_loaded.get());
     QObject::connect(lens_box, &QCheckBox::toggled, app.root,
                      [&app](bool on) { app.apply_lens_correction_to_loaded.set(on); });
-    app.apply_lens_correction_to_loaded.on_change(
-        [lens_box](bool on) { lens_box->setChecked(on); });
+    app.apply_lens_correction_to_loaded.on_change([&app, lens_box](bool on) {
+        lens_box->setChecked(on);
+        app.on_lens_correction_tick();
+    });
     lines->addWidget(lens_box);
     column.add_full_width(block, 5);
 }
@@ -509,31 +542,28 @@ void add_information_box(CameraApp& app, PanelColumn& column) {
     column.add_full_width(row, 5);
 }
 
-// The figures of the last processing run, selectable and copyable.
-void add_dimensions_box(CameraApp& app, PanelColumn& column) {
+// The figures of the last processing run, selectable and copyable. It sits
+// below the scrolling panel, so a run's figures show without scrolling, and
+// grows with them.
+QGroupBox* build_dimensions_box(CameraApp& app) {
     auto* box = new QGroupBox("Dimensions");
     auto* lines = new QVBoxLayout(box);
-    lines->setContentsMargins(10, 10, 10, 10);
-    app.dimensions_text = new QPlainTextEdit;
-    app.dimensions_text->setReadOnly(true);
-    app.dimensions_text->setFont(arial(8));
-    app.dimensions_text->setLineWrapMode(QPlainTextEdit::NoWrap);
-    app.dimensions_text->setPlaceholderText("Process an image to measure the part.");
-    app.dimensions_text->setToolTip(
+    lines->setContentsMargins(5, 5, 5, 5);
+    auto* text = new FittedTextArea(3, 20);
+    app.dimensions_text = text;
+    text->setFont(arial(8));
+    text->setPlaceholderText("Process an image to measure the part.");
+    text->setToolTip(
         "The last run's measured part: width x height and area in inches, and each hole's "
         "diameter or size at its position from the part's lower-left corner");
-    app.dimensions_text->setFixedHeight(app.dimensions_text->fontMetrics().lineSpacing() * 7 + 12);
-    lines->addWidget(app.dimensions_text);
+    lines->addWidget(text);
     app.copy_dimensions_btn = new QPushButton("Copy Dimensions");
     app.copy_dimensions_btn->setToolTip("Put the dimensions on the clipboard as text");
     app.copy_dimensions_btn->setEnabled(false);
     QObject::connect(app.copy_dimensions_btn, &QPushButton::clicked, app.root,
                      [&app] { app.copy_dimensions(); });
     lines->addWidget(app.copy_dimensions_btn, 0, Qt::AlignHCenter);
-    auto* row = new QHBoxLayout;
-    row->setContentsMargins(10, 0, 10, 0);
-    row->addWidget(box);
-    column.add_full_width(row, 5);
+    return box;
 }
 
 // The framed "Controls" box around a scrolling column of the panel's items.
@@ -548,7 +578,7 @@ QGroupBox* build_control_panel(CameraApp& app) {
     app.control_scroll->setWidgetResizable(true);
     app.control_scroll->setMinimumWidth(
         280 + app.control_scroll->verticalScrollBar()->sizeHint().width());
-    box_layout->addWidget(app.control_scroll);
+    box_layout->addWidget(app.control_scroll, 1);
 
     auto* content = new QWidget;
     auto* layout = new QVBoxLayout(content);
@@ -562,12 +592,12 @@ QGroupBox* build_control_panel(CameraApp& app) {
     add_image_adjustments(app, column);
     add_scan_controls(app, column);
     add_information_box(app, column);
-    add_dimensions_box(app, column);
     auto* exit_button = new QPushButton("Exit");
     exit_button->setToolTip("Close the camera and end the program (Ctrl+Q)");
     QObject::connect(exit_button, &QPushButton::clicked, app.root, [&app] { app.on_closing(); });
     column.add_centered(exit_button, 20, 20);
     column.add_stretch();
+    box_layout->addWidget(build_dimensions_box(app));
     return box;
 }
 

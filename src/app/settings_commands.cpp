@@ -233,6 +233,10 @@ void CameraApp::load_app_prefs() {
     };
     if (const auto skip = flag("skip_dialogs")) skip_dialogs.set(*skip);
     if (const auto per_part = flag("per_part_drawings")) drawing_per_part = *per_part;
+    if (const auto folder = prefs.find("export_folder");
+        folder != prefs.end() && folder->is_string()) {
+        export_dir = folder->get<std::string>();
+    }
     if (const auto found = prefs.find("drawing_type"); found != prefs.end()) {
         const int type = found->is_string() ? drawing_type_index(found->get<std::string>()) : -1;
         if (type < 0) {
@@ -279,6 +283,7 @@ void CameraApp::save_app_prefs() {
     prefs["scale_assumes"] = {{"lens", scale_basis.lens}, {"perspective", scale_basis.perspective}};
     prefs["drawing_type"] = drawing_type_key(drawing_type);
     prefs["per_part_drawings"] = drawing_per_part;
+    if (!export_dir.empty()) prefs["export_folder"] = export_dir;
     if (const auto failure = write_store(file, prefs)) {
         print_line("Could not save app preferences: " + *failure);
         report_store_write_failure(file, *failure);

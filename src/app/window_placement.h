@@ -25,6 +25,16 @@ inline QSize first_window_size(const QSize& wanted, const QSize& room, const QSi
             side(wanted.height(), room.height(), smallest.height())};
 }
 
+// A window's frame (title bar and borders included) made to lie on `area`:
+// no larger than the area, and moved inside it, so its title bar and its
+// buttons can be reached.
+inline QRect kept_on_screen(const QRect& frame, const QRect& area) {
+    const QSize size = frame.size().boundedTo(area.size());
+    const int x = std::clamp(frame.x(), area.left(), area.left() + area.width() - size.width());
+    const int y = std::clamp(frame.y(), area.top(), area.top() + area.height() - size.height());
+    return {QPoint(x, y), size};
+}
+
 // The top-left corner that centres a window of `size` on `area`.
 inline QPoint centred_on(const QRect& area, const QSize& size) {
     return {area.x() + (area.width() - size.width()) / 2,

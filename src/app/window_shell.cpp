@@ -76,7 +76,8 @@ class MainWindowEvents final : public QObject {
 };
 
 // Opens every other window of the program centred on the main window the
-// first time it is shown, unless its own code placed it already.
+// first time it is shown, unless its own code placed it already, and keeps
+// it on the screen: a window taller or wider than the screen gives way.
 class WindowCentring final : public QObject {
   public:
     explicit WindowCentring(QMainWindow* main_window)
@@ -91,8 +92,19 @@ class WindowCentring final : public QObject {
             return false;
         }
         window->setProperty(kPlacedProperty, true);
-        if (window->testAttribute(Qt::WA_Moved) || !main_window_->isVisible()) return false;
-        window->move(centred_on(main_window_->frameGeometry(), window->frameGeometry().size()));
+        const bool on_main = main_window_->isVisible();
+        const QScreen* screen = on_main ? main_window_->screen() : window->screen();
+        if (screen == nullptr) return false;
+        // The frame is known only once shown; until then allow for it.
+        const QSize known = window->frameGeometry().size();
+        QRect frame(window->pos(), known == window->size() ? known + kWindowFrameAllowance : known);
+        if (!window->testAttribute(Qt::WA_Moved) && on_main) {
+            frame.moveTopLeft(centred_on(main_window_->frameGeometry(), known));
+        }
+        const QRect placed = kept_on_screen(frame, screen->availableGeometry());
+        if (placed.size() != frame.size())
+            window->resize(placed.size() - (frame.size() - window->size()));
+        window->move(placed.topLeft());
         return false;
     }
 

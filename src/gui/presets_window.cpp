@@ -6,12 +6,11 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "gui/widget_style.h"
 
 namespace orvelle {
-
-namespace {}  // namespace
 
 PresetsWindow::PresetsWindow(QWidget* parent, const std::vector<std::string>& names) {
     dialog = new QDialog(parent);
@@ -35,6 +34,8 @@ PresetsWindow::PresetsWindow(QWidget* parent, const std::vector<std::string>& na
     list->setSelectionMode(QAbstractItemView::SingleSelection);
     list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     for (const std::string& name : names) list->addItem(QString::fromStdString(name));
+    // The entry that looks chosen is the chosen one: the first from the start.
+    list->setCurrentRow(0);
     auto* list_row = new QHBoxLayout;
     list_row->setContentsMargins(15, 5, 15, 5);
     list_row->addWidget(list);
@@ -73,8 +74,10 @@ void PresetsWindow::close() { dialog->reject(); }
 
 std::optional<std::string> PresetsWindow::selected_name() const {
     const QList<QListWidgetItem*> selected = list->selectedItems();
-    if (selected.isEmpty()) return std::nullopt;
-    return selected.front()->text().toStdString();
+    if (!selected.isEmpty()) return selected.front()->text().toStdString();
+    // The highlighted entry counts even when a click took away its selection.
+    if (const QListWidgetItem* current = list->currentItem()) return current->text().toStdString();
+    return std::nullopt;
 }
 
 void PresetsWindow::remove_name(const std::string& name) {
@@ -82,6 +85,8 @@ void PresetsWindow::remove_name(const std::string& name) {
     for (int row = 0; row < list->count(); ++row) {
         if (list->item(row)->text() == text) {
             delete list->takeItem(row);
+            // The neighbour that takes its place is highlighted and chosen.
+            if (list->count() > 0) list->setCurrentRow(std::min(row, list->count() - 1));
             return;
         }
     }

@@ -44,7 +44,8 @@ ScaleAdjustmentWindow::ScaleAdjustmentWindow(QWidget* owner, double pixels_per_i
     result_label->setAlignment(Qt::AlignCenter);
     layout->addWidget(result_label);
 
-    calculate_button = new QPushButton("Calculate & Apply");
+    // "&&" draws one ampersand; a single one would mark a mnemonic.
+    calculate_button = new QPushButton("Calculate && Apply");
     cancel_button = new QPushButton("Cancel");
     layout->addWidget(calculate_button, 0, Qt::AlignHCenter);
     layout->addWidget(cancel_button, 0, Qt::AlignHCenter);

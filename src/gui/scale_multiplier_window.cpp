@@ -72,7 +72,8 @@ ScaleMultiplierWindow::ScaleMultiplierWindow(QWidget* owner, double pixels_per_i
 
     auto* buttons = new QHBoxLayout;
     calculate_button = new QPushButton("Calculate →");
-    apply_button = new QPushButton("Apply & Save");
+    // "&&" draws one ampersand; a single one would mark a mnemonic.
+    apply_button = new QPushButton("Apply && Save");
     cancel_button = new QPushButton("Cancel");
     buttons->addStretch(1);
     buttons->addWidget(calculate_button);

@@ -38,6 +38,7 @@ QLabel* small_note(const char* text) {
     auto* label = new QLabel(text);
     label->setFont(arial(8));
     label->setContentsMargins(20, 0, 0, 0);
+    label->setWordWrap(true);
     return label;
 }
 
@@ -92,7 +93,7 @@ SettingsDialog::SettingsDialog(QWidget* parent, ImageProcessor& processor_, Prom
     dialog->setWindowTitle("Processing Settings");
     // Tall enough for every row with the manual-threshold row shown, so
     // choosing "manual" never makes the window grow.
-    dialog->resize(500, 685);
+    dialog->resize(500, 720);
     dialog->setModal(true);
 
     auto* content = new QVBoxLayout(dialog);
@@ -156,9 +157,8 @@ SettingsDialog::SettingsDialog(QWidget* parent, ImageProcessor& processor_, Prom
     content->addWidget(help);
     content->addSpacing(10);
 
-    morph_var = spin_box(1, 11, 2, true, processor.morph_kernel_size);
-    content->addWidget(row("Cleanup Kernel:", morph_var));
-
+    // The gap closing of a run uses a fixed kernel, so the stored cleanup
+    // kernel has no control here: it would change nothing.
     edge_var = new QComboBox;
     edge_var->addItems({"subpixel", "pixel"});
     edge_var->setEditable(false);
@@ -171,7 +171,7 @@ SettingsDialog::SettingsDialog(QWidget* parent, ImageProcessor& processor_, Prom
     content->addSpacing(20);
 
     content->addSpacing(10);
-    content->addWidget(section("Contour Simplification"));
+    content->addWidget(section("Tolerances"));
     content->addSpacing(5);
 
     epsilon_var = new QSlider(Qt::Horizontal);
@@ -197,17 +197,25 @@ SettingsDialog::SettingsDialog(QWidget* parent, ImageProcessor& processor_, Prom
         epsilon_value = position * kEpsilonUnit;
         update_epsilon_label();
     });
-    content->addWidget(small_note("Lower = more detail, Higher = simpler"));
+    content->addWidget(small_note(
+        "DXF lines from pixel edges: how far a line may cut off the outline, as a share of its "
+        "length. Lower = more detail, Higher = simpler"));
+    tolerance_var = field_spin_box("simplify_tolerance", 0.0001, simplify_tolerance);
+    content->addWidget(row("Sub-pixel Tolerance:", tolerance_var, "inches"));
+    content->addWidget(
+        small_note("DXF lines from sub-pixel edges: how far a line may stray from the edge"));
+    outline_tolerance_var = field_spin_box("outline_tolerance", 0.001, outline_tolerance);
+    content->addWidget(row("Outline Tolerance:", outline_tolerance_var, "inches"));
+    content->addWidget(small_note(
+        "Closed outlines (DXF and SVG): how far a fitted line or arc may stray from the edge"));
 
+    content->addSpacing(20);
+    content->addWidget(section("Line Lengths"));
+    content->addSpacing(5);
     min_line_var = spin_box(0, 1, 0.001, false, min_line);
     content->addWidget(row("Min Line Length:", min_line_var, "inches"));
     max_line_var = spin_box(1, 100, 1, false, max_line);
     content->addWidget(row("Max Line Length:", max_line_var, "inches"));
-    // Last, so that the earlier boxes keep their places in the window.
-    tolerance_var = field_spin_box("simplify_tolerance", 0.0001, simplify_tolerance);
-    content->addWidget(row("Sub-pixel Tolerance:", tolerance_var, "inches"));
-    outline_tolerance_var = field_spin_box("outline_tolerance", 0.001, outline_tolerance);
-    content->addWidget(row("Outline Tolerance:", outline_tolerance_var, "inches"));
 
     content->addSpacing(20);
     content->addWidget(separator_line());
@@ -250,7 +258,6 @@ void SettingsDialog::apply() {
     // number leaves the processor as it was and the window open.
     const std::optional<int> blur = blur_var->whole_value();
     const std::optional<int> gray = gray_var->whole_value();
-    const std::optional<int> morph = morph_var->whole_value();
     const std::optional<double> shortest = min_line_var->real_value();
     const std::optional<double> longest = max_line_var->real_value();
     const std::optional<double> tolerance = tolerance_var->real_value();
@@ -261,7 +268,6 @@ void SettingsDialog::apply() {
     } checks[] = {
         {blur.has_value(), "Blur Size must be a whole number."},
         {gray.has_value(), "Grayscale Levels must be a whole number."},
-        {morph.has_value(), "Cleanup Kernel must be a whole number."},
         {shortest.has_value(), "Min Line Length must be a number."},
         {longest.has_value(), "Max Line Length must be a number."},
         {tolerance.has_value(), "Sub-pixel Tolerance must be a number."},
@@ -282,7 +288,6 @@ void SettingsDialog::apply() {
     } ranged[] = {
         {"Blur Size", "blur_size", double(*blur)},
         {"Grayscale Levels", "grayscale_levels", double(*gray)},
-        {"Cleanup Kernel", "morph_kernel_size", double(*morph)},
         {"Min Line Length", "min_line", *shortest},
         {"Max Line Length", "max_line", *longest},
         {"Sub-pixel Tolerance", "simplify_tolerance", *tolerance},
@@ -306,7 +311,6 @@ void SettingsDialog::apply() {
     processor.blur_size = blur_size;
     processor.threshold_method = thresh_var->currentText().toStdString();
     processor.threshold_value = threshold_var->value();
-    processor.morph_kernel_size = *morph;
     processor.grayscale_levels = *gray;
     processor.edge_precision = edge_var->currentText().toStdString();
     result = SettingsResult{epsilon_value, *shortest, *longest, *tolerance, *outline};
@@ -318,7 +322,6 @@ void SettingsDialog::reset_defaults() {
     blur_var->set_value(defaults.blur_size);
     thresh_var->setCurrentText(QString::fromStdString(defaults.threshold_method));
     threshold_var->setValue(defaults.threshold_value);
-    morph_var->set_value(defaults.morph_kernel_size);
     gray_var->set_value(defaults.grayscale_levels);
     set_epsilon(defaults.epsilon);
     min_line_var->set_value(defaults.min_line);

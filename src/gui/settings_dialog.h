@@ -58,7 +58,6 @@ class SettingsDialog {
     FreeSpinBox* blur_var = nullptr;
     FreeSpinBox* gray_var = nullptr;
     QSlider* threshold_var = nullptr;
-    FreeSpinBox* morph_var = nullptr;
     QComboBox* thresh_var = nullptr;
     QComboBox* edge_var = nullptr;
     // The slider moves in steps of 0.0001; the value itself is kept apart so

@@ -3,11 +3,13 @@
 #include <QCoreApplication>
 #include <QFrame>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -34,6 +36,10 @@ namespace {
 
 constexpr int kCanvasWidth = 800;
 constexpr int kCanvasHeight = 500;
+// Room the window system takes above a window for its title bar and frame.
+constexpr int kTitleBarAllowance = 40;
+// Room its left and right borders take.
+constexpr int kFrameSideAllowance = 16;
 
 void print_debug_lines(const std::string& path, const cv::Mat& image) {
     print_line("\n=== SPATIAL CALIBRATION DEBUG ===");
@@ -123,9 +129,28 @@ SpatialWizardWindow::SpatialWizardWindow(SpatialCalibration& engine, Prompts& pr
     bind_dialog_keys(this, process_button, cancel_button);
     connect(cancel_button, &QPushButton::clicked, this, &QWidget::close);
 
+    // On a small screen the preview gives way, keeping its shape, so the
+    // buttons stay on it.
+    const QScreen* screen = parent != nullptr ? parent->screen() : QGuiApplication::primaryScreen();
+    if (screen != nullptr) {
+        const QSize around = layout->minimumSize() - QSize(kCanvasWidth, kCanvasHeight);
+        const QRect area = screen->availableGeometry();
+        const int room_high = area.height() - kTitleBarAllowance - around.height();
+        const int room_wide = area.width() - kFrameSideAllowance - around.width();
+        const int room = std::min(room_high, room_wide * kCanvasHeight / kCanvasWidth);
+        const int height = std::clamp(room, kCanvasHeight / 3, kCanvasHeight);
+        canvas->setFixedSize(kCanvasWidth * height / kCanvasHeight, height);
+        // Measured around the larger preview above, the layouts would hold
+        // the window at that size.
+        canvas_layout->activate();
+        layout->invalidate();
+        layout->activate();
+        resize(size().boundedTo(area.size() - QSize(kFrameSideAllowance, kTitleBarAllowance)));
+    }
+
     // Preview only; the processing works on the full-resolution photograph.
-    const double factor = std::min(static_cast<double>(kCanvasWidth) / grid_image_.cols,
-                                   static_cast<double>(kCanvasHeight) / grid_image_.rows);
+    const double factor = std::min(static_cast<double>(canvas->width()) / grid_image_.cols,
+                                   static_cast<double>(canvas->height()) / grid_image_.rows);
     cv::Mat preview;
     cv::resize(grid_image_, preview, cv::Size(), factor, factor, cv::INTER_LINEAR);
     canvas->setPixmap(QPixmap::fromImage(to_qimage(preview)));

@@ -36,7 +36,8 @@ YMultiplierWindow::YMultiplierWindow(QWidget* owner, double y_multiplier)
     row->addStretch(1);
     layout->addLayout(row);
 
-    apply_button = new QPushButton("Apply & Save");
+    // "&&" draws one ampersand; a single one would mark a mnemonic.
+    apply_button = new QPushButton("Apply && Save");
     reset_button = new QPushButton("Reset to 1.0");
     cancel_button = new QPushButton("Cancel");
     layout->addWidget(apply_button, 0, Qt::AlignHCenter);

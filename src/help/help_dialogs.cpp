@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <algorithm>
@@ -75,12 +76,16 @@ class PageTextArea final : public QPlainTextEdit {
 };
 
 // A top-level window owned by `parent`: it stays above it, has no task-bar
-// entry of its own, does not block it, and frees itself when closed.
+// entry of its own, does not block it, and frees itself when closed. Escape
+// closes it, as it would a dialog.
 QWidget* new_child_window(QWidget* parent, const QString& title, int width, int height) {
     auto* window = new QWidget(parent, Qt::Window);
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->setWindowTitle(title);
     window->resize(width, height);
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), window);
+    escape->setContext(Qt::WindowShortcut);
+    QObject::connect(escape, &QShortcut::activated, window, &QWidget::close);
     return window;
 }
 

@@ -13,6 +13,10 @@ CheckerboardLayout checkerboard_layout(const std::string& paper_size) {
     return {612.0, 792.0, 9, 7};
 }
 
+std::string inner_corners_text(const CheckerboardLayout& layout) {
+    return std::to_string(layout.cols - 1) + "×" + std::to_string(layout.rows - 1);
+}
+
 void write_checkerboard_pattern(const std::filesystem::path& file, const std::string& paper_size) {
     const CheckerboardLayout layout = checkerboard_layout(paper_size);
     const double square = kPointsPerInch;
@@ -32,10 +36,10 @@ void write_checkerboard_pattern(const std::filesystem::path& file, const std::st
     page.set_line_width(2);
     page.stroke_rectangle(x0, y0, board_width, board_height);
 
-    page.text(x0, y0 - 0.4 * kPointsPerInch,
-              "Camera Calibration Checkerboard - " + std::to_string(layout.rows - 1) + "×" +
-                  std::to_string(layout.cols - 1) + " internal corners",
-              PdfPage::Font::Bold, 12);
+    page.text(
+        x0, y0 - 0.4 * kPointsPerInch,
+        "Camera Calibration Checkerboard - " + inner_corners_text(layout) + " internal corners",
+        PdfPage::Font::Bold, 12);
     page.text(x0, y0 - 0.6 * kPointsPerInch,
               "Print at 100% scale on " + to_upper_ascii(paper_size) + " paper (NO scaling!)",
               PdfPage::Font::Regular, 10);

@@ -19,6 +19,10 @@ struct CheckerboardLayout {
 // letter layout.
 CheckerboardLayout checkerboard_layout(const std::string& paper_size);
 
+// The board's inner corners as the calibration reports them, across the page
+// first: "6×8" for the letter board.
+std::string inner_corners_text(const CheckerboardLayout& layout);
+
 // The one-page checkerboard PDF; {PAPER} on the page is the paper name in
 // capitals. Throws std::runtime_error on failure.
 void write_checkerboard_pattern(const std::filesystem::path& file, const std::string& paper_size);

@@ -101,7 +101,7 @@ QString type_suffix(const QString& type) {
 std::optional<SaveChoice> DialogPrompts::choose_save_file_with_option(
     QWidget* parent, const QString& title, const QString& start_folder,
     const QString& proposed_name, const QStringList& types, int selected_type,
-    const QString& check_text, bool checked) {
+    const QString& check_text, bool checked, const QList<int>& check_types) {
     QFileDialog dialog(parent, title, start_folder);
     // The platform's own chooser has no room for a check box.
     dialog.setOption(QFileDialog::DontUseNativeDialog);
@@ -111,11 +111,15 @@ std::optional<SaveChoice> DialogPrompts::choose_save_file_with_option(
     dialog.selectNameFilter(first);
     dialog.setDefaultSuffix(type_suffix(first));
     dialog.selectFile(QDir(start_folder).filePath(proposed_name));
-    QObject::connect(
-        &dialog, &QFileDialog::filterSelected, &dialog,
-        [&dialog](const QString& type) { dialog.setDefaultSuffix(type_suffix(type)); });
     auto* box = new QCheckBox(check_text, &dialog);
     box->setChecked(checked);
+    // Offered only with the types it works with; the tick is kept for them.
+    const auto follow_type = [&dialog, box, &types, &check_types](const QString& type) {
+        dialog.setDefaultSuffix(type_suffix(type));
+        box->setEnabled(check_types.contains(static_cast<int>(types.indexOf(type))));
+    };
+    follow_type(first);
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, follow_type);
     if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout())) {
         grid->addWidget(box, grid->rowCount(), 0, 1, grid->columnCount());
     }
@@ -123,7 +127,7 @@ std::optional<SaveChoice> DialogPrompts::choose_save_file_with_option(
     const QString path = dialog.selectedFiles().first();
     if (path.isEmpty()) return std::nullopt;
     return SaveChoice{path, static_cast<int>(types.indexOf(dialog.selectedNameFilter())),
-                      box->isChecked()};
+                      box->isEnabled() && box->isChecked()};
 }
 
 }  // namespace orvelle

@@ -52,11 +52,13 @@ class Prompts {
                                      const QString& default_extension) = 0;
     // A save chooser whose file types (Qt filters, each with one "*.ext"
     // pattern) the user picks from, starting at `selected_type`, with a
-    // check box below. nullopt when the user cancels or names no file.
+    // check box below that can be ticked only while one of `check_types`
+    // (positions in `types`) is picked. nullopt when the user cancels or
+    // names no file.
     virtual std::optional<SaveChoice> choose_save_file_with_option(
         QWidget* parent, const QString& title, const QString& start_folder,
         const QString& proposed_name, const QStringList& types, int selected_type,
-        const QString& check_text, bool checked) = 0;
+        const QString& check_text, bool checked, const QList<int>& check_types) = 0;
 };
 
 // Real message boxes, input dialogs and file choosers.
@@ -80,7 +82,7 @@ class DialogPrompts final : public Prompts {
     std::optional<SaveChoice> choose_save_file_with_option(
         QWidget* parent, const QString& title, const QString& start_folder,
         const QString& proposed_name, const QStringList& types, int selected_type,
-        const QString& check_text, bool checked) override;
+        const QString& check_text, bool checked, const QList<int>& check_types) override;
 };
 
 }  // namespace orvelle

@@ -17,9 +17,15 @@ std::pair<int, int> window_axis(int size, int wanted, int centre, EdgeRule edge)
 }
 }  // namespace
 
-ZoomCrop crop_to_zoom(int w, int h, double zoom, double pan_x, double pan_y, ZoomRules rules) {
-    const int new_w = static_cast<int>(std::trunc(w / zoom));
-    const int new_h = static_cast<int>(std::trunc(h / zoom));
+ZoomCrop crop_to_zoom(int w, int h, double zoom, double pan_x, double pan_y, ZoomRules rules,
+                      cv::Size fill_view) {
+    int new_w = static_cast<int>(std::trunc(w / zoom));
+    int new_h = static_cast<int>(std::trunc(h / zoom));
+    if (!fill_view.empty() && w > 0 && h > 0) {
+        const double shown = fit_scale(w, h, fill_view.width, fill_view.height) * zoom;
+        new_w = std::min(w, static_cast<int>(std::trunc(fill_view.width / shown)));
+        new_h = std::min(h, static_cast<int>(std::trunc(fill_view.height / shown)));
+    }
     const double unit = rules.pan_unit == PanUnit::per_zoom ? zoom : 1.0;
     const int centre_x = static_cast<int>(std::trunc(w / 2.0 - pan_x * unit));
     const int centre_y = static_cast<int>(std::trunc(h / 2.0 - pan_y * unit));

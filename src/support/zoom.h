@@ -36,8 +36,12 @@ struct ZoomCrop {
     double pan_x = 0.0;
     double pan_y = 0.0;
 };
+// With `fill_view`, the size of a view that fits the picture keeping its
+// aspect ratio, the window takes the view's shape instead (as far as the
+// picture reaches), so a zoomed picture fills the view rather than the strip
+// it fitted at zoom 1.0; empty, the window has the picture's shape.
 ZoomCrop crop_to_zoom(int width, int height, double zoom, double pan_x, double pan_y,
-                      ZoomRules rules = {});
+                      ZoomRules rules = {}, cv::Size fill_view = {});
 
 // One wheel notch: in multiplies by `step` up to `maximum`; out (zero or
 // negative delta) divides down to 1.0.

@@ -1,7 +1,12 @@
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QSlider>
+#include <QTest>
+#include <QTimer>
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <opencv2/videoio.hpp>
 
@@ -259,14 +264,71 @@ TEST_F(CameraFeedTest, ChangingCameraReopensThroughTheSelector) {
     cameras.devices[0].frame = grey_frame(64, 48, 100);
     cameras.devices[1].frame = grey_frame(64, 48, 100);
     start(false);
-    app->change_camera(1);
+    const auto change_and_wait = [this](int index) {
+        app->change_camera(index);
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !app->camera_probe_running(); }, 5000));
+    };
+    change_and_wait(1);
     EXPECT_EQ(app->camera_index, 1);
     EXPECT_EQ(app->status_label->text(), "Camera 1: Active ✓");
     EXPECT_EQ(app->camera_combo->currentText(), "1");
     // Picking the camera in use reopens it.
     const size_t opens = cameras.opened_indices().size();
-    app->change_camera(1);
+    change_and_wait(1);
     EXPECT_EQ(cameras.opened_indices().size(), opens + 1);
+}
+
+// A camera that takes seconds to answer is waited for off the event loop:
+// the window keeps handling events, says it is connecting, and takes no
+// second change meanwhile.
+TEST_F(CameraFeedTest, ChangingCameraKeepsTheWindowLiveWhileTheCameraAnswers) {
+    cameras.devices[0].frame = grey_frame(64, 48, 100);
+    cameras.devices[2].present = false;
+    cameras.devices[2].open_delay_ms = 400;  // each of the two backends
+    start(false);
+    prompts.clear();
+
+    const auto started = std::chrono::steady_clock::now();
+    app->change_camera(2);
+    const auto returned = std::chrono::steady_clock::now() - started;
+    EXPECT_LT(returned, std::chrono::milliseconds(300));
+    EXPECT_EQ(app->status_label->text(), "Camera 2: Connecting...");
+    EXPECT_FALSE(app->camera_combo->isEnabled());
+    EXPECT_FALSE(app->capture_btn->isEnabled());
+    EXPECT_TRUE(app->camera_probe_running());
+    EXPECT_NE(QApplication::overrideCursor(), nullptr);
+
+    // The event loop runs while the probe waits: a timer fires on time.
+    bool ticked = false;
+    QTimer::singleShot(50, [&ticked] { ticked = true; });
+    EXPECT_TRUE(QTest::qWaitFor([&ticked] { return ticked; }, 300));
+    EXPECT_TRUE(app->camera_probe_running());
+    app->change_camera(1);  // ignored while the first one is open
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !app->camera_probe_running(); }, 5000));
+
+    // Camera 2 is not there, so the others are tried as at start-up: 0 answers.
+    EXPECT_EQ(app->status_label->text(), "Camera 0: Active ✓");
+    EXPECT_EQ(app->camera_index, 0);
+    EXPECT_TRUE(app->camera_combo->isEnabled());
+    EXPECT_TRUE(app->capture_btn->isEnabled());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(prompts.count(ScriptedPrompts::Kind::Error), 0);
+    const std::vector<int> tried = cameras.tried_indices();
+    EXPECT_EQ(std::count(tried.begin(), tried.end(), 1), 0) << "the second change was ignored";
+}
+
+TEST_F(CameraFeedTest, NoCameraAnsweringAChangeIsSaidOnceItIsKnown) {
+    cameras.devices[0].frame = grey_frame(64, 48, 100);
+    start(false);
+    cameras.devices[0].present = false;
+    prompts.clear();
+    app->change_camera(0);
+    EXPECT_EQ(prompts.shown().size(), 0u) << "no box before the camera has answered";
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !app->camera_probe_running(); }, 5000));
+    EXPECT_EQ(app->status_label->text(), "Camera: Not Found ✗");
+    EXPECT_FALSE(app->capture_btn->isEnabled());
+    ASSERT_EQ(prompts.count(ScriptedPrompts::Kind::Error), 1);
+    EXPECT_EQ(prompts.last().title, "Camera Error");
 }
 
 // The real VideoCapture path, against a video file since this machine has no camera.

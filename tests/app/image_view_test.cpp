@@ -1,6 +1,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
 #include <QMenuBar>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -280,6 +281,38 @@ TEST_F(ImageViewTest, LensCorrectionEntryAndCheckBoxShowEachOther) {
     box->click();
     EXPECT_FALSE(entry->isChecked());
     EXPECT_FALSE(app->apply_lens_correction_to_loaded.get());
+}
+
+// The tick says whether an opened photo still owes the lens correction; the
+// loaded view shows it as the scale and perspective windows take it.
+TEST_F(ImageViewTest, TheLoadedViewFollowsTheLensTick) {
+    start();
+    app->calibration->camera_matrix = (cv::Mat_<double>(3, 3) << 600, 0, 320, 0, 600, 240, 0, 0, 1);
+    app->calibration->dist_coeffs = (cv::Mat_<double>(1, 5) << -0.3, 0.1, 0, 0, 0);
+    // A grid of lines, which the strong barrel correction bends visibly.
+    cv::Mat grid(480, 640, CV_8UC3, cv::Scalar::all(255));
+    for (int at = 20; at < 640; at += 40) cv::line(grid, {at, 0}, {at, 479}, cv::Scalar::all(0), 3);
+    for (int at = 20; at < 480; at += 40) cv::line(grid, {0, at}, {639, at}, cv::Scalar::all(0), 3);
+    const std::string path = (home.path() / "raw.png").string();
+    cv::imwrite(path, grid);
+    app->open_image_file(QString::fromStdString(path));
+    ASSERT_EQ(app->view_mode.get(), kLoadedImage);
+    const QImage as_opened = app->canvas->picture().copy();
+    EXPECT_TRUE(app->image_lens_corrected);
+
+    app->apply_lens_correction_to_loaded.set(true);
+    EXPECT_FALSE(app->image_lens_corrected) << "the opened photo now owes the correction";
+    const QImage corrected = app->canvas->picture().copy();
+    EXPECT_NE(corrected, as_opened);
+    EXPECT_EQ(app->action_status->text(), "Opened image shown lens-corrected");
+    // A zoom step keeps the corrected picture.
+    app->on_mouse_wheel(400, 300, 120);
+    app->on_mouse_double_click();
+    EXPECT_EQ(app->canvas->picture(), corrected);
+
+    app->apply_lens_correction_to_loaded.set(false);
+    EXPECT_TRUE(app->image_lens_corrected);
+    EXPECT_EQ(app->canvas->picture(), as_opened);
 }
 
 }  // namespace

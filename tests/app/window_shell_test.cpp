@@ -478,6 +478,43 @@ TEST(WindowPlacement, FirstSizeFitsAndWindowsAreCentred) {
     EXPECT_EQ(centred_on(QRect(0, 0, 500, 500), QSize(600, 100)), QPoint(-50, 200));
 }
 
+TEST(WindowPlacement, AWindowIsKeptOnTheScreen) {
+    const QRect screen(0, 0, 1280, 800);
+    const struct {
+        QRect frame;
+        QRect kept;
+    } cases[] = {
+        // Fits already: left as it is.
+        {{100, 100, 400, 300}, {100, 100, 400, 300}},
+        // Taller than the screen and above its top: as tall as the screen, at its top.
+        {{190, -70, 916, 940}, {190, 0, 916, 800}},
+        // Past the right and bottom edges: moved back in.
+        {{1000, 700, 400, 300}, {880, 500, 400, 300}},
+        // Larger both ways: the whole screen.
+        {{-50, -50, 2000, 1000}, {0, 0, 1280, 800}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(kept_on_screen(c.frame, screen), c.kept) << c.frame.y();
+    // On a second screen to the right.
+    EXPECT_EQ(kept_on_screen({1200, 50, 300, 200}, {1280, 0, 1600, 1200}),
+              QRect(1280, 50, 300, 200));
+}
+
+// The spatial wizard's 900 x 900 on a screen lower than that: it gives way
+// and opens with its title bar and its buttons on the screen.
+TEST_F(WindowShellTest, AWindowTallerThanTheScreenOpensOnIt) {
+    start(false);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    const QRect area = window->screen()->availableGeometry();
+    QWidget tall(window.get(), Qt::Window);
+    tall.resize(area.width() + 100, area.height() + 300);
+    tall.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(area.contains(tall.frameGeometry()))
+        << tall.frameGeometry().x() << "," << tall.frameGeometry().y() << " "
+        << tall.frameGeometry().width() << "x" << tall.frameGeometry().height();
+}
+
 TEST_F(WindowShellTest, TheViewGrowsWithTheWindowAndRedrawsToFit) {
     start(false);
     window->show();

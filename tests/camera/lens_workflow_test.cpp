@@ -68,8 +68,9 @@ class WatchingPrompts final : public Prompts {
     std::optional<SaveChoice> choose_save_file_with_option(QWidget* p, const QString& t,
                                                            const QString& s, const QString& n,
                                                            const QStringList& f, int i,
-                                                           const QString& c, bool b) override {
-        return inner_.choose_save_file_with_option(p, t, s, n, f, i, c, b);
+                                                           const QString& c, bool b,
+                                                           const QList<int>& k) override {
+        return inner_.choose_save_file_with_option(p, t, s, n, f, i, c, b, k);
     }
 
   private:

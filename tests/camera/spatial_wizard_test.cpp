@@ -1,8 +1,12 @@
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <opencv2/imgcodecs.hpp>
@@ -206,16 +210,38 @@ TEST_F(SpatialWizardTest, WindowShowsThePreviewAndPrintsTheDebugLines) {
             "If width > height by 3x, you're using the PROCESSED visualization!\n" +
             std::string(50, '=') + "\n\n");
     EXPECT_EQ(wizard->windowTitle(), "Spatial Grid Calibration Wizard");
-    EXPECT_EQ(wizard->size(), QSize(900, 900));
     EXPECT_FALSE(wizard->isModal());
     EXPECT_EQ(wizard->parentWidget(), window.get());
     EXPECT_EQ(wizard->spacing_entry->text(), "1.0");
     EXPECT_EQ(wizard->status_label->text(), "");
-    EXPECT_EQ(wizard->canvas->size(), QSize(800, 500));
-    // Scaled by min(800 / 800, 500 / 600), shown in RGB.
+    const QRect area = wizard->screen()->availableGeometry();
+    const QSize canvas = wizard->canvas->size();
+    if (area.height() >= 1000) {
+        EXPECT_EQ(wizard->size(), QSize(900, 900));
+        EXPECT_EQ(canvas, QSize(800, 500));
+    } else {
+        // A low screen: the preview gives way, keeping its shape.
+        EXPECT_LT(canvas.height(), 500);
+        EXPECT_NEAR(canvas.width() * 500.0 / canvas.height(), 800, 4);
+    }
+    // The whole window on the screen, its buttons included.
+    EXPECT_TRUE(area.contains(wizard->frameGeometry()))
+        << wizard->frameGeometry().x() << "," << wizard->frameGeometry().y() << " "
+        << wizard->frameGeometry().width() << "x" << wizard->frameGeometry().height();
+    QApplication::processEvents();
+    const QRect cancel(wizard->cancel_button->mapToGlobal(QPoint(0, 0)),
+                       wizard->cancel_button->size());
+    EXPECT_TRUE(area.contains(cancel));
+    EXPECT_GE(wizard->height(), wizard->minimumSizeHint().height()) << "nothing cut off";
+    // Scaled by min(canvas width / 800, canvas height / 600), shown in RGB.
+    const double factor = std::min(canvas.width() / 800.0, canvas.height() / 600.0);
     const QImage preview = wizard->canvas->pixmap().toImage();
-    EXPECT_EQ(preview.size(), QSize(667, 500));
-    EXPECT_EQ(preview.pixelColor(300, 200), QColor(0, 0, 255));
+    EXPECT_NEAR(preview.width(), 800 * factor, 1);
+    EXPECT_NEAR(preview.height(), 600 * factor, 1);
+    EXPECT_EQ(preview.pixelColor(preview.width() / 2, preview.height() / 2), QColor(0, 0, 255));
+    if (const char* folder = std::getenv("ORVELLE_SHOT_DIR")) {
+        EXPECT_TRUE(wizard->grab().save(QString(folder) + "/spatial_wizard.png"));
+    }
     wizard->cancel_button->click();
     QTest::qWait(10);
     EXPECT_EQ(window->findChild<SpatialWizardWindow*>(), nullptr);

@@ -2,6 +2,7 @@
 // restore, the report and the folder.
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <cmath>
 #include <ctime>
 
@@ -281,7 +282,7 @@ TEST_F(ExportCommand, YesOpensTheFolderOfTheNewFileWhateverItsName) {
     EXPECT_EQ(fs::path(desktop.opened[0].toStdString()), elsewhere.path());
 }
 
-TEST_F(ExportCommand, AFolderThatCannotBeOpenedIsAnExportError) {
+TEST_F(ExportCommand, AFolderThatCannotBeOpenedIsANoteAfterTheWrittenDrawing) {
     desktop.fails = true;
     for (const bool skip : {true, false}) {
         SCOPED_TRACE(skip ? "skip dialogs" : "answered Yes");
@@ -293,13 +294,62 @@ TEST_F(ExportCommand, AFolderThatCannotBeOpenedIsAnExportError) {
         if (!skip) prompts.answer_yes_no(true);
         app->export_dxf();
         EXPECT_TRUE(fs::exists(path));
-        ASSERT_EQ(prompts.last().kind, Kind::Error);
-        EXPECT_EQ(prompts.last().title, "Export Error");
-        EXPECT_TRUE(prompts.last().text.startsWith("Error exporting DXF:\n\n"));
-        EXPECT_TRUE(prompts.last().text.contains(
-            QString::fromStdString(fs::absolute(app->dxf_dir).lexically_normal().string())));
+        EXPECT_EQ(prompts.count(Kind::Error), 0);
+        // With the dialogs on, the report said the drawing was written first.
+        EXPECT_EQ(prompts.count(Kind::Info), skip ? 0 : 1);
+        ASSERT_EQ(prompts.last().kind, Kind::Warning);
+        EXPECT_EQ(prompts.last().title, "Open Folder");
+        EXPECT_EQ(
+            prompts.last().text,
+            "The drawing was written, but the folder could not be opened:\n\n" +
+                QString::fromStdString(fs::absolute(app->dxf_dir).lexically_normal().string()));
         expect_scale(100.0, 100.0);
     }
+}
+
+TEST_F(ExportCommand, TheStatusNamesTheFileWritten) {
+    const fs::path path = in_dxf_dir("plate.dxf");
+    prompts.answer_real(0.0);
+    // One drawing per part asked for with lines: one drawing, and the report says why.
+    prompts.answer_save(QString::fromStdString(path.string()), 0, true);
+    prompts.answer_yes_no(false);
+    app->export_dxf();
+    EXPECT_TRUE(fs::exists(path));
+    EXPECT_FALSE(fs::exists(in_dxf_dir("plate_part1.dxf")));
+    EXPECT_EQ(app->action_status->text(), "Exported plate.dxf");
+    EXPECT_TRUE(prompts.shown()[2].text.endsWith(
+        "\n\nOne drawing per part is written only with closed outlines; this is one drawing of "
+        "all parts."))
+        << prompts.shown()[2].text.toStdString();
+    // The chooser offers the tick with the closed-outline types only.
+    EXPECT_EQ(prompts.last_check_types, QList<int>({1, 2}));
+}
+
+TEST_F(ExportCommand, TheChooserReopensTheFolderLastSavedTo) {
+    TempDir elsewhere;
+    prompts.answer_real(0.0);
+    prompts.answer_file(QString::fromStdString((elsewhere.path() / "first.dxf").string()));
+    prompts.answer_yes_no(false);
+    app->export_dxf();
+    ASSERT_TRUE(fs::exists(elsewhere.path() / "first.dxf"));
+
+    // Remembered across a restart too.
+    restart();
+    app->detected_contours = to_subpixel({kPlate});
+    prompts.clear();
+    prompts.answer_real(0.0);
+    prompts.answer_cancel();
+    app->export_dxf();
+    EXPECT_EQ(fs::path(prompts.last_start_folder.toStdString()), elsewhere.path());
+
+    // A folder that is gone gives way to the drawings folder.
+    const fs::path gone = elsewhere.path();
+    fs::remove_all(gone);
+    prompts.clear();
+    prompts.answer_real(0.0);
+    prompts.answer_cancel();
+    app->export_dxf();
+    EXPECT_EQ(prompts.last_start_folder, QString::fromStdString(app->dxf_dir));
 }
 
 TEST_F(ExportCommand, RefusedThicknessIsAskedAgainAndTheAcceptedOneIsApplied) {

@@ -2,6 +2,9 @@
 // save chooser, the remembered choice, one drawing per part and the report.
 #include <gtest/gtest.h>
 
+#include <QLabel>
+#include <fstream>
+
 #include "dxf_readers.h"
 #include "fakes/app_fixture.h"
 #include "processing/board_photo.h"
@@ -89,6 +92,8 @@ TEST_F(OutlineExportCommand, TheChoiceIsRememberedAcrossRestarts) {
     EXPECT_FALSE(fs::exists(in_dxf_dir("tray.svg")));
     EXPECT_NE(prompts.shown()[2].text.indexOf("Files: tray_part1.svg, tray_part2.svg\n"), -1)
         << prompts.shown()[2].text.toStdString();
+    // The status bar names the files there are, not the name typed.
+    EXPECT_EQ(app->action_status->text(), "Exported tray_part1.svg, tray_part2.svg");
 
     restart();
     app->detected_contours = plates;
@@ -101,10 +106,44 @@ TEST_F(OutlineExportCommand, TheChoiceIsRememberedAcrossRestarts) {
     EXPECT_TRUE(prompts.last_proposed_name.endsWith(".svg"));
 }
 
-TEST_F(OutlineExportCommand, TheNameFollowsTheChosenType) {
-    export_as("named.dxf", 2, false);
-    EXPECT_TRUE(fs::exists(in_dxf_dir("named.svg")));
-    EXPECT_FALSE(fs::exists(in_dxf_dir("named.dxf")));
+TEST_F(OutlineExportCommand, ATypedExtensionWinsOverThePickedType) {
+    const struct {
+        const char* typed;
+        int picked;
+        const char* written;
+        const char* report_head;
+        const char* remembered;
+    } cases[] = {
+        // SVG typed with DXF lines picked: an SVG, and the report says so.
+        {"part.svg", 0, "part.svg", "SVG exported successfully!", "svg"},
+        // DXF typed with SVG picked: the same closed outlines as a DXF.
+        {"named.dxf", 2, "named.dxf", "DXF exported successfully!", "outlines"},
+        {"PLAIN.SVG", 1, "PLAIN.SVG", "SVG exported successfully!", "svg"},
+        // No known extension: the picked type's is added.
+        {"bare", 2, "bare.svg", "SVG exported successfully!", "svg"},
+        {"plates.v2", 0, "plates.v2.dxf", "DXF exported successfully!", "lines"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        prompts.clear();
+        export_as(c.typed, c.picked, false);
+        ASSERT_TRUE(fs::exists(in_dxf_dir(c.written)));
+        ASSERT_EQ(prompts.count(Kind::Info), 1);
+        EXPECT_TRUE(prompts.shown()[2].text.startsWith(c.report_head))
+            << prompts.shown()[2].text.toStdString();
+        EXPECT_EQ(prefs().at("drawing_type"), c.remembered);
+        // What is inside matches the name: an SVG, or a DXF that ezdxf reads.
+        if (QString(c.written).toLower().endsWith(".svg")) {
+            std::ifstream file(in_dxf_dir(c.written));
+            std::string first_line;
+            std::getline(file, first_line);
+            EXPECT_EQ(first_line.rfind("<?xml", 0), 0u) << first_line;
+        } else {
+            EXPECT_TRUE(read_with_ezdxf(in_dxf_dir(c.written)).at("audit_errors").empty());
+        }
+    }
+    EXPECT_FALSE(fs::exists(in_dxf_dir("named.svg")));
+    EXPECT_FALSE(fs::exists(in_dxf_dir("part.dxf")));
 }
 
 TEST_F(OutlineExportCommand, ABadStoredTypeKeepsTheLineDrawing) {

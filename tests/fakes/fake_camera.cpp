@@ -1,9 +1,11 @@
 #include "fakes/fake_camera.h"
 
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <opencv2/videoio.hpp>
 #include <stdexcept>
+#include <thread>
 
 namespace orvelle::testing {
 
@@ -43,6 +45,8 @@ bool FakeCamera::open(int index, int backend) {
     bus_.calls.push_back({index, backend == cv::CAP_ANY ? "open_default" : "open"});
     index_ = index;
     auto device = bus_.devices.find(index);
+    if (device != bus_.devices.end() && device->second.open_delay_ms > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(device->second.open_delay_ms));
     if (device == bus_.devices.end() || !device->second.present) return opened_ = false;
     if (device->second.throw_on_open) throw std::runtime_error("device busy");
     if (device->second.only_default_backend && backend != cv::CAP_ANY) return opened_ = false;

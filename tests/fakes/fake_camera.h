@@ -17,7 +17,8 @@ struct FakeDeviceScript {
     bool throw_on_open = false;
     bool only_default_backend = false;  // refuses the DirectShow backend
     bool accept_autofocus = true;
-    int max_width = 4608;  // a larger width request is cut to this
+    int open_delay_ms = 0;  // an open takes this long to answer, as a missing device can
+    int max_width = 4608;   // a larger width request is cut to this
     int max_height = 3456;
     std::deque<cv::Mat> frames;  // delivered in order; when empty, `frame`
     cv::Mat frame;               // delivered on every read (empty: reads fail)

@@ -125,7 +125,7 @@ QString ScriptedPrompts::choose_save_file(QWidget* parent, const QString& title,
 std::optional<SaveChoice> ScriptedPrompts::choose_save_file_with_option(
     QWidget* parent, const QString& title, const QString& start_folder,
     const QString& proposed_name, const QStringList& types, int selected_type,
-    const QString& check_text, bool checked) {
+    const QString& check_text, bool checked, const QList<int>& check_types) {
     record(Kind::SaveFile, parent, title, {});
     last_start_folder = start_folder;
     last_proposed_name = proposed_name;
@@ -133,6 +133,7 @@ std::optional<SaveChoice> ScriptedPrompts::choose_save_file_with_option(
     last_default_extension.clear();
     last_selected_type = selected_type;
     last_check_text = check_text;
+    last_check_types = check_types;
     last_checked = checked;
     const Answer answer = next_answer(title);
     if (answer.type != Answer::Type::Text || answer.text.isEmpty()) return std::nullopt;

@@ -81,11 +81,12 @@ class ScriptedPrompts final : public Prompts {
     std::optional<SaveChoice> choose_save_file_with_option(
         QWidget* parent, const QString& title, const QString& start_folder,
         const QString& proposed_name, const QStringList& types, int selected_type,
-        const QString& check_text, bool checked) override;
+        const QString& check_text, bool checked, const QList<int>& check_types) override;
 
     // What the last chooser was given, for tests of folders and filters.
     int last_selected_type = -1;
     QString last_check_text;
+    QList<int> last_check_types;
     bool last_checked = false;
     QString last_start_folder;
     QString last_proposed_name;

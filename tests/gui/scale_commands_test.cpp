@@ -1,9 +1,11 @@
 // Set Scale and the three fine-tuning windows, through CameraApp with
 // scripted prompts.
 #include <QApplication>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <opencv2/imgcodecs.hpp>
 
@@ -92,7 +94,14 @@ TEST_F(ScaleCommands, RefusedThenAcceptedOpensThePicker) {
     EXPECT_TRUE(picker->isVisible());
     EXPECT_FALSE(picker->isModal());
     EXPECT_EQ(picker->parentWidget(), app->root);
-    EXPECT_EQ(picker->size(), QSize(1100, 700));
+    // Its own size where the screen has room; on a smaller one it gives way
+    // as far as its contents let it.
+    if (picker->screen()->availableGeometry().width() >= 1200) {
+        EXPECT_EQ(picker->size(), QSize(1100, 700));
+    } else {
+        EXPECT_LE(picker->width(), 1100);
+        EXPECT_LE(picker->height(), 700);
+    }
     EXPECT_EQ(picker->windowTitle(), "Set Scale - Click Rectangle Corners");
     EXPECT_TRUE(picker->instructions_label()->text().contains(
         "Width: 12.0\" (X-axis)\nHeight: 8.5\" (Y-axis)"));
@@ -396,6 +405,29 @@ TEST_F(ScaleCommands, AdjustScaleFromDxf) {
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(prompts.last().title, "Success");
     EXPECT_EQ(prompts.last().text, "Scale updated! Process and export again to verify.");
+}
+
+// A label's ampersand is drawn as one, not taken as a mnemonic that would
+// underline the next letter and hide the "&".
+TEST_F(ScaleCommands, FineTuningButtonsShowTheirAmpersands) {
+    start();
+    app->processor->set_scale(100.0, 100.0);
+    app->adjust_scale_from_dxf();
+    app->set_scale_multiplier();
+    app->adjust_y_multiplier();
+    const struct {
+        QPushButton* button;
+        const char* shown;
+    } cases[] = {
+        {app->adjust_window->calculate_button, "Calculate & Apply"},
+        {app->multiplier_window->apply_button, "Apply & Save"},
+        {app->y_window->apply_button, "Apply & Save"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_NE(c.button, nullptr) << c.shown;
+        EXPECT_TRUE(QKeySequence::mnemonic(c.button->text()).isEmpty()) << c.shown;
+        EXPECT_EQ(QString(c.button->text()).replace("&&", "&"), c.shown);
+    }
 }
 
 TEST_F(ScaleCommands, AdjustScaleRefusesBadInput) {

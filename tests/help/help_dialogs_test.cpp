@@ -298,8 +298,37 @@ TEST_P(HelpPageTest, RuleLinesFitTheWindowWithoutWrapping) {
     EXPECT_LT(QFontMetrics(area->font()).horizontalAdvance(kRule), usable);
 }
 
+// Escape closes a help window as it would a dialog, whatever has the focus
+// in it; the other help windows stay.
+TEST_P(HelpPageTest, EscapeClosesTheWindow) {
+    const PageCase& page = GetParam();
+    QPointer<QWidget> kept = open_one(&parent, page.show);
+    QPointer<QWidget> window = open_one(&parent, page.show);
+    ASSERT_TRUE(kept && window);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.data()));
+    QPlainTextEdit* area = text_area(window);
+    area->setFocus();
+    QTest::keyClick(area, Qt::Key_Escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(window.isNull());
+    ASSERT_FALSE(kept.isNull());
+    EXPECT_TRUE(kept->isVisible());
+}
+
 INSTANTIATE_TEST_SUITE_P(Pages, HelpPageTest, ::testing::ValuesIn(page_cases()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(AboutWindow, EscapeClosesIt) {
+    QMainWindow parent;
+    QPointer<QWidget> about = open_one(&parent, HelpDialogs::show_about);
+    ASSERT_TRUE(about);
+    about->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(about.data()));
+    QTest::keyClick(about.data(), Qt::Key_Escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(about.isNull());
+}
 
 TEST(AboutWindow, CentredOnTheScreenWithItsLabelsAndFeatures) {
     QMainWindow parent;

@@ -15,12 +15,12 @@ struct Board {
     int rows, cols;
     double x0, y0;
     int black_squares;
-    const char* corners_text;  // as printed: rows-1 x cols-1
+    const char* corners_text;  // as the calibration reports them: cols-1 x rows-1
 };
 
 const Board kBoards[] = {
-    {"letter", &CameraApp::print_pattern_letter, 612, 792, 9, 7, 54, 72, 32, "8×6"},
-    {"tabloid", &CameraApp::print_pattern_tabloid, 792, 1224, 15, 9, 72, 72, 68, "14×8"},
+    {"letter", &CameraApp::print_pattern_letter, 612, 792, 9, 7, 54, 72, 32, "6×8"},
+    {"tabloid", &CameraApp::print_pattern_tabloid, 792, 1224, 15, 9, 72, 72, 68, "8×14"},
 };
 
 std::string output_of(const std::string& command) {
@@ -94,7 +94,7 @@ TEST_F(PatternCommandsTest, CheckerboardsArePrintedWhereTheDetectorExpectsThem) 
                 std::to_string(board.cols) + " × " + std::to_string(board.rows) +
                 " inches\n\nIMPORTANT:\n• Print at 100% scale (Actual Size)\n• Use " + paper_upper +
                 " paper\n• NO 'Fit to Page' or scaling\n• Verify: squares are exactly 1 inch\n\n"
-                "Use for: Calibration → Camera Calibration");
+                "Use for: Calibration → Start Camera Calibration, then Run Camera Calibration");
         EXPECT_EQ(prompts.shown()[1].kind, ScriptedPrompts::Kind::YesNo);
         EXPECT_EQ(prompts.shown()[1].title, "Open Folder?");
         EXPECT_EQ(prompts.shown()[1].text, "Open folder containing pattern?");

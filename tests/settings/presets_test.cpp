@@ -1,6 +1,7 @@
 #include <QDialog>
 #include <QListWidget>
 #include <QPushButton>
+#include <cstdlib>
 #include <nlohmann/json.hpp>
 
 #include "fakes/app_fixture.h"
@@ -13,6 +14,14 @@ namespace {
 namespace fs = std::filesystem;
 using Json = nlohmann::ordered_json;
 using Kind = ScriptedPrompts::Kind;
+
+// The entries drawn as chosen.
+QStringList highlighted(QWidget* window) {
+    QStringList names;
+    for (const QListWidgetItem* item : window->findChild<QListWidget*>()->selectedItems())
+        names << item->text();
+    return names;
+}
 
 QStringList listed(QWidget* window) {
     QStringList names;
@@ -166,27 +175,31 @@ TEST_F(PresetsTest, ManageListsByCharacterCodeAndLoadsTheSelectedRecord) {
     app->perspective_size = cv::Size(8, 8);
 
     prompts.clear();
-    QStringList shown;
+    QStringList shown, chosen_at_start, chosen_after_click;
     QString title;
     QSize size;
     when_modal([&](QWidget* window) {
         title = window->windowTitle();
         size = window->size();
         shown = listed(window);
-        click(window, "Load Selected");  // nothing selected yet
+        chosen_at_start = highlighted(window);
+        if (const char* folder = std::getenv("ORVELLE_SHOT_DIR")) {
+            EXPECT_TRUE(window->grab().save(QString(folder) + "/manage_presets.png"));
+        }
         select(window, "alpha");
+        chosen_after_click = highlighted(window);
         click(window, "Load Selected");
     });
     app->manage_presets();
     EXPECT_EQ(title, "Manage Presets");
     EXPECT_EQ(size, QSize(350, 420));
     EXPECT_EQ(shown, QStringList({"Alpha", "Zed", "alpha", "beta", "Ärger"}));
-    ASSERT_EQ(prompts.shown().size(), 2u);
-    EXPECT_EQ(prompts.shown()[0].kind, Kind::Warning);
-    EXPECT_EQ(prompts.shown()[0].title, "No Selection");
-    EXPECT_EQ(prompts.shown()[0].text, "Select a preset first.");
-    EXPECT_EQ(prompts.shown()[1].title, "Loaded");
-    EXPECT_EQ(prompts.shown()[1].text, "Preset 'alpha' applied.");
+    // What looks chosen is what Load takes: the first entry at the start.
+    EXPECT_EQ(chosen_at_start, QStringList({"Alpha"}));
+    EXPECT_EQ(chosen_after_click, QStringList({"alpha"}));
+    ASSERT_EQ(prompts.shown().size(), 1u);
+    EXPECT_EQ(prompts.shown()[0].title, "Loaded");
+    EXPECT_EQ(prompts.shown()[0].text, "Preset 'alpha' applied.");
     EXPECT_EQ(app->epsilon, 0.0075);
     EXPECT_EQ(app->brightness_slider->value(), 25);
     EXPECT_FALSE(app->perspective_matrix);
@@ -202,26 +215,30 @@ TEST_F(PresetsTest, DeleteAsksRemovesAndKeepsTheWindowOpenUntilClose) {
     prompts.answer_yes_no(true);
     prompts.answer_yes_no(true);
     QStringList after_no, after_first, after_last;
+    QStringList chosen_after_first;
     when_modal([&](QWidget* window) {
-        click(window, "Delete Selected");  // nothing selected
         select(window, "one");
         click(window, "Delete Selected");  // No
         after_no = listed(window);
         click(window, "Delete Selected");  // Yes
         after_first = listed(window);
-        select(window, "two");
+        // The entry left is the one shown chosen, and the one deleted next.
+        chosen_after_first = highlighted(window);
         click(window, "Delete Selected");  // Yes
         after_last = listed(window);
+        click(window, "Delete Selected");  // nothing left to choose
         EXPECT_TRUE(window->isVisible());
         click(window, "Close");
     });
     app->manage_presets();
     EXPECT_EQ(after_no, QStringList({"one", "two"}));
     EXPECT_EQ(after_first, QStringList({"two"}));
+    EXPECT_EQ(chosen_after_first, QStringList({"two"}));
     EXPECT_TRUE(after_last.isEmpty());
-    EXPECT_EQ(prompts.shown()[0].title, "No Selection");
-    EXPECT_EQ(prompts.shown()[1].title, "Delete Preset?");
-    EXPECT_EQ(prompts.shown()[1].text, "Delete preset 'one'? This cannot be undone.");
+    EXPECT_EQ(prompts.shown()[0].title, "Delete Preset?");
+    EXPECT_EQ(prompts.shown()[0].text, "Delete preset 'one'? This cannot be undone.");
+    EXPECT_EQ(prompts.last().title, "No Selection");
+    EXPECT_EQ(prompts.last().text, "Select a preset first.");
     EXPECT_EQ(read_file(presets_file()), "{}");
 
     prompts.clear();

@@ -7,6 +7,8 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTest>
+#include <algorithm>
+#include <map>
 #include <nlohmann/json.hpp>
 
 #include "fakes/app_fixture.h"
@@ -78,11 +80,10 @@ TEST_F(SettingsDialogTest, OpensWithTheCurrentValues) {
     processor.grayscale_levels = 16;
     auto settings = open(0.0025, 0.02, 30.0);
     EXPECT_EQ(settings->dialog->windowTitle(), "Processing Settings");
-    EXPECT_EQ(settings->dialog->size(), QSize(500, 685));
+    EXPECT_EQ(settings->dialog->size(), QSize(500, 720));
     EXPECT_TRUE(settings->dialog->isModal());
     EXPECT_EQ(settings->blur_var->text(), "7");
     EXPECT_EQ(settings->gray_var->text(), "16");
-    EXPECT_EQ(settings->morph_var->text(), "5");
     EXPECT_EQ(settings->thresh_var->currentText(), "otsu");
     EXPECT_EQ(settings->threshold_label->text(), "200");
     EXPECT_EQ(settings->epsilon_label->text(), "0.0025");
@@ -96,11 +97,12 @@ TEST_F(SettingsDialogTest, OpensWithTheCurrentValues) {
           "Grayscale Levels:", "(256=normal, 2=binary)", "Threshold Method:", "Manual Threshold:",
           "Adaptive: Best for uneven lighting\nOtsu: Auto threshold for even lighting\n"
           "Manual: Fixed threshold (0-255)",
-          "Cleanup Kernel:", "Contour Simplification",
-          "Simplification:", "Lower = more detail, Higher = simpler",
-          "Min Line Length:", "Max Line Length:", "inches"}) {
+          "Tolerances", "Simplification:", "Sub-pixel Tolerance:", "Outline Tolerance:",
+          "Line Lengths", "Min Line Length:", "Max Line Length:", "inches"}) {
         EXPECT_TRUE(texts.contains(text)) << text;
     }
+    // Processing does not read the cleanup kernel, so the window offers none.
+    EXPECT_FALSE(texts.contains("Cleanup Kernel:"));
 
     processor.threshold_method = "manual";
     auto manual = open();
@@ -108,10 +110,10 @@ TEST_F(SettingsDialogTest, OpensWithTheCurrentValues) {
 }
 
 TEST_F(SettingsDialogTest, ApplyWritesTheProcessorRaisesAnEvenBlurAndReturnsTheExportValues) {
+    processor.morph_kernel_size = 9;
     auto settings = open(0.00123, 0.01, 12.0);
     type_into(settings->blur_var, "4");
     type_into(settings->gray_var, "8");
-    type_into(settings->morph_var, "7");
     type_into(settings->max_line_var, "250");  // beyond the arrows' limit, taken as typed
     choose_method(settings->thresh_var, "manual");
     settings->threshold_var->setValue(99);
@@ -122,7 +124,7 @@ TEST_F(SettingsDialogTest, ApplyWritesTheProcessorRaisesAnEvenBlurAndReturnsTheE
     EXPECT_EQ(processor.blur_size, 5);
     EXPECT_EQ(processor.threshold_method, "manual");
     EXPECT_EQ(processor.threshold_value, 99);
-    EXPECT_EQ(processor.morph_kernel_size, 7);
+    EXPECT_EQ(processor.morph_kernel_size, 9) << "the stored kernel is kept as it was";
     EXPECT_EQ(processor.grayscale_levels, 8);
     ASSERT_TRUE(settings->result);
     // The untouched slider keeps a finer value than its steps.
@@ -141,7 +143,6 @@ TEST_F(SettingsDialogTest, ResetToDefaultsSetsTheControlsOnlyAndCancelKeepsEvery
     EXPECT_EQ(settings->blur_var->text(), "5");
     EXPECT_EQ(settings->thresh_var->currentText(), "otsu");
     EXPECT_EQ(settings->threshold_label->text(), "127");
-    EXPECT_EQ(settings->morph_var->text(), "3");
     EXPECT_EQ(settings->gray_var->text(), "256");
     EXPECT_EQ(settings->epsilon_label->text(), "0.0010");
     EXPECT_EQ(settings->min_line_var->text(), "0.01");
@@ -211,33 +212,28 @@ TEST_F(SettingsDialogTest, TextThatIsNotANumberKeepsTheWindowOpenAndChangesNothi
 TEST_F(SettingsDialogTest, ValuesTheStoreWouldRefuseAreRefusedOnApply) {
     processor.blur_size = 9;
     const struct {
-        int box;  // 0 blur, 1 grey levels, 2 clean-up, 3 min line, 4 max line, 5 tolerance,
-                  // 6 outline tolerance
+        int box;  // 0 blur, 1 grey levels, 2 min line, 3 max line, 4 tolerance,
+                  // 5 outline tolerance
         const char* typed;
         const char* text;
     } cases[] = {
         {0, "100001", "Blur Size must be an integer from 1 to 15."},
         {1, "1", "Grayscale Levels must be an integer from 2 to 256."},
-        {2, "13", "Cleanup Kernel must be an integer from 1 to 11."},
-        {3, "-0.5", "Min Line Length must be a number from 0.0 to 1.0."},
-        {4, "0", "Max Line Length must be a number above 0.0."},
-        {5, "0.5", "Sub-pixel Tolerance must be a number from 0.0 to 0.1."},
-        {6, "0", "Outline Tolerance must be a number from 0.0001 to 0.1."},
-        {6, "-0.004", "Outline Tolerance must be a number from 0.0001 to 0.1."},
-        {6, "0.1001", "Outline Tolerance must be a number from 0.0001 to 0.1."},
-        {6, "fine", "Outline Tolerance must be a number."},
+        {2, "-0.5", "Min Line Length must be a number from 0.0 to 1.0."},
+        {3, "0", "Max Line Length must be a number above 0.0."},
+        {4, "0.5", "Sub-pixel Tolerance must be a number from 0.0 to 0.1."},
+        {5, "0", "Outline Tolerance must be a number from 0.0001 to 0.1."},
+        {5, "-0.004", "Outline Tolerance must be a number from 0.0001 to 0.1."},
+        {5, "0.1001", "Outline Tolerance must be a number from 0.0001 to 0.1."},
+        {5, "fine", "Outline Tolerance must be a number."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
         prompts.clear();
         auto settings = open();
-        FreeSpinBox* boxes[] = {settings->blur_var,
-                                settings->gray_var,
-                                settings->morph_var,
-                                settings->min_line_var,
-                                settings->max_line_var,
-                                settings->tolerance_var,
-                                settings->outline_tolerance_var};
+        FreeSpinBox* boxes[] = {settings->blur_var,      settings->gray_var,
+                                settings->min_line_var,  settings->max_line_var,
+                                settings->tolerance_var, settings->outline_tolerance_var};
         type_into(boxes[c.box], c.typed);
         click(settings->dialog, "Apply");
         ASSERT_EQ(prompts.count(Kind::Error), 1);
@@ -276,6 +272,65 @@ TEST_F(SettingsDialogTest, EdgePrecisionAndItsToleranceAreShownAppliedAndReset) 
     choose_method(again.edge_var, "subpixel");
     click(again.dialog, "Apply");
     EXPECT_EQ(processor.edge_precision, "subpixel");
+}
+
+// The three tolerances sit under one heading, each with a line saying what
+// it changes and in which unit; Reset gives each its default.
+TEST_F(SettingsDialogTest, TolerancesShareOneHeadingEachWithWhatItChanges) {
+    SettingsDialog settings(&parent, processor, prompts, 0.004, 0.01, 12.0, 256, 0.002, 0.02);
+    settings.dialog->show();
+    QApplication::processEvents();
+    QWidget* window = settings.dialog;
+    std::map<QString, int> top_of;
+    QStringList notes;
+    for (auto* label : window->findChildren<QLabel*>()) {
+        top_of[label->text()] = label->mapTo(window, QPoint(0, 0)).y();
+        if (label->wordWrap()) notes << label->text();
+    }
+    const int heading = top_of.at("Tolerances");
+    const int next_heading = top_of.at("Line Lengths");
+    const struct {
+        const char* caption;
+        const char* changes;
+        const char* unit;
+    } rows[] = {
+        {"Simplification:", "DXF lines from pixel edges", "a share of its length"},
+        {"Sub-pixel Tolerance:", "DXF lines from sub-pixel edges", "inches"},
+        {"Outline Tolerance:", "Closed outlines (DXF and SVG)", "inches"},
+    };
+    int above = heading;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.caption);
+        const int top = top_of.at(row.caption);
+        EXPECT_GT(top, above);
+        EXPECT_LT(top, next_heading);
+        // Its note comes right below it, before the next row.
+        const auto note = std::find_if(notes.begin(), notes.end(), [&](const QString& text) {
+            return text.startsWith(row.changes);
+        });
+        ASSERT_NE(note, notes.end());
+        EXPECT_GT(top_of.at(*note), top);
+        EXPECT_LT(top_of.at(*note), next_heading);
+        // The unit is on the row (beside the box) or in the note.
+        bool unit_on_row = false;
+        for (auto* label : window->findChildren<QLabel*>()) {
+            if (label->text() != row.caption) continue;
+            for (auto* beside : label->parentWidget()->findChildren<QLabel*>())
+                unit_on_row = unit_on_row || beside->text() == row.unit;
+        }
+        EXPECT_TRUE(unit_on_row || note->contains(row.unit)) << note->toStdString();
+        above = top_of.at(*note);
+    }
+
+    settings.reset_defaults();
+    EXPECT_EQ(settings.epsilon_label->text(), "0.0010");
+    EXPECT_EQ(settings.tolerance_var->text(), "0.0005");
+    EXPECT_EQ(settings.outline_tolerance_var->text(), "0.005");
+    click(window, "Apply");
+    ASSERT_TRUE(settings.result);
+    EXPECT_EQ(settings.result->epsilon, 0.001);
+    EXPECT_EQ(settings.result->simplify_tolerance, 0.0005);
+    EXPECT_EQ(settings.result->outline_tolerance, 0.005);
 }
 
 // The closed-outline tolerance: shown as given, applied as typed up to the
@@ -323,7 +378,7 @@ TEST_F(SettingsDialogTest, EveryRowFitsTheWindow) {
     processor.threshold_method = "manual";  // the tallest layout
     auto settings = open();
     QWidget* window = settings->dialog;
-    EXPECT_EQ(window->size(), QSize(500, 685)) << "the rows needed a taller window";
+    EXPECT_EQ(window->size(), QSize(500, 720)) << "the rows needed a taller window";
     const auto bounds = [window](QWidget* widget) {
         return QRect(widget->mapTo(window, QPoint(0, 0)), widget->size());
     };
@@ -361,7 +416,7 @@ TEST_F(ShowSettingsTest, ApplyStoresTheExportValuesSavesAndSaysSo) {
         }
         auto boxes = dialog->findChildren<FreeSpinBox*>();
         gray_shown = boxes[1]->text();
-        type_into(boxes[4], "48");                          // Max Line Length
+        type_into(boxes[5], "48");                          // Max Line Length
         dialog->findChildren<QSlider*>()[1]->setValue(50);  // Simplification 0.005
         click(dialog, "Apply");
     });

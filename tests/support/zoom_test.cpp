@@ -34,6 +34,49 @@ TEST(ZoomCrop, CentredCropAndPanClamp) {
     }
 }
 
+// A picture fitted into a view of another shape fills only a strip of it at
+// zoom 1.0; zoomed in, the crop takes the view's shape as far as the picture
+// reaches, so the picture fills the whole view.
+TEST(ZoomCrop, FillingAViewTakesTheViewsShape) {
+    const struct {
+        int w, h;
+        cv::Size view;
+        double zoom, pan_x, pan_y;
+        cv::Rect rect;
+        double clamped_x, clamped_y;
+    } cases[] = {
+        // Same shape as the view: the same crop as without it.
+        {800, 600, {800, 600}, 2.0, 0, 0, {200, 150, 400, 300}, 0, 0},
+        {800, 600, {800, 600}, 2.0, -150, 0, {500, 150, 300, 300}, -100, 0},
+        // A 4:1 strip in a 4:3 view (fit 0.25): at 2x the view shows
+        // 1600 x 1200 of it, which is the strip's full height.
+        {3200, 800, {800, 600}, 2.0, 0, 0, {800, 0, 1600, 800}, 0, 0},
+        // At 8x the window is 400 x 300: all of it inside the strip.
+        {3200, 800, {800, 600}, 8.0, 0, 0, {1400, 250, 400, 300}, 0, 0},
+        // Panned up the strip at 8x, clamped at its top edge for next time.
+        {3200, 800, {800, 600}, 8.0, 0, 40, {1400, 0, 400, 230}, 0, 31.25},
+        // A tall picture in a wide view.
+        {600, 2400, {800, 600}, 2.0, 0, 0, {0, 600, 600, 1200}, 0, 0},
+    };
+    for (const auto& c : cases) {
+        const ZoomCrop crop = crop_to_zoom(c.w, c.h, c.zoom, c.pan_x, c.pan_y, {}, c.view);
+        EXPECT_EQ(crop.rect, c.rect) << c.w << "x" << c.h << " at " << c.zoom;
+        EXPECT_DOUBLE_EQ(crop.pan_x, c.clamped_x);
+        EXPECT_DOUBLE_EQ(crop.pan_y, c.clamped_y);
+        // Fitted into the view, a centred crop fills it in each direction
+        // in which the picture reaches that far.
+        if (c.pan_x != 0 || c.pan_y != 0) continue;
+        const FitPlacement fit =
+            fit_into_view(c.rect.width, c.rect.height, c.view.width, c.view.height);
+        if (c.rect.width < c.w) {
+            EXPECT_GE(fit.width, c.view.width - 2);
+        }
+        if (c.rect.height < c.h) {
+            EXPECT_GE(fit.height, c.view.height - 2);
+        }
+    }
+}
+
 TEST(ZoomCrop, TinyPictureGivesAtLeastItself) {
     const ZoomCrop crop = crop_to_zoom(6, 6, 8.0, 0, 0);
     EXPECT_EQ(crop.rect, cv::Rect(0, 0, 6, 6));

@@ -1,0 +1,196 @@
+// The processed view after a run on a photo of six parts: the panels laid
+// out to fill the view, one panel on its own, zoom over the whole view, and
+// the measured figures beside it without scrolling. Screenshots go to
+// $ORVELLE_SHOT_DIR when set.
+#include <QApplication>
+#include <QComboBox>
+#include <QMainWindow>
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <cstdlib>
+#include <filesystem>
+#include <opencv2/imgcodecs.hpp>
+
+#include "app/camera_view.h"
+#include "fakes/app_fixture.h"
+#include "processing/board_photo.h"
+
+namespace orvelle::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Six parts on a board darker toward the corners: plates with a hole and a
+// slot, a washer, a bar with three holes, a triangle with a sharp and a
+// rounded corner, an L.
+cv::Mat six_part_photo() {
+    const cv::Size size(1500, 1000);
+    std::vector<PaintedRegion> regions;
+    const auto add = [&regions](const Placement& p, std::vector<InchPolygon> shapes) {
+        for (std::size_t i = 0; i < shapes.size(); ++i)
+            regions.push_back({p.to_pixels(shapes[i]), i == 0});
+    };
+    add({{60, 330}, 2.0}, {DrawnPlate::outline(), DrawnPlate::hole(), DrawnPlate::slot()});
+    add({{560, 320}, -1.0}, {DrawnPlate::outline(), DrawnPlate::hole(), DrawnPlate::slot()});
+    add({{1060, 320}}, {inch_circle({1.5, 1.5}, 3.0), inch_circle({1.5, 1.5}, 1.2)});
+    add({{80, 620}, 0.5}, {inch_rectangle(0, 0, 5.0, 0.8), inch_circle({0.6, 0.4}, 0.4),
+                           inch_circle({2.5, 0.4}, 0.4), inch_circle({4.4, 0.4}, 0.4)});
+    InchPolygon triangle{{0, 0}, {3.0, 0}};
+    for (int i = 0; i <= 20; ++i) {
+        const double a = CV_PI * i / 20.0;  // the top corner rounded
+        triangle.emplace_back(0.4 + 0.4 * std::cos(a), 2.0 + 0.4 * std::sin(a));
+    }
+    add({{700, 900}, 3.0}, {triangle});
+    add({{1100, 930}, -2.0},
+        {InchPolygon{{0, 0}, {3.0, 0}, {3.0, 0.8}, {0.8, 0.8}, {0.8, 2.8}, {0, 2.8}}});
+    cv::Mat photo = painted_board_photo(size, regions);
+    // Less light toward the corners, as under a real lens.
+    const cv::Point2d centre(size.width / 2.0, size.height / 2.0);
+    const double reach = cv::norm(centre);
+    for (int y = 0; y < photo.rows; ++y) {
+        for (int x = 0; x < photo.cols; ++x) {
+            const double r = cv::norm(cv::Point2d(x, y) - centre) / reach;
+            cv::Vec3b& pixel = photo.at<cv::Vec3b>(y, x);
+            for (int c = 0; c < 3; ++c)
+                pixel[c] = cv::saturate_cast<uchar>(pixel[c] * (1 - 0.2 * r * r));
+        }
+    }
+    return photo;
+}
+
+class ResultViewTest : public AppFixture {
+  protected:
+    void run_on_six_parts() {
+        start(false);
+        app->processor->threshold_method = "otsu";
+        const fs::path file = home.path() / "six_parts.png";
+        cv::imwrite(file.string(), six_part_photo());
+        app->open_image_file(QString::fromStdString(file.string()));
+        app->process_image();
+        prompts.clear();
+        ASSERT_EQ(app->processor->last_outer_count, 6);
+    }
+
+    void choose_panels(const QString& text) {
+        const int row = app->panel_choice->findText(text);
+        ASSERT_GE(row, 0) << text.toStdString();
+        app->panel_choice->setCurrentIndex(row);
+        emit app->panel_choice->activated(row);
+    }
+
+    // The rectangle of non-black pixels in the view.
+    QRect drawn_area() const {
+        const QImage& image = app->canvas->picture();
+        int left = image.width(), top = image.height(), right = -1, bottom = -1;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                if ((image.pixel(x, y) & 0xFFFFFF) == 0) continue;
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        }
+        return QRect(QPoint(left, top), QPoint(right, bottom));
+    }
+
+    // The picture covers the view, up to the pixel the fitting truncates.
+    void expect_fills(QSize view) const {
+        const QRect drawn = drawn_area();
+        EXPECT_EQ(drawn.topLeft(), QPoint(0, 0));
+        EXPECT_GE(drawn.width(), view.width() - 2);
+        EXPECT_GE(drawn.height(), view.height() - 2);
+    }
+
+    int green_pixels() const {
+        const QImage& image = app->canvas->picture();
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                count += c.green() > 200 && c.red() < 80 && c.blue() < 80;
+            }
+        }
+        return count;
+    }
+
+    void keep(const char* name) {
+        if (const char* folder = std::getenv("ORVELLE_SHOT_DIR")) {
+            EXPECT_TRUE(window->grab().save(QString(folder) + "/" + name));
+        }
+    }
+};
+
+TEST_F(ResultViewTest, ThePanelsFillTheViewAndOneCanBeShownAlone) {
+    run_on_six_parts();
+    ASSERT_EQ(app->view_mode.get(), kProcessedImage);
+    EXPECT_TRUE(app->panel_choice->isEnabled());
+    const QSize view = app->canvas->size();
+    // Three 3:2 panels in a view near 4:3: two by two, each half the width,
+    // where a row of three would leave a strip under a third of the height.
+    const QRect all = drawn_area();
+    EXPECT_GT(all.height(), view.height() / 2);
+    EXPECT_GT(all.width(), view.width() / 2);
+
+    choose_panels("Detected Edges");
+    const QRect edges = drawn_area();
+    EXPECT_GE(std::max(edges.width() - view.width(), edges.height() - view.height()), -2)
+        << "one panel as large as the view allows";
+    const int green_alone = green_pixels();
+    EXPECT_GT(green_alone, 2000);
+    choose_panels("Original");
+    EXPECT_EQ(green_pixels(), 0) << "the photo without the drawn contours";
+    choose_panels("All panels");
+    EXPECT_LT(green_pixels(), green_alone) << "the edges panel is smaller among the others";
+
+    // Another view mode has no panels to choose.
+    app->view_mode.set(kLoadedImage);
+    EXPECT_FALSE(app->panel_choice->isEnabled());
+}
+
+TEST_F(ResultViewTest, ZoomedInThePictureFillsTheWholeView) {
+    run_on_six_parts();
+    choose_panels("Detected Edges");
+    const QSize view = app->canvas->size();
+    const QRect fitted = drawn_area();
+    ASSERT_LT(fitted.height(), view.height() - 10) << "letterboxed at zoom 1.0";
+    for (int notch = 0; notch < 3; ++notch)
+        app->on_mouse_wheel(view.width() / 2, view.height() / 2, 120);
+    expect_fills(view);
+    // Panned to the bottom edge and beyond, it still fills the view.
+    app->on_mouse_press(200, 300);
+    app->on_mouse_drag(200, -2000);
+    app->on_mouse_release();
+    app->_refresh_static_view(true);
+    expect_fills(view);
+}
+
+TEST_F(ResultViewTest, AfterARunTheFiguresShowWholeAt1280x800) {
+    run_on_six_parts();
+    window->resize(1280, 800);
+    window->show();
+    QApplication::processEvents();
+    QPlainTextEdit* figures = app->dimensions_text;
+    ASSERT_TRUE(figures->isVisible());
+    EXPECT_FALSE(app->control_scroll->isAncestorOf(figures)) << "not below the panel's fold";
+    const QRect place(figures->mapTo(window.get(), QPoint(0, 0)), figures->size());
+    EXPECT_TRUE(window->rect().contains(place));
+    const QStringList lines = figures->toPlainText().split('\n');
+    EXPECT_GE(lines.size(), 6 + 8);  // a line per part and per hole
+    // All of it in sight: nothing to scroll to, down or sideways.
+    EXPECT_EQ(figures->verticalScrollBar()->maximum(), 0);
+    EXPECT_EQ(figures->horizontalScrollBar()->maximum(), 0);
+    keep("main_after_run_1280x800.png");
+
+    window->resize(1600, 1200);
+    QApplication::processEvents();
+    EXPECT_EQ(figures->verticalScrollBar()->maximum(), 0);
+    EXPECT_EQ(app->canvas->picture().size(), app->canvas->size()) << "refitted on resize";
+    keep("main_after_run_1600x1200.png");
+    choose_panels("Detected Edges");
+    keep("edges_panel_1600x1200.png");
+}
+
+}  // namespace
+}  // namespace orvelle::testing
