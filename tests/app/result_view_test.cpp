@@ -45,17 +45,7 @@ cv::Mat six_part_photo() {
     add({{1100, 930}, -2.0},
         {InchPolygon{{0, 0}, {3.0, 0}, {3.0, 0.8}, {0.8, 0.8}, {0.8, 2.8}, {0, 2.8}}});
     cv::Mat photo = painted_board_photo(size, regions);
-    // Less light toward the corners, as under a real lens.
-    const cv::Point2d centre(size.width / 2.0, size.height / 2.0);
-    const double reach = cv::norm(centre);
-    for (int y = 0; y < photo.rows; ++y) {
-        for (int x = 0; x < photo.cols; ++x) {
-            const double r = cv::norm(cv::Point2d(x, y) - centre) / reach;
-            cv::Vec3b& pixel = photo.at<cv::Vec3b>(y, x);
-            for (int c = 0; c < 3; ++c)
-                pixel[c] = cv::saturate_cast<uchar>(pixel[c] * (1 - 0.2 * r * r));
-        }
-    }
+    darken_toward_corners(photo, 0.2);
     return photo;
 }
 

@@ -1,3 +1,5 @@
+#include <QMessageBox>
+#include <cstdlib>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -95,6 +97,12 @@ TEST_F(PatternCommandsTest, CheckerboardsArePrintedWhereTheDetectorExpectsThem) 
                 " inches\n\nIMPORTANT:\n• Print at 100% scale (Actual Size)\n• Use " + paper_upper +
                 " paper\n• NO 'Fit to Page' or scaling\n• Verify: squares are exactly 1 inch\n\n"
                 "Use for: Calibration → Start Camera Calibration, then Run Camera Calibration");
+        if (const char* folder = std::getenv("ORVELLE_SHOT_DIR")) {
+            // The box as the user meets it, for looking at.
+            QMessageBox box(QMessageBox::Information, info.title, info.text, QMessageBox::Ok);
+            box.show();
+            EXPECT_TRUE(box.grab().save(QString(folder) + "/pattern_box_" + board.paper + ".png"));
+        }
         EXPECT_EQ(prompts.shown()[1].kind, ScriptedPrompts::Kind::YesNo);
         EXPECT_EQ(prompts.shown()[1].title, "Open Folder?");
         EXPECT_EQ(prompts.shown()[1].text, "Open folder containing pattern?");

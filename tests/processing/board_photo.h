@@ -164,6 +164,21 @@ inline cv::Mat painted_board_photo(cv::Size size, const std::vector<PaintedRegio
     return photographed(painted_levels(size, regions), blur_sigma, noise_sigma, seed);
 }
 
+// Less light toward the frame corners, as under a real lens: `loss` of it
+// gone in the far corners, falling with the square of the distance.
+inline void darken_toward_corners(cv::Mat& photo, double loss) {
+    const cv::Point2d centre(photo.cols / 2.0, photo.rows / 2.0);
+    const double corner = cv::norm(centre);
+    for (int y = 0; y < photo.rows; ++y) {
+        for (int x = 0; x < photo.cols; ++x) {
+            const double r = cv::norm(cv::Point2d(x, y) - centre) / corner;
+            cv::Vec3b& pixel = photo.at<cv::Vec3b>(y, x);
+            for (int c = 0; c < 3; ++c)
+                pixel[c] = cv::saturate_cast<uchar>(pixel[c] * (1.0 - loss * r * r));
+        }
+    }
+}
+
 }  // namespace orvelle::testing
 
 namespace orvelle::testing {

@@ -44,17 +44,7 @@ struct TiltedPlateScene {
             polygons.push_back(seen);
         }
         cv::Mat photo = board_photo(photo_size, polygons, 1.0, 3.0, 11);
-        // A quarter of the light lost in the far corners.
-        const cv::Point2d centre(photo_size.width / 2.0, photo_size.height / 2.0);
-        const double corner = cv::norm(centre);
-        for (int y = 0; y < photo.rows; ++y) {
-            for (int x = 0; x < photo.cols; ++x) {
-                const double r = cv::norm(cv::Point2d(x, y) - centre) / corner;
-                cv::Vec3b& pixel = photo.at<cv::Vec3b>(y, x);
-                for (int c = 0; c < 3; ++c)
-                    pixel[c] = cv::saturate_cast<uchar>(pixel[c] * (1.0 - 0.25 * r * r));
-            }
-        }
+        darken_toward_corners(photo, 0.25);
         return photo;
     }
 };
