@@ -117,9 +117,10 @@ void CameraApp::export_dxf() {
     const QString filename = with_type_extension(choice->path, type);
 
     try {
-        const DrawingOptions options{scale_multiplier,   y_multiplier,      epsilon,
-                                     min_line,           max_line,          *thickness,
-                                     simplify_tolerance, outline_tolerance, choice->checked};
+        DrawingOptions options{scale_multiplier,   y_multiplier,      epsilon,
+                               min_line,           max_line,          *thickness,
+                               simplify_tolerance, outline_tolerance, choice->checked};
+        options.units = units;
         const WrittenDrawing written = write_drawing(*processor, *detected_contours,
                                                      filename.toStdString(), options, type.style);
         const std::optional<ExportStatistics>& line_stats = written.lines;

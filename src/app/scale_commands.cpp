@@ -142,9 +142,12 @@ bool CameraApp::_has_current_image(const QString& warning) {
 
 CornerPicker* CameraApp::_open_corner_picker(const CornerPickerProfile& profile,
                                              std::vector<cv::Point2d>& corners) {
-    RectangleDimensionsDialog dialog(root, prompts(), profile.width_label, profile.height_label);
+    RectangleDimensionsDialog dialog(root, prompts(), profile.width_label, profile.height_label,
+                                     units);
     const std::optional<RectangleSize> size = dialog.ask();
     if (!size) return nullptr;
+    CornerPickerProfile named = profile;
+    name_sizes_in(named, units, size->width, size->height);
 
     cv::Mat picture;
     try {
@@ -161,7 +164,7 @@ CornerPicker* CameraApp::_open_corner_picker(const CornerPickerProfile& profile,
     picture = lens_corrected(picture, *calibration, image_lens_corrected);
 
     auto* picker =
-        new CornerPicker(root, profile, std::move(picture), corners, size->width, size->height);
+        new CornerPicker(root, named, std::move(picture), corners, size->width, size->height);
     picker->show();
     return picker;
 }
@@ -223,7 +226,7 @@ void CameraApp::adjust_scale_from_dxf() {
         prompts().show_warning(root, "No Scale", "Set initial scale first!");
         return;
     }
-    auto* window = new ScaleAdjustmentWindow(root, *processor->pixels_per_inch);
+    auto* window = new ScaleAdjustmentWindow(root, *processor->pixels_per_inch, units);
     QObject::connect(window->calculate_button, &QPushButton::clicked, window,
                      [this, window] { calculate_adjustment(*this, *window); });
     adjust_window = window;
@@ -235,7 +238,8 @@ void CameraApp::set_scale_multiplier() {
         prompts().show_warning(root, "No Scale", "Set base scale first!");
         return;
     }
-    auto* window = new ScaleMultiplierWindow(root, *processor->pixels_per_inch, scale_multiplier);
+    auto* window =
+        new ScaleMultiplierWindow(root, *processor->pixels_per_inch, scale_multiplier, units);
     QObject::connect(window->calculate_button, &QPushButton::clicked, window,
                      [this, window] { calculate_multiplier(*this, *window); });
     QObject::connect(window->apply_button, &QPushButton::clicked, window,

@@ -71,6 +71,7 @@ SettingsRecord CameraApp::current_settings() const {
     record.grayscale_levels = processor->grayscale_levels;
     record.edge_precision = processor->edge_precision;
     record.simplify_tolerance = simplify_tolerance;
+    record.units = unit_key(units);
     return record;
 }
 
@@ -107,6 +108,10 @@ void CameraApp::put_settings(const SettingsRecord& record) {
     processor->grayscale_levels = record.grayscale_levels;
     processor->edge_precision = record.edge_precision;
     simplify_tolerance = record.simplify_tolerance;
+    if (units != record_unit(record)) {
+        units = record_unit(record);
+        if (last_measured) show_dimensions(last_measured);
+    }
 
     // Controls, once the window has them; their handlers do not run.
     if (brightness_slider && contrast_slider && focus_slider && exposure_slider) {
@@ -348,7 +353,8 @@ void CameraApp::save_current_as_default() {
 
 void CameraApp::show_settings() {
     SettingsDialog dialog(root, *processor, prompts(), epsilon, min_line, max_line,
-                          processor->grayscale_levels, simplify_tolerance, outline_tolerance);
+                          processor->grayscale_levels, simplify_tolerance, outline_tolerance,
+                          units);
     const std::optional<SettingsResult> result = dialog.show();
     if (!result) return;
     epsilon = result->epsilon;
@@ -356,6 +362,10 @@ void CameraApp::show_settings() {
     outline_tolerance = result->outline_tolerance;
     min_line = result->min_line;
     max_line = result->max_line;
+    if (units != result->units) {
+        units = result->units;
+        if (last_measured) show_dimensions(last_measured);
+    }
     save_settings();
     prompts().show_info(root, "Settings Updated", "Processing settings have been updated.");
 }

@@ -51,7 +51,10 @@ CornerRun gather(const Stores& stores, CommandParser& command, const QStringList
         {"find-corners",
          "Find the corners in PHOTO instead of taking them from --corners; they are printed as "
          "--corners takes them."});
-    parser.addOption({"size", "The rectangle's width and height in inches, as WxH.", "WxH"});
+    parser.addOption({"size",
+                      "The rectangle's width and height in inches, as WxH; with mm after it "
+                      "(100x50mm) in millimetres.",
+                      "WxH"});
     parser.addOption({"as-captured", "PHOTO already went through the capture corrections."});
     *help_shown = !command.parse(arguments, 1, 1);
     if (*help_shown) return {};
@@ -70,7 +73,8 @@ CornerRun gather(const Stores& stores, CommandParser& command, const QStringList
         }
     }
     const std::optional<RectangleInches> size = parse_size(utf8(parser.value("size")));
-    if (!size) throw UsageError("--size needs two numbers above zero, as WxH (e.g. 16x10)");
+    if (!size)
+        throw UsageError("--size needs two numbers above zero, as WxH (e.g. 16x10 or 400x250mm)");
 
     check_config_folder(stores.config_dir, true);
     std::vector<std::string> settings_problems;

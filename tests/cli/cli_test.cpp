@@ -200,6 +200,108 @@ TEST_F(CommandLine, TraceEdgesChoosesBetweenLocatedAndTracedEdges) {
     }
 }
 
+// Every number of a drawing read by ezdxf, in file order: line ends,
+// polyline vertices, circle centres and radii, text places and heights.
+std::vector<double> drawing_numbers(const nlohmann::json& drawing) {
+    std::vector<double> numbers;
+    for (const auto& e : drawing.at("entities")) {
+        for (const char* key : {"start", "end", "center", "insert"}) {
+            if (e.contains(key))
+                for (int k = 0; k < 3; ++k) numbers.push_back(e[key][k].get<double>());
+        }
+        for (const char* key : {"radius", "height"}) {
+            if (e.contains(key)) numbers.push_back(e[key].get<double>());
+        }
+        if (e.contains("points")) {
+            for (const auto& p : e["points"]) {
+                numbers.push_back(p[0].get<double>());
+                numbers.push_back(p[1].get<double>());
+            }
+        }
+    }
+    return numbers;
+}
+
+// The same photo traced in both units: every coordinate of the millimetre
+// drawing is 25.4 times the inch drawing's, the readers see the units, and
+// the JSON figures follow. Without --units the stored unit is used.
+TEST_F(CommandLine, TraceInMillimetresIsTheInchTraceScaled) {
+    const fs::path photo = home.path() / "plate.png";
+    ASSERT_TRUE(cv::imwrite(photo.string(), plate_photo()));
+    const auto trace = [&](const char* name, const char* style, QStringList more) {
+        QStringList arguments = {"--config", q(config()),           "trace",   q(photo),
+                                 "-o",       q(home.path() / name), "--style", style,
+                                 "--json",   "--fixed-metadata"};
+        arguments += more;
+        const CliRun run = run_cli(arguments, home.path());
+        EXPECT_EQ(run.status, 0) << run.err;
+        return nlohmann::json::parse(run.out)[0];
+    };
+    for (const char* style : {"lines", "outlines"}) {
+        SCOPED_TRACE(style);
+        const nlohmann::json in = trace("in.dxf", style, {"--units", "in"});
+        const nlohmann::json mm = trace("mm.dxf", style, {"--units", "mm"});
+        const nlohmann::json inch_drawing = read_with_ezdxf(home.path() / "in.dxf");
+        const nlohmann::json mm_drawing = read_with_ezdxf(home.path() / "mm.dxf");
+        EXPECT_EQ(inch_drawing["header"]["$INSUNITS"], 1);
+        EXPECT_EQ(mm_drawing["header"]["$INSUNITS"], 4);
+        EXPECT_EQ(mm_drawing["header"]["$MEASUREMENT"], 1);
+        const std::vector<double> a = drawing_numbers(mm_drawing);
+        const std::vector<double> b = drawing_numbers(inch_drawing);
+        ASSERT_EQ(a.size(), b.size());
+        ASSERT_GT(a.size(), 20u);
+        for (std::size_t i = 0; i < a.size(); ++i)
+            EXPECT_NEAR(a[i], 25.4 * b[i], 1e-6 * std::max(1.0, std::fabs(25.4 * b[i]))) << i;
+
+        EXPECT_EQ(in["dimensions"]["units"], "in");
+        EXPECT_EQ(mm["dimensions"]["units"], "mm");
+        const nlohmann::json& part_in = in["dimensions"]["parts"][0];
+        const nlohmann::json& part_mm = mm["dimensions"]["parts"][0];
+        EXPECT_NEAR(part_mm["outline"]["width"].get<double>(),
+                    25.4 * part_in["outline"]["width"].get<double>(), 1e-9);
+        EXPECT_NEAR(part_mm["net_area"].get<double>(),
+                    25.4 * 25.4 * part_in["net_area"].get<double>(), 1e-6);
+        // The plate is 4 in wide, tilted 1.5 degrees.
+        EXPECT_NEAR(part_mm["outline"]["width"].get<double>(), 25.4 * 4.05, 25.4 * 0.03);
+    }
+
+    SettingsRecord stored = settings_defaults();
+    stored.units = "mm";
+    write_settings_record(config() / "user_settings.json", stored);
+    EXPECT_EQ(trace("stored.dxf", "lines", {})["dimensions"]["units"], "mm");
+    EXPECT_EQ(read_with_ezdxf(home.path() / "stored.dxf")["header"]["$INSUNITS"], 4);
+    EXPECT_EQ(trace("asked.dxf", "lines", {"--units", "in"})["dimensions"]["units"], "in");
+    EXPECT_EQ(read_with_ezdxf(home.path() / "asked.dxf")["header"]["$INSUNITS"], 1);
+}
+
+// A rectangle of 100 x 50 mm gives the scale of the same rectangle in inches;
+// a size without a unit is inches whatever the stored unit, so a script
+// keeps its meaning.
+TEST_F(CommandLine, ScaleTakesTheRectangleInMillimetresWithASuffix) {
+    const fs::path photo = home.path() / "plate.png";
+    ASSERT_TRUE(cv::imwrite(photo.string(), plate_photo()));
+    const auto scale_of = [&](const char* size) {
+        const CliRun run = run_cli({"--config", q(config()), "scale", "--corners",
+                                    "200,200 600,200 600,400 200,400", "--size", size, q(photo)},
+                                   home.path());
+        EXPECT_EQ(run.status, 0) << size << ": " << run.err;
+        SettingsRecord record = settings_defaults();
+        load_settings_record(config() / "user_settings.json", record);
+        return record.pixels_per_inch.value_or(0.0);
+    };
+    const double mm = scale_of("100x50mm");
+    EXPECT_NEAR(mm, 400 / (100 / 25.4), 1e-9);
+    EXPECT_EQ(scale_of("100mmx50mm"), mm);
+    EXPECT_EQ(scale_of("100 x 50 mm"), mm);
+    EXPECT_NEAR(scale_of("3.937x1.969"), mm, 3e-4 * mm);
+    EXPECT_NEAR(scale_of("3.937007874015748x1.968503937007874"), mm, 1e-12 * mm);
+
+    SettingsRecord metric = settings_defaults();
+    metric.units = "mm";
+    write_settings_record(config() / "user_settings.json", metric);
+    EXPECT_NEAR(scale_of("4x2"), 100.0, 1e-9);
+}
+
 TEST_P(BadInputs, FailWithAMessageAndLeaveTheStoresAlone) {
     const BadInput& c = GetParam();
     const fs::path photo = home.path() / "plate.png";
@@ -300,6 +402,15 @@ INSTANTIATE_TEST_SUITE_P(
                  {"--config", "{config}", "grid", "--spacing", "0", "{photo}"},
                  2,
                  "--spacing"},
+        BadInput{"units_unknown",
+                 {"--config", "{config}", "trace", "--units", "cm", "{photo}", "-o", "{nowhere}"},
+                 2,
+                 "--units needs in or mm, not \"cm\""},
+        BadInput{
+            "size_in_centimetres",
+            {"--config", "{config}", "scale", "--corners", kCorners, "--size", "10x5cm", "{photo}"},
+            2,
+            "--size needs two numbers above zero"},
         BadInput{"edges_unknown",
                  {"--config", "{config}", "trace", "--edges", "fine", "{photo}", "-o", "{nowhere}"},
                  2,
@@ -554,11 +665,15 @@ class WindowAndCommandLine : public AppFixture {
 
 // The window and the command line, given the same photo and settings, write
 // the same drawing byte for byte.
-class SameDrawing : public WindowAndCommandLine {};
+class SameDrawing : public WindowAndCommandLine {
+  protected:
+    void expect_same_drawing(LengthUnit units);
+};
 
-TEST_F(SameDrawing, AsTheWindowWritesIt) {
+void SameDrawing::expect_same_drawing(LengthUnit units) {
     start();
     fix_metadata();
+    app->units = units;
     const fs::path photo = home.path() / "plate.png";
     ASSERT_TRUE(cv::imwrite(photo.string(), plate_photo()));
     app->scale_multiplier = 1.02;
@@ -584,6 +699,13 @@ TEST_F(SameDrawing, AsTheWindowWritesIt) {
     EXPECT_TRUE(written == expected)
         << "first difference at byte " << at << ": window \"" << expected.substr(at, 80)
         << "\" command line \"" << written.substr(at, 80) << "\"";
+}
+
+TEST_F(SameDrawing, AsTheWindowWritesIt) { expect_same_drawing(LengthUnit::inches); }
+
+// The command line takes the stored unit, as the window does.
+TEST_F(SameDrawing, InMillimetresAsTheWindowWritesIt) {
+    expect_same_drawing(LengthUnit::millimetres);
 }
 
 // The window and the command line read the same lens record and frame its
