@@ -13,14 +13,16 @@
 #include "gui/scale_adjustment_window.h"
 #include "gui/scale_multiplier_window.h"
 #include "picker_fixtures.h"
+#include "settings/settings_record.h"
 
 namespace orvelle::testing {
 namespace {
 
 // Written to $ORVELLE_SHOT_DIR when set, to look at.
 void save_shot(QWidget* window, const char* name) {
-    if (const char* folder = std::getenv("ORVELLE_SHOT_DIR"))
+    if (const char* folder = std::getenv("ORVELLE_SHOT_DIR")) {
         EXPECT_TRUE(window->grab().save(QString(folder) + "/" + name));
+    }
 }
 
 class MillimetreEntry : public AppFixture {
