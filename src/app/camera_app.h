@@ -15,7 +15,6 @@
 #include "app/live_board_search.h"
 #include "app/measured_run.h"
 #include "app/recent_images.h"
-#include "app/scale_source.h"
 #include "app/shown_picture.h"
 #include "app/toolkit_variable.h"
 #include "camera/calibration.h"
@@ -27,6 +26,7 @@
 #include "processing/image_processor.h"
 #include "processing/picture_history.h"
 #include "processing/subpixel_contour.h"
+#include "settings/scale_source.h"
 #include "support/length_unit.h"
 #include "support/working_folder.h"
 

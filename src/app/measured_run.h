@@ -3,11 +3,11 @@
 #include <QString>
 #include <optional>
 
-#include "app/scale_source.h"
 #include "export/photo_pipeline.h"
 #include "processing/image_processor.h"
 #include "processing/measured_dimensions.h"
 #include "processing/subpixel_contour.h"
+#include "settings/scale_source.h"
 #include "support/length_unit.h"
 
 namespace orvelle {

@@ -20,6 +20,7 @@
 #include "platform/prompts.h"
 #include "processing/drawing_checks.h"
 #include "processing/picture_history.h"
+#include "processing/picture_space.h"
 #include "processing/result_picture.h"
 #include "support/clock.h"
 #include "support/number_format.h"
@@ -63,10 +64,14 @@ void CameraApp::process_image() {
     try {
         std::optional<BusyCursor> busy(std::in_place);
         cv::Mat image = read_colour_image(*captured_image);
+        // An opened picture that can only be a photo as the camera took it
+        // has been through no correction.
+        PictureHistory history = picture_history;
+        if (!history.known && raw_camera_frame(*calibration, image.size())) history.known = true;
         const std::optional<std::string> mismatch =
-            scale_set ? scale_mismatch(scale_basis, picture_history, image.size(),
-                                       *processor->pixels_per_inch)
-                      : std::nullopt;
+            scale_set
+                ? scale_mismatch(scale_basis, history, image.size(), *processor->pixels_per_inch)
+                : std::nullopt;
         if (mismatch) {
             // Sizes from a scale that does not hold for the picture would be
             // wrong without a sign of it: nothing is measured.

@@ -19,6 +19,7 @@
 #include "gui/y_multiplier_window.h"
 #include "platform/prompts.h"
 #include "processing/correction_chain.h"
+#include "processing/picture_space.h"
 #include "processing/reference_rectangle.h"
 #include "settings/settings_record.h"
 #include "support/number_parse.h"
@@ -266,8 +267,20 @@ void CameraApp::setup_perspective_correction() {
         "of "
         "the frame\n3. Right-click corners in order: Top-Left, Top-Right, Bottom-Right, "
         "Bottom-Left\n\nThis will correct the trapezoid distortion.");
-    profile.apply = [this](const Corners& corners, double rect_width, double rect_height) {
+    // On a picture the warp in force made (a photo imported while it was
+    // set), the new warp is measured where captures meet it: before the old.
+    std::optional<cv::Mat> old_warp;
+    if (perspective_matrix && perspective_size) old_warp = perspective_matrix->clone();
+    const auto measured = [old_warp, history = picture_history, warped_size = perspective_size](
+                              const Corners& placed, cv::Size picture) {
+        if (!old_warp || !came_through_warp(history, picture, warped_size)) return placed;
+        return corners_before_warp(placed, *old_warp);
+    };
+    profile.measured_corners = measured;
+    profile.apply = [this, measured](const Corners& placed, double rect_width, double rect_height) {
         CornerPicker* picker = persp_window.get();
+        const Corners corners =
+            picker != nullptr ? measured(placed, picker->original_img().size()) : placed;
         const QLineEdit* entry = picker != nullptr ? picker->density_entry() : nullptr;
         if (entry == nullptr) {
             apply_perspective(corners, rect_width, rect_height);

@@ -15,6 +15,7 @@
 #include "gui/settings_dialog.h"
 #include "gui/widget_style.h"
 #include "platform/prompts.h"
+#include "settings/scale_origin.h"
 #include "settings/settings_merge.h"
 #include "settings/settings_record.h"
 #include "support/diagnostics.h"
@@ -122,9 +123,7 @@ void CameraApp::put_settings(const SettingsRecord& record) {
 
     // A stored scale that still is the built-in one was never measured; the
     // preferences may know better (read after the settings at start-up).
-    scale_source = record.pixels_per_inch == ImageProcessor().pixels_per_inch
-                       ? ScaleSource::built_in
-                       : ScaleSource::saved;
+    scale_source = stored_scale_source(record.pixels_per_inch, Json::object());
     scale_basis = ScaleBasis{};
     update_status_bar();
 }
@@ -220,10 +219,8 @@ void CameraApp::load_app_prefs() {
                        bad_value_text("recent_images", "a list of file paths", *recent));
         }
     }
-    if (const auto source = prefs.find("scale_source");
-        source != prefs.end() && source->is_string() && processor->scale_is_set()) {
-        scale_source = scale_source_named(source->get<std::string>()).value_or(scale_source);
-    }
+    if (processor->scale_is_set())
+        scale_source = stored_scale_source(processor->pixels_per_inch, prefs);
     read_scale_basis(prefs);
     // Each key on its own: a bad one keeps its default, the others count.
     const auto flag = [&](const char* key) -> std::optional<bool> {
@@ -280,8 +277,7 @@ void CameraApp::save_app_prefs() {
     Json prefs = Json::object();
     prefs["skip_dialogs"] = skip_dialogs.get();
     prefs["recent_images"] = recent_images.to_json();
-    prefs["scale_source"] = scale_source_text(scale_source);
-    prefs["scale_assumes"] = {{"lens", scale_basis.lens}, {"perspective", scale_basis.perspective}};
+    put_scale_origin(prefs, scale_source, scale_basis);
     prefs["drawing_type"] = drawing_type_key(drawing_type);
     prefs["per_part_drawings"] = drawing_per_part;
     if (const auto failure = write_store(file, prefs)) {

@@ -6,8 +6,10 @@
 #include "cli/commands.h"
 #include "cli/correction_models.h"
 #include "processing/corner_finder.h"
+#include "processing/picture_history.h"
 #include "processing/point_corrections.h"
 #include "processing/reference_rectangle.h"
+#include "settings/scale_origin.h"
 #include "support/number_format.h"
 #include "support/number_parse.h"
 
@@ -117,6 +119,18 @@ void store(const Stores& stores, const SettingsRecord& record) {
     }
 }
 
+// Where the new scale came from, for the window and `status`. The scale
+// itself is stored already, so a preferences file that cannot be written
+// costs only the name.
+void store_origin(const Stores& stores, ScaleSource source, const ScaleBasis& basis) {
+    try {
+        if (!store_scale_origin(stores.prefs_file(), source, basis))
+            print_error("Could not record where the scale came from: app_prefs.json is unreadable");
+    } catch (const std::exception& error) {
+        print_error(std::string("Could not record where the scale came from: ") + error.what());
+    }
+}
+
 }  // namespace
 
 int run_perspective(const Stores& stores, const QStringList& arguments) {
@@ -159,6 +173,9 @@ int run_perspective(const Stores& stores, const QStringList& arguments) {
     run.record.perspective_px_per_inch = density;
     run.record.pixels_per_inch = density;
     store(stores, run.record);
+    store_origin(stores, ScaleSource::perspective,
+                 perspective_scale_basis(correction.size,
+                                         CorrectionModels(stores.config_dir).lens.is_calibrated()));
     print_out("Perspective correction configured: " + std::to_string(correction.size.width) +
               " x " + std::to_string(correction.size.height) + " px\nScale set to " +
               format_fixed(density, 2) + " px/inch\n");
@@ -183,6 +200,12 @@ int run_scale(const Stores& stores, const QStringList& arguments) {
     // The store keeps one scale, the X one, as the program does.
     run.record.pixels_per_inch = m.pixels_per_inch_x;
     store(stores, run.record);
+    // Measured on a capture, so it holds for pictures through the same chain.
+    ScaleBasis basis;
+    basis.lens = CorrectionModels(stores.config_dir).lens.is_calibrated();
+    basis.perspective = run.record.perspective_matrix && run.record.perspective_size;
+    if (basis.perspective) basis.warped_size = run.record.perspective_size;
+    store_origin(stores, ScaleSource::rectangle, basis);
     print_out("Scale calibrated!\nX-axis: " + format_fixed(m.pixels_per_inch_x, 2) +
               " px/inch\nY-axis: " + format_fixed(m.pixels_per_inch_y, 2) + " px/inch\n");
     return kSuccess;
