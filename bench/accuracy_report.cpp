@@ -140,31 +140,8 @@ struct Studio {
 
     // The letter board at assorted angles and places, all fully in view.
     std::vector<cv::Mat> board_photos() const {
-        std::vector<cv::Mat> photos;
-        cv::RNG rng(settings.seed);
-        for (int k = 0; k < settings.views; ++k) {
-            for (int attempt = 0; attempt < 200; ++attempt) {
-                const double tx = rng.uniform(-25.0, 25.0), ty = rng.uniform(-25.0, 25.0);
-                const double roll = rng.uniform(-30.0, 30.0);
-                // Boards across the whole frame, as a careful user places
-                // them: the distortion is then measured where the target
-                // corners lie, not extrapolated there.
-                const cv::Point2d aim(4.25 + rng.uniform(-5.0, 5.0), 5.5 + rng.uniform(-3.0, 3.0));
-                const double height = camera_height * rng.uniform(0.85, 1.15);
-                const cv::Matx33d pose = board_to_image(lens, aim, height, tx, ty, roll);
-                bool inside = true;
-                for (const cv::Point2d corner : {cv::Point2d(0, 0), cv::Point2d(8.5, 0),
-                                                 cv::Point2d(8.5, 11), cv::Point2d(0, 11)}) {
-                    const cv::Point2d p = project(lens, pose, corner);
-                    inside = inside && p.x > 10 && p.y > 10 && p.x < lens.size.width - 10 &&
-                             p.y < lens.size.height - 10;
-                }
-                if (!inside) continue;
-                photos.push_back(photograph(lens, pose, letter_board(), exposure(50 + k)));
-                break;
-            }
-        }
-        return photos;
+        return letter_board_photos(lens, camera_height, settings.views, settings.seed,
+                                   exposure(50));
     }
 };
 

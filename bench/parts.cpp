@@ -68,6 +68,37 @@ Shade letter_board() {
     };
 }
 
+std::vector<cv::Mat> letter_board_photos(const Lens& lens, double height, int views, unsigned seed,
+                                         const Exposure& exposure) {
+    std::vector<cv::Mat> photos;
+    cv::RNG rng(seed);
+    for (int k = 0; k < views; ++k) {
+        for (int attempt = 0; attempt < 200; ++attempt) {
+            const double tx = rng.uniform(-25.0, 25.0), ty = rng.uniform(-25.0, 25.0);
+            const double roll = rng.uniform(-30.0, 30.0);
+            // Boards across the whole frame: the distortion is then measured
+            // where the target corners lie, not extrapolated there.
+            const cv::Point2d aim(4.25 + rng.uniform(-5.0, 5.0), 5.5 + rng.uniform(-3.0, 3.0));
+            const double distance = height * rng.uniform(0.85, 1.15);
+            const cv::Matx33d pose = board_to_image(lens, aim, distance, tx, ty, roll);
+            bool inside = true;
+            for (const cv::Point2d corner :
+                 {cv::Point2d(0, 0), cv::Point2d(kSheetWidth, 0),
+                  cv::Point2d(kSheetWidth, kSheetHeight), cv::Point2d(0, kSheetHeight)}) {
+                const cv::Point2d p = project(lens, pose, corner);
+                inside = inside && p.x > 10 && p.y > 10 && p.x < lens.size.width - 10 &&
+                         p.y < lens.size.height - 10;
+            }
+            if (!inside) continue;
+            Exposure shot = exposure;
+            shot.seed = exposure.seed + static_cast<unsigned>(k);
+            photos.push_back(photograph(lens, pose, letter_board(), shot));
+            break;
+        }
+    }
+    return photos;
+}
+
 cv::Point2d letter_corner(int i, int j) { return {kBoardLeft + 1 + i, kBoardTop + 1 + j}; }
 
 Shade grid_sheet(double width, double height, double spacing, double line) {

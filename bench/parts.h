@@ -1,6 +1,7 @@
 #pragma once
 
 #include <opencv2/core.hpp>
+#include <vector>
 
 #include "camera_scene.h"
 
@@ -38,6 +39,11 @@ Shade target_dots(cv::Point2d at, double width, double height, double radius = 0
 // The letter calibration board: 7 x 9 one-inch squares centred on a
 // white 8.5 x 11 inch sheet (top-left at the origin), on a grey table.
 Shade letter_board();
+// Photographs of the letter board at assorted angles and places, each wholly
+// in view, as a careful user takes them, by a camera `height` inches above
+// the board: the k-th with `exposure` whose seed is raised by k.
+std::vector<cv::Mat> letter_board_photos(const Lens& lens, double height, int views, unsigned seed,
+                                         const Exposure& exposure);
 // Board corner (inner corner i across, j down) in sheet inches.
 cv::Point2d letter_corner(int i, int j);
 

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <opencv2/imgcodecs.hpp>
+#include <random>
 #include <string>
 
 #include "patterns/calibration_patterns.h"
@@ -16,7 +17,9 @@ constexpr int kDpi = 300;
 
 Shade perspective_pattern(cv::Point2d at) {
     namespace fs = std::filesystem;
-    const fs::path folder = fs::temp_directory_path() / "orvelle_bench_pattern";
+    // A folder of this call's own: scenes are rendered by tests running side by side.
+    const fs::path folder = fs::temp_directory_path() /
+                            ("orvelle_bench_pattern_" + std::to_string(std::random_device{}()));
     fs::create_directories(folder);
     const fs::path pdf = folder / "perspective.pdf";
     write_perspective_pattern(pdf);

@@ -61,22 +61,6 @@ bool inside(const Polygon& polygon, double x, double y) {
     return in;
 }
 
-cv::Rect2d box_of(const Polygon& points) {
-    double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
-    for (const cv::Point2d& p : points) {
-        x0 = std::min(x0, p.x), x1 = std::max(x1, p.x);
-        y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
-    }
-    return {x0, y0, x1 - x0, y1 - y0};
-}
-
-double signed_area(const Polygon& loop) {
-    double twice = 0;
-    for (std::size_t i = 0; i < loop.size(); ++i)
-        twice += loop[i].cross(loop[(i + 1) % loop.size()]);
-    return twice / 2;
-}
-
 cv::Point2d centroid(const Polygon& loop) {
     cv::Point2d sum(0, 0);
     for (std::size_t i = 0; i < loop.size(); ++i) {
@@ -117,6 +101,22 @@ Polygon flipped(const Polygon& polygon) {
 }
 
 }  // namespace
+
+cv::Rect2d box_of(const Polygon& points) {
+    double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+    for (const cv::Point2d& p : points) {
+        x0 = std::min(x0, p.x), x1 = std::max(x1, p.x);
+        y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
+    }
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+double signed_area(const Polygon& loop) {
+    double twice = 0;
+    for (std::size_t i = 0; i < loop.size(); ++i)
+        twice += loop[i].cross(loop[(i + 1) % loop.size()]);
+    return twice / 2;
+}
 
 std::vector<FlatPart> spread_parts(cv::Point2d at, cv::Size2d size) {
     std::vector<FlatPart> parts;

@@ -20,6 +20,11 @@ struct FlatPart {
     std::vector<cv::Point2d> fillet_centres;
 };
 
+// The box of a polygon, and its area, positive when it runs clockwise on the
+// board (y down).
+cv::Rect2d box_of(const std::vector<cv::Point2d>& points);
+double signed_area(const std::vector<cv::Point2d>& loop);
+
 // Six parts spread over a bed of `size` whose top-left is at `at`, each
 // turned a few degrees: a square in one corner of the bed, gussets with
 // 30 and 34 degree tips, a plate with a rectangular opening (concave

@@ -16,7 +16,6 @@
 #include "app/live_board_search.h"
 #include "app/measured_run.h"
 #include "app/recent_images.h"
-#include "app/scale_source.h"
 #include "app/shown_picture.h"
 #include "app/toolkit_variable.h"
 #include "camera/calibration.h"
@@ -28,6 +27,8 @@
 #include "processing/image_processor.h"
 #include "processing/picture_history.h"
 #include "processing/subpixel_contour.h"
+#include "settings/scale_source.h"
+#include "support/length_unit.h"
 #include "support/working_folder.h"
 
 class QAction;
@@ -342,6 +343,10 @@ class CameraApp {
     double min_line = 0.0;
     double max_line = 12.0;
     double outline_tolerance = 0.005;  // inches, closed-outline drawings
+    // Drawings, shown figures and typed sizes; stored lengths stay inches.
+    LengthUnit units = LengthUnit::inches;
+    // The last run's figures, shown again when the unit changes.
+    std::optional<MeasuredRun> last_measured;
     double scale_multiplier = 1.0;
     double y_multiplier = 1.0;
     std::optional<cv::Mat> perspective_matrix;  // 3 x 3, CV_64F

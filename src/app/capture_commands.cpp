@@ -14,6 +14,7 @@
 #include "platform/prompts.h"
 #include "processing/correction_chain.h"
 #include "processing/picture_history.h"
+#include "processing/picture_space.h"
 #include "support/clock.h"
 #include "support/diagnostics.h"
 #include "support/path_text.h"
@@ -241,10 +242,15 @@ void CameraApp::open_image() {
 void CameraApp::open_image_file(const QString& chosen) {
     const std::string path = chosen.toStdString();
 
-    if (read_chosen_picture(prompts(), root, path).empty()) return;
+    const cv::Size size = read_chosen_picture(prompts(), root, path).size();
+    if (size.empty()) return;
 
+    // A photo as the camera took it is lens-corrected where corners are
+    // picked on it, whatever the tick says: the corrections are measured on
+    // corrected pictures.
     image_lens_corrected =
-        lens_correction_done(PictureOrigin::opened_file, apply_lens_correction_to_loaded.get());
+        lens_correction_done(PictureOrigin::opened_file, apply_lens_correction_to_loaded.get()) &&
+        !raw_camera_frame(*calibration, size);
     set_current_image(path, PictureHistory{});
     // The lens tick decides whether an opened file still owes the lens correction.
     current_image_opened = true;

@@ -139,9 +139,10 @@ void CameraApp::export_dxf() {
     const bool per_part = choice->checked && writes_per_part(type);
 
     try {
-        const DrawingOptions options{scale_multiplier,   y_multiplier,      epsilon,
-                                     min_line,           max_line,          *thickness,
-                                     simplify_tolerance, outline_tolerance, per_part};
+        DrawingOptions options{scale_multiplier,   y_multiplier,      epsilon,
+                               min_line,           max_line,          *thickness,
+                               simplify_tolerance, outline_tolerance, per_part};
+        options.units = units;
         const WrittenDrawing drawn = write_drawing(*processor, *detected_contours,
                                                    filename.toStdString(), options, type.style);
         const std::optional<ExportStatistics>& line_stats = drawn.lines;

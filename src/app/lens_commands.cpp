@@ -224,9 +224,10 @@ void CameraApp::show_calibration_status() {
         quality_lines =
             quality_report_lines(*calibration->quality, report_scale(*processor, scale_multiplier));
     }
-    prompts().show_info(root, "Calibration Status",
-                        qs(calibration_status_text(calibration->is_calibrated(), current_settings(),
-                                                   perspective_matrix.has_value(), quality_lines)));
+    prompts().show_info(
+        root, "Calibration Status",
+        qs(calibration_status_text(calibration->is_calibrated(), current_settings(), scale_source,
+                                   perspective_matrix.has_value(), quality_lines)));
 }
 
 cv::Mat CameraApp::find_board_for_live_view(const cv::Mat& adjusted) {

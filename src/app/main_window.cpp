@@ -511,7 +511,8 @@ void add_scan_controls(CameraApp& app, PanelColumn& column) {
     app.export_btn->setMinimumWidth(chars_wide(app.export_btn, 25) + 10);
     app.export_btn->setMinimumHeight(app.export_btn->sizeHint().height() + 5);
     app.export_btn->setEnabled(false);
-    app.export_btn->setToolTip("Write the detected outline as a DXF drawing in inches (Ctrl+E)");
+    app.export_btn->setToolTip(
+        "Write the detected outline as a drawing in the chosen unit (Ctrl+E)");
     QObject::connect(app.export_btn, &QPushButton::clicked, app.root, [&app] { app.export_dxf(); });
     column.add_centered(app.export_btn, 10, 10);
 }
@@ -554,7 +555,8 @@ QGroupBox* build_dimensions_box(CameraApp& app) {
     text->setFont(arial(8));
     text->setPlaceholderText("Process an image to measure the part.");
     text->setToolTip(
-        "The last run's measured part: width x height and area in inches, and each hole's "
+        "The last run's measured part: width x height and area in the chosen unit, and each "
+        "hole's "
         "diameter or size at its position from the part's lower-left corner");
     lines->addWidget(text);
     app.copy_dimensions_btn = new QPushButton("Copy Dimensions");

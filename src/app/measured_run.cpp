@@ -31,10 +31,10 @@ std::optional<MeasuredRun> measure_run(const TracedPicture& traced, double scale
     }
 }
 
-QString dimensions_panel_text(const MeasuredRun& run) {
+QString dimensions_panel_text(const MeasuredRun& run, LengthUnit unit) {
     QStringList lines;
     if (!run.calibrated) lines << "(scale not calibrated)";
-    for (const std::string& line : dimensions_text(run.dimensions)) {
+    for (const std::string& line : dimensions_text(run.dimensions, unit)) {
         lines << QString::fromStdString(line);
     }
     return lines.join('\n');

@@ -3,11 +3,12 @@
 #include <QString>
 #include <optional>
 
-#include "app/scale_source.h"
 #include "export/photo_pipeline.h"
 #include "processing/image_processor.h"
 #include "processing/measured_dimensions.h"
 #include "processing/subpixel_contour.h"
+#include "settings/scale_source.h"
+#include "support/length_unit.h"
 
 namespace orvelle {
 
@@ -26,7 +27,7 @@ std::optional<MeasuredRun> measure_run(const TracedPicture& traced, double scale
                                        double y_multiplier, ScaleSource source);
 
 // The dimensions panel's text: "(scale not calibrated)" first when it
-// applies, then one line per part and per hole.
-QString dimensions_panel_text(const MeasuredRun& run);
+// applies, then one line per part and per hole, in `unit`.
+QString dimensions_panel_text(const MeasuredRun& run, LengthUnit unit = LengthUnit::inches);
 
 }  // namespace orvelle

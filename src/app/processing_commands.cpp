@@ -20,6 +20,7 @@
 #include "platform/prompts.h"
 #include "processing/drawing_checks.h"
 #include "processing/picture_history.h"
+#include "processing/picture_space.h"
 #include "processing/result_picture.h"
 #include "support/clock.h"
 #include "support/number_format.h"
@@ -63,10 +64,14 @@ void CameraApp::process_image() {
     try {
         std::optional<BusyCursor> busy(std::in_place);
         cv::Mat image = read_colour_image(*captured_image);
+        // An opened picture that can only be a photo as the camera took it
+        // has been through no correction.
+        PictureHistory history = picture_history;
+        if (!history.known && raw_camera_frame(*calibration, image.size())) history.known = true;
         const std::optional<std::string> mismatch =
-            scale_set ? scale_mismatch(scale_basis, picture_history, image.size(),
-                                       *processor->pixels_per_inch)
-                      : std::nullopt;
+            scale_set
+                ? scale_mismatch(scale_basis, history, image.size(), *processor->pixels_per_inch)
+                : std::nullopt;
         if (mismatch) {
             // Sizes from a scale that does not hold for the picture would be
             // wrong without a sign of it: nothing is measured.
@@ -150,12 +155,16 @@ void CameraApp::process_image() {
         QString summary;
         if (scale_set) {
             const double ppi = *processor->pixels_per_inch;
-            summary = QString(
-                          "Processing complete!\n\nDetected:\n  • %1 outer contour(s)\n"
-                          "  • %2 hole(s)\nLargest area: %3 sq inches")
-                          .arg(processor->last_outer_count)
-                          .arg(processor->last_hole_count)
-                          .arg(QString::fromStdString(format_fixed(area / (ppi * ppi), 3)));
+            const double square_inches = area / (ppi * ppi);
+            summary =
+                QString(
+                    "Processing complete!\n\nDetected:\n  • %1 outer contour(s)\n"
+                    "  • %2 hole(s)\nLargest area: %3")
+                    .arg(processor->last_outer_count)
+                    .arg(processor->last_hole_count)
+                    .arg(QString::fromStdString(units == LengthUnit::inches
+                                                    ? format_fixed(square_inches, 3) + " sq inches"
+                                                    : area_text(square_inches, units)));
         } else {
             summary = QString("Processing complete!\n\nDetected %1 total contours")
                           .arg(detected_contours->size());
@@ -172,8 +181,9 @@ void CameraApp::process_image() {
 }
 
 void CameraApp::show_dimensions(const std::optional<MeasuredRun>& run) {
+    last_measured = run;
     if (dimensions_text == nullptr) return;
-    dimensions_text->setPlainText(run ? dimensions_panel_text(*run)
+    dimensions_text->setPlainText(run ? dimensions_panel_text(*run, units)
                                       : QString("The part could not be measured."));
     copy_dimensions_btn->setEnabled(run.has_value());
 }
@@ -188,6 +198,7 @@ void CameraApp::clear_processing_result() {
     detected_contours.reset();
     measured_run.reset();
     processed_binary.reset();
+    last_measured.reset();
     if (dimensions_text != nullptr) dimensions_text->clear();
     if (copy_dimensions_btn != nullptr) copy_dimensions_btn->setEnabled(false);
     if (export_action != nullptr) export_action->setEnabled(false);

@@ -19,6 +19,7 @@
 #include "gui/y_multiplier_window.h"
 #include "platform/prompts.h"
 #include "processing/correction_chain.h"
+#include "processing/picture_space.h"
 #include "processing/reference_rectangle.h"
 #include "settings/settings_record.h"
 #include "support/number_parse.h"
@@ -142,9 +143,12 @@ bool CameraApp::_has_current_image(const QString& warning) {
 
 CornerPicker* CameraApp::_open_corner_picker(const CornerPickerProfile& profile,
                                              std::vector<cv::Point2d>& corners) {
-    RectangleDimensionsDialog dialog(root, prompts(), profile.width_label, profile.height_label);
+    RectangleDimensionsDialog dialog(root, prompts(), profile.width_label, profile.height_label,
+                                     units);
     const std::optional<RectangleSize> size = dialog.ask();
     if (!size) return nullptr;
+    CornerPickerProfile named = profile;
+    name_sizes_in(named, units, size->width, size->height);
 
     cv::Mat picture;
     try {
@@ -161,7 +165,7 @@ CornerPicker* CameraApp::_open_corner_picker(const CornerPickerProfile& profile,
     picture = lens_corrected(picture, *calibration, image_lens_corrected);
 
     auto* picker =
-        new CornerPicker(root, profile, std::move(picture), corners, size->width, size->height);
+        new CornerPicker(root, named, std::move(picture), corners, size->width, size->height);
     picker->show();
     return picker;
 }
@@ -223,7 +227,7 @@ void CameraApp::adjust_scale_from_dxf() {
         prompts().show_warning(root, "No Scale", "Set initial scale first!");
         return;
     }
-    auto* window = new ScaleAdjustmentWindow(root, *processor->pixels_per_inch);
+    auto* window = new ScaleAdjustmentWindow(root, *processor->pixels_per_inch, units);
     QObject::connect(window->calculate_button, &QPushButton::clicked, window,
                      [this, window] { calculate_adjustment(*this, *window); });
     adjust_window = window;
@@ -235,7 +239,8 @@ void CameraApp::set_scale_multiplier() {
         prompts().show_warning(root, "No Scale", "Set base scale first!");
         return;
     }
-    auto* window = new ScaleMultiplierWindow(root, *processor->pixels_per_inch, scale_multiplier);
+    auto* window =
+        new ScaleMultiplierWindow(root, *processor->pixels_per_inch, scale_multiplier, units);
     QObject::connect(window->calculate_button, &QPushButton::clicked, window,
                      [this, window] { calculate_multiplier(*this, *window); });
     QObject::connect(window->apply_button, &QPushButton::clicked, window,
@@ -262,8 +267,20 @@ void CameraApp::setup_perspective_correction() {
         "of "
         "the frame\n3. Right-click corners in order: Top-Left, Top-Right, Bottom-Right, "
         "Bottom-Left\n\nThis will correct the trapezoid distortion.");
-    profile.apply = [this](const Corners& corners, double rect_width, double rect_height) {
+    // On a picture the warp in force made (a photo imported while it was
+    // set), the new warp is measured where captures meet it: before the old.
+    std::optional<cv::Mat> old_warp;
+    if (perspective_matrix && perspective_size) old_warp = perspective_matrix->clone();
+    const auto measured = [old_warp, history = picture_history, warped_size = perspective_size](
+                              const Corners& placed, cv::Size picture) {
+        if (!old_warp || !came_through_warp(history, picture, warped_size)) return placed;
+        return corners_before_warp(placed, *old_warp);
+    };
+    profile.measured_corners = measured;
+    profile.apply = [this, measured](const Corners& placed, double rect_width, double rect_height) {
         CornerPicker* picker = persp_window.get();
+        const Corners corners =
+            picker != nullptr ? measured(placed, picker->original_img().size()) : placed;
         const QLineEdit* entry = picker != nullptr ? picker->density_entry() : nullptr;
         if (entry == nullptr) {
             apply_perspective(corners, rect_width, rect_height);

@@ -15,6 +15,7 @@
 #include "gui/settings_dialog.h"
 #include "gui/widget_style.h"
 #include "platform/prompts.h"
+#include "settings/scale_origin.h"
 #include "settings/settings_merge.h"
 #include "settings/settings_record.h"
 #include "support/diagnostics.h"
@@ -71,6 +72,7 @@ SettingsRecord CameraApp::current_settings() const {
     record.grayscale_levels = processor->grayscale_levels;
     record.edge_precision = processor->edge_precision;
     record.simplify_tolerance = simplify_tolerance;
+    record.units = unit_key(units);
     return record;
 }
 
@@ -107,6 +109,10 @@ void CameraApp::put_settings(const SettingsRecord& record) {
     processor->grayscale_levels = record.grayscale_levels;
     processor->edge_precision = record.edge_precision;
     simplify_tolerance = record.simplify_tolerance;
+    if (units != record_unit(record)) {
+        units = record_unit(record);
+        if (last_measured) show_dimensions(last_measured);
+    }
 
     // Controls, once the window has them; their handlers do not run.
     if (brightness_slider && contrast_slider && focus_slider && exposure_slider) {
@@ -117,9 +123,7 @@ void CameraApp::put_settings(const SettingsRecord& record) {
 
     // A stored scale that still is the built-in one was never measured; the
     // preferences may know better (read after the settings at start-up).
-    scale_source = record.pixels_per_inch == ImageProcessor().pixels_per_inch
-                       ? ScaleSource::built_in
-                       : ScaleSource::saved;
+    scale_source = stored_scale_source(record.pixels_per_inch, Json::object());
     scale_basis = ScaleBasis{};
     update_status_bar();
 }
@@ -215,10 +219,8 @@ void CameraApp::load_app_prefs() {
                        bad_value_text("recent_images", "a list of file paths", *recent));
         }
     }
-    if (const auto source = prefs.find("scale_source");
-        source != prefs.end() && source->is_string() && processor->scale_is_set()) {
-        scale_source = scale_source_named(source->get<std::string>()).value_or(scale_source);
-    }
+    if (processor->scale_is_set())
+        scale_source = stored_scale_source(processor->pixels_per_inch, prefs);
     read_scale_basis(prefs);
     // Each key on its own: a bad one keeps its default, the others count.
     const auto flag = [&](const char* key) -> std::optional<bool> {
@@ -279,8 +281,7 @@ void CameraApp::save_app_prefs() {
     Json prefs = Json::object();
     prefs["skip_dialogs"] = skip_dialogs.get();
     prefs["recent_images"] = recent_images.to_json();
-    prefs["scale_source"] = scale_source_text(scale_source);
-    prefs["scale_assumes"] = {{"lens", scale_basis.lens}, {"perspective", scale_basis.perspective}};
+    put_scale_origin(prefs, scale_source, scale_basis);
     prefs["drawing_type"] = drawing_type_key(drawing_type);
     prefs["per_part_drawings"] = drawing_per_part;
     if (!export_dir.empty()) prefs["export_folder"] = export_dir;
@@ -353,7 +354,8 @@ void CameraApp::save_current_as_default() {
 
 void CameraApp::show_settings() {
     SettingsDialog dialog(root, *processor, prompts(), epsilon, min_line, max_line,
-                          processor->grayscale_levels, simplify_tolerance, outline_tolerance);
+                          processor->grayscale_levels, simplify_tolerance, outline_tolerance,
+                          units);
     const std::optional<SettingsResult> result = dialog.show();
     if (!result) return;
     epsilon = result->epsilon;
@@ -361,6 +363,10 @@ void CameraApp::show_settings() {
     outline_tolerance = result->outline_tolerance;
     min_line = result->min_line;
     max_line = result->max_line;
+    if (units != result->units) {
+        units = result->units;
+        if (last_measured) show_dimensions(last_measured);
+    }
     save_settings();
     prompts().show_info(root, "Settings Updated", "Processing settings have been updated.");
 }

@@ -2,13 +2,16 @@
 
 #include <string>
 
+#include "settings/scale_origin.h"
+
 namespace orvelle {
 
 ScaleLabel scale_label(ScaleSource source, bool scale_set) {
     if (!scale_set) return {"Scale: ✗ Not Set", "red"};
+    if (!scale_calibrated(source, scale_set)) return {"Scale: ✗ Not Calibrated", "red"};
     switch (source) {
         case ScaleSource::built_in:
-            return {"Scale: ✗ Not Calibrated", "red"};
+            break;
         case ScaleSource::saved:
             return {"Scale: ✓ Set (Loaded)", "green"};
         case ScaleSource::rectangle:

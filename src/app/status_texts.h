@@ -2,8 +2,8 @@
 
 #include <QString>
 
-#include "app/scale_source.h"
 #include "processing/picture_history.h"
+#include "settings/scale_source.h"
 
 namespace orvelle {
 

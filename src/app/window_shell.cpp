@@ -19,6 +19,7 @@
 #include "app/status_texts.h"
 #include "app/window_placement.h"
 #include "gui/widget_style.h"
+#include "settings/scale_origin.h"
 #include "support/number_format.h"
 #include "support/path_text.h"
 
@@ -176,7 +177,7 @@ void CameraApp::update_status_bar() {
                                     ? x_text + " x " + QString::fromStdString(format_fixed(*y, 2))
                                     : x_text;
         scale =
-            scale_source == ScaleSource::built_in
+            !scale_calibrated(scale_source, true)
                 ? QString("Scale: %1 px/inch (default, not calibrated)").arg(figures)
                 : QString("Scale: %1 px/inch (%2)").arg(figures, scale_source_text(scale_source));
     }

@@ -4,6 +4,7 @@
 #include <sstream>
 #include <string>
 
+#include "support/length_unit.h"
 #include "support/number_parse.h"
 
 namespace orvelle::cli {
@@ -29,10 +30,12 @@ std::optional<Corners> parse_corners(std::string_view text) {
 std::optional<RectangleInches> parse_size(std::string_view text) {
     const std::size_t cross = text.find_first_of("xX");
     if (cross == std::string_view::npos) return std::nullopt;
-    const std::optional<double> width = parse_number(text.substr(0, cross));
-    const std::optional<double> height = parse_number(text.substr(cross + 1));
-    if (!width || !height || !(*width > 0) || !(*height > 0)) return std::nullopt;
-    return RectangleInches{*width, *height};
+    std::optional<TypedLength> width = parse_length(text.substr(0, cross), LengthUnit::inches);
+    std::optional<TypedLength> height = parse_length(text.substr(cross + 1), LengthUnit::inches);
+    if (!width || !height || !(width->value > 0) || !(height->value > 0)) return std::nullopt;
+    if (!width->named) width->unit = height->unit;
+    if (!height->named) height->unit = width->unit;
+    return RectangleInches{width->inches(), height->inches()};
 }
 
 }  // namespace orvelle::cli

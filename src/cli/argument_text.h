@@ -11,7 +11,9 @@ namespace orvelle::cli {
 // apart by blanks. Nothing for any other text.
 std::optional<Corners> parse_corners(std::string_view text);
 
-// "WxH" (or "WXH") in inches, both positive finite numbers.
+// "WxH" (or "WXH"), both positive finite numbers, in inches unless a side
+// names its unit: "100x50mm" and "100mmx50mm" are millimetres for both sides
+// (a side without a unit takes the other's). The result is in inches.
 struct RectangleInches {
     double width = 0;
     double height = 0;

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <system_error>
 
+#include "settings/scale_origin.h"
 #include "support/atomic_file.h"
 #include "support/json_store.h"
 #include "support/path_text.h"
@@ -68,6 +69,20 @@ SettingsRecord load_record(const Stores& stores, std::vector<std::string>* probl
         if (problems) problems->push_back(problem);
     }
     return record;
+}
+
+ScaleSource stored_scale_source(const Stores& stores, const SettingsRecord& record) {
+    nlohmann::ordered_json prefs;
+    std::error_code missing;
+    if (fs::exists(stores.prefs_file(), missing)) {
+        // The window sets an unreadable file aside; here it only names nothing.
+        try {
+            prefs = read_json_store(stores.prefs_file());
+        } catch (const std::exception&) {
+            prefs = nullptr;
+        }
+    }
+    return orvelle::stored_scale_source(record.pixels_per_inch, prefs);
 }
 
 cv::Mat read_photo(const std::string& path) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "settings/scale_source.h"
 #include "settings/settings_record.h"
 
 namespace orvelle::cli {
@@ -33,7 +34,13 @@ struct Stores {
     std::filesystem::path config_dir;
 
     std::filesystem::path settings_file() const { return config_dir / "user_settings.json"; }
+    // The window's preferences; the command line keeps only where the scale
+    // came from there.
+    std::filesystem::path prefs_file() const { return config_dir / "app_prefs.json"; }
 };
+
+// Where the stored scale came from, as the window's preferences name it.
+ScaleSource stored_scale_source(const Stores& stores, const SettingsRecord& record);
 
 // Throws StepFailed when the folder does not exist (or is no folder), or,
 // with `must_write`, when a file cannot be made in it.

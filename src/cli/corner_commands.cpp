@@ -6,8 +6,10 @@
 #include "cli/commands.h"
 #include "cli/correction_models.h"
 #include "processing/corner_finder.h"
+#include "processing/picture_history.h"
 #include "processing/point_corrections.h"
 #include "processing/reference_rectangle.h"
+#include "settings/scale_origin.h"
 #include "support/number_format.h"
 #include "support/number_parse.h"
 
@@ -51,7 +53,10 @@ CornerRun gather(const Stores& stores, CommandParser& command, const QStringList
         {"find-corners",
          "Find the corners in PHOTO instead of taking them from --corners; they are printed as "
          "--corners takes them."});
-    parser.addOption({"size", "The rectangle's width and height in inches, as WxH.", "WxH"});
+    parser.addOption({"size",
+                      "The rectangle's width and height in inches, as WxH; with mm after it "
+                      "(100x50mm) in millimetres.",
+                      "WxH"});
     parser.addOption({"as-captured", "PHOTO already went through the capture corrections."});
     *help_shown = !command.parse(arguments, 1, 1);
     if (*help_shown) return {};
@@ -70,7 +75,8 @@ CornerRun gather(const Stores& stores, CommandParser& command, const QStringList
         }
     }
     const std::optional<RectangleInches> size = parse_size(utf8(parser.value("size")));
-    if (!size) throw UsageError("--size needs two numbers above zero, as WxH (e.g. 16x10)");
+    if (!size)
+        throw UsageError("--size needs two numbers above zero, as WxH (e.g. 16x10 or 400x250mm)");
 
     check_config_folder(stores.config_dir, true);
     std::vector<std::string> settings_problems;
@@ -110,6 +116,18 @@ void store(const Stores& stores, const SettingsRecord& record) {
         write_settings_record(stores.settings_file(), record);
     } catch (const std::exception& error) {
         throw StepFailed(std::string("Could not save settings: ") + error.what());
+    }
+}
+
+// Where the new scale came from, for the window and `status`. The scale
+// itself is stored already, so a preferences file that cannot be written
+// costs only the name.
+void store_origin(const Stores& stores, ScaleSource source, const ScaleBasis& basis) {
+    try {
+        if (!store_scale_origin(stores.prefs_file(), source, basis))
+            print_error("Could not record where the scale came from: app_prefs.json is unreadable");
+    } catch (const std::exception& error) {
+        print_error(std::string("Could not record where the scale came from: ") + error.what());
     }
 }
 
@@ -155,6 +173,9 @@ int run_perspective(const Stores& stores, const QStringList& arguments) {
     run.record.perspective_px_per_inch = density;
     run.record.pixels_per_inch = density;
     store(stores, run.record);
+    store_origin(stores, ScaleSource::perspective,
+                 perspective_scale_basis(correction.size,
+                                         CorrectionModels(stores.config_dir).lens.is_calibrated()));
     print_out("Perspective correction configured: " + std::to_string(correction.size.width) +
               " x " + std::to_string(correction.size.height) + " px\nScale set to " +
               format_fixed(density, 2) + " px/inch\n");
@@ -179,6 +200,12 @@ int run_scale(const Stores& stores, const QStringList& arguments) {
     // The store keeps one scale, the X one, as the program does.
     run.record.pixels_per_inch = m.pixels_per_inch_x;
     store(stores, run.record);
+    // Measured on a capture, so it holds for pictures through the same chain.
+    ScaleBasis basis;
+    basis.lens = CorrectionModels(stores.config_dir).lens.is_calibrated();
+    basis.perspective = run.record.perspective_matrix && run.record.perspective_size;
+    if (basis.perspective) basis.warped_size = run.record.perspective_size;
+    store_origin(stores, ScaleSource::rectangle, basis);
     print_out("Scale calibrated!\nX-axis: " + format_fixed(m.pixels_per_inch_x, 2) +
               " px/inch\nY-axis: " + format_fixed(m.pixels_per_inch_y, 2) + " px/inch\n");
     return kSuccess;

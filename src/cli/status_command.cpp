@@ -20,9 +20,10 @@ int run_status(const Stores& stores, const QStringList& arguments) {
     check_config_folder(stores.config_dir, false);
     const SettingsRecord record = load_record(stores);
     const CorrectionModels models(stores.config_dir);
+    const ScaleSource scale_source = stored_scale_source(stores, record);
     if (command.parser().isSet("json")) {
         print_out(calibration_status_json(models.lens.is_calibrated(),
-                                          models.spatial.is_calibrated(), record)
+                                          models.spatial.is_calibrated(), record, scale_source)
                       .dump(2) +
                   "\n");
     } else {
@@ -34,7 +35,7 @@ int run_status(const Stores& stores, const QStringList& arguments) {
                 lens_report_scale(record.pixels_per_inch, record.scale_multiplier));
         }
         print_out(calibration_status_text(
-                      models.lens.is_calibrated(), record,
+                      models.lens.is_calibrated(), record, scale_source,
                       record.perspective_matrix.has_value() && record.perspective_size.has_value(),
                       quality_lines) +
                   "\n");

@@ -18,6 +18,7 @@
 #include "processing/drawing_checks.h"
 #include "processing/subpixel_contour.h"
 #include "support/clock.h"
+#include "support/length_unit.h"
 #include "support/number_parse.h"
 #include "support/output_names.h"
 #include "support/path_text.h"
@@ -140,6 +141,13 @@ TraceOptions read_options(const QCommandLineParser& parser, SettingsRecord recor
             throw UsageError("--style needs lines, outlines or svg, not \"" + style + "\"");
         }
     }
+    if (parser.isSet("units")) {
+        const std::string units = utf8(parser.value("units"));
+        if (!unit_from_key(units))
+            throw UsageError("--units needs in or mm, not \"" + units + "\"");
+        record.units = units;
+    }
+    options.drawing.units = record_unit(record);
     options.drawing.per_part = parser.isSet("per-part");
     if (options.drawing.per_part && options.style == DrawingStyle::lines) {
         throw UsageError("--per-part needs --style outlines or svg");
@@ -235,7 +243,7 @@ Json trace_photo(const std::string& photo, const fs::path& drawing, const TraceO
         entry["lines"] = stats.lines;
         entry["arcs"] = stats.arcs;
     }
-    entry["dimensions"] = dimensions_to_json(dimensions);
+    entry["dimensions"] = dimensions_to_json(dimensions, options.drawing.units);
     return entry;
 }
 
@@ -244,7 +252,7 @@ Json trace_photo(const std::string& photo, const fs::path& drawing, const TraceO
 int run_trace(const Stores& stores, const QStringList& arguments) {
     CommandParser command("trace",
                           "Traces each photo with the stored corrections and settings and writes "
-                          "its outline as a DXF drawing in inches.");
+                          "its outline as a DXF drawing in inches or millimetres.");
     QCommandLineParser& parser = command.parser();
     parser.addPositionalArgument("photos", "Photographs as the camera took them.", "PHOTO...");
     parser.addOption({{"o", "output"},
@@ -259,6 +267,10 @@ int run_trace(const Stores& stores, const QStringList& arguments) {
                       "lines (separate LINEs, the default), outlines (one closed DXF entity per "
                       "contour, a layer per part) or svg (the same outlines as SVG).",
                       "style"});
+    parser.addOption({"units",
+                      "in or mm: the unit of the drawing and the JSON figures (default: the "
+                      "stored setting). Lengths given as options stay in inches.",
+                      "unit"});
     parser.addOption({"per-part",
                       "With outlines or svg: one drawing per part, OUT_part{n}, each at the "
                       "origin."});

@@ -40,10 +40,28 @@ MeasurementScale drawing_scale(const ImageProcessor& processor, const DrawingOpt
     return *scale;
 }
 
-OutlineStatistics write_outlines(const std::vector<PartOutline>& parts, const std::string& filename,
-                                 const MeasurementScale& scale, DrawingStyle style) {
-    return style == DrawingStyle::svg ? write_outline_svg(parts, filename)
-                                      : write_outline_dxf(parts, filename, scale);
+OutlineShape scaled_shape(OutlineShape shape, double factor) {
+    if (shape.circle) {
+        shape.circle->centre *= factor;
+        shape.circle->radius *= factor;
+    }
+    // A bulge is a ratio of lengths, the same in any unit.
+    for (OutlineVertex& v : shape.vertices) v.point *= factor;
+    return shape;
+}
+
+// The parts, fitted in inches, written in the drawing's unit.
+OutlineStatistics write_outlines(std::vector<PartOutline> parts, const std::string& filename,
+                                 const MeasurementScale& scale, DrawingStyle style,
+                                 LengthUnit unit) {
+    if (const double factor = unit_factor(unit); factor != 1.0) {
+        for (PartOutline& part : parts) {
+            part.outline = scaled_shape(std::move(part.outline), factor);
+            for (OutlineShape& hole : part.holes) hole = scaled_shape(std::move(hole), factor);
+        }
+    }
+    return style == DrawingStyle::svg ? write_outline_svg(parts, filename, unit)
+                                      : write_outline_dxf(parts, filename, scale, unit);
 }
 
 }  // namespace
@@ -88,12 +106,12 @@ OutlineStatistics export_outline_drawing(const ImageProcessor& processor,
                                  std::to_string(kMaxDrawingFiles) +
                                  ". Check the threshold and the photo.");
     }
-    if (!options.per_part) return write_outlines(parts, filename, scale, style);
+    if (!options.per_part) return write_outlines(parts, filename, scale, style, options.units);
 
     OutlineStatistics total;
     for (const PartOutline& part : parts) {
-        const OutlineStatistics written =
-            write_outlines({at_origin(part)}, part_file_name(filename, part.number), scale, style);
+        const OutlineStatistics written = write_outlines(
+            {at_origin(part)}, part_file_name(filename, part.number), scale, style, options.units);
         total.add({part});
         total.files.push_back(written.files.front());
     }
@@ -111,6 +129,7 @@ ExportStatistics export_drawing(ImageProcessor& processor, const SubpixelContour
     processor.set_scale(scale.x_pixels_per_inch, scale.y_pixels_per_inch);
     ScaleRestore restore(processor, original_x, original_y);
     DXFExporter exporter(processor);
+    exporter.set_units(options.units);
     return exporter.contours_to_dxf(contours, filename, options.epsilon, options.min_line,
                                     options.max_line, options.thickness,
                                     options.simplify_tolerance);

@@ -7,6 +7,7 @@
 #include "export/part_outlines.h"
 #include "processing/image_processor.h"
 #include "processing/subpixel_contour.h"
+#include "support/length_unit.h"
 
 namespace orvelle {
 
@@ -24,6 +25,8 @@ struct DrawingOptions {
     // Closed-outline drawings only.
     double outline_tolerance = 0.005;  // inches
     bool per_part = false;             // one drawing per part
+    // The unit the drawing is written in; every length above stays in inches.
+    LengthUnit units = LengthUnit::inches;
 };
 
 // The most lines and arcs one drawing may hold, in every style: a tiny

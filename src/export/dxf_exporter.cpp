@@ -166,6 +166,13 @@ ExportStatistics DXFExporter::contours_to_dxf(const SubpixelContourList& contour
         }
     }
 
+    // The drawing is made in inches and written in its unit; the line limits
+    // go with it so that they keep their length. Without a scale it stays in
+    // pixels.
+    const double unit = scaled ? unit_factor(units_) : 1.0;
+    const double shortest = min_line_length * unit;
+    const double longest = max_line_length * unit;
+
     ExportStatistics stats;
     stats.contours = static_cast<int>(contours.size());
     stats.filename = filename;
@@ -194,7 +201,8 @@ ExportStatistics DXFExporter::contours_to_dxf(const SubpixelContourList& contour
         if (part_thickness > 0 && usable(scale_x)) {
             vertices = apply_thickness_correction(vertices, part_thickness);
         }
-        line_count += count_contour_lines(vertices, min_line_length, max_line_length);
+        for (cv::Point2d& v : vertices) v *= unit;
+        line_count += count_contour_lines(vertices, shortest, longest);
         stats.points += static_cast<int>(vertices.size());
         polygons.push_back(std::move(vertices));
     }
@@ -208,18 +216,19 @@ ExportStatistics DXFExporter::contours_to_dxf(const SubpixelContourList& contour
     }
 
     dxf::DxfDocument doc;
-    dxf::set_inch_units(doc);
+    dxf::set_drawing_units(doc, units_);
     for (std::size_t idx = 0; idx < polygons.size(); ++idx) {
         const std::string layer = idx == 0 ? "OUTLINE" : "HOLE_" + std::to_string(idx);
         if (!doc.has_layer(layer)) doc.add_layer(layer, idx == 0 ? 1 : 3);
-        stats.lines +=
-            add_contour_lines(doc, polygons[idx], layer, min_line_length, max_line_length);
+        stats.lines += add_contour_lines(doc, polygons[idx], layer, shortest, longest);
     }
 
     dxf::add_metadata_texts(
-        doc, {"Orvelle Export", "Date: " + format_local_now("%Y-%m-%d %H:%M:%S"),
-              "Contours: " + std::to_string(stats.contours),
-              "Lines: " + std::to_string(stats.lines), dxf::scale_text(scale_x, scale_y)});
+        doc,
+        {"Orvelle Export", "Date: " + format_local_now("%Y-%m-%d %H:%M:%S"),
+         "Contours: " + std::to_string(stats.contours), "Lines: " + std::to_string(stats.lines),
+         dxf::scale_text(scale_x, scale_y)},
+        units_);
     dxf::fit_active_view(doc);
     // The name is UTF-8 text; on Windows a plain std::string path would be
     // read in the ANSI code page instead.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "processing/subpixel_contour.h"
+#include "support/length_unit.h"
 
 namespace orvelle {
 
@@ -24,6 +25,10 @@ struct ExportStatistics {
 class DXFExporter {
   public:
     explicit DXFExporter(ImageProcessor& processor) : processor_(processor) {}
+
+    // The unit the drawing is written in. Every length given to the writer
+    // (line limits, tolerance, thickness) stays in inches and keeps its size.
+    void set_units(LengthUnit unit) { units_ = unit; }
 
     // The first contour goes on layer OUTLINE, each later one on HOLE_{n},
     // five description texts on METADATA. Overwrites `filename` (UTF-8; through a
@@ -52,6 +57,7 @@ class DXFExporter {
 
   private:
     ImageProcessor& processor_;
+    LengthUnit units_ = LengthUnit::inches;
 };
 
 }  // namespace orvelle

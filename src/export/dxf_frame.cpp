@@ -19,12 +19,23 @@ bool usable(const std::optional<double>& scale) { return scale && *scale != 0.0;
 
 }  // namespace
 
-void set_inch_units(DxfDocument& doc) {
-    doc.header().set("$INSUNITS", 1);
+void set_inch_units(DxfDocument& doc) { set_drawing_units(doc, LengthUnit::inches); }
+
+void set_drawing_units(DxfDocument& doc, LengthUnit unit) {
+    const bool metric = unit == LengthUnit::millimetres;
+    doc.header().set("$INSUNITS", metric ? 4 : 1);
     doc.header().set("$LUNITS", 2);
-    doc.header().set("$MEASUREMENT", 0);
+    doc.header().set("$MEASUREMENT", metric ? 1 : 0);
     doc.header().set("$DIMSCALE", 1.0);
     doc.header().set("$DIMLFAC", 1.0);
+    // The sheet and the text size of the template are inches; a reader that
+    // prints at 1:1 takes its paper from the limits, in drawing units.
+    if (metric) {
+        const double f = unit_factor(unit);
+        doc.header().set_point("$LIMMAX", {12.0 * f, 9.0 * f});
+        doc.header().set_point("$PLIMMAX", {12.0 * f, 9.0 * f});
+        doc.header().set("$TEXTSIZE", 0.2 * f);
+    }
 }
 
 std::string scale_text(const std::optional<double>& x, const std::optional<double>& y) {
@@ -33,11 +44,12 @@ std::string scale_text(const std::optional<double>& x, const std::optional<doubl
     return "Scale: X=" + format_fixed(*x, 2) + ", Y=" + format_fixed(*y, 2) + " px/inch";
 }
 
-void add_metadata_texts(DxfDocument& doc, const std::vector<std::string>& texts) {
+void add_metadata_texts(DxfDocument& doc, const std::vector<std::string>& texts, LengthUnit unit) {
     if (!doc.has_layer("METADATA")) doc.add_layer("METADATA", 7);
+    const double f = unit_factor(unit);
     double y = kFirstTextY;
     for (const std::string& text : texts) {
-        doc.add_text({text, {kTextX, y, 0.0}, kTextHeight, "METADATA"});
+        doc.add_text({text, {kTextX * f, y * f, 0.0}, kTextHeight * f, "METADATA"});
         y -= kTextSpacing;
     }
 }

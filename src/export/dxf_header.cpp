@@ -330,6 +330,16 @@ void DxfHeader::set_handle(std::string_view name, Handle handle) {
     set_single(name, handle_tag(0, handle));
 }
 
+void DxfHeader::set_point(std::string_view name, const std::vector<double>& coordinates) {
+    HeaderVariable& variable = find(name);
+    if (variable.tags.size() != coordinates.size()) {
+        throw std::invalid_argument("Header variable " + std::string(name) + " has " +
+                                    std::to_string(variable.tags.size()) + " coordinates");
+    }
+    for (std::size_t i = 0; i < coordinates.size(); ++i)
+        variable.tags[i] = tag(variable.tags[i].code, coordinates[i]);
+}
+
 void DxfHeader::write(TagWriter& out) const {
     for (const HeaderVariable& v : variables_) {
         out.write(9, v.name);

@@ -27,6 +27,8 @@ class DxfHeader {
     void set(std::string_view name, double value);
     void set(std::string_view name, std::string_view text);
     void set_handle(std::string_view name, Handle handle);
+    // A point variable: its coordinates in order, as many as it has.
+    void set_point(std::string_view name, const std::vector<double>& coordinates);
 
     // The variables inside the section: each name under group code 9,
     // followed by its value tags.

@@ -34,13 +34,14 @@ std::string kinds_text(const OutlineStatistics& stats) {
 }  // namespace
 
 OutlineStatistics write_outline_dxf(const std::vector<PartOutline>& parts,
-                                    const std::string& filename, const MeasurementScale& scale) {
+                                    const std::string& filename, const MeasurementScale& scale,
+                                    LengthUnit unit) {
     OutlineStatistics stats;
     stats.add(parts);
     stats.files.push_back(filename);
 
     dxf::DxfDocument doc;
-    dxf::set_inch_units(doc);
+    dxf::set_drawing_units(doc, unit);
     for (const PartOutline& part : parts) {
         if (part.outline.vertices.empty() && !part.outline.circle) continue;
         add_shape(doc, part.outline, part_layer(part.number), 1);
@@ -50,7 +51,8 @@ OutlineStatistics write_outline_dxf(const std::vector<PartOutline>& parts,
     dxf::add_metadata_texts(doc,
                             {"Orvelle Export", "Date: " + format_local_now("%Y-%m-%d %H:%M:%S"),
                              "Contours: " + std::to_string(stats.contours), kinds_text(stats),
-                             dxf::scale_text(scale.x_pixels_per_inch, scale.y_pixels_per_inch)});
+                             dxf::scale_text(scale.x_pixels_per_inch, scale.y_pixels_per_inch)},
+                            unit);
     dxf::fit_active_view(doc);
     doc.saveas(std::filesystem::path(std::u8string(filename.begin(), filename.end())));
     return stats;

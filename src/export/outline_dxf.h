@@ -5,16 +5,19 @@
 
 #include "export/part_outlines.h"
 #include "processing/measured_dimensions.h"
+#include "support/length_unit.h"
 
 namespace orvelle {
 
-// Writes the parts as a DXF R2010 drawing in inches: each contour one closed
+// Writes the parts as a DXF R2010 drawing in `unit` (the parts' coordinates
+// are already in it): each contour one closed
 // entity, a CIRCLE or an LWPOLYLINE with bulges, the outline of part n on
 // layer PART_{n} (red) and its holes on PART_{n}_HOLE_{m} (green); the
 // description texts on METADATA and the opening view fitted to it all.
 // Overwrites `filename` (UTF-8) through a temporary file; throws what the
 // writer or the file system throws.
 OutlineStatistics write_outline_dxf(const std::vector<PartOutline>& parts,
-                                    const std::string& filename, const MeasurementScale& scale);
+                                    const std::string& filename, const MeasurementScale& scale,
+                                    LengthUnit unit = LengthUnit::inches);
 
 }  // namespace orvelle

@@ -11,7 +11,7 @@ namespace orvelle {
 
 namespace {
 
-// A millionth of an inch is far below any cutter's resolution.
+// A millionth of an inch (or millimetre) is far below any cutter's resolution.
 std::string number(double value) {
     std::string text = format_fixed(value, 6);
     if (text.find('.') != std::string::npos) {
@@ -21,8 +21,7 @@ std::string number(double value) {
     return text == "-0" ? "0" : text;
 }
 
-// Drawing coordinates (inches, Y up) to the SVG's (inches from the top left,
-// Y down).
+// Drawing coordinates (Y up) to the SVG's (from the top left, Y down).
 struct Frame {
     double left = 0;
     double top = 0;
@@ -68,7 +67,7 @@ struct Group {
 
 }  // namespace
 
-std::string outline_svg_text(const std::vector<PartOutline>& parts) {
+std::string outline_svg_text(const std::vector<PartOutline>& parts, LengthUnit unit) {
     std::vector<Group> groups;
     for (const PartOutline& part : parts) {
         groups.push_back({part_layer(part.number), "#FF0000", &part.outline});
@@ -89,26 +88,30 @@ std::string outline_svg_text(const std::vector<PartOutline>& parts) {
     }
     const std::string width = number(right - left), height = number(top - bottom);
     const Frame frame{left, top};
+    const std::string suffix = unit_key(unit);
+    // A hundredth of an inch wide, whatever the unit.
+    const std::string stroke = number(0.01 * unit_factor(unit));
     std::string svg =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
         "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"" +
-        width + "in\" height=\"" + height + "in\" viewBox=\"0 0 " + width + " " + height + "\">\n";
+        width + suffix + "\" height=\"" + height + suffix + "\" viewBox=\"0 0 " + width + " " +
+        height + "\">\n";
     for (const Group& g : groups) {
         if (!g.shape->circle && g.shape->vertices.empty()) continue;
         svg += "  <g id=\"" + g.layer + "\" stroke=\"" + g.colour +
-               "\" fill=\"none\" stroke-width=\"0.01\">\n    <path d=\"" +
+               "\" fill=\"none\" stroke-width=\"" + stroke + "\">\n    <path d=\"" +
                path_data(*g.shape, frame) + "\"/>\n  </g>\n";
     }
     return svg + "</svg>\n";
 }
 
 OutlineStatistics write_outline_svg(const std::vector<PartOutline>& parts,
-                                    const std::string& filename) {
+                                    const std::string& filename, LengthUnit unit) {
     OutlineStatistics stats;
     stats.add(parts);
     stats.files.push_back(filename);
     write_file_atomically(std::filesystem::path(std::u8string(filename.begin(), filename.end())),
-                          outline_svg_text(parts));
+                          outline_svg_text(parts, unit));
     return stats;
 }
 

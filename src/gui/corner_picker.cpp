@@ -305,7 +305,10 @@ void CornerPicker::show_review() {
 }
 
 QString CornerPicker::offered_camera_density() const {
-    return fixed_text(offered_density(camera_density(corners_, rect_width_, rect_height_)), 1);
+    const Corners measured = profile_.measured_corners
+                                 ? profile_.measured_corners(corners_, original_img_.size())
+                                 : corners_;
+    return fixed_text(offered_density(camera_density(measured, rect_width_, rect_height_)), 1);
 }
 
 QString CornerPicker::camera_density_text() const {

@@ -46,6 +46,9 @@ struct CornerPickerProfile {
     std::function<void(QWidget* picker)> corners_not_found;
     // Whether the review offers the output density (the perspective use).
     bool choose_density = false;
+    // Where placed corners lie in the picture the correction is measured on,
+    // for the camera density; the placed corners themselves when empty.
+    std::function<Corners(const Corners& placed, cv::Size picture)> measured_corners;
 };
 
 // The window in which the user marks the four corners of a reference

@@ -14,6 +14,17 @@ QString scale_measurement_summary(const Corners& corners, double rect_width, dou
              fixed_text(m.pixels_per_inch_x, 2), fixed_text(m.pixels_per_inch_y, 2));
 }
 
+void name_sizes_in(CornerPickerProfile& profile, LengthUnit unit, double width_inches,
+                   double height_inches) {
+    if (unit == LengthUnit::inches) return;
+    const QString suffix = QString(" ") + unit_key(unit);
+    const QString width = QString::fromStdString(length_text(width_inches, unit)) + suffix;
+    const QString height = QString::fromStdString(length_text(height_inches, unit)) + suffix;
+    for (QString* text : {&profile.instructions, &profile.rectangle_label}) {
+        text->replace("{rect_width}\"", width).replace("{rect_height}\"", height);
+    }
+}
+
 CornerPickerProfile scale_picker_profile() {
     CornerPickerProfile p;
     p.no_image_text =

@@ -13,12 +13,12 @@
 namespace orvelle {
 
 namespace {
-QLineEdit* add_row(QVBoxLayout* layout, const QString& label) {
+QLineEdit* add_row(QVBoxLayout* layout, const QString& label, LengthUnit unit) {
     auto* row = new QHBoxLayout;
     row->addWidget(new QLabel(label));
     QLineEdit* entry = entry_of_width(10);
     row->addWidget(entry);
-    row->addWidget(new QLabel("inches"));
+    row->addWidget(new QLabel(unit_caption(unit)));
     row->addStretch(1);
     layout->addLayout(row);
     return entry;
@@ -27,8 +27,8 @@ QLineEdit* add_row(QVBoxLayout* layout, const QString& label) {
 
 RectangleDimensionsDialog::RectangleDimensionsDialog(QWidget* parent, Prompts& prompts,
                                                      const QString& width_label,
-                                                     const QString& height_label)
-    : QDialog(parent), prompts_(prompts) {
+                                                     const QString& height_label, LengthUnit unit)
+    : QDialog(parent), prompts_(prompts), unit_(unit) {
     setWindowTitle("Rectangle Dimensions");
     resize(350, 180);
     setModal(true);
@@ -37,8 +37,8 @@ RectangleDimensionsDialog::RectangleDimensionsDialog(QWidget* parent, Prompts& p
     auto* heading = new QLabel("Enter the rectangle dimensions:");
     heading->setFont(QFont("Arial", 10, QFont::Bold));
     layout->addWidget(heading);
-    width_entry_ = add_row(layout, width_label);
-    height_entry_ = add_row(layout, height_label);
+    width_entry_ = add_row(layout, width_label, unit);
+    height_entry_ = add_row(layout, height_label, unit);
 
     auto* buttons = new QHBoxLayout;
     auto* ok = new QPushButton("OK");
@@ -76,7 +76,7 @@ void RectangleDimensionsDialog::on_ok() {
         prompts_.show_error(this, "Invalid", "Values must be positive!");
         return;
     }
-    result_ = RectangleSize{*width, *height};
+    result_ = RectangleSize{to_inches(*width, unit_), to_inches(*height, unit_)};
     accept();
 }
 

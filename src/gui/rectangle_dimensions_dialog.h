@@ -3,6 +3,8 @@
 #include <QDialog>
 #include <optional>
 
+#include "support/length_unit.h"
+
 class QLineEdit;
 
 namespace orvelle {
@@ -14,13 +16,13 @@ struct RectangleSize {
     double height = 0.0;
 };
 
-// Asks for the width and height in inches of the reference rectangle; only a
-// pair of positive numbers closes it with a result.
+// Asks for the width and height of the reference rectangle in `unit`; only a
+// pair of positive numbers closes it with a result, which is in inches.
 class RectangleDimensionsDialog final : public QDialog {
     Q_OBJECT
   public:
     RectangleDimensionsDialog(QWidget* parent, Prompts& prompts, const QString& width_label,
-                              const QString& height_label);
+                              const QString& height_label, LengthUnit unit = LengthUnit::inches);
 
     // Runs the dialog modally; the accepted pair, or nothing on Cancel.
     std::optional<RectangleSize> ask();
@@ -34,6 +36,7 @@ class RectangleDimensionsDialog final : public QDialog {
 
   private:
     Prompts& prompts_;
+    LengthUnit unit_;
     QLineEdit* width_entry_ = nullptr;
     QLineEdit* height_entry_ = nullptr;
     std::optional<RectangleSize> result_;

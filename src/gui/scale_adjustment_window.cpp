@@ -11,7 +11,8 @@
 
 namespace orvelle {
 
-ScaleAdjustmentWindow::ScaleAdjustmentWindow(QWidget* owner, double pixels_per_inch)
+ScaleAdjustmentWindow::ScaleAdjustmentWindow(QWidget* owner, double pixels_per_inch,
+                                             LengthUnit unit)
     : QWidget(owner, Qt::Window) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle("Scale Adjustment from Known Dimensions");
@@ -31,10 +32,10 @@ ScaleAdjustmentWindow::ScaleAdjustmentWindow(QWidget* owner, double pixels_per_i
     dxf_entry = entry_of_width(15);
     grid->addWidget(new QLabel("Known dimension:"), 0, 0);
     grid->addWidget(known_entry, 0, 1);
-    grid->addWidget(new QLabel("inches"), 0, 2);
+    grid->addWidget(new QLabel(unit_caption(unit)), 0, 2);
     grid->addWidget(new QLabel("DXF shows:"), 1, 0);
     grid->addWidget(dxf_entry, 1, 1);
-    grid->addWidget(new QLabel("inches"), 1, 2);
+    grid->addWidget(new QLabel(unit_caption(unit)), 1, 2);
     auto* grid_holder = new QWidget;
     grid_holder->setLayout(grid);
     layout->addWidget(grid_holder, 0, Qt::AlignHCenter);

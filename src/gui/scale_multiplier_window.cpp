@@ -15,7 +15,7 @@
 namespace orvelle {
 
 ScaleMultiplierWindow::ScaleMultiplierWindow(QWidget* owner, double pixels_per_inch,
-                                             double scale_multiplier)
+                                             double scale_multiplier, LengthUnit unit)
     : QWidget(owner, Qt::Window) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle("Set Scale Multiplier");
@@ -56,10 +56,10 @@ ScaleMultiplierWindow::ScaleMultiplierWindow(QWidget* owner, double pixels_per_i
     direct_entry->setText(shortest_text(scale_multiplier));
     grid->addWidget(new QLabel("Known dimension:"), 0, 0);
     grid->addWidget(known_entry, 0, 1);
-    grid->addWidget(new QLabel("inches"), 0, 2);
+    grid->addWidget(new QLabel(unit_caption(unit)), 0, 2);
     grid->addWidget(new QLabel("CAD measures:"), 1, 0);
     grid->addWidget(cad_entry, 1, 1);
-    grid->addWidget(new QLabel("inches"), 1, 2);
+    grid->addWidget(new QLabel(unit_caption(unit)), 1, 2);
     grid->addWidget(new QLabel("OR enter multiplier directly:"), 2, 0);
     grid->addWidget(direct_entry, 2, 1);
     layout->addWidget(frame);

@@ -80,7 +80,7 @@ FreeSpinBox* field_spin_box(const char* key, double step, double value) {
 SettingsDialog::SettingsDialog(QWidget* parent, ImageProcessor& processor_, Prompts& prompts,
                                double epsilon_, double min_line_, double max_line_,
                                int grayscale_levels_, double simplify_tolerance_,
-                               double outline_tolerance_)
+                               double outline_tolerance_, LengthUnit units_)
     : processor(processor_),
       epsilon(epsilon_),
       min_line(min_line_),
@@ -88,6 +88,7 @@ SettingsDialog::SettingsDialog(QWidget* parent, ImageProcessor& processor_, Prom
       grayscale_levels(grayscale_levels_),
       simplify_tolerance(simplify_tolerance_),
       outline_tolerance(outline_tolerance_),
+      units(units_),
       prompts_(prompts) {
     dialog = new QDialog(parent);
     dialog->setWindowTitle("Processing Settings");
@@ -216,6 +217,12 @@ SettingsDialog::SettingsDialog(QWidget* parent, ImageProcessor& processor_, Prom
     content->addWidget(row("Min Line Length:", min_line_var, "inches"));
     max_line_var = spin_box(1, 100, 1, false, max_line);
     content->addWidget(row("Max Line Length:", max_line_var, "inches"));
+    units_var = new QComboBox;
+    units_var->addItems({"inches", "millimetres"});
+    units_var->setEditable(false);
+    units_var->setCurrentIndex(units == LengthUnit::millimetres ? 1 : 0);
+    units_var->setFixedWidth(chars_wide(units_var, 15) + 20);
+    content->addWidget(row("Drawing Units:", units_var));
 
     content->addSpacing(20);
     content->addWidget(separator_line());
@@ -313,7 +320,13 @@ void SettingsDialog::apply() {
     processor.threshold_value = threshold_var->value();
     processor.grayscale_levels = *gray;
     processor.edge_precision = edge_var->currentText().toStdString();
-    result = SettingsResult{epsilon_value, *shortest, *longest, *tolerance, *outline};
+    result = SettingsResult{
+        epsilon_value,
+        *shortest,
+        *longest,
+        *tolerance,
+        *outline,
+        units_var->currentIndex() == 1 ? LengthUnit::millimetres : LengthUnit::inches};
     dialog->accept();
 }
 
@@ -329,6 +342,7 @@ void SettingsDialog::reset_defaults() {
     edge_var->setCurrentText(QString::fromStdString(defaults.edge_precision));
     tolerance_var->set_value(defaults.simplify_tolerance);
     outline_tolerance_var->set_value(defaults.outline_tolerance);
+    units_var->setCurrentIndex(record_unit(defaults) == LengthUnit::millimetres ? 1 : 0);
     on_threshold_change();
 }
 

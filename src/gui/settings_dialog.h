@@ -2,6 +2,8 @@
 
 #include <optional>
 
+#include "support/length_unit.h"
+
 class QComboBox;
 class QDialog;
 class QLabel;
@@ -21,6 +23,7 @@ struct SettingsResult {
     double max_line = 12.0;
     double simplify_tolerance = 0.0005;
     double outline_tolerance = 0.005;
+    LengthUnit units = LengthUnit::inches;
 };
 
 // The modal Processing Settings dialog: writes the preprocessing values into
@@ -30,7 +33,7 @@ class SettingsDialog {
     SettingsDialog(QWidget* parent, ImageProcessor& processor, Prompts& prompts,
                    double epsilon = 0.001, double min_line = 0.01, double max_line = 12.0,
                    int grayscale_levels = 256, double simplify_tolerance = 0.0005,
-                   double outline_tolerance = 0.005);
+                   double outline_tolerance = 0.005, LengthUnit units = LengthUnit::inches);
     ~SettingsDialog();
     SettingsDialog(const SettingsDialog&) = delete;
     SettingsDialog& operator=(const SettingsDialog&) = delete;
@@ -53,6 +56,7 @@ class SettingsDialog {
     int grayscale_levels;
     double simplify_tolerance;
     double outline_tolerance;
+    LengthUnit units;
 
     QDialog* dialog = nullptr;
     FreeSpinBox* blur_var = nullptr;
@@ -66,6 +70,8 @@ class SettingsDialog {
     double epsilon_value = 0.001;
     FreeSpinBox* tolerance_var = nullptr;
     FreeSpinBox* outline_tolerance_var = nullptr;
+    // "inches" or "millimetres": drawings, figures and typed sizes.
+    QComboBox* units_var = nullptr;
     FreeSpinBox* min_line_var = nullptr;
     FreeSpinBox* max_line_var = nullptr;
     QWidget* manual_frame = nullptr;

@@ -2,39 +2,39 @@
 
 #include <nlohmann/json.hpp>
 
-#include "support/number_format.h"
-
 namespace orvelle {
 
 namespace {
 
 using nlohmann::ordered_json;
 
-constexpr int kLengthDecimals = 3;
-constexpr int kAreaDecimals = 2;
+// Lengths in inches times `length`, areas times its square.
+struct Units {
+    double length = 1.0;
+    double area() const { return length * length; }
+};
 
-ordered_json position_json(const PartPosition& position) {
-    return {{"x", position.x}, {"y", position.y}};
+ordered_json position_json(const PartPosition& position, Units units) {
+    return {{"x", position.x * units.length}, {"y", position.y * units.length}};
 }
 
-void add_contour_json(ordered_json& out, const ContourDimensions& figures) {
+void add_contour_json(ordered_json& out, const ContourDimensions& figures, Units units) {
     out["contour"] = figures.contour;
-    out["width"] = figures.width;
-    out["height"] = figures.height;
-    out["area"] = figures.area;
+    out["width"] = figures.width * units.length;
+    out["height"] = figures.height * units.length;
+    out["area"] = figures.area * units.area();
     if (figures.circle) {
-        out["circle"] = {{"centre", position_json(figures.circle->centre)},
-                         {"diameter", figures.circle->diameter}};
+        out["circle"] = {{"centre", position_json(figures.circle->centre, units)},
+                         {"diameter", figures.circle->diameter * units.length}};
     } else {
         out["circle"] = nullptr;
     }
 }
 
-std::string length(double inches) { return format_fixed(inches, kLengthDecimals); }
-
-std::string size_text(const ContourDimensions& figures) {
-    if (figures.circle) return "dia " + length(figures.circle->diameter) + " in";
-    return length(figures.width) + " x " + length(figures.height) + " in";
+std::string size_text(const ContourDimensions& figures, LengthUnit unit) {
+    const std::string name = std::string(" ") + unit_key(unit);
+    if (figures.circle) return "dia " + length_text(figures.circle->diameter, unit) + name;
+    return length_text(figures.width, unit) + " x " + length_text(figures.height, unit) + name;
 }
 
 std::string hole_count_text(std::size_t count) {
@@ -43,28 +43,29 @@ std::string hole_count_text(std::size_t count) {
 
 }  // namespace
 
-ordered_json dimensions_to_json(const MeasuredDimensions& dimensions) {
+ordered_json dimensions_to_json(const MeasuredDimensions& dimensions, LengthUnit unit) {
+    const Units units{unit_factor(unit)};
     ordered_json parts = ordered_json::array();
     for (std::size_t p = 0; p < dimensions.parts.size(); ++p) {
         const PartDimensions& part = dimensions.parts[p];
         ordered_json outline = ordered_json::object();
-        add_contour_json(outline, part.outline);
+        add_contour_json(outline, part.outline, units);
         ordered_json holes = ordered_json::array();
         for (std::size_t h = 0; h < part.holes.size(); ++h) {
             const HoleDimensions& hole = part.holes[h];
             ordered_json entry = {{"hole", h + 1}};
-            add_contour_json(entry, hole.figures);
-            entry["centre"] = position_json(hole.centre);
-            entry["distance_from_corner"] = hole.distance_from_corner;
+            add_contour_json(entry, hole.figures, units);
+            entry["centre"] = position_json(hole.centre, units);
+            entry["distance_from_corner"] = hole.distance_from_corner * units.length;
             holes.push_back(std::move(entry));
         }
         parts.push_back({{"part", p + 1},
                          {"outline", std::move(outline)},
-                         {"net_area", part.net_area},
+                         {"net_area", part.net_area * units.area()},
                          {"holes", std::move(holes)},
                          {"touches_border", part.touches_border}});
     }
-    return {{"units", "in"},
+    return {{"units", unit_key(unit)},
             {"origin", "outline_bounding_box_lower_left"},
             {"scale",
              {{"x_pixels_per_inch", dimensions.scale.x_pixels_per_inch},
@@ -72,18 +73,19 @@ ordered_json dimensions_to_json(const MeasuredDimensions& dimensions) {
             {"parts", std::move(parts)}};
 }
 
-std::vector<std::string> dimensions_text(const MeasuredDimensions& dimensions) {
+std::vector<std::string> dimensions_text(const MeasuredDimensions& dimensions, LengthUnit unit) {
     std::vector<std::string> lines;
     for (std::size_t p = 0; p < dimensions.parts.size(); ++p) {
         const PartDimensions& part = dimensions.parts[p];
-        lines.push_back("Part " + std::to_string(p + 1) + ": " + size_text(part.outline) +
-                        ", area " + format_fixed(part.net_area, kAreaDecimals) + " sq in, " +
+        lines.push_back("Part " + std::to_string(p + 1) + ": " + size_text(part.outline, unit) +
+                        ", area " + area_text(part.net_area, unit) + ", " +
                         hole_count_text(part.holes.size()) +
                         (part.touches_border ? ", cut by the picture's edge?" : ""));
         for (std::size_t h = 0; h < part.holes.size(); ++h) {
             const HoleDimensions& hole = part.holes[h];
-            lines.push_back("Hole " + std::to_string(h + 1) + ": " + size_text(hole.figures) +
-                            " at (" + length(hole.centre.x) + ", " + length(hole.centre.y) + ")");
+            lines.push_back("Hole " + std::to_string(h + 1) + ": " + size_text(hole.figures, unit) +
+                            " at (" + length_text(hole.centre.x, unit) + ", " +
+                            length_text(hole.centre.y, unit) + ")");
         }
     }
     return lines;

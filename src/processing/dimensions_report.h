@@ -5,10 +5,12 @@
 #include <vector>
 
 #include "processing/measured_dimensions.h"
+#include "support/length_unit.h"
 
 namespace orvelle {
 
-// Machine-readable figures, lengths in inches and areas in square inches:
+// Machine-readable figures, lengths in `unit` and areas in its square
+// (inches: "in", millimetres: "mm"; the scale stays in pixels per inch):
 //   {"units": "in",
 //    "origin": "outline_bounding_box_lower_left",
 //    "scale": {"x_pixels_per_inch", "y_pixels_per_inch"},
@@ -21,14 +23,17 @@ namespace orvelle {
 // with contour figures {"contour", "width", "height", "area",
 // "circle": null | {"centre": {"x", "y"}, "diameter"}}. Positions are in the
 // part's frame named by "origin": X to the right, Y up, as in the drawing.
-nlohmann::ordered_json dimensions_to_json(const MeasuredDimensions& dimensions);
+nlohmann::ordered_json dimensions_to_json(const MeasuredDimensions& dimensions,
+                                          LengthUnit unit = LengthUnit::inches);
 
 // Lines for the window, one per part and one per hole:
 //   "Part 1: 4.000 x 2.000 in, area 7.12 sq in, 2 holes"
 //   "Hole 1: dia 1.000 in at (1.000, 1.000)"
 //   "Hole 2: 1.500 x 0.500 in at (2.500, 1.000)"
 // A round outline reads "Part 1: dia 3.000 in, ..."; the area is the net one.
+// In millimetres: "Part 1: 101.60 x 50.80 mm, area 4593.5 sq mm, 2 holes".
 // A part that reaches the picture's border ends ", cut by the picture's edge?".
-std::vector<std::string> dimensions_text(const MeasuredDimensions& dimensions);
+std::vector<std::string> dimensions_text(const MeasuredDimensions& dimensions,
+                                         LengthUnit unit = LengthUnit::inches);
 
 }  // namespace orvelle

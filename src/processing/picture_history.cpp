@@ -4,6 +4,7 @@
 
 #include "camera/calibration.h"
 #include "camera/spatial_calibration.h"
+#include "processing/picture_space.h"
 #include "support/number_format.h"
 
 namespace orvelle {
@@ -41,11 +42,7 @@ std::optional<std::string> scale_mismatch(const ScaleBasis& basis, const Picture
                                           cv::Size size, double pixels_per_inch) {
     const std::string scale = "The scale of " + format_fixed(pixels_per_inch, 2) + " px/inch";
     if (basis.perspective) {
-        // Without a history, only a picture of exactly the warp's size can
-        // have come out of it.
-        const bool warped =
-            history.known ? history.perspective : basis.warped_size && size == *basis.warped_size;
-        if (!warped) {
+        if (!came_through_warp(history, size, basis.warped_size)) {
             return scale +
                    " came with the perspective correction and holds only for pictures warped "
                    "by it; this picture has not been through that warp.";

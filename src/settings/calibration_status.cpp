@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "settings/scale_origin.h"
 #include "support/number_format.h"
 
 namespace orvelle {
@@ -19,7 +20,7 @@ bool perspective_is_set(const SettingsRecord& record) {
 }  // namespace
 
 std::string calibration_status_text(bool lens_calibrated, const SettingsRecord& record,
-                                    bool perspective_set,
+                                    ScaleSource scale_source, bool perspective_set,
                                     const std::vector<std::string>& lens_quality) {
     std::string text;
     if (!lens_calibrated) {
@@ -30,10 +31,11 @@ std::string calibration_status_text(bool lens_calibrated, const SettingsRecord& 
         text += "\n";
     }
     const bool scale_set = scale_is_set(record);
+    const bool calibrated = scale_calibrated(scale_source, scale_set);
+    text += scale_status_heading(scale_source, scale_set) + "\n";
     if (scale_set) {
         const double ppi = *record.pixels_per_inch;
         const double multiplier = record.scale_multiplier;
-        text += "Scale: SET ✓\n";
         text += "  " + format_fixed(ppi, 2) + " pixels/inch\n\n";
         text += "  (Multiplier: " + format_fixed(multiplier, 4) + ")\n";
         // A zero multiplier only comes from a hand-edited settings file; the
@@ -42,19 +44,20 @@ std::string calibration_status_text(bool lens_calibrated, const SettingsRecord& 
                     ? "  Effective: " + format_fixed(ppi / multiplier, 2) + " px/in\n\n"
                     : "  Effective: not available (multiplier is 0)\n\n";
     } else {
-        text += "Scale: NOT set ✗\n\n";
+        text += "\n";
     }
     const bool perspective = perspective_set;
     text += perspective ? "Perspective: CORRECTED ✓\n\n" : "Perspective: Not corrected\n\n";
     if (!lens_calibrated) text += "Run camera calibration first.\n";
-    if (!scale_set) text += "Set scale using a reference object.\n";
+    if (!calibrated) text += "Set scale using a reference object.\n";
     if (!perspective) text += "Setup perspective correction for better accuracy.";
     text += "\n💾 All settings are saved automatically.";
     return text;
 }
 
 nlohmann::ordered_json calibration_status_json(bool lens_calibrated, bool spatial_calibrated,
-                                               const SettingsRecord& record) {
+                                               const SettingsRecord& record,
+                                               ScaleSource scale_source) {
     nlohmann::ordered_json status;
     status["lens_calibrated"] = lens_calibrated;
     status["spatial_calibrated"] = spatial_calibrated;
@@ -66,6 +69,8 @@ nlohmann::ordered_json calibration_status_json(bool lens_calibrated, bool spatia
         scale["effective_pixels_per_inch"] =
             record.scale_multiplier != 0.0 ? nlohmann::ordered_json(ppi / record.scale_multiplier)
                                            : nlohmann::ordered_json(nullptr);
+        scale["calibrated"] = scale_calibrated(scale_source, true);
+        scale["source"] = scale_source_text(scale_source);
         status["scale"] = std::move(scale);
     } else {
         status["scale"] = nullptr;

@@ -72,6 +72,7 @@ SettingField pair_field(const char* key, SettingKind kind) {
 
 constexpr const char* kThresholdMethods[] = {"otsu", "adaptive", "manual"};
 constexpr const char* kEdgePrecisions[] = {"subpixel", "pixel"};
+constexpr const char* kUnits[] = {"in", "mm"};
 
 // The ranges are those the controls accept. Values of the main window's and
 // the dialog's sliders are clamped, as the slider itself would; everything
@@ -111,6 +112,8 @@ const SettingField kFields[] = {
     // inch round a true circle, so a tighter fit would follow the noise.
     // Below a ten-thousandth the fit follows single pixels into millions of pieces.
     real_field("outline_tolerance", &SettingsRecord::outline_tolerance, 0.005, {0.0001, 0.1}),
+    // Records written before drawings could be in millimetres load as inches.
+    text_field("units", &SettingsRecord::units, "in", kUnits),
 };
 
 // A value of a hand-edited record that cannot be used; the text names the key.
@@ -387,6 +390,10 @@ Json settings_record_json(const SettingsRecord& record) {
     Json stored = Json::object();
     for (const SettingField& field : kFields) stored[field.key] = field_json(field, record);
     return stored;
+}
+
+LengthUnit record_unit(const SettingsRecord& record) {
+    return unit_from_key(record.units).value_or(LengthUnit::inches);
 }
 
 std::vector<std::string> load_settings_record(const fs::path& path, SettingsRecord& record) {

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "support/length_unit.h"
+
 namespace orvelle {
 
 // The working settings kept in user_settings.json and in every preset. The
@@ -41,6 +43,9 @@ struct SettingsRecord {
     // Closed-outline drawings: how far (inches) the fitted lines and arcs may
     // lie from the traced contour.
     double outline_tolerance;
+    // "in" or "mm": the unit of drawings and shown figures. Every stored
+    // length above stays in inches whatever the unit.
+    std::string units;
 };
 
 // The scale and Y multipliers divide the scale at export: at most 2, and
@@ -120,6 +125,9 @@ std::string bad_value_text(const char* key, const std::string& expected,
 // std::runtime_error when the file exists but cannot be read or parsed.
 std::vector<std::string> load_settings_record(const std::filesystem::path& path,
                                               SettingsRecord& record);
+
+// The record's unit; inches for anything but "mm".
+LengthUnit record_unit(const SettingsRecord& record);
 
 // Replaces the settings file whole, keeping the keys of the file there that
 // the record does not have (after the record's own), and the stored values

@@ -285,6 +285,41 @@ TEST_F(WindowShellTest, StatusBarNamesTheScaleAndWhereItCameFrom) {
     EXPECT_TRUE(app->scale_status->text().endsWith("px/inch (default, not calibrated)"));
 }
 
+// The calibration status report's scale line and the panel's label, as a
+// user sets the scale one way after another.
+TEST_F(WindowShellTest, CalibrationStatusCountsOnlyAMeasuredScaleAndNamesItsSource) {
+    start(false);
+    const auto report_scale_line = [&] {
+        app->show_calibration_status();
+        const QStringList lines = prompts.last().text.split('\n');
+        const auto found = std::find_if(lines.begin(), lines.end(), [](const QString& line) {
+            return line.startsWith("Scale:");
+        });
+        const bool asks = prompts.last().text.contains("Set scale using a reference object.");
+        return (found == lines.end() ? QString("(none)") : *found) + (asks ? " | asks" : "");
+    };
+    EXPECT_EQ(report_scale_line(), "Scale: NOT calibrated ✗ (default) | asks");
+    EXPECT_EQ(app->scale_status_label->text(), "Scale: ✗ Not Calibrated");
+
+    app->apply_scale({{100, 100}, {600, 100}, {600, 400}, {100, 400}}, 4, 2.5);
+    EXPECT_EQ(report_scale_line(), "Scale: SET ✓ (rectangle)");
+    EXPECT_EQ(app->scale_status_label->text(), "Scale: ✓ Set (X/Y)");
+
+    // The perspective's own density is the built-in figure, yet measured.
+    app->apply_perspective({{0, 0}, {500, 0}, {500, 300}, {0, 300}}, 5, 3);
+    ASSERT_EQ(app->processor->pixels_per_inch, 100.0);
+    EXPECT_EQ(report_scale_line(), "Scale: SET ✓ (perspective)");
+    restart();
+    EXPECT_EQ(report_scale_line(), "Scale: SET ✓ (perspective)");
+    EXPECT_EQ(app->scale_status_label->text(), "Scale: ✓ Set (Perspective)");
+
+    app->clear_perspective_correction();
+    EXPECT_EQ(report_scale_line(), "Scale: NOT calibrated ✗ (default) | asks");
+    restart();
+    EXPECT_EQ(report_scale_line(), "Scale: NOT calibrated ✗ (default) | asks");
+    EXPECT_EQ(app->scale_status_label->text(), "Scale: ✗ Not Calibrated");
+}
+
 TEST_F(WindowShellTest, AStoredScaleOfUnknownOriginReadsAsSaved) {
     start(false);
     app->processor->set_scale(93.0);

@@ -2,7 +2,6 @@
 // photographs calibrated on a thread with progress and Cancel, the report the
 // command line gives for the same photos, and the lens in force at once.
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
@@ -92,18 +91,7 @@ class LensPhotos : public AppFixture {
         return paths;
     }
 
-    // The event loop runs until the calibration has reported.
-    bool wait_until_done() {
-        QElapsedTimer clock;
-        clock.start();
-        while (app->lens_photo_run && app->lens_photo_run->running()) {
-            if (clock.elapsed() > 120000) return false;
-            QApplication::processEvents(QEventLoop::AllEvents, 20);
-        }
-        // The progress window deletes itself once closed.
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        return true;
-    }
+    bool wait_until_done() { return wait_for_lens_run(*app); }
 
     // The progress window's text at every step it shows.
     QStringList steps;

@@ -296,6 +296,7 @@ TEST_F(LensWorkflowTest, AFirstPhotoWithoutABoardIsNamedAndTheStatusShowsTheQual
     for (int round = 0; round < 2; ++round) {
         app->processor->pixels_per_inch = 120.0;
         app->scale_multiplier = 0.96;
+        app->scale_source = ScaleSource::rectangle;
         app->show_calibration_status();
         std::string indented;
         for (const std::string& line : quality_report_lines(*app->calibration->quality, 125.0))
@@ -303,7 +304,7 @@ TEST_F(LensWorkflowTest, AFirstPhotoWithoutABoardIsNamedAndTheStatusShowsTheQual
         EXPECT_EQ(prompts.last().title, "Calibration Status");
         EXPECT_EQ(prompts.last().text.toStdString(),
                   "Camera: CALIBRATED ✓\n" + indented +
-                      "\nScale: SET ✓\n  120.00 pixels/inch\n\n  (Multiplier: 0.9600)\n"
+                      "\nScale: SET ✓ (rectangle)\n  120.00 pixels/inch\n\n  (Multiplier: 0.9600)\n"
                       "  Effective: 125.00 px/in\n\nPerspective: Not corrected\n\n"
                       "Setup perspective correction for better accuracy.\n💾 All settings are "
                       "saved automatically.");
@@ -334,31 +335,42 @@ TEST_F(LensWorkflowTest, ProgressWindowIsDrawnAtOnceAndGoesAway) {
 
 TEST_F(LensWorkflowTest, StatusReportPiecesFollowTheState) {
     start_watched();
+    // The scale counts as set only where somebody measured it, and says how.
     const struct {
         bool calibrated;
         std::optional<double> ppi;
+        ScaleSource source;
         double multiplier;
         bool perspective;
         const char* text;
     } cases[] = {
-        {false, std::nullopt, 1.0, false,
+        {false, std::nullopt, ScaleSource::built_in, 1.0, false,
          "Camera: NOT calibrated ✗\n\nScale: NOT set ✗\n\nPerspective: Not corrected\n\n"
          "Run camera calibration first.\nSet scale using a reference object.\n"
          "Setup perspective correction for better accuracy.\n💾 All settings are saved "
          "automatically."},
-        {true, 120.0, 0.9, false,
-         "Camera: CALIBRATED ✓\n\nScale: SET ✓\n  120.00 pixels/inch\n\n  (Multiplier: 0.9000)\n"
-         "  Effective: 133.33 px/in\n\nPerspective: Not corrected\n\n"
+        {true, 120.0, ScaleSource::rectangle, 0.9, false,
+         "Camera: CALIBRATED ✓\n\nScale: SET ✓ (rectangle)\n  120.00 pixels/inch\n\n"
+         "  (Multiplier: 0.9000)\n  Effective: 133.33 px/in\n\nPerspective: Not corrected\n\n"
          "Setup perspective correction for better accuracy.\n💾 All settings are saved "
          "automatically."},
-        {false, 0.0, 1.0, true,
+        {false, 0.0, ScaleSource::saved, 1.0, true,
          "Camera: NOT calibrated ✗\n\nScale: NOT set ✗\n\nPerspective: CORRECTED ✓\n\n"
          "Run camera calibration first.\nSet scale using a reference object.\n\n"
          "💾 All settings are saved automatically."},
-        {true, 100.0, 0.0, true,
-         "Camera: CALIBRATED ✓\n\nScale: SET ✓\n  100.00 pixels/inch\n\n  (Multiplier: 0.0000)\n"
-         "  Effective: not available (multiplier is 0)\n\nPerspective: CORRECTED ✓\n\n"
-         "\n💾 All settings are saved automatically."},
+        {true, 100.0, ScaleSource::perspective, 0.0, true,
+         "Camera: CALIBRATED ✓\n\nScale: SET ✓ (perspective)\n  100.00 pixels/inch\n\n"
+         "  (Multiplier: 0.0000)\n  Effective: not available (multiplier is 0)\n\n"
+         "Perspective: CORRECTED ✓\n\n\n💾 All settings are saved automatically."},
+        {true, 100.0, ScaleSource::built_in, 1.0, false,
+         "Camera: CALIBRATED ✓\n\nScale: NOT calibrated ✗ (default)\n  100.00 pixels/inch\n\n"
+         "  (Multiplier: 1.0000)\n  Effective: 100.00 px/in\n\nPerspective: Not corrected\n\n"
+         "Set scale using a reference object.\nSetup perspective correction for better "
+         "accuracy.\n💾 All settings are saved automatically."},
+        {false, 97.5, ScaleSource::adjusted, 1.0, true,
+         "Camera: NOT calibrated ✗\n\nScale: SET ✓ (adjusted)\n  97.50 pixels/inch\n\n"
+         "  (Multiplier: 1.0000)\n  Effective: 97.50 px/in\n\nPerspective: CORRECTED ✓\n\n"
+         "Run camera calibration first.\n\n💾 All settings are saved automatically."},
     };
     for (const auto& c : cases) {
         if (c.calibrated) {
@@ -369,6 +381,7 @@ TEST_F(LensWorkflowTest, StatusReportPiecesFollowTheState) {
             app->calibration->dist_coeffs.reset();
         }
         app->processor->pixels_per_inch = c.ppi;
+        app->scale_source = c.source;
         app->scale_multiplier = c.multiplier;
         if (c.perspective) {
             app->perspective_matrix = cv::Mat::eye(3, 3, CV_64F);

@@ -2,6 +2,10 @@
 // writes and the drawings it makes, checked against ezdxf and the window.
 #include <gtest/gtest.h>
 
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <algorithm>
 #include <fstream>
 #include <opencv2/calib3d.hpp>
@@ -11,9 +15,11 @@
 #include "../camera/board_photos.h"
 #include "../camera/grid_photo.h"
 #include "../export/dxf_readers.h"
+#include "../gui/picker_fixtures.h"
 #include "../processing/board_photo.h"
 #include "../processing/pattern_photo.h"
 #include "../processing/tilted_plate.h"
+#include "app/camera_view.h"
 #include "camera/calibration.h"
 #include "camera/grid_detection.h"
 #include "camera/map_verification.h"
@@ -21,9 +27,11 @@
 #include "cli_run.h"
 #include "export/dxf_document.h"
 #include "fakes/app_fixture.h"
+#include "gui/corner_picker.h"
 #include "processing/dimensions_report.h"
 #include "processing/reference_rectangle.h"
 #include "settings/settings_record.h"
+#include "shop_photos.h"
 #include "support/clock.h"
 
 namespace orvelle::testing {
@@ -200,6 +208,108 @@ TEST_F(CommandLine, TraceEdgesChoosesBetweenLocatedAndTracedEdges) {
     }
 }
 
+// Every number of a drawing read by ezdxf, in file order: line ends,
+// polyline vertices, circle centres and radii, text places and heights.
+std::vector<double> drawing_numbers(const nlohmann::json& drawing) {
+    std::vector<double> numbers;
+    for (const auto& e : drawing.at("entities")) {
+        for (const char* key : {"start", "end", "center", "insert"}) {
+            if (e.contains(key))
+                for (int k = 0; k < 3; ++k) numbers.push_back(e[key][k].get<double>());
+        }
+        for (const char* key : {"radius", "height"}) {
+            if (e.contains(key)) numbers.push_back(e[key].get<double>());
+        }
+        if (e.contains("points")) {
+            for (const auto& p : e["points"]) {
+                numbers.push_back(p[0].get<double>());
+                numbers.push_back(p[1].get<double>());
+            }
+        }
+    }
+    return numbers;
+}
+
+// The same photo traced in both units: every coordinate of the millimetre
+// drawing is 25.4 times the inch drawing's, the readers see the units, and
+// the JSON figures follow. Without --units the stored unit is used.
+TEST_F(CommandLine, TraceInMillimetresIsTheInchTraceScaled) {
+    const fs::path photo = home.path() / "plate.png";
+    ASSERT_TRUE(cv::imwrite(photo.string(), plate_photo()));
+    const auto trace = [&](const char* name, const char* style, QStringList more) {
+        QStringList arguments = {"--config", q(config()),           "trace",   q(photo),
+                                 "-o",       q(home.path() / name), "--style", style,
+                                 "--json",   "--fixed-metadata"};
+        arguments += more;
+        const CliRun run = run_cli(arguments, home.path());
+        EXPECT_EQ(run.status, 0) << run.err;
+        return nlohmann::json::parse(run.out)[0];
+    };
+    for (const char* style : {"lines", "outlines"}) {
+        SCOPED_TRACE(style);
+        const nlohmann::json in = trace("in.dxf", style, {"--units", "in"});
+        const nlohmann::json mm = trace("mm.dxf", style, {"--units", "mm"});
+        const nlohmann::json inch_drawing = read_with_ezdxf(home.path() / "in.dxf");
+        const nlohmann::json mm_drawing = read_with_ezdxf(home.path() / "mm.dxf");
+        EXPECT_EQ(inch_drawing["header"]["$INSUNITS"], 1);
+        EXPECT_EQ(mm_drawing["header"]["$INSUNITS"], 4);
+        EXPECT_EQ(mm_drawing["header"]["$MEASUREMENT"], 1);
+        const std::vector<double> a = drawing_numbers(mm_drawing);
+        const std::vector<double> b = drawing_numbers(inch_drawing);
+        ASSERT_EQ(a.size(), b.size());
+        ASSERT_GT(a.size(), 20u);
+        for (std::size_t i = 0; i < a.size(); ++i)
+            EXPECT_NEAR(a[i], 25.4 * b[i], 1e-6 * std::max(1.0, std::fabs(25.4 * b[i]))) << i;
+
+        EXPECT_EQ(in["dimensions"]["units"], "in");
+        EXPECT_EQ(mm["dimensions"]["units"], "mm");
+        const nlohmann::json& part_in = in["dimensions"]["parts"][0];
+        const nlohmann::json& part_mm = mm["dimensions"]["parts"][0];
+        EXPECT_NEAR(part_mm["outline"]["width"].get<double>(),
+                    25.4 * part_in["outline"]["width"].get<double>(), 1e-9);
+        EXPECT_NEAR(part_mm["net_area"].get<double>(),
+                    25.4 * 25.4 * part_in["net_area"].get<double>(), 1e-6);
+        // The plate is 4 in wide, tilted 1.5 degrees.
+        EXPECT_NEAR(part_mm["outline"]["width"].get<double>(), 25.4 * 4.05, 25.4 * 0.03);
+    }
+
+    SettingsRecord stored = settings_defaults();
+    stored.units = "mm";
+    write_settings_record(config() / "user_settings.json", stored);
+    EXPECT_EQ(trace("stored.dxf", "lines", {})["dimensions"]["units"], "mm");
+    EXPECT_EQ(read_with_ezdxf(home.path() / "stored.dxf")["header"]["$INSUNITS"], 4);
+    EXPECT_EQ(trace("asked.dxf", "lines", {"--units", "in"})["dimensions"]["units"], "in");
+    EXPECT_EQ(read_with_ezdxf(home.path() / "asked.dxf")["header"]["$INSUNITS"], 1);
+}
+
+// A rectangle of 100 x 50 mm gives the scale of the same rectangle in inches;
+// a size without a unit is inches whatever the stored unit, so a script
+// keeps its meaning.
+TEST_F(CommandLine, ScaleTakesTheRectangleInMillimetresWithASuffix) {
+    const fs::path photo = home.path() / "plate.png";
+    ASSERT_TRUE(cv::imwrite(photo.string(), plate_photo()));
+    const auto scale_of = [&](const char* size) {
+        const CliRun run = run_cli({"--config", q(config()), "scale", "--corners",
+                                    "200,200 600,200 600,400 200,400", "--size", size, q(photo)},
+                                   home.path());
+        EXPECT_EQ(run.status, 0) << size << ": " << run.err;
+        SettingsRecord record = settings_defaults();
+        load_settings_record(config() / "user_settings.json", record);
+        return record.pixels_per_inch.value_or(0.0);
+    };
+    const double mm = scale_of("100x50mm");
+    EXPECT_NEAR(mm, 400 / (100 / 25.4), 1e-9);
+    EXPECT_EQ(scale_of("100mmx50mm"), mm);
+    EXPECT_EQ(scale_of("100 x 50 mm"), mm);
+    EXPECT_NEAR(scale_of("3.937x1.969"), mm, 3e-4 * mm);
+    EXPECT_NEAR(scale_of("3.937007874015748x1.968503937007874"), mm, 1e-12 * mm);
+
+    SettingsRecord metric = settings_defaults();
+    metric.units = "mm";
+    write_settings_record(config() / "user_settings.json", metric);
+    EXPECT_NEAR(scale_of("4x2"), 100.0, 1e-9);
+}
+
 TEST_P(BadInputs, FailWithAMessageAndLeaveTheStoresAlone) {
     const BadInput& c = GetParam();
     const fs::path photo = home.path() / "plate.png";
@@ -300,6 +410,15 @@ INSTANTIATE_TEST_SUITE_P(
                  {"--config", "{config}", "grid", "--spacing", "0", "{photo}"},
                  2,
                  "--spacing"},
+        BadInput{"units_unknown",
+                 {"--config", "{config}", "trace", "--units", "cm", "{photo}", "-o", "{nowhere}"},
+                 2,
+                 "--units needs in or mm, not \"cm\""},
+        BadInput{
+            "size_in_centimetres",
+            {"--config", "{config}", "scale", "--corners", kCorners, "--size", "10x5cm", "{photo}"},
+            2,
+            "--size needs two numbers above zero"},
         BadInput{"edges_unknown",
                  {"--config", "{config}", "trace", "--edges", "fine", "{photo}", "-o", "{nowhere}"},
                  2,
@@ -333,6 +452,69 @@ TEST_F(CommandLine, PerspectiveStoresTheWarpOfTheCornersAndTheWindowUsesIt) {
     const CliRun status = run_cli({"status"}, home.path());
     EXPECT_EQ(status.status, 0);
     EXPECT_NE(status.out.find("Perspective: CORRECTED ✓"), std::string::npos) << status.out;
+}
+
+// The line of a status report that starts with "Scale:".
+std::string scale_line(const std::string& report) {
+    std::istringstream lines(report);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("Scale:", 0) == 0) return line;
+    }
+    return "(none)";
+}
+
+// `status` counts the built-in scale as not calibrated and names where a
+// measured one came from, whether the command line or the window measured
+// it; measuring keeps the window's other preferences.
+class ScaleOrigin : public AppFixture {
+  protected:
+    fs::path config() const { return home.path() / "Documents" / "Orvelle" / "config"; }
+    // The status's scale line, and the JSON's calibrated flag and source.
+    std::string status() const {
+        const CliRun text = run_cli({"status"}, home.path());
+        const CliRun json = run_cli({"status", "--json"}, home.path());
+        EXPECT_EQ(text.status, 0) << text.err;
+        EXPECT_EQ(json.status, 0) << json.err;
+        const nlohmann::json scale = nlohmann::json::parse(json.out).at("scale");
+        return scale_line(text.out) + " | " + scale.at("calibrated").dump() + " " +
+               scale.at("source").get<std::string>();
+    }
+};
+
+TEST_F(ScaleOrigin, StatusNamesTheScalesSourceAsTheWindowDoes) {
+    fs::create_directories(config());
+    const fs::path photo = home.path() / "target.png";
+    ASSERT_TRUE(cv::imwrite(photo.string(), plate_photo()));
+    EXPECT_EQ(status(), "Scale: NOT calibrated ✗ (default) | false default");
+    EXPECT_NE(run_cli({"status"}, home.path()).out.find("Set scale using a reference object."),
+              std::string::npos);
+
+    std::ofstream(config() / "app_prefs.json")
+        << R"({"skip_dialogs": true, "drawing_type": "svg"})";
+    const CliRun scale =
+        run_cli({"scale", "--corners", kCorners, "--size", "6x4", q(photo)}, home.path());
+    ASSERT_EQ(scale.status, 0) << scale.err;
+    EXPECT_EQ(status(), "Scale: SET ✓ (rectangle) | true rectangle");
+    const nlohmann::json prefs = nlohmann::json::parse(read_file(config() / "app_prefs.json"));
+    EXPECT_EQ(prefs.at("skip_dialogs"), true);
+    EXPECT_EQ(prefs.at("drawing_type"), "svg");
+
+    // The window reads what the command line measured, and the other way round.
+    start(false);
+    app->show_calibration_status();
+    EXPECT_EQ(scale_line(prompts.last().text.toStdString()), "Scale: SET ✓ (rectangle)");
+    app->apply_perspective({{0, 0}, {500, 0}, {500, 300}, {0, 300}}, 5, 3);
+    EXPECT_EQ(status(), "Scale: SET ✓ (perspective) | true perspective");
+    app->clear_perspective_correction();
+    EXPECT_EQ(status(), "Scale: NOT calibrated ✗ (default) | false default");
+
+    const CliRun perspective =
+        run_cli({"perspective", "--corners", kCorners, "--size", "6x4", q(photo)}, home.path());
+    ASSERT_EQ(perspective.status, 0) << perspective.err;
+    EXPECT_EQ(status(), "Scale: SET ✓ (perspective) | true perspective");
+    restart();
+    app->show_calibration_status();
+    EXPECT_EQ(scale_line(prompts.last().text.toStdString()), "Scale: SET ✓ (perspective)");
 }
 
 // The printed target photographed tilted: the corners found by the command
@@ -554,11 +736,15 @@ class WindowAndCommandLine : public AppFixture {
 
 // The window and the command line, given the same photo and settings, write
 // the same drawing byte for byte.
-class SameDrawing : public WindowAndCommandLine {};
+class SameDrawing : public WindowAndCommandLine {
+  protected:
+    void expect_same_drawing(LengthUnit units);
+};
 
-TEST_F(SameDrawing, AsTheWindowWritesIt) {
+void SameDrawing::expect_same_drawing(LengthUnit units) {
     start();
     fix_metadata();
+    app->units = units;
     const fs::path photo = home.path() / "plate.png";
     ASSERT_TRUE(cv::imwrite(photo.string(), plate_photo()));
     app->scale_multiplier = 1.02;
@@ -584,6 +770,13 @@ TEST_F(SameDrawing, AsTheWindowWritesIt) {
     EXPECT_TRUE(written == expected)
         << "first difference at byte " << at << ": window \"" << expected.substr(at, 80)
         << "\" command line \"" << written.substr(at, 80) << "\"";
+}
+
+TEST_F(SameDrawing, AsTheWindowWritesIt) { expect_same_drawing(LengthUnit::inches); }
+
+// The command line takes the stored unit, as the window does.
+TEST_F(SameDrawing, InMillimetresAsTheWindowWritesIt) {
+    expect_same_drawing(LengthUnit::millimetres);
 }
 
 // The window and the command line read the same lens record and frame its
@@ -721,6 +914,197 @@ TEST_P(ImportedPhoto, WindowAndCommandLineGiveTheSameFiguresAndDrawing) {
 
 INSTANTIATE_TEST_SUITE_P(Styles, ImportedPhoto, ::testing::Values(0, 2),
                          [](const auto& info) { return info.param == 0 ? "Lines" : "Svg"; });
+
+// A new user's whole job in the window, from the shop's photographs: the lens
+// calibrated from board photos through a strong barrel lens, the perspective
+// set by Find Corners on the printed target, the parts photo (uneven board,
+// noise, blur, parts with holes) imported and processed. The window's figures
+// are the parts' true sizes and the command line's, its drawing the command
+// line's, and the raw photo opened as it is is never measured.
+class ShopPhotosInTheWindow : public WindowAndCommandLine {
+  protected:
+    const bench::ShopPhotos shop = bench::shop_photos(bench::ShopSettings{});
+    QString target;
+    QString parts;
+
+    fs::path photos() const { return home.path() / "photos"; }
+    QString write_photo(const std::string& name, const cv::Mat& image) const {
+        fs::create_directories(photos());
+        EXPECT_TRUE(cv::imwrite((photos() / name).string(), image));
+        return q(photos() / name);
+    }
+
+    // The photos in a folder, the window started without a camera and the
+    // lens calibrated from the board photos with Calibrate Lens from Photos.
+    void start_with_lens() {
+        ASSERT_FALSE(shop.target.empty()) << "poppler could not render the printed target";
+        QStringList boards;
+        for (std::size_t k = 0; k < shop.boards.size(); ++k)
+            boards << write_photo("board_" + std::to_string(k) + ".png", shop.boards[k]);
+        target = write_photo("target.png", shop.target);
+        parts = write_photo("parts.png", shop.parts);
+        start(false);
+        prompts.answer_files(boards);
+        app->calibrate_lens_from_photos();
+        ASSERT_TRUE(wait_for_lens_run(*app));
+        ASSERT_TRUE(app->calibration->is_calibrated()) << prompts.last().text.toStdString();
+    }
+
+    // Setup Perspective Correction on the current picture: Find Corners on
+    // the printed target, or right-clicks on `clicks` (picture pixels), the
+    // output density typed (the camera's own when empty), Apply. The camera
+    // density the picker offered is kept.
+    QString offered_density;
+    void set_perspective(const QString& density, const Corners& clicks = {}) {
+        answer_dimensions({{"16", "10"}});
+        app->setup_perspective_correction();
+        CornerPicker* picker = app->persp_window.get();
+        ASSERT_NE(picker, nullptr);
+        if (clicks.empty()) picker->find_corners_button()->click();
+        for (const cv::Point2d& click : clicks) {
+            const std::optional<cv::Point2d> at = picker->original_to_display(click);
+            ASSERT_TRUE(at.has_value());
+            picker->on_right_click(cvRound(at->x), cvRound(at->y));
+        }
+        ASSERT_EQ(app->persp_points.size(), 4u) << prompts.last().text.toStdString();
+        offered_density = picker->camera_density_label()->text();
+        if (density.isEmpty()) {
+            picker->camera_density_button()->click();
+        } else {
+            picker->density_entry()->setText(density);
+        }
+        picker->apply_button()->click();
+        ASSERT_TRUE(app->perspective_matrix.has_value()) << prompts.last().text.toStdString();
+    }
+};
+
+// The measured part whose net area is nearest the true one's.
+const PartDimensions* matching_part(const MeasuredDimensions& measured,
+                                    const bench::TruePart& truth) {
+    const PartDimensions* best = nullptr;
+    for (const PartDimensions& part : measured.parts) {
+        if (best == nullptr ||
+            std::abs(part.net_area - truth.net_area) < std::abs(best->net_area - truth.net_area))
+            best = &part;
+    }
+    return best;
+}
+
+TEST_F(ShopPhotosInTheWindow, GiveTheTrueSizesAndTheCommandLinesFiguresAndDrawing) {
+    ASSERT_NO_FATAL_FAILURE(start_with_lens());
+    prompts.answer_file(target);
+    app->import_photo();
+    ASSERT_NO_FATAL_FAILURE(set_perspective(""));
+
+    app->skip_dialogs.set(true);
+    prompts.answer_file(parts);
+    app->import_photo();
+    app->process_image();
+    ASSERT_TRUE(app->measured_run.has_value());
+    ASSERT_TRUE(app->measured_run->calibrated);
+    const MeasuredDimensions& measured = app->measured_run->dimensions;
+    ASSERT_EQ(measured.parts.size(), shop.truth.size());
+    for (const bench::TruePart& truth : shop.truth) {
+        SCOPED_TRACE(truth.name);
+        const PartDimensions* part = matching_part(measured, truth);
+        EXPECT_NEAR(part->outline.width, truth.width, 0.005);
+        EXPECT_NEAR(part->outline.height, truth.height, 0.005);
+        ASSERT_EQ(part->holes.size(), truth.holes.size());
+        for (const bench::TrueHole& hole : truth.holes) {
+            const auto found = std::min_element(part->holes.begin(), part->holes.end(),
+                                                [&](const auto& a, const auto& b) {
+                                                    return std::abs(a.figures.width - hole.width) <
+                                                           std::abs(b.figures.width - hole.width);
+                                                });
+            EXPECT_NEAR(found->figures.width, hole.width, 0.005);
+            EXPECT_NEAR(found->figures.height, hole.height, 0.005);
+            if (hole.diameter) {
+                ASSERT_TRUE(found->figures.circle.has_value());
+                EXPECT_NEAR(found->figures.circle->diameter, *hole.diameter, 0.005);
+            }
+        }
+    }
+
+    fix_metadata();
+    const std::string window_file = window_drawing();
+    ASSERT_FALSE(window_file.empty());
+    const fs::path cli_file = home.path() / "cli.dxf";
+    const CliRun run = run_cli(
+        {"trace", "--fixed-metadata", "--thickness", "0.125", "--json", parts, "-o", q(cli_file)},
+        home.path());
+    ASSERT_EQ(run.status, 0) << run.err;
+    const nlohmann::json report = nlohmann::json::parse(run.out);
+    const auto difference =
+        json_difference(nlohmann::json::parse(dimensions_to_json(measured).dump()),
+                        report.at(0).at("dimensions"), 1e-4);
+    EXPECT_FALSE(difference.has_value()) << *difference;
+    EXPECT_TRUE(read_file(cli_file) == window_file);
+
+    // The raw photo opened as it is: the scale does not fit, nothing is measured.
+    app->open_image_file(parts);
+    prompts.answer_yes_no(false);
+    app->process_image();
+    EXPECT_EQ(prompts.last().title, "Scale Does Not Fit");
+    EXPECT_FALSE(app->measured_run.has_value());
+    EXPECT_TRUE(app->dimensions_text->toPlainText().isEmpty());
+}
+
+// The perspective set again on the target imported while the first one is in
+// force (so warped by it: the user clicks the frame's corners, which lie at
+// the picture's), or on the raw target photo opened as it is with Apply Lens
+// Correction to Loaded Images off, is the same correction: the corners are
+// carried to the lens-corrected picture that captures are warped from.
+TEST_F(ShopPhotosInTheWindow, PerspectiveSetAgainOnAWarpedOrARawTargetIsTheSame) {
+    ASSERT_NO_FATAL_FAILURE(start_with_lens());
+    prompts.answer_file(target);
+    app->import_photo();
+    ASSERT_NO_FATAL_FAILURE(set_perspective("60"));
+    const QString camera_density = offered_density;
+    const cv::Mat first = app->perspective_matrix->clone();
+    const cv::Size size = *app->perspective_size;
+    // The target's corners on a lens-corrected capture, and where the first
+    // correction puts them.
+    const Corners corners = app->persp_points;
+    Corners expected;
+    cv::perspectiveTransform(corners, expected, first);
+
+    // Output pixels: clicks land on whole canvas pixels.
+    const auto expect_same_correction = [&](const char* how, double within) {
+        SCOPED_TRACE(how);
+        EXPECT_EQ(offered_density.toStdString(), camera_density.toStdString());
+        ASSERT_EQ(*app->perspective_size, size);
+        Corners mapped;
+        cv::perspectiveTransform(corners, mapped, *app->perspective_matrix);
+        for (std::size_t i = 0; i < 4; ++i)
+            EXPECT_LT(cv::norm(mapped[i] - expected[i]), within) << i;
+    };
+    prompts.answer_file(target);
+    app->import_photo();
+    ASSERT_EQ(app->canvas->caption(), "Picture: lens, perspective");
+    ASSERT_NO_FATAL_FAILURE(set_perspective("60", expected));
+    expect_same_correction("imported through the first correction", 1.5);
+
+    ASSERT_FALSE(app->apply_lens_correction_to_loaded.get());
+    app->open_image_file(target);
+    ASSERT_NO_FATAL_FAILURE(set_perspective("60"));
+    expect_same_correction("opened as the camera took it", 0.5);
+
+    // A scale set on that raw photo is measured on it lens-corrected, so the
+    // raw photo itself is not measured with it.
+    app->clear_perspective_correction();
+    answer_dimensions({{"16", "10"}});
+    app->set_scale();
+    ASSERT_NE(app->scale_window.get(), nullptr);
+    app->scale_window->find_corners_button()->click();
+    app->scale_window->apply_button()->click();
+    ASSERT_EQ(app->scale_source, ScaleSource::rectangle);
+    prompts.answer_yes_no(false);
+    app->process_image();
+    EXPECT_EQ(prompts.last().title, "Scale Does Not Fit");
+    EXPECT_TRUE(prompts.last().text.contains("was measured on a lens-corrected picture"))
+        << prompts.last().text.toStdString();
+    EXPECT_FALSE(app->measured_run.has_value());
+}
 
 }  // namespace
 }  // namespace orvelle::testing

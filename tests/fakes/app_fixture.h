@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QMainWindow>
 #include <QMenu>
 #include <chrono>
@@ -47,6 +48,19 @@ inline bool wait_for_live_search(const CameraApp& app) {
         if (std::chrono::steady_clock::now() > give_up) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
+    return true;
+}
+
+// Runs the event loop until Calibrate Lens from Photos has reported; false
+// when it is still busy after two minutes. The progress window, which deletes
+// itself once closed, is gone afterwards.
+inline bool wait_for_lens_run(const CameraApp& app) {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (app.lens_photo_run && app.lens_photo_run->running()) {
+        if (std::chrono::steady_clock::now() > give_up) return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return true;
 }
 

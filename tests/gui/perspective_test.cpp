@@ -157,6 +157,27 @@ TEST_F(Perspective, DegenerateCornersAreRefused) {
 // The whole flow on a tilted photograph: the user's four right-clicks, Apply,
 // and the warp the capture chain applies with the stored transform, compared
 // with the target's true geometry.
+// With millimetres chosen the target's size is typed in millimetres and
+// gives the correction of the same size in inches.
+TEST_F(Perspective, TargetSizeTypedInMillimetres) {
+    start();
+    const Corners seen = tilted_photograph();
+    app->units = LengthUnit::millimetres;
+    CornerPicker* picker = open_picker("406.4", "254");
+    ASSERT_NE(picker, nullptr);
+    EXPECT_EQ(picker->rectangle_label()->text(), "Rectangle:\n406.40 mm × 254.00 mm");
+    picker->update_display();
+    for (const cv::Point2d& corner : seen) {
+        const auto at = picker->original_to_display(corner);
+        ASSERT_TRUE(at.has_value());
+        picker->on_right_click(cvRound(at->x), cvRound(at->y));
+    }
+    picker->apply_button()->click();
+    ASSERT_TRUE(app->perspective_size.has_value());
+    EXPECT_EQ(*app->perspective_size, cv::Size(1600, 1000));
+    EXPECT_EQ(*app->processor->pixels_per_inch, 100.0);
+}
+
 TEST_F(Perspective, TiltedTargetIsRectified) {
     start();
     const Corners seen = tilted_photograph();

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <opencv2/imgcodecs.hpp>
 
 #include "app/camera_view.h"
@@ -128,6 +129,51 @@ TEST_F(DimensionsPanelTest, ShowsThePlatesMeasuredFiguresInInches) {
     const cv::Point2d slot_at = position_of({DrawnPlate::kSlotX, DrawnPlate::kSlotY});
     EXPECT_NEAR(slot[3], slot_at.x, 2 * px);
     EXPECT_NEAR(slot[4], slot_at.y, 2 * px);
+}
+
+// In millimetres the panel, the clipboard and the run's summary give the
+// same figures 25.4 times larger, to a hundredth of a millimetre; choosing
+// inches again shows the same run in inches.
+TEST_F(DimensionsPanelTest, FiguresFollowTheChosenUnit) {
+    open_plate();
+    set_measured_scale();
+    app->units = LengthUnit::millimetres;
+    app->process_image();
+    ASSERT_EQ(prompts.last().title, "Success");
+    EXPECT_TRUE(prompts.last().text.contains(QRegularExpression(R"(Largest area: \d+\.\d sq mm$)")))
+        << prompts.last().text.toStdString();
+
+    const QStringList mm = panel_lines();
+    ASSERT_EQ(mm.size(), 3);
+    EXPECT_TRUE(mm[0].contains(
+        QRegularExpression(R"(^Part 1: \d+\.\d\d x \d+\.\d\d mm, area \d+\.\d sq mm, 2 holes$)")))
+        << mm[0].toStdString();
+    const double px_mm = 25.4 / kPixelsPerInch;
+    const cv::Rect2d outline = box_of(drawn[0]);
+    const std::vector<double> part = numbers_in(mm[0]);
+    ASSERT_EQ(part.size(), 5u);
+    EXPECT_NEAR(part[1], outline.width * px_mm, 2 * px_mm);
+    EXPECT_NEAR(part[2], outline.height * px_mm, 2 * px_mm);
+    EXPECT_TRUE(mm[1].startsWith("Hole 1: ") && mm[1].contains(" mm at (")) << mm[1].toStdString();
+    app->copy_dimensions_btn->click();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), app->dimensions_text->toPlainText());
+
+    // The stored unit changes with a loaded record; the shown run follows.
+    nlohmann::ordered_json inches = app->get_current_settings_dict();
+    EXPECT_EQ(inches["units"], "mm");
+    inches["units"] = "in";
+    EXPECT_TRUE(app->apply_settings_dict(inches).empty());
+    const QStringList in = panel_lines();
+    ASSERT_EQ(in.size(), 3);
+    EXPECT_TRUE(in[0].contains(" in, area ")) << in[0].toStdString();
+    for (int line = 0; line < 3; ++line) {
+        const std::vector<double> a = numbers_in(mm[line]);
+        const std::vector<double> b = numbers_in(in[line]);
+        ASSERT_EQ(a.size(), b.size()) << line;
+        // Lengths: the number, its width and height (or diameter) and place.
+        for (std::size_t k = 1; k < a.size() && (line > 0 || k < 3); ++k)
+            EXPECT_NEAR(a[k], b[k] * 25.4, 0.0005 * 25.4 + 0.005) << line << " " << k;
+    }
 }
 
 TEST_F(DimensionsPanelTest, AnUnmeasuredScaleIsSaidToBeSo) {

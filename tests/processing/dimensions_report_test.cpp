@@ -87,6 +87,54 @@ TEST(DimensionsReportTest, TextLinesForTheWindow) {
               }));
 }
 
+// Every length of the millimetre report is 25.4 times the inch report's and
+// every area 645.16 times; counts, positions in the list and the scale stay.
+void expect_millimetres_of(const nlohmann::ordered_json& mm, const nlohmann::ordered_json& in,
+                           const std::string& key, const std::string& where) {
+    SCOPED_TRACE(where);
+    ASSERT_EQ(mm.type(), in.type());
+    if (mm.is_object()) {
+        for (const auto& item : in.items()) {
+            ASSERT_TRUE(mm.contains(item.key())) << item.key();
+            expect_millimetres_of(mm[item.key()], item.value(), item.key(),
+                                  where + "/" + item.key());
+        }
+    } else if (mm.is_array()) {
+        ASSERT_EQ(mm.size(), in.size());
+        for (std::size_t i = 0; i < in.size(); ++i)
+            expect_millimetres_of(mm[i], in[i], key, where + "/" + std::to_string(i));
+    } else if (mm.is_number_float()) {
+        const bool area = key == "area" || key == "net_area";
+        const bool scale = key.ends_with("pixels_per_inch");
+        const double factor = scale ? 1.0 : area ? 25.4 * 25.4 : 25.4;
+        EXPECT_NEAR(mm.get<double>(), in.get<double>() * factor,
+                    1e-12 * std::fabs(in.get<double>() * factor));
+    } else if (key != "units") {
+        EXPECT_EQ(mm, in);
+    }
+}
+
+TEST(DimensionsReportTest, MillimetreReportIsTheInchReportConverted) {
+    const MeasuredDimensions figures = plate_and_washer();
+    const nlohmann::ordered_json in = dimensions_to_json(figures);
+    const nlohmann::ordered_json mm = dimensions_to_json(figures, LengthUnit::millimetres);
+    EXPECT_EQ(mm["units"], "mm");
+    EXPECT_EQ(keys_of(mm), keys_of(in));
+    expect_millimetres_of(mm, in, "", "");
+
+    const std::vector<std::string> lines = dimensions_text(figures, LengthUnit::millimetres);
+    ASSERT_EQ(lines.size(), 5u);
+    // The plate is 4 x 2 in with a 1 in hole at (1, 1) and a 1.5 x 0.5 in slot.
+    EXPECT_TRUE(lines[0].starts_with("Part 1: 101.60 x 50.80 mm, area ")) << lines[0];
+    EXPECT_TRUE(lines[0].ends_with(" sq mm, 2 holes")) << lines[0];
+    const double area = std::stod(lines[0].substr(lines[0].find("area ") + 5));
+    EXPECT_NEAR(area, mm["parts"][0]["net_area"].get<double>(), 0.05);
+    EXPECT_EQ(lines[1], "Hole 1: dia 25.40 mm at (25.40, 25.40)");
+    EXPECT_EQ(lines[2], "Hole 2: 38.10 x 12.70 mm at (69.85, 25.40)");
+    EXPECT_TRUE(lines[3].starts_with("Part 2: dia 50.80 mm, area ")) << lines[3];
+    EXPECT_EQ(lines[4], "Hole 1: dia 31.75 mm at (25.40, 25.40)");
+}
+
 TEST(DimensionsReportTest, PartWithoutHolesAndNoPartsAtAll) {
     const Placement placement{{10, 300}, 0, 200, 200};
     const MeasuredDimensions single =

@@ -207,6 +207,26 @@ TEST_F(PresetsTest, ManageListsByCharacterCodeAndLoadsTheSelectedRecord) {
     EXPECT_FALSE(fs::exists(config_dir_of(home) / "user_settings.json"));
 }
 
+// A preset keeps its unit: a millimetre preset loads millimetres.
+TEST_F(PresetsTest, APresetCarriesItsUnit) {
+    start();
+    app->units = LengthUnit::millimetres;
+    save_preset("metric");
+    app->units = LengthUnit::inches;
+    save_preset("imperial");
+    EXPECT_EQ(read_json_store(presets_file())["metric"]["units"], "mm");
+    EXPECT_EQ(read_json_store(presets_file())["imperial"]["units"], "in");
+    for (const auto& [name, unit] : {std::pair{"metric", LengthUnit::millimetres},
+                                     std::pair{"imperial", LengthUnit::inches}}) {
+        when_modal([name = QString(name)](QWidget* window) {
+            select(window, name);
+            click(window, "Load Selected");
+        });
+        app->manage_presets();
+        EXPECT_EQ(app->units, unit) << name;
+    }
+}
+
 TEST_F(PresetsTest, DeleteAsksRemovesAndKeepsTheWindowOpenUntilClose) {
     start();
     for (const char* name : {"one", "two"}) save_preset(name);

@@ -386,9 +386,11 @@ TEST_F(SettingsDialogTest, EveryRowFitsTheWindow) {
     const QRect tolerance_row = bounds(settings->tolerance_var->parentWidget());
     EXPECT_GE(outline_row.top(), tolerance_row.bottom());
     EXPECT_TRUE(window->rect().contains(outline_row));
+    const QRect units_row = bounds(settings->units_var->parentWidget());
+    EXPECT_GE(units_row.top(), outline_row.bottom());
     for (auto* button : window->findChildren<QPushButton*>()) {
         EXPECT_TRUE(window->rect().contains(bounds(button))) << button->text().toStdString();
-        EXPECT_GT(bounds(button).top(), outline_row.bottom()) << button->text().toStdString();
+        EXPECT_GT(bounds(button).top(), units_row.bottom()) << button->text().toStdString();
     }
     // Every caption shows its whole text.
     for (auto* label : window->findChildren<QLabel*>()) {
@@ -462,6 +464,47 @@ TEST_F(ShowSettingsTest, OutlineToleranceRoundTripsThroughTheRecord) {
     });
     app->show_settings();
     EXPECT_EQ(shown, "0.0075");
+}
+
+// The unit is chosen in the dialog, stored, offered again by the next
+// dialog and put back to inches by Reset to Defaults.
+TEST_F(ShowSettingsTest, UnitsAreChosenStoredAndReset) {
+    start();
+    QStringList offered;
+    QString shown;
+    when_modal([&](QWidget* window) {
+        auto* dialog = qobject_cast<QDialog*>(window);
+        ASSERT_NE(dialog, nullptr);
+        QComboBox* units = nullptr;
+        for (auto* label : dialog->findChildren<QLabel*>()) {
+            if (label->text() == "Drawing Units:")
+                units = label->parentWidget()->findChild<QComboBox*>();
+        }
+        ASSERT_NE(units, nullptr);
+        for (int i = 0; i < units->count(); ++i) offered << units->itemText(i);
+        shown = units->currentText();
+        choose_method(units, "millimetres");
+        if (const char* folder = std::getenv("ORVELLE_SHOT_DIR")) {
+            EXPECT_TRUE(dialog->grab().save(QString(folder) + "/settings_dialog_mm.png"));
+        }
+        click(dialog, "Apply");
+    });
+    app->show_settings();
+    EXPECT_EQ(offered, QStringList({"inches", "millimetres"}));
+    EXPECT_EQ(shown, "inches");
+    EXPECT_EQ(app->units, LengthUnit::millimetres);
+    EXPECT_EQ(read_json_store(config_dir_of(home) / "user_settings.json")["units"], "mm");
+
+    when_modal([&](QWidget* window) {
+        for (auto* box : window->findChildren<QComboBox*>()) {
+            if (box->findText("millimetres") >= 0) shown = box->currentText();
+        }
+        click(window, "Reset to Defaults");
+        click(window, "Apply");
+    });
+    app->show_settings();
+    EXPECT_EQ(shown, "millimetres");
+    EXPECT_EQ(app->units, LengthUnit::inches);
 }
 
 TEST_F(ShowSettingsTest, CancelAndClosingByTheFrameChangeNothing) {

@@ -41,7 +41,8 @@ const char* const kKeys[] = {"scale_multiplier",
                              "grayscale_levels",
                              "edge_precision",
                              "simplify_tolerance",
-                             "outline_tolerance"};
+                             "outline_tolerance",
+                             "units"};
 
 class SettingsRecordTest : public AppFixture {
   protected:
@@ -79,6 +80,7 @@ class SettingsRecordTest : public AppFixture {
         app->processor->grayscale_levels = 64;
         app->processor->edge_precision = "pixel";
         app->simplify_tolerance = 0.002;
+        app->units = LengthUnit::millimetres;
     }
 };
 
@@ -101,7 +103,8 @@ TEST_F(SettingsRecordTest, RecordHasItsKeysInOrderAndTheFileIsWhatPythonWrites) 
               std::string::npos);
     EXPECT_TRUE(
         text.ends_with(",\n    \"grayscale_levels\": 64,\n    \"edge_precision\": \"pixel\",\n"
-                       "    \"simplify_tolerance\": 0.002,\n    \"outline_tolerance\": 0.005\n}"))
+                       "    \"simplify_tolerance\": 0.002,\n    \"outline_tolerance\": 0.005,\n"
+                       "    \"units\": \"mm\"\n}"))
         << text;
 }
 
@@ -165,6 +168,29 @@ TEST_F(SettingsRecordTest, FirstStartWritesNothingAndTheFirstSaveWritesAllKeysWi
     EXPECT_EQ(record["exposure"], -6);
     EXPECT_TRUE(record["perspective_matrix"].is_null());
     EXPECT_TRUE(record["pixels_per_inch"].is_number_float());
+}
+
+// Records from before the unit could be chosen load as inches; a unit the
+// program does not know is named and leaves the unit as it was.
+TEST_F(SettingsRecordTest, UnitsKeyLoadsOldRecordsAsInchesAndRefusesOthers) {
+    start();
+    EXPECT_EQ(app->units, LengthUnit::inches);
+    EXPECT_TRUE(app->apply_settings_dict(Json{{"units", "mm"}}).empty());
+    EXPECT_EQ(app->units, LengthUnit::millimetres);
+    const std::vector<std::string> refused = app->apply_settings_dict(Json{{"units", "cm"}});
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_NE(refused[0].find("\"units\""), std::string::npos) << refused[0];
+    EXPECT_EQ(app->units, LengthUnit::millimetres);
+    EXPECT_TRUE(app->apply_settings_dict(Json{{"epsilon", 0.002}}).empty());
+    EXPECT_EQ(app->units, LengthUnit::inches);
+
+    // Saved and read back at the next start.
+    app->units = LengthUnit::millimetres;
+    ASSERT_TRUE(app->save_settings());
+    EXPECT_EQ(read_json_store(settings_file())["units"], "mm");
+    app->units = LengthUnit::inches;
+    app->load_settings();
+    EXPECT_EQ(app->units, LengthUnit::millimetres);
 }
 
 TEST_F(SettingsRecordTest, PartialRecordTakesDefaultsOfTheRecordAndRemovesThePerspective) {
