@@ -505,6 +505,74 @@ double distance_to_piece(const cv::Point2d& p, const cv::Point2d& start, const c
 
 namespace {
 
+// A line's unit normal pointing to the side of `toward`.
+cv::Point2d normal_toward(const Primitive& line, const cv::Point2d& toward) {
+    cv::Point2d normal(-line.direction.y, line.direction.x);
+    if ((toward - line.point).dot(normal) < 0) normal = -normal;
+    return normal;
+}
+
+// A rounding between two straight edges is a fillet: a circle touching
+// both. A circle fitted freely to the rounding's own points (a pixel or so
+// apart, over less than a quarter turn) takes its radius from their slight
+// curvature, which a few hundredths of a pixel of edge ripple change by a
+// percent. Held tangent to the two long edges, whose places are well known,
+// the radius follows from how far the rounding lies from their corner,
+// which the edges fix far better. `arc` stays as it is when an edge does not touch it,
+// the edges are parallel, or the fillet would not hold the points.
+Primitive fillet_between(const std::vector<cv::Point2d>& own, const Primitive& arc,
+                         const Primitive& before, const Primitive& after, double tolerance) {
+    if (before.arc || after.arc) return arc;
+    const auto touches = [&](const Primitive& line) {
+        const double gap = std::fabs(cross(arc.centre - line.point, line.direction));
+        return std::fabs(gap - arc.radius) <= kTangentGap * tolerance;
+    };
+    if (!touches(before) || !touches(after)) return arc;
+    // The centre at radius r solves n1.c = n1.p1 + r and n2.c = n2.p2 + r:
+    // c = base + r * along.
+    const cv::Point2d n1 = normal_toward(before, arc.centre);
+    const cv::Point2d n2 = normal_toward(after, arc.centre);
+    const double det = cross(n1, n2);
+    if (std::fabs(det) < 1e-3) return arc;
+    const auto solve = [&](double a, double b) {
+        return cv::Point2d((a * n2.y - b * n1.y) / det, (n1.x * b - n2.x * a) / det);
+    };
+    const cv::Point2d base = solve(n1.dot(before.point), n2.dot(after.point));
+    const cv::Point2d along = solve(1, 1);
+    // Seen from the centre, the tangent points lie toward -n1 and -n2; a
+    // point outside that angle belongs to an edge.
+    const auto beyond_tangents = [&](const cv::Point2d& v) {
+        return cross(n1, v) * cross(n1, n2) > 0 || cross(n2, v) * cross(n2, n1) > 0;
+    };
+    // Gauss-Newton on the radius alone, over the points between the two
+    // tangent points (the edges' own points beyond them are no part of it).
+    double r = arc.radius;
+    for (int round = 0; round < 8; ++round) {
+        const cv::Point2d centre = base + along * r;
+        double num = 0, den = 0;
+        for (const cv::Point2d& p : own) {
+            const cv::Point2d v = p - centre;
+            if (beyond_tangents(v)) continue;
+            const double d = length(v);
+            if (d <= kSamePoint) continue;
+            const double slope = -v.dot(along) / d - 1;
+            num += (d - r) * slope;
+            den += slope * slope;
+        }
+        if (den <= 0) return arc;
+        const double step = num / den;
+        r -= step;
+        if (std::fabs(step) < 1e-9 * std::max(1.0, r)) break;
+    }
+    if (!(r > 0)) return arc;
+    const Primitive fillet{true, {}, {}, base + along * r, r};
+    for (const cv::Point2d& p : own) {
+        const cv::Point2d v = p - fillet.centre;
+        if (!beyond_tangents(v) && std::fabs(length(v) - r) > tolerance) return arc;
+    }
+    return fillet;
+}
+
 // Lines and arcs round a closed loop of distinct source points (at least
 // three) that fits no single circle. The runs are found on the key points
 // (indices into the source, in order) within `fit_tolerance`; every source
@@ -560,6 +628,13 @@ std::optional<OutlineShape> fit_loop(const std::vector<cv::Point2d>& source,
                 run.primitive.arc ? fit_arc(own, tolerance) : fit_line(own, tolerance);
             if (refit) run.primitive = *refit;
         }
+    }
+    for (std::size_t k = 0; k < runs.size(); ++k) {
+        if (!runs[k].primitive.arc) continue;
+        const Primitive& before = runs[(k + runs.size() - 1) % runs.size()].primitive;
+        const Primitive& after = runs[(k + 1) % runs.size()].primitive;
+        runs[k].primitive = fillet_between(source_run(runs[k].start, runs[k].steps),
+                                           runs[k].primitive, before, after, tolerance);
     }
 
     const std::size_t count = runs.size();

@@ -57,8 +57,8 @@ struct Photographed {
     std::vector<Loop> pixels;
 };
 
-Photographed photograph(const Part& part) {
-    Placement place{{0, 0}, part.tilt};
+Photographed photograph(const Part& part, double pixels_per_inch = kPpi) {
+    Placement place{{0, 0}, part.tilt, pixels_per_inch, pixels_per_inch};
     const Loop raw = place.to_pixels(part.polygons[0]);
     const cv::Rect2d box = cv::boundingRect(std::vector<cv::Point2f>(raw.begin(), raw.end()));
     place.origin_px = cv::Point2d(60 - box.x, 60 - box.y);
@@ -200,16 +200,22 @@ InchPolygon rounded_square(double side, double radius) {
     return out;
 }
 
-// Off until the closed-outline fitter keeps a 0.375 inch arc within 0.002 inch
-// (it draws 0.380).
-TEST(CornerDrawingFillet, DISABLED_ARoundedCornerKeepsItsRadiusAndIsNotMadeSharp) {
+// The rendering's edges step by an eighth of a pixel, which at 100 px/inch
+// leaves a 0.25 inch rounding's true radius uncertain by more than the 0.002
+// inch asked; from 150 px/inch on that holds.
+TEST(CornerDrawingFillet, ARoundedCornerKeepsItsRadiusAndIsNotMadeSharp) {
     TempDir dir;
-    for (const double radius : {0.25, 0.375}) {
-        SCOPED_TRACE(radius);
+    struct Case {
+        double radius;
+        double pixels_per_inch;
+    };
+    for (const Case& c : {Case{0.25, 150}, Case{0.375, 150}, Case{0.375, 100}}) {
+        const double radius = c.radius, ppi = c.pixels_per_inch;
+        SCOPED_TRACE(::testing::Message() << radius << " in at " << ppi << " px/inch");
         const Part part{"rounded square", {rounded_square(2.0, radius)}, 6.0};
-        const Photographed shot = photograph(part);
+        const Photographed shot = photograph(part, ppi);
         ImageProcessor processor;
-        processor.set_scale(kPpi);
+        processor.set_scale(ppi);
         const Extraction found = extract_part(processor, shot.photo);
         ASSERT_EQ(found.edges.size(), 1u);
         const fs::path file = dir.path() / "rounded.dxf";
@@ -232,7 +238,7 @@ TEST(CornerDrawingFillet, DISABLED_ARoundedCornerKeepsItsRadiusAndIsNotMadeSharp
             ASSERT_TRUE(circle) << "corner " << corner;
             // As large as the rendered one (grown by the rendering's eighth
             // of a pixel).
-            EXPECT_NEAR(circle->radius, radius + kBoardPhotoGrowth / kPpi, 0.002)
+            EXPECT_NEAR(circle->radius, radius + kBoardPhotoGrowth / ppi, 0.002)
                 << "corner " << corner;
         }
 
