@@ -150,6 +150,22 @@ std::optional<PatternDetection> find_chosen_board(const cv::Mat& image, const Pa
     return PatternDetection{true, entry, std::move(match->corners)};
 }
 
+// Part of a checkerboard shows, but not the whole board looked for; a
+// whole board of another size is no board of this calibration, not one
+// partly out of view.
+bool shows_board_in_part(const cv::Mat& image, const std::optional<PatternEntry>& entry,
+                         const std::vector<PatternEntry>& patterns) {
+    if (entry && entry->target != CalibrationTarget::checkerboard) return false;
+    if (entry) {
+        std::vector<cv::Size> others;
+        for (const PatternEntry& pattern : patterns) {
+            if (pattern.size != entry->size) others.push_back(pattern.size);
+        }
+        if (!others.empty() && search_board(image, others)) return false;
+    }
+    return shows_part_of_board(image);
+}
+
 const Json& required(const Json& file, const char* key) {
     const auto found = file.find(key);
     if (found == file.end()) throw std::runtime_error(std::string("missing key \"") + key + "\"");
@@ -287,7 +303,9 @@ bool CameraCalibration::save_calibration() {
         // Left out for the framing a record without it means, so such a
         // record is written back exactly as it was.
         if (framing != kUnrecordedFraming) file["framing"] = framing_name(framing);
-        file["target"] = target_name(target);
+        // A record without it was made with a checkerboard, as every record
+        // was before ChArUco boards.
+        if (target != CalibrationTarget::checkerboard) file["target"] = target_name(target);
         if (quality) file["quality"] = quality_to_json(*quality);
         write_file_atomically(calibration_file_, file.dump(4));
         return true;
@@ -400,8 +418,7 @@ CalibrationResult CameraCalibration::calibrate(const std::vector<CalibrationItem
             measured.view_names.push_back(name);
             print_line("  Image " + std::to_string(views.image_points.size()) +
                        ": Pattern found ✓");
-        } else if ((!entry || entry->target == CalibrationTarget::checkerboard) &&
-                   shows_part_of_board(image)) {
+        } else if (shows_board_in_part(image, entry, available_patterns)) {
             measured.not_wholly_in_view.push_back(name);
             print_line("  Image skipped: board not wholly in view ✗");
         } else {

@@ -3,7 +3,6 @@
 #include "camera/charuco_board.h"
 #include "patterns/calibration_patterns.h"
 #include "patterns/pdf_page.h"
-#include "support/text_case.h"
 
 namespace orvelle {
 
@@ -54,15 +53,10 @@ void write_charuco_pattern(const std::filesystem::path& file, const std::string&
                     top - corner.y * square);
     }
 
-    page.text(x0, y0 - 0.4 * kPointsPerInch,
-              "ChArUco Calibration Board - " + std::to_string(board.rows - 1) + "×" +
-                  std::to_string(board.cols - 1) + " internal corners",
-              PdfPage::Font::Bold, 12);
-    page.text(x0, y0 - 0.6 * kPointsPerInch,
-              "Print at 100% scale on " + to_upper_ascii(paper_size) + " paper (NO scaling!)",
-              PdfPage::Font::Regular, 10);
-    page.text(x0, y0 - 0.75 * kPointsPerInch,
-              "Verify: Each square should measure exactly 1.000 inch", PdfPage::Font::Regular, 10);
+    board_captions(page, x0, y0,
+                   "ChArUco Calibration Board - " + std::to_string(board.rows - 1) + "×" +
+                       std::to_string(board.cols - 1) + " internal corners",
+                   paper_size);
     page.save(file);
 }
 

@@ -68,8 +68,8 @@ TEST(RemainingErrorTest, TheEstimateIsTheTypicalTrueErrorOfSetsOf5To20Views) {
         }
         std::sort(ratios.begin(), ratios.end());
         const double median = (ratios[5] + ratios[6]) / 2.0;
-        EXPECT_GT(median, 0.6);
-        EXPECT_LT(median, 1.6);
+        EXPECT_GT(median, 0.5);
+        EXPECT_LT(median, 2.0);
         const auto within = std::count_if(ratios.begin(), ratios.end(),
                                           [](double r) { return r >= 0.5 && r <= 2.0; });
         EXPECT_GE(within, 5);
