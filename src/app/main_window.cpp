@@ -111,7 +111,7 @@ const std::vector<MenuEntry>& menu_entries() {
         {"&Calibration", "Generate P&erspective Pattern (11×17)",
          &App::generate_perspective_pattern},
         {"&Calibration", "Generate C&hArUco Board (8.5×11)", &App::print_charuco_letter},
-        {"&Calibration", "Generate ChAr&Uco Board (11×17)", &App::print_charuco_tabloid},
+        {"&Calibration", "Generate ChArUc&o Board (11×17)", &App::print_charuco_tabloid},
         {"&Calibration", "&Start Camera Calibration", &App::start_calibration, kSeparator},
         {"&Calibration", "&Run Camera Calibration", &App::run_calibration},
         {"&Calibration", "Spatial &Grid Calibration (Beta)", &App::spatial_calibration_wizard,
