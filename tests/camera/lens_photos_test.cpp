@@ -8,6 +8,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <opencv2/calib3d.hpp>
@@ -65,12 +66,15 @@ double worst_row_bend(const cv::Mat& picture) {
     return worst;
 }
 
-// A picture of the box the user would see with this text, for the record.
+// A picture of the box the user would see with this text, for looking at,
+// in the folder ORVELLE_SHOT_DIR names (none without it).
 void save_box_picture(QMessageBox::Icon icon, const QString& title, const QString& text,
                       const QString& file) {
+    const char* folder = std::getenv("ORVELLE_SHOT_DIR");
+    if (!folder) return;
     QMessageBox box(icon, title, text);
     box.show();
-    box.grab().save("/work/shots/24b/" + file);
+    EXPECT_TRUE(box.grab().save(QString(folder) + "/" + file));
 }
 
 class LensPhotos : public AppFixture {
@@ -170,7 +174,11 @@ TEST_F(LensPhotos, ReportsEachPhotoAndTheCommandLinesReportAndCorrectsTheNextCap
 
     EXPECT_TRUE(app->calibration->is_calibrated());
     EXPECT_TRUE(fs::exists(lens_record));
-    EXPECT_EQ(app->calib_status_label->text(), "Camera Cal: ✓ Calibrated");
+    // Four photographs are too few to be plainly good: the status names it.
+    const QString status = app->calib_status_label->text();
+    EXPECT_TRUE(status.startsWith("Camera Cal: ⚠ Calibrated (only 4 photographs"))
+        << status.toStdString();
+    EXPECT_EQ(app->calib_status_label->styleSheet(), "color: darkorange;");
     EXPECT_EQ(app->lens_status->text(), "Lens: corrected");
 
     // The next capture: a frontal board through the same lens.
