@@ -105,7 +105,7 @@ SettingsDialog::SettingsDialog(QWidget* parent, ImageProcessor& processor_, Prom
     heading->setFont(arial(14, true));
     heading->setAlignment(Qt::AlignHCenter);
     content->addWidget(heading);
-    content->addSpacing(20);
+    content->addSpacing(10);
 
     content->addSpacing(10);
     content->addWidget(section("Preprocessing"));
@@ -167,9 +167,10 @@ SettingsDialog::SettingsDialog(QWidget* parent, ImageProcessor& processor_, Prom
     edge_var->setFixedWidth(chars_wide(edge_var, 15) + 20);
     content->addWidget(row("Edge Precision:", edge_var, "(pixel = traced pixels)"));
 
-    content->addSpacing(20);
+    // Tight gaps, so every row fits a window that fits an 800-pixel screen.
+    content->addSpacing(10);
     content->addWidget(separator_line());
-    content->addSpacing(20);
+    content->addSpacing(10);
 
     content->addSpacing(10);
     content->addWidget(section("Tolerances"));
@@ -210,7 +211,7 @@ SettingsDialog::SettingsDialog(QWidget* parent, ImageProcessor& processor_, Prom
     content->addWidget(small_note(
         "Closed outlines (DXF and SVG): how far a fitted line or arc may stray from the edge"));
 
-    content->addSpacing(20);
+    content->addSpacing(10);
     content->addWidget(section("Line Lengths"));
     content->addSpacing(5);
     min_line_var = spin_box(0, 1, 0.001, false, min_line);
@@ -224,9 +225,9 @@ SettingsDialog::SettingsDialog(QWidget* parent, ImageProcessor& processor_, Prom
     units_var->setFixedWidth(chars_wide(units_var, 15) + 20);
     content->addWidget(row("Drawing Units:", units_var));
 
-    content->addSpacing(20);
+    content->addSpacing(10);
     content->addWidget(separator_line());
-    content->addSpacing(20);
+    content->addSpacing(10);
 
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(0);

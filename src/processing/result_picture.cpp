@@ -17,11 +17,16 @@ cv::Mat resize_keep_aspect(const cv::Mat& image, int target_height) {
     return resized;
 }
 
+// The panels are 1200 pixels high and usually shown at a quarter of that, so
+// the caption is large, with strokes thick enough to survive the shrinking.
 cv::Mat add_label(const cv::Mat& image, const std::string& text) {
     cv::Mat labelled = image.clone();
-    const cv::Point origin(10, 30);
-    cv::putText(labelled, text, origin, cv::FONT_HERSHEY_SIMPLEX, 1, cv::Scalar(255, 255, 255), 2);
-    cv::putText(labelled, text, origin, cv::FONT_HERSHEY_SIMPLEX, 1, cv::Scalar(0, 0, 0), 1);
+    const cv::Point origin(12, 52);
+    constexpr double kSize = 1.6;
+    cv::putText(labelled, text, origin, cv::FONT_HERSHEY_SIMPLEX, kSize, cv::Scalar(255, 255, 255),
+                9, cv::LINE_AA);
+    cv::putText(labelled, text, origin, cv::FONT_HERSHEY_SIMPLEX, kSize, cv::Scalar(0, 0, 0), 3,
+                cv::LINE_AA);
     return labelled;
 }
 

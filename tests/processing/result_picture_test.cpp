@@ -80,7 +80,7 @@ TEST(ResultPictureTest, TheProcessedPanelIsTheScaledBinaryImage) {
     cv::cvtColor(run.found.closed, wide, cv::COLOR_GRAY2BGR);
     cv::Mat reference;
     cv::resize(wide, reference, cv::Size(1500, 1200));
-    const cv::Rect below_label(0, 50, 1500, 1150);
+    const cv::Rect below_label(0, 80, 1500, 1120);
     const cv::Mat processed = run.picture(cv::Rect(1500, 0, 1500, 1200));
     EXPECT_EQ(cv::norm(processed(below_label), reference(below_label), cv::NORM_INF), 0);
 }
@@ -88,16 +88,16 @@ TEST(ResultPictureTest, TheProcessedPanelIsTheScaledBinaryImage) {
 TEST(ResultPictureTest, EveryPanelCarriesBlackLettersWithAWhiteRim) {
     const PictureRun run = run_on(board_with_washer({1000, 1000}, {500, 500}, 300, 100));
     for (int panel = 0; panel < 3; ++panel) {
-        const cv::Mat label_area = run.picture(cv::Rect(panel * 1200 + 10, 5, 120, 35));
+        const cv::Mat label_area = run.picture(cv::Rect(panel * 1200 + 10, 10, 180, 60));
         EXPECT_GT(count_colour(label_area, {0, 0, 0}), 50) << panel;
         EXPECT_GT(count_colour(label_area, {255, 255, 255}), 50) << panel;
     }
     // "Detected Edges" is the longest label: its letters reach further right.
     const auto letters_right_of = [&](int panel, int x) {
-        return count_colour(run.picture(cv::Rect(panel * 1200 + x, 5, 40, 35)), {0, 0, 0});
+        return count_colour(run.picture(cv::Rect(panel * 1200 + x, 10, 40, 60)), {0, 0, 0});
     };
-    EXPECT_EQ(letters_right_of(0, 200), 0);
-    EXPECT_GT(letters_right_of(2, 200), 0);
+    EXPECT_EQ(letters_right_of(0, 260), 0);
+    EXPECT_GT(letters_right_of(2, 260), 0);
 }
 
 TEST(ResultPictureTest, AGreyOriginalGivesTheSamePictureAsItsColourVersion) {

@@ -394,8 +394,13 @@ TEST_F(SettingsDialogTest, EveryRowFitsTheWindow) {
     }
     // Every caption shows its whole text.
     for (auto* label : window->findChildren<QLabel*>()) {
-        if (!label->isVisible() || label->wordWrap()) continue;
-        EXPECT_GE(label->width(), label->sizeHint().width()) << label->text().toStdString();
+        if (!label->isVisible()) continue;
+        if (label->wordWrap()) {
+            EXPECT_GE(label->height(), label->heightForWidth(label->width()))
+                << label->text().toStdString();
+        } else {
+            EXPECT_GE(label->width(), label->sizeHint().width()) << label->text().toStdString();
+        }
     }
     if (const char* folder = std::getenv("ORVELLE_SHOT_DIR")) {
         EXPECT_TRUE(window->grab().save(QString(folder) + "/settings_dialog.png"));
