@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <opencv2/calib3d.hpp>
+#include <optional>
 #include <random>
+#include <string>
 
 #include "camera/calibration.h"
 #include "fakes/temp_home.h"
@@ -76,6 +78,36 @@ TEST(RemainingErrorTest, TheEstimateIsTheTypicalTrueErrorOfSetsOf5To20Views) {
     }
 }
 
+// A calibration from rendered photographs of the letter board at `poses`
+// (photo seeds from `first_seed` on), with its estimate and the fitted
+// lens's true error; no estimate when the calibration failed.
+struct JudgedCalibration {
+    std::string message;
+    int views = 0;
+    std::optional<double> estimate;
+    double truth = 0.0;
+};
+
+JudgedCalibration calibrate_rendered(const std::vector<BoardPose>& poses, int first_seed) {
+    std::vector<CalibrationItem> photos;
+    for (std::size_t i = 0; i < poses.size(); ++i)
+        photos.emplace_back(letter_view(kLens, poses[i], first_seed + static_cast<int>(i)).image);
+    TempDir folder;
+    CameraCalibration engine(folder.path() / "config");
+    CalibrationResult result;
+    {
+        StdoutCapture out;
+        result = engine.calibrate(photos);
+    }
+    JudgedCalibration judged;
+    judged.message = result.message;
+    if (!result.success) return judged;
+    judged.views = result.quality->views_used();
+    judged.estimate = result.quality->remaining_error;
+    judged.truth = true_remaining_error(kLens, *engine.camera_matrix, *engine.dist_coeffs);
+    return judged;
+}
+
 TEST(RemainingErrorTest, RenderedSetsGetEstimatesOfTheRightSize) {
     // Three nearly frontal views leave the lens far off, twelve spread ones
     // pin it down; the estimate tells them apart by the true error's size.
@@ -84,25 +116,12 @@ TEST(RemainingErrorTest, RenderedSetsGetEstimatesOfTheRightSize) {
         double low, high;  // px
     } sets[] = {{three_central_poses(), 5.0, 500.0}, {well_spread_poses(), 0.01, 0.3}};
     for (const auto& set : sets) {
-        std::vector<CalibrationItem> photos;
-        for (std::size_t i = 0; i < set.poses.size(); ++i)
-            photos.emplace_back(letter_view(kLens, set.poses[i], static_cast<int>(i) + 1).image);
-        TempDir folder;
-        CameraCalibration engine(folder.path() / "config");
-        CalibrationResult result;
-        {
-            StdoutCapture out;
-            result = engine.calibrate(photos);
-        }
-        ASSERT_TRUE(result.success) << result.message;
-        ASSERT_TRUE(result.quality->remaining_error.has_value()) << result.message;
-        const double estimate = *result.quality->remaining_error;
-        const double truth =
-            true_remaining_error(kLens, *engine.camera_matrix, *engine.dist_coeffs);
-        EXPECT_GT(estimate, set.low) << "true " << truth;
-        EXPECT_LT(estimate, set.high) << "true " << truth;
-        EXPECT_GT(truth, set.low / 4);
-        EXPECT_LT(truth, set.high);
+        const JudgedCalibration judged = calibrate_rendered(set.poses, 1);
+        ASSERT_TRUE(judged.estimate.has_value()) << judged.message;
+        EXPECT_GT(*judged.estimate, set.low) << "true " << judged.truth;
+        EXPECT_LT(*judged.estimate, set.high) << "true " << judged.truth;
+        EXPECT_GT(judged.truth, set.low / 4);
+        EXPECT_LT(judged.truth, set.high);
     }
 }
 
@@ -117,26 +136,13 @@ TEST(RemainingErrorTest, RenderedSetsOf5To20PhotosGetTheirTrueErrorWithinAFactor
     } sets[] = {{5, 629, 400}, {9, 633, 400}, {20, 582, 200}};
     for (const auto& set : sets) {
         SCOPED_TRACE(::testing::Message() << set.count << " photographs");
-        const std::vector<BoardPose> poses = whole_board_poses(set.count, set.poses_seed);
-        std::vector<CalibrationItem> photos;
-        for (int i = 0; i < set.count; ++i)
-            photos.emplace_back(
-                letter_view(kLens, poses[static_cast<std::size_t>(i)], set.photo_seed + i).image);
-        TempDir folder;
-        CameraCalibration engine(folder.path() / "config");
-        CalibrationResult result;
-        {
-            StdoutCapture out;
-            result = engine.calibrate(photos);
-        }
-        ASSERT_TRUE(result.success) << result.message;
-        ASSERT_EQ(result.quality->views_used(), set.count) << result.message;
-        ASSERT_TRUE(result.quality->remaining_error.has_value()) << result.message;
-        const double truth =
-            true_remaining_error(kLens, *engine.camera_matrix, *engine.dist_coeffs);
-        const double ratio = *result.quality->remaining_error / truth;
-        EXPECT_GT(ratio, 0.5) << "true " << truth;
-        EXPECT_LT(ratio, 2.0) << "true " << truth;
+        const JudgedCalibration judged =
+            calibrate_rendered(whole_board_poses(set.count, set.poses_seed), set.photo_seed);
+        ASSERT_TRUE(judged.estimate.has_value()) << judged.message;
+        ASSERT_EQ(judged.views, set.count) << judged.message;
+        const double ratio = *judged.estimate / judged.truth;
+        EXPECT_GT(ratio, 0.5) << "true " << judged.truth;
+        EXPECT_LT(ratio, 2.0) << "true " << judged.truth;
     }
 }
 
