@@ -195,7 +195,11 @@ class CameraApp {
     void print_pattern_letter();
     void print_pattern_tabloid();
     void generate_perspective_pattern();
-    // Writes the PDF into the calibration images folder and tells the user.
+    // ChArUco boards: any part of them that shows in a photograph counts.
+    void print_charuco_letter();
+    void print_charuco_tabloid();
+    // Writes the PDF into the calibration images folder and tells the user;
+    // the pattern type is "checkerboard", "charuco" or "perspective".
     void generate_calibration_pattern(const std::string& paper_size = "letter",
                                       const std::string& pattern_type = "checkerboard");
     void start_calibration();
@@ -207,6 +211,9 @@ class CameraApp {
     // is in force as soon as it is reported.
     void calibrate_lens_from_photos();
     void show_calibration_status();
+    // The lens line of the control panel: green when calibrated without
+    // warnings, orange naming the warnings, red when not calibrated.
+    void show_lens_status();
     // One frame as the live view shows it in calibration mode, searched on
     // the spot: drawn corners and a green border when a board is found, else
     // the frame unchanged. (The frame tick searches on its own thread.)

@@ -12,11 +12,13 @@
 
 #include "app/calibration_progress.h"
 #include "app/camera_app.h"
+#include "camera/charuco_board.h"
 #include "camera/lens_run.h"
 #include "camera/quality_report.h"
 #include "gui/lens_progress_window.h"
 #include "gui/widget_style.h"
 #include "patterns/calibration_patterns.h"
+#include "patterns/target_files.h"
 #include "platform/desktop.h"
 #include "platform/prompts.h"
 #include "settings/calibration_status.h"
@@ -46,6 +48,21 @@ std::string checkerboard_message(const std::string& filename, const std::string&
            to_upper_ascii(paper_size) +
            " paper\n• NO 'Fit to Page' or scaling\n• Verify: squares are exactly 1 inch\n\n"
            "Use for: Calibration → Start Camera Calibration, then Run Camera Calibration";
+}
+
+std::string charuco_message(const std::string& filename, const std::string& path,
+                            const std::string& paper_size) {
+    const CharucoTarget& board = charuco_target_for(paper_size);
+    return "ChArUco board saved!\n\nFile: " + filename + "\nLocation: " + path +
+           "\n\nBoard: " + std::to_string(board.cols - 1) + "×" + std::to_string(board.rows - 1) +
+           " internal corners, a marker in every white square\nSize: " +
+           std::to_string(board.cols) + " × " + std::to_string(board.rows) +
+           " inches\n\nIMPORTANT:\n• Print at 100% scale (Actual Size)\n• Use " +
+           to_upper_ascii(paper_size) +
+           " paper\n• NO 'Fit to Page' or scaling\n• Verify: squares are exactly 1 inch\n\n"
+           "Use for: Calibration → Start Camera Calibration, then Run Camera Calibration (or "
+           "Calibrate Lens from Photos...). Photos may show the board only in "
+           "part: move it into every corner of the picture, even partly out of it.";
 }
 
 std::string perspective_message(const std::string& filename, const std::string& path) {
@@ -79,21 +96,24 @@ void CameraApp::generate_perspective_pattern() {
     generate_calibration_pattern("tabloid", "perspective");
 }
 
+void CameraApp::print_charuco_letter() { generate_calibration_pattern("letter", "charuco"); }
+
+void CameraApp::print_charuco_tabloid() { generate_calibration_pattern("tabloid", "charuco"); }
+
 void CameraApp::generate_calibration_pattern(const std::string& paper_size,
                                              const std::string& pattern_type) {
     try {
-        const bool perspective = pattern_type == "perspective";
-        const std::string filename = perspective ? "perspective_calibration_pattern.pdf"
-                                                 : "calibration_pattern_" + paper_size + ".pdf";
+        const TargetKind kind = pattern_type == "perspective" ? TargetKind::perspective
+                                : pattern_type == "charuco"   ? TargetKind::charuco
+                                                              : TargetKind::checkerboard;
+        const std::string filename = target_file_name(kind, paper_size);
         const std::filesystem::path file =
             std::filesystem::absolute(path_from_utf8(calib_dir) / filename);
-        if (perspective) {
-            write_perspective_pattern(file);
-        } else {
-            write_checkerboard_pattern(file, paper_size);
-        }
-        const std::string message = perspective
+        write_target(kind, paper_size, file);
+        const std::string message = kind == TargetKind::perspective
                                         ? perspective_message(filename, utf8_of(file))
+                                    : kind == TargetKind::charuco
+                                        ? charuco_message(filename, utf8_of(file), paper_size)
                                         : checkerboard_message(filename, utf8_of(file), paper_size);
         prompts().show_info(root, "Pattern Generated", qs(message));
         if (prompts().ask_yes_no(root, "Open Folder?", "Open folder containing pattern?")) {
@@ -159,7 +179,7 @@ void CameraApp::lens_calibration_succeeded(const std::string& report) {
     if (capture_btn) capture_btn->setText("📷 Capture Image");
     if (save_path_label) save_path_label->setText(absolute_text(path_from_utf8(output_dir)));
     update_counter();
-    if (calib_status_label) set_label(calib_status_label, "Camera Cal: ✓ Calibrated", "green");
+    show_lens_status();
     update_status_bar();
     prompts().show_info(root, "Success!", qs(report));
 }
@@ -216,6 +236,24 @@ void CameraApp::lens_photo_run_done(const LensRun& run) {
     }
     take_lens_model(*calibration, lens_photo_run->engine());
     lens_calibration_succeeded(lens_report_text(run));
+}
+
+void CameraApp::show_lens_status() {
+    if (!calib_status_label) return;
+    if (!calibration->is_calibrated()) {
+        set_label(calib_status_label, "Camera Cal: ✗ Not Calibrated", "red");
+        return;
+    }
+    // A calibration with warnings is not shown as plainly good.
+    const std::vector<std::string> warnings =
+        calibration->quality ? warning_names(*calibration->quality) : std::vector<std::string>{};
+    if (warnings.empty()) {
+        set_label(calib_status_label, "Camera Cal: ✓ Calibrated", "green");
+        return;
+    }
+    std::string named;
+    for (const std::string& warning : warnings) named += (named.empty() ? "" : ", ") + warning;
+    set_label(calib_status_label, qs("Camera Cal: ⚠ Calibrated (" + named + ")"), "darkorange");
 }
 
 void CameraApp::show_calibration_status() {

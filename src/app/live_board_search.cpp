@@ -86,10 +86,10 @@ void LiveBoardSearch::run() {
 void draw_board_sighting(cv::Mat& picture, cv::Point origin, const BoardSighting& sighting) {
     const PatternDetection& found = sighting.detection;
     if (!found.found || !found.pattern || !found.corners) return;
-    std::vector<cv::Point2f> corners = *found.corners;
+    PatternDetection shifted = found;
     const cv::Point2f shift(static_cast<float>(origin.x), static_cast<float>(origin.y));
-    for (cv::Point2f& corner : corners) corner -= shift;
-    cv::drawChessboardCorners(picture, found.pattern->size, corners, true);
+    for (cv::Point2f& corner : *shifted.corners) corner -= shift;
+    draw_detection(picture, shifted);
     // The border lies on the whole frame's edge, 10 camera pixels thick.
     const cv::Size frame = sighting.frame_size;
     cv::rectangle(picture, cv::Point(0, 0) - origin,

@@ -113,6 +113,8 @@ const std::vector<MenuEntry>& menu_entries() {
         {"&Calibration", "Generate &Checkerboard (11×17)", &App::print_pattern_tabloid},
         {"&Calibration", "Generate P&erspective Pattern (11×17)",
          &App::generate_perspective_pattern},
+        {"&Calibration", "Generate ChArUco &Board (8.5×11)", &App::print_charuco_letter},
+        {"&Calibration", "Generate ChArUc&o Board (11×17)", &App::print_charuco_tabloid},
         {"&Calibration", "&Start Camera Calibration", &App::start_calibration, kSeparator},
         {"&Calibration", "&Run Camera Calibration", &App::run_calibration},
         {"&Calibration", "Calibrate Lens from P&hotos...", &App::calibrate_lens_from_photos},
@@ -342,11 +344,7 @@ void add_status_block(CameraApp& app, PanelColumn& column) {
     lines->addWidget(app.status_label);
     app.calib_status_label = new QLabel;
     app.calib_status_label->setFont(arial(9));
-    if (app.calibration->is_calibrated()) {
-        set_label(app.calib_status_label, "Camera Cal: ✓ Calibrated", "green");
-    } else {
-        set_label(app.calib_status_label, "Camera Cal: ✗ Not Calibrated", "red");
-    }
+    app.show_lens_status();
     lines->addWidget(app.calib_status_label);
     app.scale_status_label = new QLabel;
     app.scale_status_label->setFont(arial(9));

@@ -135,4 +135,18 @@ std::optional<BoardMatch> search_board(const cv::Mat& image, const std::vector<c
     return std::nullopt;
 }
 
+bool shows_part_of_board(const cv::Mat& image) {
+    if (image.empty()) return false;
+    // The grid search finds any part of a board at least this large; on a
+    // copy of this size it takes a fraction of a second.
+    constexpr int kSide = 800;
+    const ReducedCopy copy = reduce(to_grey(image), kSide);
+    std::vector<cv::Point2f> corners;
+    try {
+        return cv::findChessboardCornersSB(copy.grey, cv::Size(3, 3), corners, cv::CALIB_CB_LARGER);
+    } catch (const cv::Exception&) {
+        return false;
+    }
+}
+
 }  // namespace orvelle

@@ -24,4 +24,10 @@ std::optional<BoardMatch> search_board(const cv::Mat& image, const std::vector<c
 // a 23 x 23 window, no zero zone, 30 iterations or a 0.001 pixel step.
 void refine_board_corners(const cv::Mat& grey, std::vector<cv::Point2f>& corners);
 
+// Whether part of a checkerboard (at least 3 x 3 inner corners in a row-and-
+// column grid) shows in the photograph, for telling a board that is not
+// wholly in view from no board at all. Slower than search_board; meant for
+// photographs in which that found nothing.
+bool shows_part_of_board(const cv::Mat& image);
+
 }  // namespace orvelle

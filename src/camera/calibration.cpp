@@ -9,8 +9,10 @@
 #include <stdexcept>
 
 #include "camera/board_search.h"
+#include "camera/charuco_board.h"
 #include "camera/quality_json.h"
 #include "camera/quality_report.h"
+#include "camera/remaining_error.h"
 #include "support/atomic_file.h"
 #include "support/diagnostics.h"
 #include "support/json_store.h"
@@ -149,6 +151,68 @@ LensFraming stored_framing(const Json& file) {
     return *framing;
 }
 
+std::vector<cv::Point3f> board_object_points(cv::Size size, double square_size);
+
+// Records written before the target was recorded were all made with
+// checkerboards.
+CalibrationTarget stored_target(const Json& file) {
+    const auto found = file.find("target");
+    if (found == file.end()) return CalibrationTarget::checkerboard;
+    std::optional<CalibrationTarget> target;
+    if (found->is_string()) target = target_from_name(found->get<std::string>());
+    if (!target) throw std::runtime_error("\"target\" must be \"checkerboard\" or \"charuco\"");
+    return *target;
+}
+
+// How messages name a board: "LETTER", or "LETTER CHARUCO".
+std::string board_title(const PatternEntry& entry) {
+    const std::string name = to_upper_ascii(entry.name);
+    return entry.target == CalibrationTarget::charuco ? name + " CHARUCO" : name;
+}
+
+// The board points of a detection's corners, in square units of `square`.
+std::vector<cv::Point3f> detection_object_points(const PatternEntry& entry,
+                                                 const std::vector<int>& corner_ids,
+                                                 double square) {
+    if (entry.target == CalibrationTarget::checkerboard)
+        return board_object_points(entry.size, square);
+    const CharucoTarget& board = charuco_target_for(entry.name);
+    std::vector<cv::Point3f> points;
+    points.reserve(corner_ids.size());
+    for (const int id : corner_ids) points.push_back(charuco_corner_point(board, id) * square);
+    return points;
+}
+
+// The corners of the already chosen board in a later photograph.
+std::optional<PatternDetection> find_chosen_board(const cv::Mat& image, const PatternEntry& entry) {
+    if (entry.target == CalibrationTarget::charuco) {
+        std::optional<CharucoSighting> sighting = find_charuco(image, kMinimumCharucoCorners);
+        if (!sighting || charuco_targets()[sighting->target_index].name != entry.name)
+            return std::nullopt;
+        return PatternDetection{true, entry, std::move(sighting->corners),
+                                std::move(sighting->ids)};
+    }
+    std::optional<BoardMatch> match = search_board(image, {entry.size});
+    if (!match) return std::nullopt;
+    return PatternDetection{true, entry, std::move(match->corners)};
+}
+
+// Part of a checkerboard shows, but not the whole board looked for; a
+// whole board of another size is no board of this calibration, not one
+// partly out of view.
+bool shows_board_in_part(const cv::Mat& image, const std::optional<PatternEntry>& entry,
+                         const std::vector<PatternEntry>& patterns) {
+    if (entry && entry->target != CalibrationTarget::checkerboard) return false;
+    if (entry) {
+        std::vector<cv::Size> others;
+        for (const PatternEntry& pattern : patterns) {
+            if (pattern.size != entry->size) others.push_back(pattern.size);
+        }
+        if (!others.empty() && search_board(image, others)) return false;
+    }
+    return shows_part_of_board(image);
+}
+
 const Json& required(const Json& file, const char* key) {
     const auto found = file.find(key);
     if (found == file.end()) throw std::runtime_error(std::string("missing key \"") + key + "\"");
@@ -243,12 +307,14 @@ bool CameraCalibration::load_calibration() {
         if (const auto it = file.find("pattern_size"); it != file.end())
             size = read_pattern_size(*it);
         const LensFraming recorded = stored_framing(file);
+        const CalibrationTarget recorded_target = stored_target(file);
         std::optional<CalibrationQuality> recorded_quality = stored_quality(file);
         camera_matrix = matrix;
         dist_coeffs = coeffs;
         square_size = square;
         pattern_size = size;
         framing = recorded;
+        target = recorded_target;
         quality = std::move(recorded_quality);
         return true;
     } catch (const std::exception& failure) {
@@ -288,6 +354,9 @@ bool CameraCalibration::save_calibration() {
         // Left out for the framing a record without it means, so such a
         // record is written back exactly as it was.
         if (framing != kUnrecordedFraming) file["framing"] = framing_name(framing);
+        // A record without it was made with a checkerboard, as every record
+        // was before ChArUco boards.
+        if (target != CalibrationTarget::checkerboard) file["target"] = target_name(target);
         if (quality) file["quality"] = quality_to_json(*quality);
         write_file_atomically(calibration_file_, file.dump(4));
         load_error.reset();  // the unusable record is replaced
@@ -298,7 +367,28 @@ bool CameraCalibration::save_calibration() {
     }
 }
 
+const char* target_name(CalibrationTarget target) {
+    return target == CalibrationTarget::charuco ? "charuco" : "checkerboard";
+}
+
+std::optional<CalibrationTarget> target_from_name(const std::string& name) {
+    if (name == "checkerboard") return CalibrationTarget::checkerboard;
+    if (name == "charuco") return CalibrationTarget::charuco;
+    return std::nullopt;
+}
+
 PatternDetection detect_pattern(const cv::Mat& image, const std::vector<PatternEntry>& patterns) {
+    // Markers are unambiguous, and a ChArUco board never passes for a
+    // checkerboard (its white squares hold markers), so it is looked for
+    // first.
+    if (std::optional<CharucoSighting> sighting = find_charuco(image, kMinimumCharucoCorners)) {
+        const CharucoTarget& board = charuco_targets()[sighting->target_index];
+        PatternEntry entry{board.name, board.inner_corners(), board.rows, board.cols,
+                           CalibrationTarget::charuco};
+        print_line("Detected " + board.name +
+                   " ChArUco board: " + std::to_string(sighting->ids.size()) + " corners");
+        return {true, std::move(entry), std::move(sighting->corners), std::move(sighting->ids)};
+    }
     std::vector<cv::Size> sizes;
     for (const PatternEntry& entry : patterns) sizes.push_back(entry.size);
     std::optional<BoardMatch> match = search_board(image, sizes);
@@ -306,6 +396,15 @@ PatternDetection detect_pattern(const cv::Mat& image, const std::vector<PatternE
     const PatternEntry& entry = patterns[match->size_index];
     print_line("Detected " + entry.name + " pattern: " + size_text(entry.size));
     return {true, entry, std::move(match->corners)};
+}
+
+void draw_detection(cv::Mat& picture, const PatternDetection& detection) {
+    if (!detection.found || !detection.pattern || !detection.corners) return;
+    if (detection.pattern->target == CalibrationTarget::charuco) {
+        draw_charuco_corners(picture, *detection.corners, detection.corner_ids);
+    } else {
+        cv::drawChessboardCorners(picture, detection.pattern->size, *detection.corners, true);
+    }
 }
 
 PatternDetection CameraCalibration::detect_pattern_size(const cv::Mat& image) const {
@@ -316,7 +415,7 @@ std::pair<bool, cv::Mat> CameraCalibration::find_checkerboard(const cv::Mat& ima
     const PatternDetection detection = detect_pattern_size(image);
     if (!detection.found) return {false, image};
     cv::Mat shown = image.clone();
-    cv::drawChessboardCorners(shown, detection.pattern->size, *detection.corners, true);
+    draw_detection(shown, detection);
     return {true, shown};
 }
 
@@ -342,10 +441,9 @@ CalibrationResult CameraCalibration::calibrate(const std::vector<CalibrationItem
                 "Could not read the first calibration image:\n" + describe_item(images.front())};
     }
 
-    // The board size comes from the first photograph that shows a board;
-    // from then on only that size is searched for.
+    // The board comes from the first photograph that shows one; from then on
+    // only that board is searched for.
     std::optional<PatternEntry> entry;
-    std::vector<cv::Point3f> object_points;
     CalibrationViews views;
     CalibrationQuality measured;
     measured.photographs = static_cast<int>(images.size());
@@ -362,33 +460,46 @@ CalibrationResult CameraCalibration::calibrate(const std::vector<CalibrationItem
             continue;
         }
         image_size = image.size();
-        std::optional<std::vector<cv::Point2f>> corners;
+        std::optional<PatternDetection> detection;
         if (!entry) {
-            PatternDetection detection = detect_pattern_size(image);
-            if (detection.found) {
-                entry = *detection.pattern;
+            PatternDetection found = detect_pattern_size(image);
+            if (found.found) {
+                entry = *found.pattern;
                 pattern_size = entry->size;
-                print_line("\n=== Calibrating with " + to_upper_ascii(entry->name) +
-                           " pattern ===");
+                print_line("\n=== Calibrating with " + board_title(*entry) + " pattern ===");
                 print_line("Pattern size: " + size_text(entry->size));
-                object_points = board_object_points(entry->size, square_size);
-                corners = std::move(detection.corners);
+                detection = std::move(found);
             }
-        } else if (auto match = search_board(image, {entry->size})) {
-            corners = std::move(match->corners);
+        } else {
+            detection = find_chosen_board(image, *entry);
         }
-        if (corners) {
-            views.object_points.push_back(object_points);
-            views.image_points.push_back(std::move(*corners));
+        if (detection) {
+            views.object_points.push_back(
+                detection_object_points(*entry, detection->corner_ids, square_size));
+            views.image_points.push_back(std::move(*detection->corners));
             measured.view_names.push_back(name);
             print_line("  Image " + std::to_string(views.image_points.size()) +
                        ": Pattern found ✓");
+        } else if (shows_board_in_part(image, entry, available_patterns)) {
+            measured.not_wholly_in_view.push_back(name);
+            print_line("  Image skipped: board not wholly in view ✗");
         } else {
             measured.no_board.push_back(name);
             print_line("  Image skipped: Pattern not found ✗");
         }
     }
-    if (!entry) return {false, 0.0, kPatternNotDetected};
+    if (!entry) {
+        std::string message = kPatternNotDetected;
+        if (!measured.not_wholly_in_view.empty()) {
+            std::string names;
+            for (const std::string& name : measured.not_wholly_in_view)
+                names += (names.empty() ? "" : ", ") + name;
+            message += "\n\nBoard not wholly in view in: " + names +
+                       ".\nA checkerboard counts only when all of it shows; a ChArUco board "
+                       "also counts in part.";
+        }
+        return {false, 0.0, message};
+    }
 
     const std::size_t found = views.image_points.size();
     if (found < 3) {
@@ -427,9 +538,8 @@ CalibrationResult CameraCalibration::calibrate(const std::vector<CalibrationItem
     const FrameCoverage coverage = measure_coverage(views.image_points, image_size);
     measured.quadrant_coverage = coverage.quadrants;
     measured.coverage = coverage.overall;
-    const BootstrapSpread spread = estimate_remaining_error(views, image_size, matrix, coeffs);
-    measured.bootstrap_draws = spread.draws;
-    measured.remaining_error = spread.spread;
+    measured.remaining_error = estimate_remaining_error(
+        LensFit{views, image_size, matrix, coeffs, rotations, translations});
 
     // The last moment a stop leaves the calibration in force untouched.
     if (stop_requested()) return stopped;
@@ -438,15 +548,19 @@ CalibrationResult CameraCalibration::calibrate(const std::vector<CalibrationItem
     camera_matrix = matrix;
     dist_coeffs = coeffs.reshape(1, 1);
     framing = kNewCalibrationFraming;
+    target = entry->target;
     quality = measured;
     save_calibration();
-    std::string message = "Calibration successful!\n\nPattern: " + to_upper_ascii(entry->name) +
-                          " (" + std::to_string(entry->size.width) + "×" +
-                          std::to_string(entry->size.height) +
-                          " corners)\nImages used: " + std::to_string(found) + " of " +
-                          std::to_string(images.size()) + "\nRMS error: " + format_fixed(rms, 4) +
-                          "\n\nCamera is now calibrated for lens distortion correction.\n\n" +
-                          quality_report(measured, pixels_per_inch);
+    std::string message = "Calibration successful!\n\n";
+    // What the user must still act on comes before the figures.
+    if (const std::string notice = warning_notice(measured); !notice.empty())
+        message += notice + "\n\n";
+    message += "Pattern: " + board_title(*entry) + " (" + std::to_string(entry->size.width) + "×" +
+               std::to_string(entry->size.height) +
+               " corners)\nImages used: " + std::to_string(found) + " of " +
+               std::to_string(images.size()) + "\nRMS error: " + format_fixed(rms, 4) +
+               "\n\nCamera is now calibrated for lens distortion correction.\n\n" +
+               quality_report(measured, pixels_per_inch);
     if (const std::string notice = framing_change_notice(replaced, framing); !notice.empty())
         message += "\n\n" + notice;
     return {true, rms, message, measured};

@@ -15,12 +15,21 @@
 
 namespace orvelle {
 
+// The kinds of printed board a lens calibration accepts: a plain
+// checkerboard, which must show whole, or a ChArUco board, whose corners are
+// known one by one, so any part of it that shows counts.
+enum class CalibrationTarget { checkerboard, charuco };
+// As recorded in camera_calibration.json: "checkerboard" or "charuco".
+const char* target_name(CalibrationTarget target);
+std::optional<CalibrationTarget> target_from_name(const std::string& name);
+
 // One of the printed boards the program knows.
 struct PatternEntry {
     std::string name;
     cv::Size size;  // inner corners: per row, per column
     int rows = 0;   // squares down the page
     int cols = 0;   // squares across the page
+    CalibrationTarget target = CalibrationTarget::checkerboard;
 };
 
 // What detect_pattern_size found; pattern and corners are absent on a miss.
@@ -28,7 +37,14 @@ struct PatternDetection {
     bool found = false;
     std::optional<PatternEntry> pattern;
     std::optional<std::vector<cv::Point2f>> corners;
+    // ChArUco boards: the number of each corner (row by row from the
+    // top-left inner corner); empty for a checkerboard, whose corners are all
+    // there in OpenCV's order.
+    std::vector<int> corner_ids{};
 };
+
+// A ChArUco photograph counts when it shows at least this many corners.
+constexpr int kMinimumCharucoCorners = 8;
 
 // What calibrate reports; rms is 0 on every failure, message is for a box
 // (on success it ends with the quality report). The quality is present only
@@ -53,9 +69,13 @@ struct CalibrationWatch {
     std::function<bool()> cancelled;
 };
 
-// The first of `patterns` (in their order) found in `image`, refined, with the
-// line naming it printed. Reads nothing else, so it may run on any thread.
+// A ChArUco board in `image` when one shows, otherwise the first of
+// `patterns` (in their order) found in `image`, refined, with the line naming
+// it printed. Reads nothing else, so it may run on any thread.
 PatternDetection detect_pattern(const cv::Mat& image, const std::vector<PatternEntry>& patterns);
+
+// Draws a detection's corners into `picture` (the image it was found in).
+void draw_detection(cv::Mat& picture, const PatternDetection& detection);
 
 // An image file path or an image already in memory (8-bit BGR).
 using CalibrationItem = std::variant<std::string, cv::Mat>;
@@ -72,6 +92,9 @@ class CameraCalibration {
     std::optional<cv::Mat> dist_coeffs;    // 1 x 5, CV_64F
     double square_size = 1.0;
     std::optional<cv::Size> pattern_size;
+    // The kind of board the stored calibration was made with; records
+    // written before it was recorded were all made with checkerboards.
+    CalibrationTarget target = CalibrationTarget::checkerboard;
     // How far the stored calibration can be trusted; absent for files
     // written before it was recorded.
     std::optional<CalibrationQuality> quality;
@@ -96,8 +119,8 @@ class CameraCalibration {
     PatternDetection detect_pattern_size(const cv::Mat& image) const;
     // (found, the image with its corners drawn) or (false, the input itself).
     std::pair<bool, cv::Mat> find_checkerboard(const cv::Mat& image) const;
-    // The board size is taken from the first photograph that shows a board;
-    // photographs without one are skipped and named in the result. The scale
+    // The board (kind and size) is taken from the first photograph that shows
+    // one; photographs without it are skipped and named in the result. The scale
     // only serves the report, which then gives distances in inches too.
     CalibrationResult calibrate(const std::vector<CalibrationItem>& images,
                                 std::optional<double> pixels_per_inch = std::nullopt,

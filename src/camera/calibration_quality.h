@@ -18,8 +18,10 @@ const char* quadrant_name(Quadrant quadrant);
 // How far a lens calibration can be trusted, in figures a user can act on.
 struct CalibrationQuality {
     cv::Size image_size;
-    int photographs = 0;                  // items handed to the calibration
-    std::vector<std::string> no_board;    // photographs without a board, by name
+    int photographs = 0;                // items handed to the calibration
+    std::vector<std::string> no_board;  // photographs without a board, by name
+    // Photographs in which part of a checkerboard shows, but not all of it.
+    std::vector<std::string> not_wholly_in_view{};
     std::vector<std::string> unreadable;  // photographs that could not be read
     std::vector<std::string> view_names;  // the photographs used, in order
     std::vector<double> view_errors;      // RMS re-projection error of each, px
@@ -28,9 +30,12 @@ struct CalibrationQuality {
     // inside the outline of the board's corners in at least one view.
     std::array<double, 4> quadrant_coverage{};
     double coverage = 0.0;
-    // Spread of the undistorted corners of the kept region and the centre between
-    // calibrations on random halves of the views, px; absent when too few
-    // of those calibrations succeeded to compare them.
+    // How far the corrected picture may put a point from its true place at
+    // its corners and centre beyond what a perspective correction takes up,
+    // px (see estimate_remaining_error); absent when it cannot be estimated.
+    // Records made before it was estimated that way took the spread of
+    // calibrations on halves of the views and name their number here; 0
+    // for the estimate from the fit's own uncertainty.
     int bootstrap_draws = 0;
     std::optional<double> remaining_error;
 
@@ -55,18 +60,5 @@ struct FrameCoverage {
 };
 FrameCoverage measure_coverage(const std::vector<std::vector<cv::Point2f>>& image_points,
                                cv::Size image_size);
-
-// Calibrates again on kBootstrapDraws random halves of the views (a fixed
-// seed, so a set always gives the same figure), undistorts the corners of the
-// region a corrected capture keeps and the frame's centre with each model, and takes for each point
-// the RMS distance of its positions from their mean; the largest of the five is the estimate. Uses
-// the corners already found: no image is searched again.
-constexpr int kBootstrapDraws = 16;
-struct BootstrapSpread {
-    int draws = 0;                 // calibrations that succeeded
-    std::optional<double> spread;  // px; absent with fewer than 2 draws
-};
-BootstrapSpread estimate_remaining_error(const CalibrationViews& views, cv::Size image_size,
-                                         const cv::Mat& matrix, const cv::Mat& coeffs);
 
 }  // namespace orvelle

@@ -78,6 +78,7 @@ void take_lens_model(CameraCalibration& to, const CameraCalibration& from) {
     to.pattern_size = from.pattern_size;
     to.quality = from.quality;
     to.framing = from.framing;
+    to.target = from.target;
 }
 
 }  // namespace orvelle

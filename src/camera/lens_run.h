@@ -38,7 +38,7 @@ std::optional<double> lens_report_scale(std::optional<double> pixels_per_inch, d
 std::vector<std::string> calibration_photos_in(const std::filesystem::path& folder);
 
 // Puts the lens model of `from` in force in `to`, as a fresh load of its
-// stored record would (model, board, quality and framing).
+// stored record would (model, board and its kind, quality and framing).
 void take_lens_model(CameraCalibration& to, const CameraCalibration& from);
 
 }  // namespace orvelle

@@ -50,6 +50,7 @@ Json quality_to_json(const CalibrationQuality& quality) {
     record["image_size"] = Json::array({quality.image_size.width, quality.image_size.height});
     record["photographs"] = quality.photographs;
     record["no_board"] = names_json(quality.no_board);
+    record["not_wholly_in_view"] = names_json(quality.not_wholly_in_view);
     record["unreadable"] = names_json(quality.unreadable);
     record["views"] = views;
     record["rms"] = quality.rms;
@@ -69,6 +70,9 @@ std::optional<CalibrationQuality> quality_from_json(const Json& value) {
         quality.image_size = cv::Size(size.at(0).get<int>(), size.at(1).get<int>());
         quality.photographs = value.at("photographs").get<int>();
         quality.no_board = names_from(value.at("no_board"));
+        // Records from before partly visible boards were told apart have none.
+        if (const auto partly = value.find("not_wholly_in_view"); partly != value.end())
+            quality.not_wholly_in_view = names_from(*partly);
         quality.unreadable = names_from(value.at("unreadable"));
         for (const Json& view : list_from(value.at("views"))) {
             quality.view_names.push_back(view.at("name").get<std::string>());

@@ -27,6 +27,8 @@ std::string distance(double pixels, std::optional<double> pixels_per_inch) {
 std::string photographs_line(const CalibrationQuality& quality) {
     std::string line = "Used " + std::to_string(quality.views_used()) + " of " +
                        std::to_string(quality.photographs) + " photographs";
+    if (!quality.not_wholly_in_view.empty())
+        line += "; board not wholly in view in: " + joined(quality.not_wholly_in_view);
     if (!quality.no_board.empty()) line += "; no board found in: " + joined(quality.no_board);
     if (!quality.unreadable.empty()) line += "; could not read: " + joined(quality.unreadable);
     return line;
@@ -43,13 +45,25 @@ std::string coverage_line(const CalibrationQuality& quality) {
 
 std::string remaining_error_line(const CalibrationQuality& quality,
                                  std::optional<double> pixels_per_inch) {
+    if (quality.bootstrap_draws > 0) {
+        // A record from before the estimate came from the fit's uncertainty.
+        if (!quality.remaining_error) {
+            return "Remaining error estimate: not available (the calibrations on random halves "
+                   "of the views did not succeed)";
+        }
+        return "Remaining error estimate: " + distance(*quality.remaining_error, pixels_per_inch) +
+               " at the corners and centre of the corrected picture (spread of " +
+               std::to_string(quality.bootstrap_draws) +
+               " calibrations on random halves of the views)";
+    }
     if (!quality.remaining_error) {
-        return "Remaining error estimate: not available (the calibrations on random halves of "
-               "the views did not succeed)";
+        return "Remaining error estimate: not available (the photographs leave the lens model "
+               "undetermined)";
     }
     return "Remaining error estimate: " + distance(*quality.remaining_error, pixels_per_inch) +
-           " at the corners and centre of the corrected picture (spread of " +
-           std::to_string(quality.bootstrap_draws) + " calibrations on random halves of the views)";
+           " at the corners and centre of the corrected picture: how far a point there may lie "
+           "from its true place after the perspective correction, from how closely the corners "
+           "of these photographs fit the lens model";
 }
 
 }  // namespace
@@ -86,6 +100,30 @@ std::vector<std::string> quality_warnings(const CalibrationQuality& quality) {
                            "frame, tilted in different directions, and calibrate again.");
     }
     return warnings;
+}
+
+std::vector<std::string> warning_names(const CalibrationQuality& quality) {
+    std::vector<std::string> names;
+    if (quality.views_used() < kEnoughViews)
+        names.push_back("only " + std::to_string(quality.views_used()) + " photographs");
+    for (const Quadrant quadrant : kQuadrants) {
+        if (quality.quadrant_coverage[static_cast<std::size_t>(quadrant)] <
+            kQuadrantCoverageMinimum)
+            names.push_back(std::string(quadrant_name(quadrant)) + " quarter barely covered");
+    }
+    if (!quality.remaining_error) {
+        names.push_back("error not estimated");
+    } else if (*quality.remaining_error > kRemainingErrorLimit) {
+        names.push_back("remaining error " + format_fixed(*quality.remaining_error, 2) + " px");
+    }
+    return names;
+}
+
+std::string warning_notice(const CalibrationQuality& quality) {
+    const std::vector<std::string> names = warning_names(quality);
+    if (names.empty()) return "";
+    return "⚠ With " + std::string(names.size() == 1 ? "a warning" : "warnings") + ": " +
+           joined(names) + " (see Warnings below).";
 }
 
 std::vector<std::string> quality_report_lines(const CalibrationQuality& quality,

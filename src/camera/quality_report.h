@@ -17,6 +17,14 @@ constexpr double kRemainingErrorLimit = 0.5;       // px
 // a calibration without problems.
 std::vector<std::string> quality_warnings(const CalibrationQuality& quality);
 
+// A few words for each warning that applies ("only 5 photographs",
+// "top-left quarter barely covered", ...), for a status line.
+std::vector<std::string> warning_names(const CalibrationQuality& quality);
+
+// One line telling that the calibration has warnings and naming them, to
+// stand beside "Calibration successful!"; empty without warnings.
+std::string warning_notice(const CalibrationQuality& quality);
+
 // The quality as lines of text for the calibration result and the status
 // report; distances also in inches when a scale (pixels per inch) is given.
 std::vector<std::string> quality_report_lines(const CalibrationQuality& quality,

@@ -14,5 +14,6 @@ int run_scale(const Stores& stores, const QStringList& arguments);
 int run_trace(const Stores& stores, const QStringList& arguments);
 int run_grid(const Stores& stores, const QStringList& arguments);
 int run_status(const Stores& stores, const QStringList& arguments);
+int run_pattern(const Stores& stores, const QStringList& arguments);
 
 }  // namespace orvelle::cli

@@ -28,9 +28,11 @@ std::optional<double> stored_report_scale(const Stores& stores) {
 
 int run_lens(const Stores& stores, const QStringList& arguments) {
     CommandParser command("lens",
-                          "Lens calibration from checkerboard photographs; writes "
-                          "camera_calibration.json in the config folder.");
-    command.parser().addPositionalArgument("photos", "Checkerboard photographs.", "PHOTO...");
+                          "Lens calibration from photographs of a printed checkerboard or "
+                          "ChArUco board; writes camera_calibration.json in the config folder.");
+    command.parser().addPositionalArgument(
+        "photos", "Board photographs (a ChArUco board also counts when only part of it shows).",
+        "PHOTO...");
     if (!command.parse(arguments, 1, -1)) return kSuccess;
     check_config_folder(stores.config_dir, true);
 

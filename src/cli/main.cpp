@@ -23,12 +23,14 @@ const char* const kHelp =
     "with the same calibrations and settings as the Orvelle window.\n"
     "\n"
     "Commands:\n"
-    "  lens PHOTO...                                  lens calibration from checkerboard photos\n"
+    "  lens PHOTO...                                  lens calibration from board photos\n"
     "  perspective --corners C --size WxH PHOTO       perspective correction from a rectangle\n"
     "  scale --corners C --size WxH PHOTO             scale from a rectangle\n"
     "  trace PHOTO... -o OUT [--json]                 outline drawings of parts\n"
     "  grid --spacing S PHOTO                         spatial grid calibration\n"
     "  status [--json]                                calibration status\n"
+    "  pattern KIND [--paper P] -o FILE.pdf           printable target (checkerboard, charuco,\n"
+    "                                                 perspective)\n"
     "\n"
     "Options:\n"
     "  --config DIR   the config folder (default: Documents/Orvelle/config in the home folder)\n"
@@ -46,6 +48,7 @@ Command find_command(const QString& name) {
     if (name == "trace") return run_trace;
     if (name == "grid") return run_grid;
     if (name == "status") return run_status;
+    if (name == "pattern") return run_pattern;
     return nullptr;
 }
 

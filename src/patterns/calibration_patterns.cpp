@@ -17,6 +17,16 @@ std::string inner_corners_text(const CheckerboardLayout& layout) {
     return std::to_string(layout.cols - 1) + "×" + std::to_string(layout.rows - 1);
 }
 
+void board_captions(PdfPage& page, double x0, double y0, const std::string& title,
+                    const std::string& paper_size) {
+    page.text(x0, y0 - 0.4 * kPointsPerInch, title, PdfPage::Font::Bold, 12);
+    page.text(x0, y0 - 0.6 * kPointsPerInch,
+              "Print at 100% scale on " + to_upper_ascii(paper_size) + " paper (NO scaling!)",
+              PdfPage::Font::Regular, 10);
+    page.text(x0, y0 - 0.75 * kPointsPerInch,
+              "Verify: Each square should measure exactly 1.000 inch", PdfPage::Font::Regular, 10);
+}
+
 void write_checkerboard_pattern(const std::filesystem::path& file, const std::string& paper_size) {
     const CheckerboardLayout layout = checkerboard_layout(paper_size);
     const double square = kPointsPerInch;
@@ -36,15 +46,10 @@ void write_checkerboard_pattern(const std::filesystem::path& file, const std::st
     page.set_line_width(2);
     page.stroke_rectangle(x0, y0, board_width, board_height);
 
-    page.text(
-        x0, y0 - 0.4 * kPointsPerInch,
+    board_captions(
+        page, x0, y0,
         "Camera Calibration Checkerboard - " + inner_corners_text(layout) + " internal corners",
-        PdfPage::Font::Bold, 12);
-    page.text(x0, y0 - 0.6 * kPointsPerInch,
-              "Print at 100% scale on " + to_upper_ascii(paper_size) + " paper (NO scaling!)",
-              PdfPage::Font::Regular, 10);
-    page.text(x0, y0 - 0.75 * kPointsPerInch,
-              "Verify: Each square should measure exactly 1.000 inch", PdfPage::Font::Regular, 10);
+        paper_size);
     page.save(file);
 }
 

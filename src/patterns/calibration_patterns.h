@@ -23,6 +23,14 @@ CheckerboardLayout checkerboard_layout(const std::string& paper_size);
 // first: "6×8" for the letter board.
 std::string inner_corners_text(const CheckerboardLayout& layout);
 
+class PdfPage;
+
+// The three lines under a printed board whose bottom-left corner is at
+// (x0, y0): `title` in bold, then the printing and checking advice for
+// `paper_size`.
+void board_captions(PdfPage& page, double x0, double y0, const std::string& title,
+                    const std::string& paper_size);
+
 // The one-page checkerboard PDF; {PAPER} on the page is the paper name in
 // capitals. Throws std::runtime_error on failure.
 void write_checkerboard_pattern(const std::filesystem::path& file, const std::string& paper_size);

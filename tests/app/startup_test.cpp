@@ -92,6 +92,8 @@ TEST_F(StartupTest, MenusHoldEveryEntryInOrder) {
     EXPECT_EQ(entries(1), QStringList({"Print Calibration Pattern (8.5×11)",
                                        "Generate Checkerboard (11×17)",
                                        "Generate Perspective Pattern (11×17)",
+                                       "Generate ChArUco Board (8.5×11)",
+                                       "Generate ChArUco Board (11×17)",
                                        "-",
                                        "Start Camera Calibration",
                                        "Run Camera Calibration",

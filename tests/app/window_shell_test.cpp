@@ -127,6 +127,12 @@ TEST_F(WindowShellTest, MnemonicsAreThereAndUniquePerMenu) {
     check_unique(window->menuBar()->actions(), "menu bar");
     for (QAction* title : window->menuBar()->actions()) {
         check_unique(title->menu()->actions(), menu_text(title));
+        // Each menu as it drops down, for looking at.
+        if (const char* folder = std::getenv("ORVELLE_SHOT_DIR")) {
+            QMenu* menu = title->menu();
+            menu->adjustSize();
+            EXPECT_TRUE(menu->grab().save(QString(folder) + "/menu_" + menu_text(title) + ".png"));
+        }
     }
 }
 

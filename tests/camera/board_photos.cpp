@@ -7,6 +7,8 @@
 #include <opencv2/calib3d.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "camera/charuco_board.h"
+
 namespace orvelle::testing {
 
 namespace {
@@ -26,6 +28,30 @@ cv::Mat page_texture(PrintedBoard board, int texel, Lighting light) {
             page(cv::Rect(static_cast<int>((kMargin + c) * texel),
                           static_cast<int>((kMargin + r) * texel), texel, texel))
                 .setTo(light.ink);
+        }
+    }
+    if (board.charuco) {
+        const CharucoTarget& target = charuco_target_for(board.rows > 9 ? "tabloid" : "letter");
+        for (int marker = 0; marker < target.marker_count(); ++marker) {
+            const cv::Point2d square = charuco_marker_square(target, marker);
+            const cv::Mat cells = charuco_marker_cells(target, marker);
+            const double side = kMarkerShare * texel;
+            const double inset = (1.0 - kMarkerShare) / 2.0 * texel;
+            const double cell = side / cells.cols;
+            for (int row = 0; row < cells.rows; ++row) {
+                for (int col = 0; col < cells.cols; ++col) {
+                    if (cells.at<uchar>(row, col) != 0) continue;
+                    const int x0 = static_cast<int>(
+                        std::lround((kMargin + square.x) * texel + inset + col * cell));
+                    const int y0 = static_cast<int>(
+                        std::lround((kMargin + square.y) * texel + inset + row * cell));
+                    const int x1 = static_cast<int>(
+                        std::lround((kMargin + square.x) * texel + inset + (col + 1) * cell));
+                    const int y1 = static_cast<int>(
+                        std::lround((kMargin + square.y) * texel + inset + (row + 1) * cell));
+                    page(cv::Rect(x0, y0, x1 - x0, y1 - y0)).setTo(light.ink);
+                }
+            }
         }
     }
     cv::GaussianBlur(page, page, cv::Size(), 1.0);
@@ -64,8 +90,9 @@ cv::Mat finish_photo(cv::Mat sampled, Lighting light) {
     return bgr;
 }
 
-int texel_for(double pixels_per_square) {
-    return std::max(8, static_cast<int>(std::ceil(pixels_per_square)));
+// Marker cells are an eighth of a square: they need a finer page.
+int texel_for(double pixels_per_square, PrintedBoard board) {
+    return std::max(board.charuco ? 48 : 8, static_cast<int>(std::ceil(pixels_per_square)));
 }
 
 }  // namespace
@@ -75,7 +102,7 @@ BoardPhoto photograph_flat(cv::Size image_size, PrintedBoard board,
     // Sample the page at least as finely as the photo shows it.
     const double scale = std::sqrt(std::abs(board_to_image(0, 0) * board_to_image(1, 1) -
                                             board_to_image(0, 1) * board_to_image(1, 0)));
-    const int texel = texel_for(scale);
+    const int texel = texel_for(scale, board);
     const cv::Mat page = page_texture(board, texel, light);
     const cv::Matx33d texture_to_image = board_to_image * board_to_texture(texel).inv();
     cv::Mat sampled;
@@ -113,7 +140,7 @@ BoardPhoto photograph_with_lens(cv::Size image_size, PrintedBoard board, const c
                                      rotation(1, 1), tvec[1], rotation(2, 0), rotation(2, 1),
                                      tvec[2]);
     const double pixels_per_square = camera(0, 0) / tvec[2];
-    const int texel = texel_for(pixels_per_square);
+    const int texel = texel_for(pixels_per_square, board);
     const cv::Mat page = page_texture(board, texel, light);
 
     // Every pixel back through the lens to the board, then to the page. The
@@ -152,6 +179,10 @@ BoardPhoto photograph_with_lens(cv::Size image_size, PrintedBoard board, const c
         corners3d.emplace_back(corner.x, corner.y, 0.0f);
     cv::projectPoints(corners3d, rvec, tvec, cv::Mat(camera), cv::Mat(distortion), photo.corners);
     return photo;
+}
+
+cv::Point2f inner_corner(PrintedBoard board, int id) {
+    return {float(1 + id % (board.cols - 1)), float(1 + id / (board.cols - 1))};
 }
 
 double corner_error(const std::vector<cv::Point2f>& found, const std::vector<cv::Point2f>& truth) {

@@ -17,15 +17,21 @@ struct Lighting {
 // A printed board of cols x rows one-unit squares with a one-square paper
 // margin; its top-left outer board corner is the board-plane origin, x across
 // and y down. The square at the top-left is black, as printed.
+// With `charuco`, every white square holds its ArUco marker as printed on
+// the program's ChArUco board of that size.
 struct PrintedBoard {
     int cols = 7;
     int rows = 9;
+    bool charuco = false;
 };
 
 struct BoardPhoto {
     cv::Mat image;                     // 8-bit BGR
     std::vector<cv::Point2f> corners;  // true inner corners, row by row
 };
+
+// Inner corner `id` of a board (row by row from the top-left) in board units.
+cv::Point2f inner_corner(PrintedBoard board, int id);
 
 // The board seen flat through `board_to_image` (board units to pixels), as a
 // camera without lens distortion would see it; optics blur of one pixel.

@@ -126,7 +126,7 @@ TEST_F(RenderedSetTest, AWellSpreadSetOfTwelveGetsNoWarning) {
     ASSERT_TRUE(result.success) << result.message;
     const CalibrationQuality& quality = *result.quality;
     EXPECT_EQ(quality.views_used(), 12);
-    EXPECT_EQ(quality.bootstrap_draws, kBootstrapDraws);
+    EXPECT_EQ(quality.bootstrap_draws, 0);  // estimated from the fit, not from re-calibrations
     EXPECT_TRUE(quality_warnings(quality).empty()) << result.message;
     EXPECT_NE(result.message.find("\nNo warnings."), std::string::npos);
     for (const double covered : quality.quadrant_coverage) EXPECT_GT(covered, 50.0);

@@ -107,9 +107,12 @@ TEST_F(CalibrationTest, RecoversTheLensOfSyntheticPhotographs) {
     char rms_text[32];
     std::snprintf(rms_text, sizeof rms_text, "%.4f", result.rms);
     ASSERT_TRUE(result.quality.has_value());
+    // Any warning is named right under the first line.
+    const std::string notice = warning_notice(*result.quality);
     EXPECT_EQ(result.message,
-              "Calibration successful!\n\nPattern: LETTER (6×8 corners)\nImages used: 8 of 8\n"
-              "RMS error: " +
+              "Calibration successful!\n\n" + (notice.empty() ? "" : notice + "\n\n") +
+                  "Pattern: LETTER (6×8 corners)\nImages used: 8 of 8\n"
+                  "RMS error: " +
                   std::string(rms_text) +
                   "\n\nCamera is now calibrated for lens distortion correction.\n\n" +
                   quality_report(*result.quality, std::nullopt));

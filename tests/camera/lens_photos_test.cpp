@@ -8,6 +8,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <opencv2/calib3d.hpp>
@@ -19,6 +20,7 @@
 #include "fakes/cli_run.h"
 #include "gui/lens_progress_window.h"
 #include "lens_sets.h"
+#include "support/path_text.h"
 
 namespace orvelle::testing {
 namespace {
@@ -65,12 +67,23 @@ double worst_row_bend(const cv::Mat& picture) {
     return worst;
 }
 
-// A picture of the box the user would see with this text, for the record.
+// A picture of `widget` for looking at, in the folder ORVELLE_SHOT_DIR names
+// (none without it).
+void save_picture(QWidget* widget, const QString& file) {
+    if (const char* folder = std::getenv("ORVELLE_SHOT_DIR")) {
+        EXPECT_TRUE(widget->grab().save(QString(folder) + "/" + file));
+    }
+}
+
+// A picture of the box the user would see with this text, for looking at,
+// in the folder ORVELLE_SHOT_DIR names (none without it).
 void save_box_picture(QMessageBox::Icon icon, const QString& title, const QString& text,
                       const QString& file) {
+    const char* folder = std::getenv("ORVELLE_SHOT_DIR");
+    if (!folder) return;
     QMessageBox box(icon, title, text);
     box.show();
-    box.grab().save("/work/shots/24b/" + file);
+    EXPECT_TRUE(box.grab().save(QString(folder) + "/" + file));
 }
 
 class LensPhotos : public AppFixture {
@@ -143,7 +156,7 @@ TEST_F(LensPhotos, ReportsEachPhotoAndTheCommandLinesReportAndCorrectsTheNextCap
     EXPECT_TRUE(app->lens_progress->isVisible());
     EXPECT_EQ(app->lens_progress->windowModality(), Qt::WindowModal);
     watch_steps([this](int step) {
-        if (step == 2) app->lens_progress->grab().save("/work/shots/24b/lens_progress.png");
+        if (step == 2) save_picture(app->lens_progress, "lens_progress.png");
     });
     EXPECT_FALSE(app->calibration->is_calibrated());
     ASSERT_TRUE(wait_until_done());
@@ -170,7 +183,11 @@ TEST_F(LensPhotos, ReportsEachPhotoAndTheCommandLinesReportAndCorrectsTheNextCap
 
     EXPECT_TRUE(app->calibration->is_calibrated());
     EXPECT_TRUE(fs::exists(lens_record));
-    EXPECT_EQ(app->calib_status_label->text(), "Camera Cal: ✓ Calibrated");
+    // Four photographs are too few to be plainly good: the status names it.
+    const QString status = app->calib_status_label->text();
+    EXPECT_TRUE(status.startsWith("Camera Cal: ⚠ Calibrated (only 4 photographs"))
+        << status.toStdString();
+    EXPECT_EQ(app->calib_status_label->styleSheet(), "color: darkorange;");
     EXPECT_EQ(app->lens_status->text(), "Lens: corrected");
 
     // The next capture: a frontal board through the same lens.
@@ -183,6 +200,42 @@ TEST_F(LensPhotos, ReportsEachPhotoAndTheCommandLinesReportAndCorrectsTheNextCap
     const double bend = worst_row_bend(cv::imread(*app->captured_image));
     ASSERT_GE(bend, 0.0);
     EXPECT_LT(bend, 0.25) << "raw " << raw_bend;
+}
+
+// Twelve ChArUco photos reaching out of the frame's corners: the window's run takes
+// the same path as the command line, gives the same report and puts the
+// board's kind in force with the model, as a fresh start reads it back.
+TEST_F(LensPhotos, ChArUcoPhotosGiveTheCommandLinesReportAndTheirKindIsInForce) {
+    start();
+    QStringList chosen;
+    for (std::size_t i = 0; i < charuco_reaching_poses().size(); ++i) {
+        chosen << write_photo("charuco_" + std::to_string(i) + ".png",
+                              charuco_view(kLens, charuco_reaching_poses()[i], int(i) + 1).image);
+    }
+    const fs::path cli_config = home.path() / "cli_config";
+    fs::create_directories(cli_config);
+    ASSERT_TRUE(app->save_settings());
+    fs::copy_file(app->get_settings_file(), cli_config / "user_settings.json");
+    const CliRun cli = run_program(
+        ORVELLE_CLI,
+        QStringList{"--config", QString::fromStdString(cli_config.string()), "lens"} + chosen,
+        home.path());
+    EXPECT_EQ(cli.status, 0) << cli.err;
+
+    prompts.answer_files(chosen);
+    app->calibrate_lens_from_photos();
+    ASSERT_TRUE(wait_until_done());
+    ASSERT_EQ(prompts.last().title, "Success!") << prompts.last().text.toStdString();
+    const QString report = prompts.last().text;
+    EXPECT_TRUE(report.contains("Pattern: LETTER CHARUCO (6×8 corners)")) << report.toStdString();
+    EXPECT_TRUE(report.contains("Used 12 of 12 photographs")) << report.toStdString();
+    EXPECT_EQ(report.toStdString() + "\n", cli.out);
+    EXPECT_EQ(app->calibration->target, CalibrationTarget::charuco);
+    CameraCalibration stored(path_from_utf8(app->config_dir));
+    EXPECT_EQ(stored.target, CalibrationTarget::charuco);
+    EXPECT_LT(true_remaining_error(kLens, *app->calibration->camera_matrix,
+                                   *app->calibration->dist_coeffs),
+              0.3);
 }
 
 // Cancel at the first photo: the run stops before the next one, says so, and
@@ -221,7 +274,7 @@ TEST_F(LensPhotos, ClosingTheProgressWindowStopsTheRun) {
             EXPECT_FALSE(app->lens_progress->close());
             EXPECT_TRUE(app->lens_progress->isVisible());
             EXPECT_EQ(app->lens_progress->step_label->text(), "Stopping after the current step...");
-            app->lens_progress->grab().save("/work/shots/24b/lens_progress_stopping.png");
+            save_picture(app->lens_progress, "lens_progress_stopping.png");
         }
     });
     ASSERT_TRUE(wait_until_done());

@@ -30,9 +30,30 @@ const std::vector<BoardPose>& three_central_poses();
 // Nine views that stay away from the frame's top-right quarter.
 const std::vector<BoardPose>& poses_avoiding_top_right();
 
+// Twelve views of the ChArUco letter board reaching into the frame's corners
+// and edges, most of them partly outside the frame.
+const std::vector<BoardPose>& charuco_reaching_poses();
+// Checkerboard views whose outer board corners come within a few pixels of
+// the frame's edges, with some wholly inside and some partly outside.
+const std::vector<BoardPose>& edge_hugging_poses();
+// `count` views at random places and tilts over the frame (seeded), the
+// board's centre always in view.
+std::vector<BoardPose> random_poses(int count, unsigned seed);
+// `count` random views (seeded) that show the whole letter board, its inner
+// corners at least 90 px inside the frame.
+std::vector<BoardPose> whole_board_poses(int count, unsigned seed);
+
 // The letter board (7 x 9 squares) at `pose`, through the test lens, with
 // sensor noise and blur.
 BoardPhoto letter_view(const TestLens& lens, const BoardPose& pose, int seed);
+// The same with the ChArUco letter board.
+BoardPhoto charuco_view(const TestLens& lens, const BoardPose& pose, int seed);
+
+// The error of a fitted lens model where it matters: at the corners and the
+// centre of the corrected picture, after the homography that best maps the
+// true lens's corrected picture onto the fitted one (a perspective
+// correction takes that up), px; the largest of the five.
+double true_remaining_error(const TestLens& lens, const cv::Mat& matrix, const cv::Mat& coeffs);
 
 // The true corners of the letter board at each pose, as the lens puts them,
 // with the board points that belong to them (inner corners, unit squares).

@@ -205,9 +205,17 @@ TEST_F(LensWorkflowTest, SuccessReturnsToScanModeAndCanRunAgain) {
     app->run_calibration();
     ASSERT_EQ(prompts.last().title, "Success!") << prompts.last().text.toStdString();
     EXPECT_EQ(prompts.last().kind, ScriptedPrompts::Kind::Info);
-    EXPECT_TRUE(
-        prompts.last().text.startsWith("Calibration successful!\n\nPattern: LETTER (6×8 corners)\n"
-                                       "Images used: 5 of 5\nRMS error: "));
+    // Five photographs are too few: the box says so under its first line,
+    // and the status line names the warnings instead of a plain green tick.
+    ASSERT_TRUE(app->calibration->quality.has_value());
+    const std::vector<std::string> warnings = warning_names(*app->calibration->quality);
+    ASSERT_FALSE(warnings.empty());
+    EXPECT_EQ(warnings.front(), "only 5 photographs");
+    EXPECT_TRUE(prompts.last().text.startsWith(QString::fromStdString(
+        "Calibration successful!\n\n" + warning_notice(*app->calibration->quality) +
+        "\n\nPattern: LETTER (6×8 corners)\n"
+        "Images used: 5 of 5\nRMS error: ")))
+        << prompts.last().text.toStdString();
     EXPECT_EQ(watching.progress_seen.back(), false);
     EXPECT_EQ(progress_window(), nullptr);
     EXPECT_FALSE(app->calibration_mode);
@@ -215,8 +223,11 @@ TEST_F(LensWorkflowTest, SuccessReturnsToScanModeAndCanRunAgain) {
     EXPECT_EQ(app->mode_label->styleSheet(), "color: blue;");
     EXPECT_EQ(app->capture_btn->text(), "📷 Capture Image");
     EXPECT_EQ(app->save_path_label->text().toStdString(), fs::absolute(app->output_dir).string());
-    EXPECT_EQ(app->calib_status_label->text(), "Camera Cal: ✓ Calibrated");
-    EXPECT_EQ(app->calib_status_label->styleSheet(), "color: green;");
+    std::string named;
+    for (const std::string& warning : warnings) named += (named.empty() ? "" : ", ") + warning;
+    const QString status = QString::fromStdString("Camera Cal: ⚠ Calibrated (" + named + ")");
+    EXPECT_EQ(app->calib_status_label->text(), status);
+    EXPECT_EQ(app->calib_status_label->styleSheet(), "color: darkorange;");
     EXPECT_TRUE(app->calibration->is_calibrated());
     EXPECT_TRUE(fs::exists(fs::path(app->config_dir) / "camera_calibration.json"));
     EXPECT_EQ(app->calibration_images.size(), 5u);
@@ -228,9 +239,9 @@ TEST_F(LensWorkflowTest, SuccessReturnsToScanModeAndCanRunAgain) {
     EXPECT_EQ(prompts.last().title, "Success!");
     EXPECT_FALSE(prompts.last().text.contains("framed differently"));
 
-    restart();  // the next start loads the stored calibration
+    restart();  // the next start loads the stored calibration, warnings too
     EXPECT_TRUE(app->calibration->is_calibrated());
-    EXPECT_EQ(app->calib_status_label->text(), "Camera Cal: ✓ Calibrated");
+    EXPECT_EQ(app->calib_status_label->text(), status);
 }
 
 // A record from before the framing was stored keeps its old framing; the
@@ -272,12 +283,13 @@ TEST_F(LensWorkflowTest, AFirstPhotoWithoutABoardIsNamedAndTheStatusShowsTheQual
     app->run_calibration();
     ASSERT_EQ(prompts.last().title, "Success!") << prompts.last().text.toStdString();
     const std::string message = prompts.last().text.toStdString();
-    EXPECT_EQ(message.rfind("Calibration successful!\n\nPattern: LETTER (6×8 corners)\n"
-                            "Images used: 5 of 6\nRMS error: ",
-                            0),
-              0u);
     const std::optional<CalibrationQuality>& quality = app->calibration->quality;
     ASSERT_TRUE(quality.has_value());
+    EXPECT_EQ(message.rfind("Calibration successful!\n\n" + warning_notice(*quality) +
+                                "\n\nPattern: LETTER (6×8 corners)\n"
+                                "Images used: 5 of 6\nRMS error: ",
+                            0),
+              0u);
     ASSERT_TRUE(quality->remaining_error.has_value());
     // The box ends with the engine's report, distances in inches at the
     // scale an export uses (120 / 0.96 = 125 px/in).

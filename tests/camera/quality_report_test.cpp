@@ -98,6 +98,35 @@ TEST(QualityReportTest, StatesTheFiguresAndWarnsWithAdvice) {
              "views did not succeed)\nWarnings:\n"
              "• The remaining error could not be estimated: add photos with the board in "
              "different positions and calibrate again."},
+        {"estimated from the fit, with partly visible boards",
+         [](CalibrationQuality& q) {
+             q.photographs = 14;
+             q.not_wholly_in_view = {"calib_13.png"};
+             q.no_board = {"calib_14.png"};
+             q.bootstrap_draws = 0;
+         },
+         125.0,
+         "Calibration quality:\n"
+         "Used 12 of 14 photographs; board not wholly in view in: calib_13.png; no board found "
+         "in: calib_14.png\n"
+         "Worst view: 0.0815 px (calib_5.png)\n"
+         "Frame covered by the board's corners: 79% (top-left 81%, top-right 75%, bottom-left "
+         "69%, bottom-right 91%)\n"
+         "Remaining error estimate: 0.21 px (0.0017 in) at the corners and centre of the "
+         "corrected picture: how far a point there may lie from its true place after the "
+         "perspective correction, from how closely the corners of these photographs fit the "
+         "lens model\nNo warnings."},
+        {"not estimated from the fit",
+         [](CalibrationQuality& q) {
+             q.bootstrap_draws = 0;
+             q.remaining_error.reset();
+         },
+         std::nullopt,
+         std::string(kGoodLines) +
+             "Remaining error estimate: not available (the photographs leave the lens model "
+             "undetermined)\nWarnings:\n"
+             "• The remaining error could not be estimated: add photos with the board in "
+             "different positions and calibrate again."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -105,6 +134,26 @@ TEST(QualityReportTest, StatesTheFiguresAndWarnsWithAdvice) {
         c.change(quality);
         EXPECT_EQ(quality_report(quality, c.pixels_per_inch), c.text);
     }
+}
+
+TEST(QualityReportTest, TheWarningsAreNamedInAFewWords) {
+    CalibrationQuality quality = good_quality();
+    EXPECT_TRUE(warning_names(quality).empty());
+    EXPECT_EQ(warning_notice(quality), "");
+    quality.remaining_error = 0.75;
+    EXPECT_EQ(warning_notice(quality),
+              "⚠ With a warning: remaining error 0.75 px (see Warnings below).");
+    quality.view_errors.resize(5);
+    quality.view_names.resize(5);
+    quality.quadrant_coverage[2] = 10.0;
+    EXPECT_EQ(warning_names(quality),
+              (std::vector<std::string>{"only 5 photographs", "bottom-left quarter barely covered",
+                                        "remaining error 0.75 px"}));
+    EXPECT_EQ(warning_notice(quality),
+              "⚠ With warnings: only 5 photographs, bottom-left quarter barely covered, "
+              "remaining error 0.75 px (see Warnings below).");
+    // One name for every warning the report gives.
+    EXPECT_EQ(warning_names(quality).size(), quality_warnings(quality).size());
 }
 
 TEST(QualityReportTest, WarningsStartExactlyAtTheirLimits) {
@@ -131,13 +180,15 @@ TEST(QualityReportTest, WarningsStartExactlyAtTheirLimits) {
 TEST(QualityJsonTest, RoundTripsAndRefusesDamagedRecords) {
     CalibrationQuality quality = good_quality();
     quality.no_board = {"calib_0.png"};
+    quality.not_wholly_in_view = {"half.png"};
     quality.unreadable = {"gone.png"};
-    quality.photographs = 14;
+    quality.photographs = 15;
     const std::optional<CalibrationQuality> back = quality_from_json(quality_to_json(quality));
     ASSERT_TRUE(back.has_value());
     EXPECT_EQ(back->image_size, quality.image_size);
-    EXPECT_EQ(back->photographs, 14);
+    EXPECT_EQ(back->photographs, 15);
     EXPECT_EQ(back->no_board, quality.no_board);
+    EXPECT_EQ(back->not_wholly_in_view, quality.not_wholly_in_view);
     EXPECT_EQ(back->unreadable, quality.unreadable);
     EXPECT_EQ(back->view_names, quality.view_names);
     EXPECT_EQ(back->view_errors, quality.view_errors);
@@ -151,6 +202,11 @@ TEST(QualityJsonTest, RoundTripsAndRefusesDamagedRecords) {
 
     quality.remaining_error.reset();
     EXPECT_FALSE(quality_from_json(quality_to_json(quality))->remaining_error.has_value());
+    // Records from before partly visible boards were told apart still load.
+    nlohmann::ordered_json older = quality_to_json(good_quality());
+    older.erase("not_wholly_in_view");
+    ASSERT_TRUE(quality_from_json(older).has_value());
+    EXPECT_TRUE(quality_from_json(older)->not_wholly_in_view.empty());
 
     const struct {
         const char* what;

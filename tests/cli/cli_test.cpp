@@ -14,6 +14,7 @@
 
 #include "../camera/board_photos.h"
 #include "../camera/grid_photo.h"
+#include "../camera/lens_sets.h"
 #include "../export/dxf_readers.h"
 #include "../gui/picker_fixtures.h"
 #include "../processing/board_photo.h"
@@ -28,6 +29,7 @@
 #include "export/dxf_document.h"
 #include "fakes/app_fixture.h"
 #include "gui/corner_picker.h"
+#include "patterns/target_files.h"
 #include "processing/dimensions_report.h"
 #include "processing/reference_rectangle.h"
 #include "settings/settings_record.h"
@@ -1104,6 +1106,94 @@ TEST_F(ShopPhotosInTheWindow, PerspectiveSetAgainOnAWarpedOrARawTargetIsTheSame)
     EXPECT_TRUE(prompts.last().text.contains("was measured on a lens-corrected picture"))
         << prompts.last().text.toStdString();
     EXPECT_FALSE(app->measured_run.has_value());
+}
+
+}  // namespace
+}  // namespace orvelle::testing
+
+namespace orvelle::testing {
+namespace {
+
+// The page as poppler draws it, grey, at a low resolution.
+cv::Mat rendered_page(const fs::path& pdf) {
+    const fs::path stem = pdf.parent_path() / (pdf.stem().string() + "_page");
+    EXPECT_EQ(run_command("pdftoppm -r 20 -gray -singlefile '" + pdf.string() + "' '" +
+                          stem.string() + "'"),
+              0);
+    return cv::imread(stem.string() + ".pgm", cv::IMREAD_GRAYSCALE);
+}
+
+TEST_F(CommandLine, PatternWritesTheTargetsOfTheCalibrationMenu) {
+    const struct {
+        const char* kind;
+        const char* paper;
+        TargetKind target;
+    } targets[] = {
+        {"checkerboard", "letter", TargetKind::checkerboard},
+        {"checkerboard", "tabloid", TargetKind::checkerboard},
+        {"charuco", "letter", TargetKind::charuco},
+        {"charuco", "tabloid", TargetKind::charuco},
+        {"perspective", "tabloid", TargetKind::perspective},
+    };
+    for (const auto& target : targets) {
+        SCOPED_TRACE(std::string(target.kind) + " " + target.paper);
+        const fs::path written =
+            home.path() / (std::string(target.kind) + "_" + target.paper + ".pdf");
+        const CliRun run = run_cli(
+            {"pattern", target.kind, "--paper", target.paper, "-o", q(written)}, home.path());
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, "Pattern saved: " + written.string() + "\n");
+        // The window's menu writes its file with the same function.
+        const fs::path window = home.path() / target_file_name(target.target, target.paper);
+        write_target(target.target, target.paper, window);
+        const cv::Mat ours = rendered_page(written);
+        const cv::Mat theirs = rendered_page(window);
+        ASSERT_FALSE(ours.empty());
+        ASSERT_EQ(ours.size(), theirs.size());
+        EXPECT_EQ(cv::norm(ours, theirs, cv::NORM_INF), 0.0);
+        // Some ink on the page, and paper around it.
+        double darkest = 0, lightest = 0;
+        cv::minMaxLoc(ours, &darkest, &lightest);
+        EXPECT_LT(darkest, 60);
+        EXPECT_GT(lightest, 250);
+    }
+    const QStringList wrong[] = {
+        {"pattern", "perspective", "--paper", "letter", "-o", "p.pdf"},
+        {"pattern", "dots", "-o", "p.pdf"},
+        {"pattern", "charuco", "--paper", "a4", "-o", "p.pdf"},
+        {"pattern", "charuco"},
+    };
+    for (const QStringList& arguments : wrong) {
+        SCOPED_TRACE(arguments.join(' ').toStdString());
+        const CliRun run = run_cli(arguments, home.path());
+        EXPECT_EQ(run.status, 2) << run.err;
+        EXPECT_FALSE(fs::exists(home.path() / "p.pdf"));
+    }
+}
+
+TEST_F(CommandLine, LensCalibratesFromPartlyVisibleCharucoBoards) {
+    const TestLens lens;
+    QStringList photos;
+    for (std::size_t i = 0; i < charuco_reaching_poses().size(); ++i) {
+        const fs::path path = home.path() / ("charuco" + std::to_string(i) + ".png");
+        ASSERT_TRUE(cv::imwrite(path.string(),
+                                charuco_view(lens, charuco_reaching_poses()[i], int(i) + 1).image));
+        photos << q(path);
+    }
+    const CliRun run = run_cli(QStringList{"--config", q(config()), "lens"} + photos, home.path());
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("Images used: 12 of 12"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("Remaining error estimate: "), std::string::npos) << run.out;
+
+    std::ifstream file(config() / "camera_calibration.json");
+    const nlohmann::json record = nlohmann::json::parse(file);
+    EXPECT_EQ(record.at("target"), "charuco");
+    CameraCalibration stored(config());
+    ASSERT_TRUE(stored.is_calibrated());
+    const double truth = true_remaining_error(lens, *stored.camera_matrix, *stored.dist_coeffs);
+    EXPECT_LT(truth, 0.3);
+    ASSERT_TRUE(stored.quality && stored.quality->remaining_error);
+    EXPECT_LE(*stored.quality->remaining_error, 2.0 * std::max(truth, 0.02));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "camera/charuco_board.h"
 #include "fakes/app_fixture.h"
 
 namespace orvelle::testing {
@@ -161,6 +162,78 @@ TEST_F(PatternCommandsTest, CheckerboardsArePrintedWhereTheDetectorExpectsThem) 
         EXPECT_LT(
             fine.at<uchar>(pixel(fine, board.page_height, 144, right - 0.2, board.y0 + 1.5 * 72)),
             100);
+    }
+}
+
+TEST_F(PatternCommandsTest, CharucoBoardsArePrintedAsTheDetectorReadsThem) {
+    start();
+    const struct {
+        const char* paper;
+        void (CameraApp::*command)();
+        double page_width, page_height;
+        int rows, cols;
+    } boards[] = {
+        {"letter", &CameraApp::print_charuco_letter, 612, 792, 9, 7},
+        {"tabloid", &CameraApp::print_charuco_tabloid, 792, 1224, 15, 9},
+    };
+    for (const auto& board : boards) {
+        SCOPED_TRACE(board.paper);
+        prompts.clear();
+        prompts.answer_yes_no(false);
+        (app.get()->*board.command)();
+        const std::string name = std::string("charuco_pattern_") + board.paper + ".pdf";
+        const fs::path pdf = fs::absolute(fs::path(app->calib_dir) / name);
+        ASSERT_TRUE(fs::exists(pdf));
+        ASSERT_EQ(prompts.shown().size(), 2u);
+        EXPECT_EQ(prompts.shown()[0].title, "Pattern Generated");
+        const std::string paper_upper = std::string(board.paper) == "letter" ? "LETTER" : "TABLOID";
+        const std::string corners =
+            std::to_string(board.cols - 1) + "×" + std::to_string(board.rows - 1);
+        EXPECT_EQ(prompts.shown()[0].text.toStdString(),
+                  "ChArUco board saved!\n\nFile: " + name + "\nLocation: " + pdf.string() +
+                      "\n\nBoard: " + corners +
+                      " internal corners, a marker in every white square\nSize: " +
+                      std::to_string(board.cols) + " × " + std::to_string(board.rows) +
+                      " inches\n\nIMPORTANT:\n• Print at 100% scale (Actual Size)\n• Use " +
+                      paper_upper +
+                      " paper\n• NO 'Fit to Page' or scaling\n• Verify: squares are exactly 1 "
+                      "inch\n\nUse for: Calibration → Start Camera Calibration, then Run Camera "
+                      "Calibration (or Calibrate Lens from Photos...). Photos may show the "
+                      "board only in part: move it into every corner of the picture, even partly "
+                      "out of it.");
+        EXPECT_TRUE(desktop.opened.empty());
+
+        expect_page_size(pdf, board.page_width, board.page_height);
+        expect_fonts_not_embedded(pdf, {"Helvetica", "Helvetica-Bold"});
+        const std::string text = output_of("pdftotext '" + pdf.string() + "' -");
+        for (const std::string& line :
+             {"ChArUco Calibration Board - " + corners + " internal corners",
+              "Print at 100% scale on " + paper_upper + " paper (NO scaling!)"}) {
+            EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+        }
+
+        // Poppler's page read by the detector: every inner corner found,
+        // known by its number and where the layout puts it.
+        const int dpi = 100;
+        const cv::Mat page = render(pdf, dpi, false);
+        ASSERT_FALSE(page.empty());
+        const std::optional<CharucoSighting> sighting = find_charuco(page, 4);
+        ASSERT_TRUE(sighting.has_value());
+        EXPECT_EQ(charuco_targets()[sighting->target_index].name, board.paper);
+        ASSERT_EQ(sighting->ids.size(),
+                  static_cast<std::size_t>((board.rows - 1) * (board.cols - 1)));
+        const double x0 = (board.page_width - board.cols * 72) / 2;
+        const double top = (board.page_height + board.rows * 72) / 2;
+        for (std::size_t i = 0; i < sighting->ids.size(); ++i) {
+            const int id = sighting->ids[i];
+            const double x = x0 + (1 + id % (board.cols - 1)) * 72;
+            const double y = top - (1 + id / (board.cols - 1)) * 72;
+            const cv::Point2d expected(x * dpi / 72 - 0.5,
+                                       (board.page_height - y) * dpi / 72 - 0.5);
+            EXPECT_LT(cv::norm(cv::Point2d(sighting->corners[i]) - expected), 1.0) << id;
+        }
+        // The top-left square is black, as on the checkerboard.
+        EXPECT_LT(page.at<uchar>(pixel(page, board.page_height, dpi, x0 + 36, top - 36)), 64);
     }
 }
 

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstddef>
+#include <opencv2/core.hpp>
+#include <optional>
+#include <vector>
+
+#include "camera/calibration_quality.h"
+
+namespace orvelle {
+
+// Places of the lens-corrected picture, given where they lie in the camera
+// frame: a grid over the part a corrected capture keeps (in the framing a new
+// calibration records). `probes` index its four corners and its centre, where
+// the lens model is least and best supported.
+struct CorrectedPictureGrid {
+    std::vector<cv::Point2f> frame_points;
+    std::vector<std::size_t> probes;
+};
+CorrectedPictureGrid corrected_picture_grid(cv::Size image_size, const cv::Mat& matrix,
+                                            const cv::Mat& coeffs);
+
+// The fitted lens model, what the fit leaves over and its per-view poses.
+struct LensFit {
+    const CalibrationViews& views;
+    cv::Size image_size;
+    cv::Mat matrix;
+    cv::Mat coeffs;  // five coefficients
+    std::vector<cv::Mat> rotations;
+    std::vector<cv::Mat> translations;
+};
+
+// How far, typically, the corrected picture puts a point at its corners and
+// centre from where the true lens would, beyond what a perspective
+// correction (a homography) takes up; the largest of the five places, px.
+// It propagates the covariance of the fitted lens parameters (the scatter of
+// the corners about the model, through the fit's Jacobian, with the poses
+// eliminated) to those places. Absent when the fit has no spare observations
+// or leaves the parameters undetermined.
+std::optional<double> estimate_remaining_error(const LensFit& fit);
+
+}  // namespace orvelle
