@@ -106,6 +106,20 @@ class LensPhotos : public AppFixture {
 
     bool wait_until_done() { return wait_for_lens_run(*app); }
 
+    // `orvelle-cli lens` on the photos, in a config folder of its own that
+    // holds the window's settings (so the report's inch figures agree).
+    CliRun run_cli_lens(const QStringList& photos) {
+        const fs::path cli_config = home.path() / "cli_config";
+        fs::create_directories(cli_config);
+        EXPECT_TRUE(app->save_settings());
+        fs::copy_file(app->get_settings_file(), cli_config / "user_settings.json",
+                      fs::copy_options::overwrite_existing);
+        return run_program(
+            ORVELLE_CLI,
+            QStringList{"--config", QString::fromStdString(cli_config.string()), "lens"} + photos,
+            home.path());
+    }
+
     // The progress window's text at every step it shows.
     QStringList steps;
     void watch_steps(const std::function<void(int)>& at_step = {}) {
@@ -133,14 +147,7 @@ TEST_F(LensPhotos, ReportsEachPhotoAndTheCommandLinesReportAndCorrectsTheNextCap
     chosen << QString::fromStdString((photo_dir() / "notes.png").string());
 
     // The command line first, on its own config folder and the window's scale.
-    const fs::path cli_config = home.path() / "cli_config";
-    fs::create_directories(cli_config);
-    ASSERT_TRUE(app->save_settings());
-    fs::copy_file(app->get_settings_file(), cli_config / "user_settings.json");
-    const CliRun cli = run_program(
-        ORVELLE_CLI,
-        QStringList{"--config", QString::fromStdString(cli_config.string()), "lens"} + chosen,
-        home.path());
+    const CliRun cli = run_cli_lens(chosen);
     EXPECT_EQ(cli.status, 1) << cli.err;  // one file was no picture
     EXPECT_NE(cli.err.find("Could not read image file " + chosen.back().toStdString()),
               std::string::npos)
@@ -212,14 +219,7 @@ TEST_F(LensPhotos, ChArUcoPhotosGiveTheCommandLinesReportAndTheirKindIsInForce) 
         chosen << write_photo("charuco_" + std::to_string(i) + ".png",
                               charuco_view(kLens, charuco_reaching_poses()[i], int(i) + 1).image);
     }
-    const fs::path cli_config = home.path() / "cli_config";
-    fs::create_directories(cli_config);
-    ASSERT_TRUE(app->save_settings());
-    fs::copy_file(app->get_settings_file(), cli_config / "user_settings.json");
-    const CliRun cli = run_program(
-        ORVELLE_CLI,
-        QStringList{"--config", QString::fromStdString(cli_config.string()), "lens"} + chosen,
-        home.path());
+    const CliRun cli = run_cli_lens(chosen);
     EXPECT_EQ(cli.status, 0) << cli.err;
 
     prompts.answer_files(chosen);
