@@ -47,7 +47,8 @@ struct Settings {
     std::string ppi_out = "100";      // perspective output density: 100 or native
     std::string corners = "clicked";  // clicked (dots, perturbed) or found (printed target)
     double click_error = 1.0;         // clicked corners land up to this far off, pixels
-    double falloff = 0.2;  // the spread scene's board this much darker at the bed's corners
+    double falloff = 0.2;   // the spread scene's board this much darker at the bed's corners
+    double fillet = 0.375;  // corner radius of the spread scene's rounded square, inches
 };
 
 void print_help() {
@@ -68,7 +69,9 @@ void print_help() {
         "                     found (the printed target, corners by the finder) (clicked)\n"
         "  --click_error      largest click error in pixels (1)\n"
         "  --falloff          how much darker the board of the spread scene is at the bed's\n"
-        "                     corners than in its middle (0.2)\n");
+        "                     corners than in its middle (0.2)\n"
+        "  --fillet           corner radius of the spread scene's rounded square, inches\n"
+        "                     (0.375)\n");
 }
 
 bool parse(int argc, char** argv, Settings& s) {
@@ -79,10 +82,10 @@ bool parse(int argc, char** argv, Settings& s) {
         if (arg.rfind("--", 0) != 0 || eq == std::string::npos) return false;
         const std::string key = arg.substr(2, eq - 2), value = arg.substr(eq + 1);
         const std::map<std::string, double*> reals{
-            {"ppi", &s.ppi},        {"k1", &s.k1},         {"k2", &s.k2},
-            {"tilt_x", &s.tilt_x},  {"tilt_y", &s.tilt_y}, {"roll", &s.roll},
-            {"blur", &s.blur},      {"noise", &s.noise},   {"click_error", &s.click_error},
-            {"falloff", &s.falloff}};
+            {"ppi", &s.ppi},         {"k1", &s.k1},         {"k2", &s.k2},
+            {"tilt_x", &s.tilt_x},   {"tilt_y", &s.tilt_y}, {"roll", &s.roll},
+            {"blur", &s.blur},       {"noise", &s.noise},   {"click_error", &s.click_error},
+            {"falloff", &s.falloff}, {"fillet", &s.fillet}};
         const std::map<std::string, int*> integers{{"width", &s.width},
                                                    {"height", &s.height},
                                                    {"supersample", &s.supersample},
@@ -347,7 +350,7 @@ int main(int argc, char** argv) {
     // Parts spread over the whole bed, on a board lit evenly and on one
     // darker toward the bed's corners.
     const cv::Size2d bed(settings.target_width, settings.target_height);
-    const std::vector<FlatPart> spread = spread_parts(studio.target_at, bed);
+    const std::vector<FlatPart> spread = spread_parts(studio.target_at, bed, settings.fillet);
     const cv::Mat spread_even =
         studio.photo(on_uneven_board(spread, studio.target_at, bed, 0.0), 4);
     const cv::Mat spread_dim =

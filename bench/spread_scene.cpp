@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 #include "processing/circle_fit.h"
@@ -118,7 +119,7 @@ double signed_area(const Polygon& loop) {
     return twice / 2;
 }
 
-std::vector<FlatPart> spread_parts(cv::Point2d at, cv::Size2d size) {
+std::vector<FlatPart> spread_parts(cv::Point2d at, cv::Size2d size, double fillet) {
     std::vector<FlatPart> parts;
     parts.push_back(
         placed("square 1 x 1", {rectangle(0, 0, 1, 1)}, at + cv::Point2d(0.4, 0.45), 4));
@@ -132,10 +133,12 @@ std::vector<FlatPart> spread_parts(cv::Point2d at, cv::Size2d size) {
     parts.push_back(placed("strip 6 x 0.375", {rectangle(0, 0, 6, 0.375)},
                            at + cv::Point2d(size.width / 2 - 3, 2.2), 1.5));
     std::vector<cv::Point2d> centres;
-    const Polygon rounded = rounded_square(2.0, 0.375, centres);
+    const Polygon rounded = rounded_square(2.0, fillet, centres);
     const cv::Point2d corner = at + cv::Point2d(size.width - 2.6, size.height - 2.6);
-    FlatPart round_part = placed("square 2 x 2, 0.375 corners", {rounded}, corner, 3.5);
-    round_part.fillet = 0.375;
+    char name[64];
+    std::snprintf(name, sizeof name, "square 2 x 2, %g corners", fillet);
+    FlatPart round_part = placed(name, {rounded}, corner, 3.5);
+    round_part.fillet = fillet;
     for (const cv::Point2d& c : centres)
         round_part.fillet_centres.push_back(corner + turned(c, 3.5));
     parts.push_back(std::move(round_part));

@@ -29,7 +29,7 @@ double signed_area(const std::vector<cv::Point2d>& loop);
 // turned a few degrees: a square in one corner of the bed, gussets with
 // 30 and 34 degree tips, a plate with a rectangular opening (concave
 // corners), a narrow strip and a square with 0.375 inch rounded corners.
-std::vector<FlatPart> spread_parts(cv::Point2d at, cv::Size2d size);
+std::vector<FlatPart> spread_parts(cv::Point2d at, cv::Size2d size, double fillet = 0.375);
 
 // The board with the parts on it, its light falling off with the square of
 // the distance from the bed's middle until the board is `falloff` darker
