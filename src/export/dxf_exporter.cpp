@@ -8,9 +8,11 @@
 #include <stdexcept>
 #include <type_traits>
 
+#include "export/arc_snap.h"
 #include "export/drawing_export.h"
 #include "export/dxf_document.h"
 #include "export/dxf_frame.h"
+#include "export/outline_fit.h"
 #include "export/outline_simplify.h"
 #include "processing/image_processor.h"
 #include "support/clock.h"
@@ -28,6 +30,13 @@ constexpr double kMinimumLengthTolerance = 1e-9;
 // Drawings beyond this are refused: a tiny maximum line length or scale
 // would split edges into millions of pieces, hundreds of megabytes.
 constexpr double kMaxLines = static_cast<double>(kMaxDrawingSegments);
+
+// Arcs are looked for with ten times the line drawing's tolerance (the
+// closed outlines' default against the line drawing's); the points follow an
+// arc only when they scatter about it by no more than a quarter of that, as
+// noise does, rather than bending away from it.
+constexpr double kArcSearch = 10.0;
+constexpr double kArcHug = kArcSearch / 4.0;
 
 bool usable(const std::optional<double>& scale) { return scale && *scale != 0.0; }
 
@@ -195,6 +204,11 @@ ExportStatistics DXFExporter::contours_to_dxf(const SubpixelContourList& contour
         } else {
             vertices.reserve(contour.size());
             for (const cv::Point2d& p : contour) vertices.push_back(to_drawing(p));
+            // Roundings and holes go onto the arcs the closed outlines draw,
+            // so that both styles give them the same radius and the located
+            // points' ripple does not bend them.
+            const OutlineShape arcs = fit_outline(vertices, kArcSearch * *simplify_tolerance);
+            vertices = snapped_to_arcs(vertices, arcs, kArcHug * *simplify_tolerance);
             vertices =
                 merge_short_edges(simplify_closed(vertices, *simplify_tolerance), min_line_length);
         }

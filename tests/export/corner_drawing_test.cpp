@@ -111,6 +111,15 @@ std::vector<Loop> drawn_loops(const fs::path& file, DrawingStyle style) {
     return loops;
 }
 
+// The edges drawn in `style` with the default settings.
+void draw(ImageProcessor& processor, const SubpixelContourList& edges, DrawingStyle style,
+          const fs::path& file) {
+    if (style == DrawingStyle::lines)
+        export_drawing(processor, edges, file.string(), DrawingOptions{});
+    else
+        export_outline_drawing(processor, edges, file.string(), DrawingOptions{}, style);
+}
+
 // How far each true vertex of the part lies from the drawing in `style`,
 // inches; the drawing is placed on the truth by the outline's centroid.
 std::vector<double> corner_cuts(const Part& part, DrawingStyle style, const fs::path& file) {
@@ -119,10 +128,7 @@ std::vector<double> corner_cuts(const Part& part, DrawingStyle style, const fs::
     processor.set_scale(kPpi);
     const Extraction found = extract_part(processor, shot.photo);
     EXPECT_EQ(found.edges.size(), part.polygons.size());
-    if (style == DrawingStyle::lines)
-        export_drawing(processor, found.edges, file.string(), DrawingOptions{});
-    else
-        export_outline_drawing(processor, found.edges, file.string(), DrawingOptions{}, style);
+    draw(processor, found.edges, style, file);
     const std::vector<Loop> drawn = drawn_loops(file, style);
     EXPECT_EQ(drawn.size(), part.polygons.size());
     if (drawn.size() != part.polygons.size()) return {};
@@ -218,28 +224,31 @@ TEST(CornerDrawingFillet, ARoundedCornerKeepsItsRadiusAndIsNotMadeSharp) {
         processor.set_scale(ppi);
         const Extraction found = extract_part(processor, shot.photo);
         ASSERT_EQ(found.edges.size(), 1u);
-        const fs::path file = dir.path() / "rounded.dxf";
-        export_outline_drawing(processor, found.edges, file.string(), DrawingOptions{},
-                               DrawingStyle::outlines);
         // Each rounding's radius from the drawn points about its middle
         // (within 10 degrees of the diagonal, seen from the part's centre),
-        // where the arc is clear of the sides.
-        const Loop drawn = drawn_loops(file, DrawingStyle::outlines).at(0);
-        const cv::Point2d middle = centroid(drawn);
-        for (int corner = 0; corner < 4; ++corner) {
-            const double diagonal = (45.0 + 6.0 + 90.0 * corner) * CV_PI / 180;
-            std::vector<cv::Point2d> arc;
-            for (const cv::Point2d& p : drawn) {
-                const cv::Point2d d = p - middle;
-                const double off = std::remainder(std::atan2(d.y, d.x) - diagonal, 2 * CV_PI);
-                if (std::fabs(off) < 10 * CV_PI / 180) arc.push_back(p);
+        // where the arc is clear of the sides: the closed outline's arc and
+        // the line drawing's vertices alike.
+        for (const DrawingStyle style : {DrawingStyle::outlines, DrawingStyle::lines}) {
+            SCOPED_TRACE(style == DrawingStyle::lines ? "lines" : "closed outlines");
+            const fs::path file = dir.path() / "rounded.dxf";
+            draw(processor, found.edges, style, file);
+            const Loop drawn = drawn_loops(file, style).at(0);
+            const cv::Point2d middle = centroid(drawn);
+            for (int corner = 0; corner < 4; ++corner) {
+                const double diagonal = (45.0 + 6.0 + 90.0 * corner) * CV_PI / 180;
+                std::vector<cv::Point2d> arc;
+                for (const cv::Point2d& p : drawn) {
+                    const cv::Point2d d = p - middle;
+                    const double off = std::remainder(std::atan2(d.y, d.x) - diagonal, 2 * CV_PI);
+                    if (std::fabs(off) < 10 * CV_PI / 180) arc.push_back(p);
+                }
+                const std::optional<CircleFit> circle = fit_circle(arc);
+                ASSERT_TRUE(circle) << "corner " << corner;
+                // As large as the rendered one (grown by the rendering's
+                // eighth of a pixel).
+                EXPECT_NEAR(circle->radius, radius + kBoardPhotoGrowth / ppi, 0.002)
+                    << "corner " << corner;
             }
-            const std::optional<CircleFit> circle = fit_circle(arc);
-            ASSERT_TRUE(circle) << "corner " << corner;
-            // As large as the rendered one (grown by the rendering's eighth
-            // of a pixel).
-            EXPECT_NEAR(circle->radius, radius + kBoardPhotoGrowth / ppi, 0.002)
-                << "corner " << corner;
         }
 
         // The line drawing follows the rounding too: every point of it lies

@@ -1,0 +1,88 @@
+#include "export/arc_snap.h"
+
+#include <cmath>
+#include <limits>
+
+namespace orvelle {
+
+namespace {
+
+struct Arc {
+    cv::Point2d centre;
+    double radius = 0;
+    double start_angle = 0;
+    double sweep = 0;  // signed; a whole turn for a circle
+};
+
+// Whether the ray from the centre through `p` crosses the arc.
+bool within_sweep(const Arc& arc, const cv::Point2d& p) {
+    if (std::fabs(arc.sweep) >= 2 * CV_PI) return true;
+    const double angle = std::atan2(p.y - arc.centre.y, p.x - arc.centre.x);
+    double turned = (angle - arc.start_angle) * (arc.sweep > 0 ? 1 : -1);
+    turned = std::fmod(turned, 2 * CV_PI);
+    if (turned < 0) turned += 2 * CV_PI;
+    return turned <= std::fabs(arc.sweep);
+}
+
+cv::Point2d onto(const Arc& arc, const cv::Point2d& p) {
+    const cv::Point2d v = p - arc.centre;
+    const double r = std::hypot(v.x, v.y);
+    return r > 0 ? arc.centre + v * (arc.radius / r) : p;
+}
+
+// Moves the points listed in `members` onto `arc` when they hug it.
+void snap_members(std::vector<cv::Point2d>& points, const std::vector<std::size_t>& members,
+                  const Arc& arc, double tolerance) {
+    if (members.empty()) return;
+    double squares = 0;
+    for (const std::size_t i : members) {
+        const double off =
+            std::hypot(points[i].x - arc.centre.x, points[i].y - arc.centre.y) - arc.radius;
+        squares += off * off;
+    }
+    if (squares > tolerance * tolerance * static_cast<double>(members.size())) return;
+    for (const std::size_t i : members) points[i] = onto(arc, points[i]);
+}
+
+}  // namespace
+
+std::vector<cv::Point2d> snapped_to_arcs(const std::vector<cv::Point2d>& points,
+                                         const OutlineShape& shape, double tolerance) {
+    std::vector<cv::Point2d> snapped = points;
+    if (shape.circle) {
+        std::vector<std::size_t> all(points.size());
+        for (std::size_t i = 0; i < all.size(); ++i) all[i] = i;
+        snap_members(snapped, all, {shape.circle->centre, shape.circle->radius, 0, 2 * CV_PI},
+                     tolerance);
+        return snapped;
+    }
+    const std::size_t n = shape.vertices.size();
+    if (n < 2) return snapped;
+    // Each point belongs to the piece nearest it; an arc takes those of its
+    // points whose ray from the centre crosses it.
+    std::vector<std::vector<std::size_t>> members(n);
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        std::size_t nearest = 0;
+        double best = std::numeric_limits<double>::infinity();
+        for (std::size_t k = 0; k < n; ++k) {
+            const double d =
+                distance_to_piece(points[i], shape.vertices[k].point,
+                                  shape.vertices[(k + 1) % n].point, shape.vertices[k].bulge);
+            if (d < best) best = d, nearest = k;
+        }
+        members[nearest].push_back(i);
+    }
+    for (std::size_t k = 0; k < n; ++k) {
+        if (shape.vertices[k].bulge == 0) continue;
+        const ArcGeometry geometry = arc_geometry(
+            shape.vertices[k].point, shape.vertices[(k + 1) % n].point, shape.vertices[k].bulge);
+        const Arc arc{geometry.centre, geometry.radius, geometry.start_angle, geometry.sweep};
+        std::vector<std::size_t> on_arc;
+        for (const std::size_t i : members[k])
+            if (within_sweep(arc, points[i])) on_arc.push_back(i);
+        snap_members(snapped, on_arc, arc, tolerance);
+    }
+    return snapped;
+}
+
+}  // namespace orvelle

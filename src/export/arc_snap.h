@@ -1,0 +1,18 @@
+#pragma once
+
+#include <opencv2/core/types.hpp>
+#include <vector>
+
+#include "export/outline_fit.h"
+
+namespace orvelle {
+
+// The points of a closed outline with every stretch that one of `shape`'s
+// arcs (or its circle) describes moved onto that arc. A stretch moves only
+// when its points lie within `tolerance` of the arc on average (root mean
+// square), so that the arc says no more than the points do; lines and the
+// stretches between pieces stay where they are. Order and count are kept.
+std::vector<cv::Point2d> snapped_to_arcs(const std::vector<cv::Point2d>& points,
+                                         const OutlineShape& shape, double tolerance);
+
+}  // namespace orvelle
