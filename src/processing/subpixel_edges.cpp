@@ -26,6 +26,10 @@ constexpr double kTapSpacing = 1.0;
 // Located points on each side of a point that give the edge's bend: enough
 // to outweigh the noise of single points, few enough to follow a small hole.
 constexpr int kCurvatureSpan = 8;
+// Rounds of measuring the local levels about the latest crossing, and the
+// move (pixels) below which the crossing has settled.
+constexpr int kLevelRounds = 4;
+constexpr double kSettled = 0.005;
 
 // Bilinear grey value; positions beyond the picture take the nearest pixel.
 class GreySampler {
@@ -169,7 +173,14 @@ std::optional<EdgePoint> locate_point(const GreySampler& sampler, const Contour&
     // grey is midway between the part and board levels measured about it,
     // so that uneven light elsewhere in the frame does not move it.
     std::optional<double> s = crossing(values, level.value_or((part + board) / 2.0));
-    if (s) s = crossing(values, middle_around(sampler, p + normal * *s, normal, t));
+    // Levels taken about a crossing that is off by d lean by about a fifth
+    // of d under a wide blur, whose tail still reaches them; measured again
+    // about each new crossing they settle within a few rounds.
+    for (int round = 0; s && round < kLevelRounds; ++round) {
+        const double before = *s;
+        s = crossing(values, middle_around(sampler, p + normal * before, normal, t));
+        if (s && std::fabs(*s - before) < kSettled) break;
+    }
     if (!s) return std::nullopt;
     return EdgePoint{p + normal * *s, normal, rise_width(values, part, board)};
 }

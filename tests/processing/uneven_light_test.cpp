@@ -49,9 +49,9 @@ struct Sizes {
     std::vector<double> widths, heights;
 };
 
-Sizes measured(double falloff, const std::string& threshold) {
+Sizes measured(double falloff, const std::string& threshold, double blur) {
     const cv::Mat photo =
-        photographed(lit(painted_levels(kFrame, spread_parts()), falloff), 1.2, 4.0, 11);
+        photographed(lit(painted_levels(kFrame, spread_parts()), falloff), blur, 4.0, 11);
     ImageProcessor processor;
     processor.set_scale(kPpi);
     processor.threshold_method = threshold;
@@ -84,19 +84,29 @@ std::vector<cv::Size2d> true_boxes() {
     return boxes;
 }
 
+// A wide blur is where the local levels matter most: its tail still reaches
+// them, so levels taken about a first crossing that the uneven light put off
+// the edge lean toward it (0.0012 in of change at 2 px before they were
+// measured again about each new crossing).
 TEST(UnevenLight, SizesDoNotChangeWhenTheLightFallsOffTowardTheCorners) {
-    for (const std::string threshold : {"otsu"}) {
-        SCOPED_TRACE(threshold);
-        const Sizes even = measured(0.0, threshold);
-        const Sizes dim = measured(0.2, threshold);
+    const struct {
+        double blur;  // pixels
+        // How near the truth every box is: a fifth of a pixel, and at the
+        // wide blur, whose noisy edges round the small opening's corners
+        // more, the corner target.
+        double truth;  // inches
+    } cases[] = {{1.2, 0.002}, {2.0, 0.003}};
+    for (const auto& c : cases) {
+        const std::string threshold = "otsu";
+        SCOPED_TRACE(::testing::Message() << "blur " << c.blur);
+        const Sizes even = measured(0.0, threshold, c.blur);
+        const Sizes dim = measured(0.2, threshold, c.blur);
         ASSERT_EQ(even.widths.size(), 4u);
         ASSERT_EQ(dim.widths.size(), even.widths.size());
         for (std::size_t k = 0; k < even.widths.size(); ++k) {
             EXPECT_NEAR(dim.widths[k], even.widths[k], 0.0005) << "contour " << k;
             EXPECT_NEAR(dim.heights[k], even.heights[k], 0.0005) << "contour " << k;
         }
-        // Both within a fifth of a pixel of the truth, the triangle's
-        // tips and the square's corners included.
         for (const Sizes* sizes : {&even, &dim}) {
             for (std::size_t k = 0; k < sizes->widths.size(); ++k) {
                 const cv::Size2d measured_box(sizes->widths[k], sizes->heights[k]);
@@ -106,7 +116,7 @@ TEST(UnevenLight, SizesDoNotChangeWhenTheLightFallsOffTowardTheCorners) {
                         std::min(nearest, std::max(std::fabs(box.width - measured_box.width),
                                                    std::fabs(box.height - measured_box.height)));
                 }
-                EXPECT_LT(nearest, 0.002) << "contour " << k << " " << measured_box;
+                EXPECT_LT(nearest, c.truth) << "contour " << k << " " << measured_box;
             }
         }
     }
