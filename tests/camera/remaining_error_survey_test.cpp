@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <opencv2/imgcodecs.hpp>
 #include <optional>
 #include <string>
 
@@ -112,6 +113,17 @@ CalibrationViews detected_views(const std::vector<BoardPhoto>& photos) {
     return views;
 }
 
+// Rendered photographs of a board at `poses` (photo seeds from
+// `first_seed` on), detected.
+using Photographer = BoardPhoto (*)(const TestLens&, const BoardPose&, int);
+CalibrationViews rendered_views(const TestLens& lens, const std::vector<BoardPose>& poses,
+                                int first_seed, Photographer shoot) {
+    std::vector<BoardPhoto> photos;
+    for (std::size_t i = 0; i < poses.size(); ++i)
+        photos.push_back(shoot(lens, poses[i], first_seed + static_cast<int>(i)));
+    return detected_views(photos);
+}
+
 using ViewMaker = std::function<CalibrationViews(const TestLens&, int count, unsigned seed)>;
 
 void survey(const std::string& population, const TestLens& lens, const std::string& lens_name,
@@ -164,30 +176,18 @@ TEST(RemainingErrorSurvey, DISABLED_EstimateAgainstTruthOverManySets) {
         }
         if (wanted("checker")) {
             survey("checker", lens, name, [](const TestLens& l, int count, unsigned seed) {
-                std::vector<BoardPhoto> photos;
-                int i = 0;
-                for (const BoardPose& pose : whole_board_poses(count, seed))
-                    photos.push_back(letter_view(l, pose, static_cast<int>(seed) + i++));
-                return detected_views(photos);
+                return rendered_views(l, whole_board_poses(count, seed), static_cast<int>(seed),
+                                      letter_view);
             });
         }
         if (wanted("charuco")) {
             survey("charuco", lens, name, [](const TestLens& l, int count, unsigned seed) {
-                std::vector<BoardPhoto> photos;
-                int i = 0;
-                for (const BoardPose& pose : random_poses(count, seed))
-                    photos.push_back(charuco_view(l, pose, static_cast<int>(seed) + i++));
-                return detected_views(photos);
+                return rendered_views(l, random_poses(count, seed), static_cast<int>(seed),
+                                      charuco_view);
             });
         }
     }
 }
-
-}  // namespace
-}  // namespace orvelle::testing
-
-namespace orvelle::testing {
-namespace {
 
 // The fixed rendered sets the other tests use, full model against chosen.
 TEST(RemainingErrorSurvey, DISABLED_FixedRenderedSets) {
@@ -203,10 +203,7 @@ TEST(RemainingErrorSurvey, DISABLED_FixedRenderedSets) {
                 {"whole 9", whole_board_poses(9, 633), 400},
                 {"whole 20", whole_board_poses(20, 582), 200}};
     for (const auto& set : sets) {
-        std::vector<BoardPhoto> photos;
-        for (std::size_t i = 0; i < set.poses.size(); ++i)
-            photos.push_back(letter_view(lens, set.poses[i], set.first_seed + static_cast<int>(i)));
-        const CalibrationViews views = detected_views(photos);
+        const CalibrationViews views = rendered_views(lens, set.poses, set.first_seed, letter_view);
         const auto full = judge(lens, views, fit_lens_terms(views, lens.frame, DistortionTerms{}));
         const auto chosen = judge(lens, views, fit_lens(views, lens.frame));
         std::printf("%-20s full est %7.3f true %7.3f   chosen est %7.3f true %7.3f k3 %d p %d\n",
@@ -214,6 +211,43 @@ TEST(RemainingErrorSurvey, DISABLED_FixedRenderedSets) {
                     chosen ? chosen->estimate : -1, chosen ? chosen->truth : -1,
                     chosen ? chosen->terms.sixth_order : -1,
                     chosen ? chosen->terms.tangential : -1);
+    }
+}
+
+// Board photographs from a folder (ORVELLE_SURVEY_FOLDER, board_*.png) taken
+// with a known lens: focal length ORVELLE_SURVEY_FOCAL px, centred, k1 and
+// k2 from ORVELLE_SURVEY_K1 and ORVELLE_SURVEY_K2.
+TEST(RemainingErrorSurvey, DISABLED_PhotographsInAFolder) {
+    const char* folder = std::getenv("ORVELLE_SURVEY_FOLDER");
+    const char* focal = std::getenv("ORVELLE_SURVEY_FOCAL");
+    const char* k1 = std::getenv("ORVELLE_SURVEY_K1");
+    const char* k2 = std::getenv("ORVELLE_SURVEY_K2");
+    if (!folder || !focal || !k1 || !k2) GTEST_SKIP() << "no folder or lens given";
+    std::vector<cv::String> names;
+    cv::glob(std::string(folder) + "/board_*.png", names);
+    std::vector<BoardPhoto> photos;
+    for (const cv::String& name : names) photos.push_back({cv::imread(name), {}});
+    ASSERT_FALSE(photos.empty());
+    TestLens lens;
+    lens.frame = photos.front().image.size();
+    const double f = std::atof(focal);
+    lens.matrix = cv::Matx33d(f, 0, (lens.frame.width - 1) / 2.0, 0, f,
+                              (lens.frame.height - 1) / 2.0, 0, 0, 1);
+    lens.distortion = cv::Vec<double, 5>(std::atof(k1), std::atof(k2), 0, 0, 0);
+    const CalibrationViews views = detected_views(photos);
+    const FittedLens full = fit_lens_terms(views, lens.frame, DistortionTerms{});
+    const FittedLens picked = fit_lens(views, lens.frame);
+    const FittedLens fewest = fit_lens_terms(views, lens.frame, DistortionTerms{false, false});
+    for (const FittedLens* fitted : {&full, &picked, &fewest}) {
+        const auto judged = judge(lens, views, *fitted);
+        const cv::Mat& c = fitted->coeffs;
+        std::printf(
+            "%zu views, rms %.3f, k3 %d p %d: estimate %.3f true %.3f  f %.1f coeffs "
+            "%.4f %.4f %.5f %.5f %.4f\n",
+            views.image_points.size(), fitted->rms, fitted->terms.sixth_order,
+            fitted->terms.tangential, judged ? judged->estimate : -1.0,
+            judged ? judged->truth : -1.0, fitted->matrix.at<double>(0, 0), c.at<double>(0),
+            c.at<double>(1), c.at<double>(2), c.at<double>(3), c.at<double>(4));
     }
 }
 
