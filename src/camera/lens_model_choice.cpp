@@ -11,6 +11,15 @@ namespace {
 constexpr DistortionTerms kAllTerms{true, true};
 const DistortionTerms kFewerTerms[] = {{false, true}, {true, false}, {false, false}};
 
+// A smaller model wins when its expected error at the probes is below the
+// full one's: when its squared distance from the full fit stays below twice
+// what the extra terms add to the scatter (about 1.4 standard deviations).
+// Stricter thresholds trimmed the true error's tail on sets of lenses
+// without k3 further, but left out terms that absorb real, systematic corner
+// shifts at the frame's edges (a rendered set hugging the edges came out 1.7
+// times worse than a free fit).
+constexpr double kScatterWeight = 2.0;
+
 // The sum over the probes of the squared scatter the fit's parameter
 // covariance gives them; absent when the covariance cannot be had.
 std::optional<double> probe_scatter(const FittedLens& lens, const CalibrationViews& views,
@@ -44,14 +53,13 @@ FittedLens fit_lens(const CalibrationViews& views, cv::Size image_size) {
     try {
         const cv::Mat moves = probe_moves(image_size, full.matrix, full.coeffs);
         const cv::Mat full_parameters = lens_parameters(full.matrix, full.coeffs);
-        // Scoring every model on the same scale: twice its own scatter plus
-        // its squared distance from the full model. The full model's own
-        // expected error is its scatter; a smaller model's is its scatter plus
-        // its bias, which the distance overstates by the difference of the
-        // two scatters.
+        // Every model on the same scale: its own scatter, weighted, plus its
+        // squared distance from the full model (0 for the full one). The
+        // distance is the smaller model's bias plus the difference of the two
+        // scatters.
         const std::optional<double> full_scatter = probe_scatter(full, views, image_size, moves);
         double best_score =
-            full_scatter ? 2.0 * *full_scatter : std::numeric_limits<double>::infinity();
+            full_scatter ? kScatterWeight * *full_scatter : std::numeric_limits<double>::infinity();
         for (const DistortionTerms& terms : kFewerTerms) {
             FittedLens candidate;
             try {
@@ -64,7 +72,7 @@ FittedLens fit_lens(const CalibrationViews& views, cv::Size image_size) {
             if (!scatter) continue;
             const cv::Mat distance =
                 moves * (lens_parameters(candidate.matrix, candidate.coeffs) - full_parameters);
-            const double score = 2.0 * *scatter + distance.dot(distance);
+            const double score = kScatterWeight * *scatter + distance.dot(distance);
             if (score < best_score) {
                 best_score = score;
                 best = std::move(candidate);

@@ -26,11 +26,11 @@ FittedLens fit_lens_terms(const CalibrationViews& views, cv::Size image_size,
 // The lens fitted to `views` with the distortion terms the photographs call
 // for: a term the board never pins down (k3 when it stays away from the
 // frame's corners) scatters the corrected picture's corners far more than
-// the little it explains. Each model's expected squared error at the
-// corrected picture's corners and centre is estimated (its own scatter,
-// plus for a model with fewer terms how far it lies from the full one
-// beyond what their scatters explain) and the smallest wins. Throws
-// cv::Exception when the solver fails.
+// the little it explains. Models are compared where it matters, at the
+// corrected picture's corners and centre, by their expected error there
+// (the scatter of the fit, and for a model with fewer terms its bias, read
+// from how far it lies from the full model beyond what their scatters
+// explain); the smallest wins. Throws cv::Exception when the solver fails.
 FittedLens fit_lens(const CalibrationViews& views, cv::Size image_size);
 
 }  // namespace orvelle
