@@ -10,6 +10,7 @@
 
 #include "camera/board_search.h"
 #include "camera/charuco_board.h"
+#include "camera/lens_model_choice.h"
 #include "camera/quality_json.h"
 #include "camera/quality_report.h"
 #include "camera/remaining_error.h"
@@ -515,18 +516,18 @@ CalibrationResult CameraCalibration::calibrate(const std::vector<CalibrationItem
     if (stop_requested()) return stopped;
     if (watch.fitting) watch.fitting();
     print_line("\nCalibrating with " + std::to_string(found) + " images...");
-    cv::Mat matrix;
-    cv::Mat coeffs;
-    double rms = 0.0;
-    std::vector<cv::Mat> rotations;
-    std::vector<cv::Mat> translations;
+    FittedLens fitted;
     try {
-        rms = cv::calibrateCamera(views.object_points, views.image_points, image_size, matrix,
-                                  coeffs, rotations, translations);
+        fitted = fit_lens(views, image_size);
     } catch (const cv::Exception& failure) {
         print_line(std::string("Calibration error: ") + failure.what());
         return {false, 0.0, kSolverFailed};
     }
+    const double rms = fitted.rms;
+    const cv::Mat& matrix = fitted.matrix;
+    const cv::Mat& coeffs = fitted.coeffs;
+    const std::vector<cv::Mat>& rotations = fitted.rotations;
+    const std::vector<cv::Mat>& translations = fitted.translations;
     // A result with NaN or infinity in it would ruin every later capture.
     if (rms == 0.0 || !std::isfinite(rms) || !all_finite(matrix) || !all_finite(coeffs)) {
         return {false, 0.0, kSolverFailed};
@@ -539,7 +540,7 @@ CalibrationResult CameraCalibration::calibrate(const std::vector<CalibrationItem
     measured.quadrant_coverage = coverage.quadrants;
     measured.coverage = coverage.overall;
     measured.remaining_error = estimate_remaining_error(
-        LensFit{views, image_size, matrix, coeffs, rotations, translations});
+        LensFit{views, image_size, matrix, coeffs, rotations, translations, fitted.terms});
 
     // The last moment a stop leaves the calibration in force untouched.
     if (stop_requested()) return stopped;

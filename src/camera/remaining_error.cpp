@@ -58,11 +58,20 @@ void lens_from_vector(const cv::Matx<double, kLensParameters, 1>& v, cv::Mat& ma
     coeffs = (cv::Mat_<double>(1, 5) << v(4), v(5), v(6), v(7), v(8));
 }
 
-// Covariance of the lens parameters: residual variance times the inverse of
-// the normal matrix with the poses eliminated (its Schur complement). Absent
-// without spare observations or when the normal matrix is singular.
-std::optional<cv::Mat> lens_covariance(const LensFit& fit) {
-    cv::Mat lens_normal = cv::Mat::zeros(kLensParameters, kLensParameters, CV_64F);
+// Whether lens parameter `index` (in lens_vector's order) was fitted.
+bool is_free(int index, const DistortionTerms& terms) {
+    if (index == 8) return terms.sixth_order;
+    if (index == 6 || index == 7) return terms.tangential;
+    return true;
+}
+
+// Covariance of the free lens parameters: residual variance times the
+// inverse of the normal matrix with the poses eliminated (its Schur
+// complement). Absent without spare observations or when the normal matrix
+// is singular.
+std::optional<cv::Mat> free_parameter_covariance(const LensFit& fit, const std::vector<int>& free) {
+    const int count = static_cast<int>(free.size());
+    cv::Mat lens_normal = cv::Mat::zeros(count, count, CV_64F);
     double squares = 0.0;
     std::size_t observations = 0;
     const std::size_t views = fit.views.image_points.size();
@@ -78,21 +87,23 @@ std::optional<cv::Mat> lens_covariance(const LensFit& fit) {
         }
         observations += 2 * projected.size();
         const cv::Mat pose = jacobian.colRange(0, kPoseParameters);
-        const cv::Mat lens = jacobian.colRange(kPoseParameters, kPoseParameters + kLensParameters);
+        cv::Mat lens(jacobian.rows, count, CV_64F);
+        for (int k = 0; k < count; ++k)
+            jacobian.col(kPoseParameters + free[static_cast<std::size_t>(k)]).copyTo(lens.col(k));
         const cv::Mat pose_normal = pose.t() * pose;
         cv::Mat pose_inverse;
         if (cv::invert(pose_normal, pose_inverse, cv::DECOMP_CHOLESKY) == 0) return std::nullopt;
         const cv::Mat cross = lens.t() * pose;
         lens_normal += lens.t() * lens - cross * pose_inverse * cross.t();
     }
-    const std::size_t parameters = kLensParameters + kPoseParameters * views;
+    const std::size_t parameters = free.size() + kPoseParameters * views;
     if (observations <= parameters) return std::nullopt;
     const double variance = squares / static_cast<double>(observations - parameters);
 
     // Scaled to a unit diagonal first: focal lengths and coefficients differ
     // by orders of magnitude.
-    cv::Mat scale(kLensParameters, 1, CV_64F);
-    for (int i = 0; i < kLensParameters; ++i) {
+    cv::Mat scale(count, 1, CV_64F);
+    for (int i = 0; i < count; ++i) {
         const double diagonal = lens_normal.at<double>(i, i);
         if (!(diagonal > 0.0)) return std::nullopt;
         scale.at<double>(i) = 1.0 / std::sqrt(diagonal);
@@ -106,11 +117,19 @@ std::optional<cv::Mat> lens_covariance(const LensFit& fit) {
     return covariance;
 }
 
+std::vector<int> free_parameters(const DistortionTerms& terms) {
+    std::vector<int> free;
+    for (int i = 0; i < kLensParameters; ++i)
+        if (is_free(i, terms)) free.push_back(i);
+    return free;
+}
+
 // Lower-triangular L with L L^T = covariance; false when it is not
 // positive definite.
 bool cholesky_root(const cv::Mat& covariance, cv::Mat& root) {
-    root = cv::Mat::zeros(kLensParameters, kLensParameters, CV_64F);
-    for (int i = 0; i < kLensParameters; ++i) {
+    const int n = covariance.rows;
+    root = cv::Mat::zeros(n, n, CV_64F);
+    for (int i = 0; i < n; ++i) {
         for (int j = 0; j <= i; ++j) {
             double sum = covariance.at<double>(i, j);
             for (int k = 0; k < j; ++k) sum -= root.at<double>(i, k) * root.at<double>(j, k);
@@ -157,58 +176,89 @@ CorrectedPictureGrid corrected_picture_grid(cv::Size image_size, const cv::Mat& 
     return grid;
 }
 
+cv::Mat lens_parameters(const cv::Mat& matrix, const cv::Mat& coeffs) {
+    return cv::Mat(lens_vector(matrix, coeffs), true);
+}
+
+std::optional<cv::Mat> lens_parameter_covariance(const LensFit& fit) {
+    const std::vector<int> free = free_parameters(fit.terms);
+    const std::optional<cv::Mat> reduced = free_parameter_covariance(fit, free);
+    if (!reduced) return std::nullopt;
+    cv::Mat covariance = cv::Mat::zeros(kLensParameters, kLensParameters, CV_64F);
+    for (std::size_t i = 0; i < free.size(); ++i) {
+        for (std::size_t j = 0; j < free.size(); ++j) {
+            covariance.at<double>(free[i], free[j]) =
+                reduced->at<double>(static_cast<int>(i), static_cast<int>(j));
+        }
+    }
+    return covariance;
+}
+
+cv::Mat probe_moves(cv::Size image_size, const cv::Mat& fitted_matrix,
+                    const cv::Mat& fitted_coeffs) {
+    cv::Mat matrix;
+    cv::Mat coeffs;
+    fitted_matrix.convertTo(matrix, CV_64F);
+    fitted_coeffs.reshape(1, 1).convertTo(coeffs, CV_64F);
+    const CorrectedPictureGrid grid = corrected_picture_grid(image_size, matrix, coeffs);
+    const int points = static_cast<int>(grid.frame_points.size());
+
+    // How each grid point moves in the corrected picture per unit change
+    // of each lens parameter (central differences), 2 rows per point.
+    const auto fitted = lens_vector(matrix, coeffs);
+    const std::vector<cv::Point2d> base =
+        corrected_positions(grid.frame_points, matrix, coeffs, matrix);
+    cv::Mat moves(2 * points, kLensParameters, CV_64F);
+    for (int p = 0; p < kLensParameters; ++p) {
+        const double step = p < 4 ? 1e-4 * fitted(0) : 1e-5;
+        auto higher = fitted;
+        auto lower = fitted;
+        higher(p) += step;
+        lower(p) -= step;
+        cv::Mat m_high, c_high, m_low, c_low;
+        lens_from_vector(higher, m_high, c_high);
+        lens_from_vector(lower, m_low, c_low);
+        const auto up = corrected_positions(grid.frame_points, m_high, c_high, matrix);
+        const auto down = corrected_positions(grid.frame_points, m_low, c_low, matrix);
+        for (int i = 0; i < points; ++i) {
+            moves.at<double>(2 * i, p) = (up[i].x - down[i].x) / (2 * step);
+            moves.at<double>(2 * i + 1, p) = (up[i].y - down[i].y) / (2 * step);
+        }
+    }
+
+    // What a small homography can do to the same points; the best one over
+    // the grid is taken out of every move.
+    cv::Mat homography(2 * points, 8, CV_64F, cv::Scalar(0));
+    const double focal = fitted(0);
+    for (int i = 0; i < points; ++i) {
+        const double x = (base[i].x - fitted(2)) / focal;
+        const double y = (base[i].y - fitted(3)) / focal;
+        const double row_x[8] = {x, y, 1, 0, 0, 0, -x * x, -x * y};
+        const double row_y[8] = {0, 0, 0, x, y, 1, -x * y, -y * y};
+        for (int k = 0; k < 8; ++k) {
+            homography.at<double>(2 * i, k) = focal * row_x[k];
+            homography.at<double>(2 * i + 1, k) = focal * row_y[k];
+        }
+    }
+    cv::Mat absorbed;
+    cv::solve(homography, moves, absorbed, cv::DECOMP_SVD);
+    const cv::Mat left_over = moves - homography * absorbed;
+    cv::Mat probes(2 * static_cast<int>(grid.probes.size()), kLensParameters, CV_64F);
+    for (std::size_t k = 0; k < grid.probes.size(); ++k) {
+        const int row = 2 * static_cast<int>(grid.probes[k]);
+        left_over.rowRange(row, row + 2)
+            .copyTo(probes.rowRange(2 * static_cast<int>(k), 2 * static_cast<int>(k) + 2));
+    }
+    return probes;
+}
+
 std::optional<double> estimate_remaining_error(const LensFit& fit) {
     if (fit.views.image_points.empty()) return std::nullopt;
     try {
-        const std::optional<cv::Mat> covariance = lens_covariance(fit);
+        const std::vector<int> free = free_parameters(fit.terms);
+        const std::optional<cv::Mat> covariance = free_parameter_covariance(fit, free);
         if (!covariance) return std::nullopt;
-        cv::Mat matrix;
-        cv::Mat coeffs;
-        fit.matrix.convertTo(matrix, CV_64F);
-        fit.coeffs.reshape(1, 1).convertTo(coeffs, CV_64F);
-        const CorrectedPictureGrid grid = corrected_picture_grid(fit.image_size, matrix, coeffs);
-        const int points = static_cast<int>(grid.frame_points.size());
-
-        // How each grid point moves in the corrected picture per unit change
-        // of each lens parameter (central differences), 2 rows per point.
-        const auto fitted = lens_vector(matrix, coeffs);
-        const std::vector<cv::Point2d> base =
-            corrected_positions(grid.frame_points, matrix, coeffs, matrix);
-        cv::Mat moves(2 * points, kLensParameters, CV_64F);
-        for (int p = 0; p < kLensParameters; ++p) {
-            const double step = p < 4 ? 1e-4 * fitted(0) : 1e-5;
-            auto higher = fitted;
-            auto lower = fitted;
-            higher(p) += step;
-            lower(p) -= step;
-            cv::Mat m_high, c_high, m_low, c_low;
-            lens_from_vector(higher, m_high, c_high);
-            lens_from_vector(lower, m_low, c_low);
-            const auto up = corrected_positions(grid.frame_points, m_high, c_high, matrix);
-            const auto down = corrected_positions(grid.frame_points, m_low, c_low, matrix);
-            for (int i = 0; i < points; ++i) {
-                moves.at<double>(2 * i, p) = (up[i].x - down[i].x) / (2 * step);
-                moves.at<double>(2 * i + 1, p) = (up[i].y - down[i].y) / (2 * step);
-            }
-        }
-
-        // What a small homography can do to the same points; the best one
-        // over the grid is taken out of every move.
-        cv::Mat homography(2 * points, 8, CV_64F, cv::Scalar(0));
-        const double focal = fitted(0);
-        for (int i = 0; i < points; ++i) {
-            const double x = (base[i].x - fitted(2)) / focal;
-            const double y = (base[i].y - fitted(3)) / focal;
-            const double row_x[8] = {x, y, 1, 0, 0, 0, -x * x, -x * y};
-            const double row_y[8] = {0, 0, 0, x, y, 1, -x * y, -y * y};
-            for (int k = 0; k < 8; ++k) {
-                homography.at<double>(2 * i, k) = focal * row_x[k];
-                homography.at<double>(2 * i + 1, k) = focal * row_y[k];
-            }
-        }
-        cv::Mat absorbed;
-        cv::solve(homography, moves, absorbed, cv::DECOMP_SVD);
-        const cv::Mat left_over = moves - homography * absorbed;
+        const cv::Mat moves = probe_moves(fit.image_size, fit.matrix, fit.coeffs);
 
         // The error at the five places is the largest of five correlated
         // distances, whose spread is wide; the estimate is its median,
@@ -216,18 +266,18 @@ std::optional<double> estimate_remaining_error(const LensFit& fit) {
         // always gives the same figure).
         cv::Mat root;
         if (!cholesky_root(*covariance, root)) return std::nullopt;
+        cv::Mat free_moves(moves.rows, static_cast<int>(free.size()), CV_64F);
+        for (std::size_t k = 0; k < free.size(); ++k)
+            moves.col(free[k]).copyTo(free_moves.col(static_cast<int>(k)));
         std::vector<cv::Mat> probe_rows;
-        for (const std::size_t probe : grid.probes) {
-            probe_rows.push_back(
-                left_over.rowRange(2 * static_cast<int>(probe), 2 * static_cast<int>(probe) + 2) *
-                root);
-        }
+        for (int row = 0; row < moves.rows; row += 2)
+            probe_rows.push_back(free_moves.rowRange(row, row + 2) * root);
         std::mt19937 random(20240611u);
         std::normal_distribution<double> normal(0.0, 1.0);
         std::vector<double> largest(kDraws);
-        cv::Mat draw(kLensParameters, 1, CV_64F);
+        cv::Mat draw(root.cols, 1, CV_64F);
         for (double& value : largest) {
-            for (int i = 0; i < kLensParameters; ++i) draw.at<double>(i) = normal(random);
+            for (int i = 0; i < root.cols; ++i) draw.at<double>(i) = normal(random);
             value = 0.0;
             for (const cv::Mat& rows : probe_rows) value = std::max(value, cv::norm(rows * draw));
         }

@@ -20,6 +20,13 @@ struct CorrectedPictureGrid {
 CorrectedPictureGrid corrected_picture_grid(cv::Size image_size, const cv::Mat& matrix,
                                             const cv::Mat& coeffs);
 
+// Which of the poorly determined distortion terms a fit left free; a fixed
+// term stays at 0 and carries no uncertainty.
+struct DistortionTerms {
+    bool sixth_order = true;  // k3
+    bool tangential = true;   // p1, p2
+};
+
 // The fitted lens model, what the fit leaves over and its per-view poses.
 struct LensFit {
     const CalibrationViews& views;
@@ -28,7 +35,22 @@ struct LensFit {
     cv::Mat coeffs;  // five coefficients
     std::vector<cv::Mat> rotations;
     std::vector<cv::Mat> translations;
+    DistortionTerms terms{};
 };
+
+// The lens parameters fx, fy, cx, cy, k1, k2, p1, p2, k3 as a 9 x 1 vector.
+cv::Mat lens_parameters(const cv::Mat& matrix, const cv::Mat& coeffs);
+
+// Covariance of those nine parameters (rows and columns of fixed terms are
+// 0): the scatter of the corners about the model through the fit's
+// Jacobian, with the poses eliminated. Absent when the fit has no spare
+// observations or leaves the parameters undetermined.
+std::optional<cv::Mat> lens_parameter_covariance(const LensFit& fit);
+
+// How the corrected picture's corners and centre move per unit change of
+// each of the nine parameters, beyond what the best homography over the
+// corrected picture takes up: 10 x 9, two rows (x, y) per place.
+cv::Mat probe_moves(cv::Size image_size, const cv::Mat& matrix, const cv::Mat& coeffs);
 
 // How far, typically, the corrected picture puts a point at its corners and
 // centre from where the true lens would, beyond what a perspective

@@ -177,6 +177,30 @@ TrueViews true_views(const TestLens& lens, const std::vector<BoardPose>& poses) 
     return views;
 }
 
+CalibrationViews noisy_views(const TestLens& lens, const std::vector<BoardPose>& poses,
+                             double sigma, unsigned seed) {
+    const TrueViews truth = true_views(lens, poses);
+    std::mt19937 random(seed);
+    std::normal_distribution<double> noise(0.0, sigma);
+    CalibrationViews views;
+    for (std::size_t v = 0; v < truth.image_points.size(); ++v) {
+        std::vector<cv::Point2f> image;
+        std::vector<cv::Point3f> board;
+        for (std::size_t i = 0; i < truth.image_points[v].size(); ++i) {
+            const cv::Point2f p = truth.image_points[v][i];
+            if (p.x < 0 || p.y < 0 || p.x > lens.frame.width - 1 || p.y > lens.frame.height - 1)
+                continue;
+            image.emplace_back(static_cast<float>(p.x + noise(random)),
+                               static_cast<float>(p.y + noise(random)));
+            board.push_back(truth.object_points[v][i]);
+        }
+        if (image.size() < 8) continue;
+        views.image_points.push_back(std::move(image));
+        views.object_points.push_back(std::move(board));
+    }
+    return views;
+}
+
 cv::Mat empty_light_board(const TestLens& lens) {
     return cv::Mat(lens.frame, CV_8UC3, cv::Scalar::all(235));
 }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "board_photos.h"
+#include "camera/calibration_quality.h"
 
 namespace orvelle::testing {
 
@@ -62,6 +63,12 @@ struct TrueViews {
     std::vector<std::vector<cv::Point2f>> image_points;
 };
 TrueViews true_views(const TestLens& lens, const std::vector<BoardPose>& poses);
+
+// The corners of `poses` as `lens` puts them, each moved by sensor-like
+// noise of `sigma` px; corners outside the frame are left out, as a ChArUco
+// board's are, and views with fewer than 8 left are dropped.
+CalibrationViews noisy_views(const TestLens& lens, const std::vector<BoardPose>& poses,
+                             double sigma, unsigned seed);
 
 // A frame of the bare light board.
 cv::Mat empty_light_board(const TestLens& lens);

@@ -20,32 +20,6 @@ namespace {
 
 const TestLens kLens;
 
-// The corners of `poses` as the test lens puts them, each moved by sensor-
-// like noise of `sigma` px; corners outside the frame are left out, as a
-// ChArUco board's are.
-CalibrationViews noisy_views(const std::vector<BoardPose>& poses, double sigma, unsigned seed) {
-    const TrueViews truth = true_views(kLens, poses);
-    std::mt19937 random(seed);
-    std::normal_distribution<double> noise(0.0, sigma);
-    CalibrationViews views;
-    for (std::size_t v = 0; v < truth.image_points.size(); ++v) {
-        std::vector<cv::Point2f> image;
-        std::vector<cv::Point3f> board;
-        for (std::size_t i = 0; i < truth.image_points[v].size(); ++i) {
-            const cv::Point2f p = truth.image_points[v][i];
-            if (p.x < 0 || p.y < 0 || p.x > kLens.frame.width - 1 || p.y > kLens.frame.height - 1)
-                continue;
-            image.emplace_back(static_cast<float>(p.x + noise(random)),
-                               static_cast<float>(p.y + noise(random)));
-            board.push_back(truth.object_points[v][i]);
-        }
-        if (image.size() < 8) continue;
-        views.image_points.push_back(std::move(image));
-        views.object_points.push_back(std::move(board));
-    }
-    return views;
-}
-
 // Over many sets the true error of one set scatters widely about its
 // typical value (it is the largest of five correlated distances); an honest
 // estimate sits at the middle of that scatter, so that about as many sets
@@ -56,7 +30,8 @@ TEST(RemainingErrorTest, TheEstimateIsTheTypicalTrueErrorOfSetsOf5To20Views) {
         std::vector<double> ratios;
         for (unsigned trial = 0; trial < 12; ++trial) {
             const CalibrationViews views = noisy_views(
-                random_poses(count, 1000 + 7 * trial + static_cast<unsigned>(count)), 0.1, trial);
+                kLens, random_poses(count, 1000 + 7 * trial + static_cast<unsigned>(count)), 0.1,
+                trial);
             cv::Mat matrix;
             cv::Mat coeffs;
             std::vector<cv::Mat> rotations;
@@ -109,12 +84,13 @@ JudgedCalibration calibrate_rendered(const std::vector<BoardPose>& poses, int fi
 }
 
 TEST(RemainingErrorTest, RenderedSetsGetEstimatesOfTheRightSize) {
-    // Three nearly frontal views leave the lens far off, twelve spread ones
-    // pin it down; the estimate tells them apart by the true error's size.
+    // Three nearly frontal views leave the lens far off (some px even with
+    // the terms they cannot pin down held at 0), twelve spread ones pin it
+    // down; the estimate tells them apart by the true error's size.
     const struct {
         const std::vector<BoardPose>& poses;
         double low, high;  // px
-    } sets[] = {{three_central_poses(), 5.0, 500.0}, {well_spread_poses(), 0.01, 0.3}};
+    } sets[] = {{three_central_poses(), 3.0, 500.0}, {well_spread_poses(), 0.01, 0.3}};
     for (const auto& set : sets) {
         const JudgedCalibration judged = calibrate_rendered(set.poses, 1);
         ASSERT_TRUE(judged.estimate.has_value()) << judged.message;
