@@ -7,6 +7,10 @@ namespace orvelle {
 
 namespace {
 
+// Pieces after the current one a point may belong to: a short piece (a
+// corner's) may hold no point at all.
+constexpr std::size_t kPiecesAhead = 3;
+
 struct Arc {
     cv::Point2d centre;
     double radius = 0;
@@ -59,18 +63,27 @@ std::vector<cv::Point2d> snapped_to_arcs(const std::vector<cv::Point2d>& points,
     const std::size_t n = shape.vertices.size();
     if (n < 2) return snapped;
     // Each point belongs to the piece nearest it; an arc takes those of its
-    // points whose ray from the centre crosses it.
+    // points whose ray from the centre crosses it. The fit keeps the
+    // points' order, so after the first point's piece (looked for among
+    // all) only the last piece and the next few are candidates: the cost
+    // stays linear on outlines of hundreds of pieces, and a point across a
+    // narrow slot is not given to the far side.
+    const auto distance = [&](std::size_t i, std::size_t k) {
+        return distance_to_piece(points[i], shape.vertices[k].point,
+                                 shape.vertices[(k + 1) % n].point, shape.vertices[k].bulge);
+    };
     std::vector<std::vector<std::size_t>> members(n);
+    std::size_t current = 0;
     for (std::size_t i = 0; i < points.size(); ++i) {
-        std::size_t nearest = 0;
+        const std::size_t first = i == 0 ? 0 : current + n - 1;
+        const std::size_t count = i == 0 ? n : std::min<std::size_t>(n, kPiecesAhead + 2);
         double best = std::numeric_limits<double>::infinity();
-        for (std::size_t k = 0; k < n; ++k) {
-            const double d =
-                distance_to_piece(points[i], shape.vertices[k].point,
-                                  shape.vertices[(k + 1) % n].point, shape.vertices[k].bulge);
-            if (d < best) best = d, nearest = k;
+        for (std::size_t step = 0; step < count; ++step) {
+            const std::size_t k = (first + step) % n;
+            const double d = distance(i, k);
+            if (d < best) best = d, current = k;
         }
-        members[nearest].push_back(i);
+        members[current].push_back(i);
     }
     for (std::size_t k = 0; k < n; ++k) {
         if (shape.vertices[k].bulge == 0) continue;
