@@ -65,9 +65,8 @@ std::vector<cv::Point2d> snapped_to_arcs(const std::vector<cv::Point2d>& points,
     // Each point belongs to the piece nearest it; an arc takes those of its
     // points whose ray from the centre crosses it. The fit keeps the
     // points' order, so after the first point's piece (looked for among
-    // all) only the last piece and the next few are candidates: the cost
-    // stays linear on outlines of hundreds of pieces, and a point across a
-    // narrow slot is not given to the far side.
+    // all) only the last piece and the next few are candidates, so the cost
+    // stays linear on outlines of hundreds of pieces.
     const auto distance = [&](std::size_t i, std::size_t k) {
         return distance_to_piece(points[i], shape.vertices[k].point,
                                  shape.vertices[(k + 1) % n].point, shape.vertices[k].bulge);
