@@ -11,15 +11,9 @@ namespace {
 // corner's) may hold no point at all.
 constexpr std::size_t kPiecesAhead = 3;
 
-struct Arc {
-    cv::Point2d centre;
-    double radius = 0;
-    double start_angle = 0;
-    double sweep = 0;  // signed; a whole turn for a circle
-};
-
-// Whether the ray from the centre through `p` crosses the arc.
-bool within_sweep(const Arc& arc, const cv::Point2d& p) {
+// Whether the ray from the centre through `p` crosses the arc (a whole
+// turn for a circle).
+bool within_sweep(const ArcGeometry& arc, const cv::Point2d& p) {
     if (std::fabs(arc.sweep) >= 2 * CV_PI) return true;
     const double angle = std::atan2(p.y - arc.centre.y, p.x - arc.centre.x);
     double turned = (angle - arc.start_angle) * (arc.sweep > 0 ? 1 : -1);
@@ -28,7 +22,7 @@ bool within_sweep(const Arc& arc, const cv::Point2d& p) {
     return turned <= std::fabs(arc.sweep);
 }
 
-cv::Point2d onto(const Arc& arc, const cv::Point2d& p) {
+cv::Point2d onto(const ArcGeometry& arc, const cv::Point2d& p) {
     const cv::Point2d v = p - arc.centre;
     const double r = std::hypot(v.x, v.y);
     return r > 0 ? arc.centre + v * (arc.radius / r) : p;
@@ -36,7 +30,7 @@ cv::Point2d onto(const Arc& arc, const cv::Point2d& p) {
 
 // Moves the points listed in `members` onto `arc` when they hug it.
 void snap_members(std::vector<cv::Point2d>& points, const std::vector<std::size_t>& members,
-                  const Arc& arc, double tolerance) {
+                  const ArcGeometry& arc, double tolerance) {
     if (members.empty()) return;
     double squares = 0;
     for (const std::size_t i : members) {
@@ -86,9 +80,8 @@ std::vector<cv::Point2d> snapped_to_arcs(const std::vector<cv::Point2d>& points,
     }
     for (std::size_t k = 0; k < n; ++k) {
         if (shape.vertices[k].bulge == 0) continue;
-        const ArcGeometry geometry = arc_geometry(
+        const ArcGeometry arc = arc_geometry(
             shape.vertices[k].point, shape.vertices[(k + 1) % n].point, shape.vertices[k].bulge);
-        const Arc arc{geometry.centre, geometry.radius, geometry.start_angle, geometry.sweep};
         std::vector<std::size_t> on_arc;
         for (const std::size_t i : members[k])
             if (within_sweep(arc, points[i])) on_arc.push_back(i);
