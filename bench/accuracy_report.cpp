@@ -216,7 +216,7 @@ std::optional<SpreadResult> run_spread(CameraApp& app, const cv::Mat& photo, con
     if (!app.detected_contours) return std::nullopt;
     const fs::path lines = folder / (stem + "_lines.dxf");
     app.exporter->contours_to_dxf(*app.detected_contours, lines.string(), app.epsilon, app.min_line,
-                                  app.max_line, 0.0, app.simplify_tolerance);
+                                  app.max_line, app.simplify_tolerance);
     const fs::path closed = folder / (stem + "_outlines.dxf");
     DrawingOptions options;
     options.outline_tolerance = app.outline_tolerance;
@@ -419,8 +419,7 @@ int main(int argc, char** argv) {
                 }
                 const fs::path dxf = folder / (stem + "_" + edges + ".dxf");
                 app.exporter->contours_to_dxf(*app.detected_contours, dxf.string(), app.epsilon,
-                                              app.min_line, app.max_line, 0.0,
-                                              app.simplify_tolerance);
+                                              app.min_line, app.max_line, app.simplify_tolerance);
                 const DxfDrawing lines = read_dxf_drawing(dxf, 1e300);
                 const auto measured = [&](const DxfLayers& layers) {
                     return part ? measure_l_shape(layers) : measure_plate(layers);

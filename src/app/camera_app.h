@@ -9,6 +9,7 @@
 #include <opencv2/core.hpp>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "app/arranged_result.h"
@@ -182,6 +183,15 @@ class CameraApp {
     // The measured figures of a run in the dimensions panel (a note when it
     // could not be measured), and their text on the clipboard.
     void show_dimensions(const std::optional<MeasuredRun>& run);
+    // Where the camera stands over the board, from the lens calibration and
+    // the perspective correction in force.
+    CameraPlacement camera_placement() const;
+    // The part height processing and export work at, or why `thickness`
+    // cannot be used with the corrections in force.
+    std::variant<std::optional<PartHeight>, std::string> part_height(double thickness) const;
+    // The last run measured again at another part thickness: contours,
+    // figures and panel. False (with the reason shown) when it cannot be.
+    bool remeasure_at_thickness(double thickness);
     void copy_dimensions();
 
     // --- export (export_commands.cpp) ---
@@ -314,6 +324,9 @@ class CameraApp {
     QPointer<LensProgressWindow> lens_progress;
     std::optional<std::string> processed_image;
     std::optional<SubpixelContourList> detected_contours;
+    // The last run's contours as the silhouette showed them, before any
+    // height correction: an export at another thickness starts from them.
+    std::optional<Extraction> traced_silhouette;
     // The figures of the last run, as the dimensions panel shows them.
     std::optional<MeasuredRun> measured_run;
     std::optional<cv::Mat> processed_binary;
@@ -347,6 +360,8 @@ class CameraApp {
 
     double epsilon = 0.001;
     double simplify_tolerance = 0.0005;  // inches, for sub-pixel edges
+    // Height of the parts on the board, inches; 0 for parts as thin as paper.
+    double part_thickness = 0.0;
     double min_line = 0.0;
     double max_line = 12.0;
     double outline_tolerance = 0.005;  // inches, closed-outline drawings

@@ -14,6 +14,7 @@
 #include "platform/desktop.h"
 #include "platform/prompts.h"
 #include "processing/subpixel_contour.h"
+#include "settings/settings_record.h"
 #include "support/clock.h"
 #include "support/number_format.h"
 
@@ -116,9 +117,13 @@ void CameraApp::export_dxf() {
         prompts().show_warning(root, "No Data", "Process an image first!");
         return;
     }
-    const std::optional<double> thickness =
-        prompts().ask_real(root, "Part Thickness", kThicknessText, 0.0, 0.0, 2.0);
+    const std::optional<double> thickness = prompts().ask_real(
+        root, "Part Thickness", kThicknessText, part_thickness, 0.0, kLargestThickness);
     if (!thickness) return;
+    // The contours were moved onto the footprint for the thickness they were
+    // processed at; another one measures them again from their silhouette.
+    const double measured_at = measured_run ? measured_run->dimensions.thickness : part_thickness;
+    if (*thickness != measured_at && !remeasure_at_thickness(*thickness)) return;
 
     const int offered = std::clamp(drawing_type, 0, kDrawingTypeCount - 1);
     const QString proposed =
@@ -139,9 +144,8 @@ void CameraApp::export_dxf() {
     const bool per_part = choice->checked && writes_per_part(type);
 
     try {
-        DrawingOptions options{scale_multiplier,   y_multiplier,      epsilon,
-                               min_line,           max_line,          *thickness,
-                               simplify_tolerance, outline_tolerance, per_part};
+        DrawingOptions options{scale_multiplier, y_multiplier,       epsilon,           min_line,
+                               max_line,         simplify_tolerance, outline_tolerance, per_part};
         options.units = units;
         const WrittenDrawing drawn = write_drawing(*processor, *detected_contours,
                                                    filename.toStdString(), options, type.style);

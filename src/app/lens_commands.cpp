@@ -21,6 +21,7 @@
 #include "patterns/target_files.h"
 #include "platform/desktop.h"
 #include "platform/prompts.h"
+#include "processing/camera_position.h"
 #include "settings/calibration_status.h"
 #include "support/diagnostics.h"
 #include "support/number_format.h"
@@ -265,7 +266,8 @@ void CameraApp::show_calibration_status() {
     prompts().show_info(
         root, "Calibration Status",
         qs(calibration_status_text(calibration->is_calibrated(), current_settings(), scale_source,
-                                   perspective_matrix.has_value(), quality_lines)));
+                                   perspective_matrix.has_value(), quality_lines,
+                                   camera_position_text(camera_placement(), units))));
 }
 
 cv::Mat CameraApp::find_board_for_live_view(const cv::Mat& adjusted) {

@@ -34,6 +34,11 @@ std::optional<MeasuredRun> measure_run(const TracedPicture& traced, double scale
 QString dimensions_panel_text(const MeasuredRun& run, LengthUnit unit) {
     QStringList lines;
     if (!run.calibrated) lines << "(scale not calibrated)";
+    if (run.dimensions.thickness > 0) {
+        lines << QString::fromStdString("(measured " + length_text(run.dimensions.thickness, unit) +
+                                        " " + unit_key(unit) +
+                                        " thick: the footprint, not the shadow)");
+    }
     for (const std::string& line : dimensions_text(run.dimensions, unit)) {
         lines << QString::fromStdString(line);
     }

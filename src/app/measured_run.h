@@ -27,7 +27,8 @@ std::optional<MeasuredRun> measure_run(const TracedPicture& traced, double scale
                                        double y_multiplier, ScaleSource source);
 
 // The dimensions panel's text: "(scale not calibrated)" first when it
-// applies, then one line per part and per hole, in `unit`.
+// applies, then the thickness the parts were measured at when above 0, then
+// one line per part and per hole, in `unit`.
 QString dimensions_panel_text(const MeasuredRun& run, LengthUnit unit = LengthUnit::inches);
 
 }  // namespace orvelle

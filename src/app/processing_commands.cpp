@@ -89,7 +89,18 @@ void CameraApp::process_image() {
             }
             return;
         }
-        TracedPicture traced = trace_picture(*processor, image, scale_multiplier, y_multiplier);
+        // A part of real thickness is measured only where the camera's place
+        // is known; its silhouette would be too large otherwise.
+        const auto height = part_height(part_thickness);
+        if (const std::string* problem = std::get_if<std::string>(&height)) {
+            busy.reset();
+            report_action("Not processed: the part thickness cannot be corrected for");
+            prompts().show_error(root, "Part Thickness", QString::fromStdString(*problem));
+            return;
+        }
+        const std::optional<PartHeight>& raised = std::get<std::optional<PartHeight>>(height);
+        TracedPicture traced = trace_picture(*processor, image, scale_multiplier, y_multiplier,
+                                             raised ? &*raised : nullptr);
         Extraction& found = traced.found;
         if (found.contours.empty()) {
             busy.reset();
@@ -110,6 +121,8 @@ void CameraApp::process_image() {
             mark_border_parts(measured->dimensions, found.edges, image.size());
         }
         processed_binary = found.closed;
+        traced_silhouette = found;
+        traced_silhouette->edges = std::move(traced.silhouette);
         detected_contours = std::move(found.edges);
         measured_run = measured;
 
@@ -196,6 +209,7 @@ void CameraApp::copy_dimensions() {
 
 void CameraApp::clear_processing_result() {
     detected_contours.reset();
+    traced_silhouette.reset();
     measured_run.reset();
     processed_binary.reset();
     last_measured.reset();

@@ -54,6 +54,7 @@ SettingsRecord CameraApp::current_settings() const {
     record.min_line = min_line;
     record.max_line = max_line;
     record.outline_tolerance = outline_tolerance;
+    record.part_thickness = part_thickness;
     record.brightness = brightness;
     record.contrast = contrast;
     record.focus = focus;
@@ -83,6 +84,7 @@ void CameraApp::put_settings(const SettingsRecord& record) {
     min_line = record.min_line;
     max_line = record.max_line;
     outline_tolerance = record.outline_tolerance;
+    part_thickness = record.part_thickness;
     brightness = record.brightness;
     contrast = record.contrast;
     focus = record.focus;
@@ -354,13 +356,14 @@ void CameraApp::save_current_as_default() {
 
 void CameraApp::show_settings() {
     SettingsDialog dialog(root, *processor, prompts(), epsilon, min_line, max_line,
-                          processor->grayscale_levels, simplify_tolerance, outline_tolerance,
-                          units);
+                          processor->grayscale_levels, simplify_tolerance, outline_tolerance, units,
+                          part_thickness);
     const std::optional<SettingsResult> result = dialog.show();
     if (!result) return;
     epsilon = result->epsilon;
     simplify_tolerance = result->simplify_tolerance;
     outline_tolerance = result->outline_tolerance;
+    part_thickness = result->part_thickness;
     min_line = result->min_line;
     max_line = result->max_line;
     if (units != result->units) {

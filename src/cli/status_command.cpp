@@ -8,6 +8,7 @@
 #include "cli/command_parser.h"
 #include "cli/commands.h"
 #include "cli/correction_models.h"
+#include "processing/camera_position.h"
 #include "settings/calibration_status.h"
 
 namespace orvelle::cli {
@@ -21,11 +22,20 @@ int run_status(const Stores& stores, const QStringList& arguments) {
     const SettingsRecord record = load_record(stores);
     const CorrectionModels models(stores.config_dir);
     const ScaleSource scale_source = stored_scale_source(stores, record);
+    const CameraPlacement camera = camera_from_corrections(
+        &models.lens, capture_corrections(models, record, ChainStages{}).perspective,
+        record.perspective_px_per_inch);
     if (command.parser().isSet("json")) {
-        print_out(calibration_status_json(models.lens.is_calibrated(),
-                                          models.spatial.is_calibrated(), record, scale_source)
-                      .dump(2) +
-                  "\n");
+        nlohmann::ordered_json status = calibration_status_json(
+            models.lens.is_calibrated(), models.spatial.is_calibrated(), record, scale_source);
+        if (camera.position) {
+            status["camera"] = {
+                {"height", camera.position->height},
+                {"nadir", {{"x", camera.position->nadir.x}, {"y", camera.position->nadir.y}}}};
+        } else {
+            status["camera"] = {{"unknown", camera.unknown}};
+        }
+        print_out(status.dump(2) + "\n");
     } else {
         std::vector<std::string> quality_lines;
         if (models.lens.is_calibrated() && models.lens.quality) {
@@ -37,7 +47,7 @@ int run_status(const Stores& stores, const QStringList& arguments) {
         print_out(calibration_status_text(
                       models.lens.is_calibrated(), record, scale_source,
                       record.perspective_matrix.has_value() && record.perspective_size.has_value(),
-                      quality_lines) +
+                      quality_lines, camera_position_text(camera, record_unit(record))) +
                   "\n");
     }
     return kSuccess;

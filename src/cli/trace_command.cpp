@@ -51,7 +51,6 @@ const NumberOption kNumberOptions[] = {
      false, false},
     {"y-multiplier", "Y multiplier (0.01 to 2).", kSmallestMultiplier, kLargestMultiplier, false,
      false},
-    {"thickness", "Part thickness in inches (0 to 2).", 0, 2, false, false},
     {"outline-tolerance",
      "Closed outlines: largest distance of the fitted lines and arcs from the contour, in inches "
      "(0.0001 to 0.1).",
@@ -92,9 +91,22 @@ void apply_threshold(const QString& text, SettingsRecord& record) {
                      value + "\"");
 }
 
+// --thickness T: inches, or with its unit ("3mm", "0.125in"), 0 to 2 inches.
+double thickness_option(const QCommandLineParser& parser) {
+    if (!parser.isSet("thickness")) return 0.0;
+    const std::string text = utf8(parser.value("thickness"));
+    const std::optional<TypedLength> length = parse_length(text, LengthUnit::inches);
+    if (!length || !(length->inches() >= 0) || !(length->inches() <= kLargestThickness)) {
+        throw UsageError("--thickness needs a length from 0 to 2 in (50.8 mm), not \"" + text +
+                         "\"");
+    }
+    return length->inches();
+}
+
 struct TraceOptions {
     SettingsRecord record;
     DrawingOptions drawing;
+    double thickness = 0.0;  // inches
     DrawingStyle style = DrawingStyle::lines;
     bool as_captured = false;
     bool json = false;
@@ -127,10 +139,11 @@ TraceOptions read_options(const QCommandLineParser& parser, SettingsRecord recor
     take("scale-multiplier", record.scale_multiplier);
     take("y-multiplier", record.y_multiplier);
     take("outline-tolerance", record.outline_tolerance);
-    options.drawing = {record.scale_multiplier,   record.y_multiplier,     record.epsilon,
-                       record.min_line,           record.max_line,         0.0,
-                       record.simplify_tolerance, record.outline_tolerance};
-    take("thickness", options.drawing.thickness);
+    options.drawing = {record.scale_multiplier, record.y_multiplier, record.epsilon,
+                       record.min_line,         record.max_line,     record.simplify_tolerance,
+                       record.outline_tolerance};
+    options.thickness =
+        parser.isSet("thickness") ? thickness_option(parser) : record.part_thickness;
     if (parser.isSet("style")) {
         const std::string style = utf8(parser.value("style"));
         if (style == "outlines") {
@@ -201,8 +214,32 @@ std::vector<fs::path> drawing_paths(const QStringList& photos, const fs::path& o
     return paths;
 }
 
+Json camera_json(const CameraPosition& camera, LengthUnit unit) {
+    const double factor = unit_factor(unit);
+    return {{"height", camera.height * factor},
+            {"nadir", {{"x", camera.nadir.x * factor}, {"y", camera.nadir.y * factor}}}};
+}
+
+// What the part's height hides, on stderr: nothing is left out in silence.
+void report_hidden(const std::string& photo, const MeasuredDimensions& dimensions,
+                   LengthUnit unit) {
+    for (std::size_t p = 0; p < dimensions.parts.size(); ++p) {
+        const PartDimensions& part = dimensions.parts[p];
+        for (std::size_t h = 0; h < part.holes.size(); ++h) {
+            if (part.holes[h].narrowed_by_height) {
+                print_error(photo + ": part " + std::to_string(p + 1) + ", hole " +
+                            std::to_string(h + 1) +
+                            ": its wall hides as much of it as shows; check its size");
+            }
+        }
+        if (part.openings_hidden_below)
+            print_error(photo + ": " +
+                        hidden_openings_text(p + 1, *part.openings_hidden_below, unit));
+    }
+}
+
 Json trace_photo(const std::string& photo, const fs::path& drawing, const TraceOptions& options,
-                 const CorrectionModels& models) {
+                 const CorrectionModels& models, const std::optional<PartHeight>& height) {
     cv::Mat picture = read_photo(photo);
     if (!options.as_captured) {
         picture =
@@ -210,8 +247,9 @@ Json trace_photo(const std::string& photo, const fs::path& drawing, const TraceO
     }
     ImageProcessor processor;
     configure(processor, options.record);
-    const TracedPicture traced = trace_picture(processor, picture, options.drawing.scale_multiplier,
-                                               options.drawing.y_multiplier);
+    const TracedPicture traced =
+        trace_picture(processor, picture, options.drawing.scale_multiplier,
+                      options.drawing.y_multiplier, height ? &*height : nullptr);
     if (traced.found.contours.empty()) throw StepFailed("No part detected in image " + photo);
     // A scale of zero would pass the writer's check and give an empty drawing.
     if (!traced.dimensions) throw StepFailed(traced.unmeasured);
@@ -220,6 +258,7 @@ Json trace_photo(const std::string& photo, const fs::path& drawing, const TraceO
         throw StepFailed("Nothing to draw in " + photo + ": " + *problem);
     }
     mark_border_parts(dimensions, traced.found.edges, picture.size());
+    report_hidden(photo, dimensions, options.drawing.units);
     for (std::size_t p = 0; p < dimensions.parts.size(); ++p) {
         if (dimensions.parts[p].touches_border) print_error(photo + ": " + border_part_text(p + 1));
     }
@@ -244,6 +283,7 @@ Json trace_photo(const std::string& photo, const fs::path& drawing, const TraceO
         entry["arcs"] = stats.arcs;
     }
     entry["dimensions"] = dimensions_to_json(dimensions, options.drawing.units);
+    if (height) entry["camera"] = camera_json(height->camera, options.drawing.units);
     return entry;
 }
 
@@ -277,6 +317,12 @@ int run_trace(const Stores& stores, const QStringList& arguments) {
     for (const NumberOption& option : kNumberOptions) {
         parser.addOption({option.name, option.description, "value"});
     }
+    parser.addOption({"thickness",
+                      "The parts' height above the board, 0 to 2 in: inches, or with its unit "
+                      "(3mm, 0.125in). Above 0 it needs the lens calibration and the "
+                      "perspective correction, which say where the camera stands (default: the "
+                      "stored setting).",
+                      "length"});
     QCommandLineOption fixed("fixed-metadata", "Constant dates and GUIDs in the drawing.");
     fixed.setFlags(QCommandLineOption::HiddenFromHelp);
     parser.addOption(fixed);
@@ -298,6 +344,15 @@ int run_trace(const Stores& stores, const QStringList& arguments) {
     require_usable_corrections(
         models, stores, settings_problems,
         options.as_captured ? CorrectionUse{false, false, false, true} : CorrectionUse{});
+    std::optional<PartHeight> height;
+    if (options.thickness > 0) {
+        const CameraPlacement placement = camera_from_corrections(
+            &models.lens, capture_corrections(models, options.record, ChainStages{}).perspective,
+            options.record.perspective_px_per_inch);
+        if (const auto problem = thickness_problem(options.thickness, placement))
+            throw StepFailed(*problem);
+        height = PartHeight{options.thickness, *placement.position};
+    }
     const std::vector<fs::path> drawings =
         drawing_paths(photos, output_path(parser.value("output")),
                       options.style == DrawingStyle::svg ? ".svg" : ".dxf");
@@ -308,7 +363,7 @@ int run_trace(const Stores& stores, const QStringList& arguments) {
         const std::string photo = utf8(photos[index]);
         if (photos.size() > 1) print_progress(index, photos.size(), photo);
         try {
-            report.push_back(trace_photo(photo, drawings[index], options, models));
+            report.push_back(trace_photo(photo, drawings[index], options, models, height));
         } catch (const StepFailed& error) {
             print_error(error.what());
             failed = true;

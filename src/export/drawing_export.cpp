@@ -87,7 +87,7 @@ OutlineStatistics export_outline_drawing(const ImageProcessor& processor,
                                     format_shortest(kMinOutlineTolerance) + " in.");
     }
     const std::vector<PartOutline> parts =
-        fit_part_outlines(contours, scale, {options.outline_tolerance, options.thickness});
+        fit_part_outlines(contours, scale, {options.outline_tolerance});
     // Refused before anything is written, as line drawings are.
     OutlineStatistics planned;
     planned.add(parts);
@@ -131,8 +131,7 @@ ExportStatistics export_drawing(ImageProcessor& processor, const SubpixelContour
     DXFExporter exporter(processor);
     exporter.set_units(options.units);
     return exporter.contours_to_dxf(contours, filename, options.epsilon, options.min_line,
-                                    options.max_line, options.thickness,
-                                    options.simplify_tolerance);
+                                    options.max_line, options.simplify_tolerance);
 }
 
 }  // namespace orvelle

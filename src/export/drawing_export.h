@@ -19,7 +19,6 @@ struct DrawingOptions {
     double epsilon = 0.001;
     double min_line = 0.01;
     double max_line = 12.0;
-    double thickness = 0.0;
     // Inches; for contours located between pixels instead of `epsilon`.
     double simplify_tolerance = 0.0005;
     // Closed-outline drawings only.

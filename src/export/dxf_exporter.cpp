@@ -119,40 +119,16 @@ std::vector<cv::Point2d> perimeter_simplified(const std::vector<Point>& contour,
 
 }  // namespace
 
-std::vector<cv::Point2d> DXFExporter::apply_thickness_correction(
-    const std::vector<cv::Point2d>& points, double thickness) {
-    if (points.empty()) return {};
-    cv::Point2d centre(0.0, 0.0);
-    for (const cv::Point2d& p : points) centre += p;
-    centre *= 1.0 / static_cast<double>(points.size());
-
-    std::vector<cv::Point2d> corrected;
-    corrected.reserve(points.size());
-    for (const cv::Point2d& p : points) {
-        const cv::Point2d offset = p - centre;
-        const double distance = std::hypot(offset.x, offset.y);
-        if (distance > 0) {
-            const double factor = std::clamp(1.0 - thickness * 0.001 * distance, 0.95, 1.0);
-            corrected.push_back(centre + offset * factor);
-        } else {
-            corrected.push_back(p);
-        }
-    }
-    return corrected;
-}
-
 ExportStatistics DXFExporter::contours_to_dxf(const ContourList& contours,
                                               const std::string& filename, double epsilon,
-                                              double min_line_length, double max_line_length,
-                                              double part_thickness) {
+                                              double min_line_length, double max_line_length) {
     return contours_to_dxf(to_subpixel(contours), filename, epsilon, min_line_length,
-                           max_line_length, part_thickness);
+                           max_line_length);
 }
 
 ExportStatistics DXFExporter::contours_to_dxf(const SubpixelContourList& contours,
                                               const std::string& filename, double epsilon,
                                               double min_line_length, double max_line_length,
-                                              double part_thickness,
                                               std::optional<double> simplify_tolerance) {
     // A zero or negative limit would split every edge into no pieces at all
     // and silently drop the outline.
@@ -211,9 +187,6 @@ ExportStatistics DXFExporter::contours_to_dxf(const SubpixelContourList& contour
             vertices = snapped_to_arcs(vertices, arcs, kArcHug * *simplify_tolerance);
             vertices =
                 merge_short_edges(simplify_closed(vertices, *simplify_tolerance), min_line_length);
-        }
-        if (part_thickness > 0 && usable(scale_x)) {
-            vertices = apply_thickness_correction(vertices, part_thickness);
         }
         for (cv::Point2d& v : vertices) v *= unit;
         line_count += count_contour_lines(vertices, shortest, longest);

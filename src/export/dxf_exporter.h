@@ -27,7 +27,7 @@ class DXFExporter {
     explicit DXFExporter(ImageProcessor& processor) : processor_(processor) {}
 
     // The unit the drawing is written in. Every length given to the writer
-    // (line limits, tolerance, thickness) stays in inches and keeps its size.
+    // (line limits, tolerance) stays in inches and keeps its size.
     void set_units(LengthUnit unit) { units_ = unit; }
 
     // The first contour goes on layer OUTLINE, each later one on HOLE_{n},
@@ -44,16 +44,10 @@ class DXFExporter {
     ExportStatistics contours_to_dxf(const SubpixelContourList& contours,
                                      const std::string& filename, double epsilon = 0.001,
                                      double min_line_length = 0.01, double max_line_length = 12.0,
-                                     double part_thickness = 0.0,
                                      std::optional<double> simplify_tolerance = std::nullopt);
     ExportStatistics contours_to_dxf(const ContourList& contours, const std::string& filename,
                                      double epsilon = 0.001, double min_line_length = 0.01,
-                                     double max_line_length = 12.0, double part_thickness = 0.0);
-
-    // Pulls the vertices of one contour (drawing units) toward their mean,
-    // by 0.1 % of the distance per inch of thickness and at most 5 %.
-    static std::vector<cv::Point2d> apply_thickness_correction(
-        const std::vector<cv::Point2d>& points, double thickness);
+                                     double max_line_length = 12.0);
 
   private:
     ImageProcessor& processor_;

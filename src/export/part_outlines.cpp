@@ -50,8 +50,6 @@ std::vector<PartOutline> fit_part_outlines(const SubpixelContourList& contours,
             points.push_back(
                 {p.x / scale.x_pixels_per_inch, global_max_y - p.y / scale.y_pixels_per_inch});
         }
-        if (options.thickness > 0)
-            points = DXFExporter::apply_thickness_correction(points, options.thickness);
         return fit_outline(points, options.tolerance);
     };
 

@@ -20,14 +20,12 @@ struct PartOutline {
 
 struct OutlineOptions {
     double tolerance = 0.005;  // inches between the fitted geometry and the contour
-    double thickness = 0.0;    // above 0: the same thickness correction as the line drawing
 };
 
 // Groups the picture's contours into parts (reading order), converts them to
 // inches with the scale, flips Y exactly as the line drawing does (the
-// lowest point of all contours at y = 0), applies the thickness correction
-// and fits each contour. Throws std::invalid_argument for a scale or
-// tolerance that is not positive and finite.
+// lowest point of all contours at y = 0) and fits each contour. Throws std::invalid_argument for a
+// scale or tolerance that is not positive and finite.
 std::vector<PartOutline> fit_part_outlines(const SubpixelContourList& contours,
                                            const MeasurementScale& scale,
                                            const OutlineOptions& options);

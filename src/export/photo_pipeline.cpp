@@ -1,6 +1,9 @@
 #include "export/photo_pipeline.h"
 
+#include <algorithm>
 #include <stdexcept>
+
+#include "support/number_format.h"
 
 namespace orvelle {
 
@@ -8,15 +11,70 @@ cv::Mat capture_photo(const cv::Mat& photo, const Corrections& corrections) {
     return correct_capture(photo, corrections);
 }
 
+namespace {
+
+// The part's height noted on the figures of the parts it was corrected for.
+void note_height(MeasuredDimensions& dimensions, const std::vector<HiddenByHeight>& hidden,
+                 double thickness) {
+    dimensions.thickness = thickness;
+    for (PartDimensions& part : dimensions.parts) {
+        for (const HiddenByHeight& entry : hidden) {
+            if (entry.outline != part.outline.contour) continue;
+            part.openings_hidden_below = entry.openings_below;
+            for (HoleDimensions& hole : part.holes)
+                hole.narrowed_by_height = std::find(entry.narrowed.begin(), entry.narrowed.end(),
+                                                    hole.figures.contour) != entry.narrowed.end();
+        }
+    }
+}
+
+}  // namespace
+
+std::optional<std::string> thickness_problem(double thickness, const CameraPlacement& placement) {
+    if (!(thickness > 0)) return std::nullopt;
+    if (!placement.position) {
+        return "A part thickness needs the camera's place over the board, which comes from the "
+               "lens calibration and the perspective correction: " +
+               placement.unknown + ". Calibrate them, or give the thickness as 0.";
+    }
+    if (thickness >= placement.position->height / 2) {
+        return "A part " + format_shortest(thickness) +
+               " in thick would reach halfway to the camera, " +
+               format_fixed(placement.position->height, 1) +
+               " in above the board: check the thickness and the perspective correction.";
+    }
+    return std::nullopt;
+}
+
 TracedPicture trace_picture(ImageProcessor& processor, const cv::Mat& picture,
-                            double scale_multiplier, double y_multiplier) {
+                            double scale_multiplier, double y_multiplier,
+                            const PartHeight* height) {
+    return measure_found(processor, extract_part(processor, picture), scale_multiplier,
+                         y_multiplier, height);
+}
+
+TracedPicture measure_found(const ImageProcessor& processor, Extraction found,
+                            double scale_multiplier, double y_multiplier,
+                            const PartHeight* height) {
     TracedPicture traced;
-    traced.found = extract_part(processor, picture);
+    traced.found = std::move(found);
+    traced.silhouette = traced.found.edges;
     if (traced.found.contours.empty()) return traced;
+    const bool raised = height != nullptr && height->thickness > 0;
+    if (raised && !processor.scale_is_set()) {
+        traced.unmeasured = "The pixel scale is not set. Set the scale first.";
+        return traced;
+    }
+    std::vector<HiddenByHeight> hidden;
+    if (raised) {
+        hidden = correct_for_height(traced.found.edges, *height,
+                                    {*processor.pixels_per_inch_x, *processor.pixels_per_inch_y});
+    }
     try {
         if (const std::optional<MeasurementScale> scale =
                 export_scale(processor, scale_multiplier, y_multiplier)) {
             traced.dimensions = measure_parts(traced.found.edges, *scale);
+            if (raised) note_height(*traced.dimensions, hidden, height->thickness);
         } else {
             traced.unmeasured = "The pixel scale is not set. Set the scale first.";
         }

@@ -10,6 +10,7 @@
 #include "processing/measured_dimensions.h"
 #include "processing/part_extraction.h"
 #include "processing/subpixel_contour.h"
+#include "processing/thickness_correction.h"
 
 namespace orvelle {
 
@@ -26,7 +27,12 @@ cv::Mat capture_photo(const cv::Mat& photo, const Corrections& corrections);
 
 // One traced picture: its contours and what they measure.
 struct TracedPicture {
+    // Its edges lie on the footprint: moved there from the silhouette when
+    // the part has a height.
     Extraction found;
+    // The located edges as the silhouette shows them, before any height
+    // correction; the same as found.edges for parts as thin as paper.
+    SubpixelContourList silhouette;
     // At the export's scale (the processor's divided by the multipliers);
     // nothing when there are no contours, the processor has no scale or a
     // multiplier cannot be used (then `unmeasured` says why).
@@ -35,9 +41,24 @@ struct TracedPicture {
 };
 
 // Thresholds, closes, finds the contours and measures them with the
-// processor's settings and scale.
+// processor's settings and scale. Given a part height above 0, the located
+// edges are moved from the silhouette onto the footprint first (see
+// correct_for_height), at the processor's scale, which must be set.
 TracedPicture trace_picture(ImageProcessor& processor, const cv::Mat& picture,
-                            double scale_multiplier, double y_multiplier);
+                            double scale_multiplier, double y_multiplier,
+                            const PartHeight* height = nullptr);
+
+// The measuring half of trace_picture, for contours found already: the same
+// figures again at another part height, from `found` as the silhouette
+// shows it.
+TracedPicture measure_found(const ImageProcessor& processor, Extraction found,
+                            double scale_multiplier, double y_multiplier,
+                            const PartHeight* height = nullptr);
+
+// Why a part of `thickness` inches cannot be traced from pictures whose
+// camera stands at `placement`: the camera's place is not known, or the
+// part would reach it. Nothing for thickness 0 or when it can.
+std::optional<std::string> thickness_problem(double thickness, const CameraPlacement& placement);
 
 // What one drawing holds, by its style.
 struct WrittenDrawing {

@@ -80,7 +80,7 @@ FreeSpinBox* field_spin_box(const char* key, double step, double value) {
 SettingsDialog::SettingsDialog(QWidget* parent, ImageProcessor& processor_, Prompts& prompts,
                                double epsilon_, double min_line_, double max_line_,
                                int grayscale_levels_, double simplify_tolerance_,
-                               double outline_tolerance_, LengthUnit units_)
+                               double outline_tolerance_, LengthUnit units_, double part_thickness_)
     : processor(processor_),
       epsilon(epsilon_),
       min_line(min_line_),
@@ -89,12 +89,13 @@ SettingsDialog::SettingsDialog(QWidget* parent, ImageProcessor& processor_, Prom
       simplify_tolerance(simplify_tolerance_),
       outline_tolerance(outline_tolerance_),
       units(units_),
+      part_thickness(part_thickness_),
       prompts_(prompts) {
     dialog = new QDialog(parent);
     dialog->setWindowTitle("Processing Settings");
     // Tall enough for every row with the manual-threshold row shown, so
     // choosing "manual" never makes the window grow.
-    dialog->resize(500, 720);
+    dialog->resize(500, 780);
     dialog->setModal(true);
 
     auto* content = new QVBoxLayout(dialog);
@@ -224,6 +225,13 @@ SettingsDialog::SettingsDialog(QWidget* parent, ImageProcessor& processor_, Prom
     units_var->setCurrentIndex(units == LengthUnit::millimetres ? 1 : 0);
     units_var->setFixedWidth(chars_wide(units_var, 15) + 20);
     content->addWidget(row("Drawing Units:", units_var));
+    thickness_var =
+        spin_box(0, to_unit(kLargestThickness, units), units == LengthUnit::inches ? 0.001 : 0.01,
+                 false, to_unit(part_thickness, units));
+    content->addWidget(row("Part Thickness:", thickness_var, unit_caption(units)));
+    content->addWidget(small_note(
+        "The parts' height above the board, 0 for sheet as thin as paper; needs the lens "
+        "calibration and the perspective correction"));
 
     content->addSpacing(10);
     content->addWidget(separator_line());
@@ -270,6 +278,8 @@ void SettingsDialog::apply() {
     const std::optional<double> longest = max_line_var->real_value();
     const std::optional<double> tolerance = tolerance_var->real_value();
     const std::optional<double> outline = outline_tolerance_var->real_value();
+    const std::optional<double> thickness = thickness_var->real_value();
+    const double thickness_inches = to_inches(thickness.value_or(0.0), units);
     const struct {
         bool ok;
         const char* text;
@@ -280,6 +290,7 @@ void SettingsDialog::apply() {
         {longest.has_value(), "Max Line Length must be a number."},
         {tolerance.has_value(), "Sub-pixel Tolerance must be a number."},
         {outline.has_value(), "Outline Tolerance must be a number."},
+        {thickness.has_value(), "Part Thickness must be a number."},
     };
     for (const auto& check : checks) {
         if (!check.ok) {
@@ -300,6 +311,7 @@ void SettingsDialog::apply() {
         {"Max Line Length", "max_line", *longest},
         {"Sub-pixel Tolerance", "simplify_tolerance", *tolerance},
         {"Outline Tolerance", "outline_tolerance", *outline},
+        {"Part Thickness", "part_thickness", thickness_inches},
     };
     for (const auto& entry : ranged) {
         const SettingField& field = *settings_field(entry.key);
@@ -327,7 +339,8 @@ void SettingsDialog::apply() {
         *longest,
         *tolerance,
         *outline,
-        units_var->currentIndex() == 1 ? LengthUnit::millimetres : LengthUnit::inches};
+        units_var->currentIndex() == 1 ? LengthUnit::millimetres : LengthUnit::inches,
+        thickness_inches};
     dialog->accept();
 }
 
@@ -344,6 +357,7 @@ void SettingsDialog::reset_defaults() {
     tolerance_var->set_value(defaults.simplify_tolerance);
     outline_tolerance_var->set_value(defaults.outline_tolerance);
     units_var->setCurrentIndex(record_unit(defaults) == LengthUnit::millimetres ? 1 : 0);
+    thickness_var->set_value(to_unit(defaults.part_thickness, units));
     on_threshold_change();
 }
 

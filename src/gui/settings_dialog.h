@@ -24,6 +24,7 @@ struct SettingsResult {
     double simplify_tolerance = 0.0005;
     double outline_tolerance = 0.005;
     LengthUnit units = LengthUnit::inches;
+    double part_thickness = 0.0;  // inches
 };
 
 // The modal Processing Settings dialog: writes the preprocessing values into
@@ -33,7 +34,8 @@ class SettingsDialog {
     SettingsDialog(QWidget* parent, ImageProcessor& processor, Prompts& prompts,
                    double epsilon = 0.001, double min_line = 0.01, double max_line = 12.0,
                    int grayscale_levels = 256, double simplify_tolerance = 0.0005,
-                   double outline_tolerance = 0.005, LengthUnit units = LengthUnit::inches);
+                   double outline_tolerance = 0.005, LengthUnit units = LengthUnit::inches,
+                   double part_thickness = 0.0);
     ~SettingsDialog();
     SettingsDialog(const SettingsDialog&) = delete;
     SettingsDialog& operator=(const SettingsDialog&) = delete;
@@ -57,6 +59,7 @@ class SettingsDialog {
     double simplify_tolerance;
     double outline_tolerance;
     LengthUnit units;
+    double part_thickness;  // inches
 
     QDialog* dialog = nullptr;
     FreeSpinBox* blur_var = nullptr;
@@ -72,6 +75,8 @@ class SettingsDialog {
     FreeSpinBox* outline_tolerance_var = nullptr;
     // "inches" or "millimetres": drawings, figures and typed sizes.
     QComboBox* units_var = nullptr;
+    // In the drawing unit in force when the dialog opened.
+    FreeSpinBox* thickness_var = nullptr;
     FreeSpinBox* min_line_var = nullptr;
     FreeSpinBox* max_line_var = nullptr;
     QWidget* manual_frame = nullptr;

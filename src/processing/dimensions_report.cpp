@@ -43,6 +43,12 @@ std::string hole_count_text(std::size_t count) {
 
 }  // namespace
 
+std::string hidden_openings_text(std::size_t part, double below, LengthUnit unit) {
+    return "Part " + std::to_string(part) + ": an opening narrower than " +
+           length_text(below, unit) + " " + unit_key(unit) +
+           " along the line from the point under the camera would not show at this thickness";
+}
+
 ordered_json dimensions_to_json(const MeasuredDimensions& dimensions, LengthUnit unit) {
     const Units units{unit_factor(unit)};
     ordered_json parts = ordered_json::array();
@@ -57,20 +63,26 @@ ordered_json dimensions_to_json(const MeasuredDimensions& dimensions, LengthUnit
             add_contour_json(entry, hole.figures, units);
             entry["centre"] = position_json(hole.centre, units);
             entry["distance_from_corner"] = hole.distance_from_corner * units.length;
+            if (dimensions.thickness > 0) entry["narrowed_by_height"] = hole.narrowed_by_height;
             holes.push_back(std::move(entry));
         }
-        parts.push_back({{"part", p + 1},
-                         {"outline", std::move(outline)},
-                         {"net_area", part.net_area * units.area()},
-                         {"holes", std::move(holes)},
-                         {"touches_border", part.touches_border}});
+        ordered_json entry = {{"part", p + 1},
+                              {"outline", std::move(outline)},
+                              {"net_area", part.net_area * units.area()},
+                              {"holes", std::move(holes)},
+                              {"touches_border", part.touches_border}};
+        if (part.openings_hidden_below)
+            entry["openings_hidden_below"] = *part.openings_hidden_below * units.length;
+        parts.push_back(std::move(entry));
     }
-    return {{"units", unit_key(unit)},
-            {"origin", "outline_bounding_box_lower_left"},
-            {"scale",
-             {{"x_pixels_per_inch", dimensions.scale.x_pixels_per_inch},
-              {"y_pixels_per_inch", dimensions.scale.y_pixels_per_inch}}},
-            {"parts", std::move(parts)}};
+    ordered_json out = {{"units", unit_key(unit)},
+                        {"origin", "outline_bounding_box_lower_left"},
+                        {"scale",
+                         {{"x_pixels_per_inch", dimensions.scale.x_pixels_per_inch},
+                          {"y_pixels_per_inch", dimensions.scale.y_pixels_per_inch}}}};
+    if (dimensions.thickness > 0) out["thickness"] = dimensions.thickness * units.length;
+    out["parts"] = std::move(parts);
+    return out;
 }
 
 std::vector<std::string> dimensions_text(const MeasuredDimensions& dimensions, LengthUnit unit) {
@@ -83,10 +95,15 @@ std::vector<std::string> dimensions_text(const MeasuredDimensions& dimensions, L
                         (part.touches_border ? ", cut by the picture's edge?" : ""));
         for (std::size_t h = 0; h < part.holes.size(); ++h) {
             const HoleDimensions& hole = part.holes[h];
-            lines.push_back("Hole " + std::to_string(h + 1) + ": " + size_text(hole.figures, unit) +
-                            " at (" + length_text(hole.centre.x, unit) + ", " +
-                            length_text(hole.centre.y, unit) + ")");
+            lines.push_back(
+                "Hole " + std::to_string(h + 1) + ": " + size_text(hole.figures, unit) + " at (" +
+                length_text(hole.centre.x, unit) + ", " + length_text(hole.centre.y, unit) + ")" +
+                (hole.narrowed_by_height ? ", partly hidden by the part's height" : ""));
         }
+    }
+    for (std::size_t p = 0; p < dimensions.parts.size(); ++p) {
+        if (const std::optional<double> below = dimensions.parts[p].openings_hidden_below)
+            lines.push_back(hidden_openings_text(p + 1, *below, unit));
     }
     return lines;
 }

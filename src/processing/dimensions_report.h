@@ -23,6 +23,9 @@ namespace orvelle {
 // with contour figures {"contour", "width", "height", "area",
 // "circle": null | {"centre": {"x", "y"}, "diameter"}}. Positions are in the
 // part's frame named by "origin": X to the right, Y up, as in the drawing.
+// Measured at a thickness, "thickness" follows "scale", every part has
+// "openings_hidden_below" (the narrowest opening that still shows) and every
+// hole "narrowed_by_height".
 nlohmann::ordered_json dimensions_to_json(const MeasuredDimensions& dimensions,
                                           LengthUnit unit = LengthUnit::inches);
 
@@ -33,7 +36,14 @@ nlohmann::ordered_json dimensions_to_json(const MeasuredDimensions& dimensions,
 // A round outline reads "Part 1: dia 3.000 in, ..."; the area is the net one.
 // In millimetres: "Part 1: 101.60 x 50.80 mm, area 4593.5 sq mm, 2 holes".
 // A part that reaches the picture's border ends ", cut by the picture's edge?".
+// Measured at a thickness, a line per part after them:
+//   "Part 1: an opening narrower than 0.071 in along the line from the point
+//   under the camera would not show at this thickness"
+// and a hole its wall half hides ends ", partly hidden by the part's height".
 std::vector<std::string> dimensions_text(const MeasuredDimensions& dimensions,
                                          LengthUnit unit = LengthUnit::inches);
+
+// The line that says what a part's height hides.
+std::string hidden_openings_text(std::size_t part, double below, LengthUnit unit);
 
 }  // namespace orvelle

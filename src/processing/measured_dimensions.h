@@ -55,6 +55,8 @@ struct HoleDimensions {
     // box.
     PartPosition centre;
     double distance_from_corner = 0;  // straight line from the outline's corner
+    // The part's own wall hides as much of the opening as shows.
+    bool narrowed_by_height = false;
 };
 
 struct PartDimensions {
@@ -63,10 +65,16 @@ struct PartDimensions {
     std::vector<HoleDimensions> holes;
     // The outline reaches the picture's border (see mark_border_parts).
     bool touches_border = false;
+    // Measured at a thickness: openings narrower than this (inches, along
+    // the line from the point under the camera) do not show at all.
+    std::optional<double> openings_hidden_below;
 };
 
 struct MeasuredDimensions {
     MeasurementScale scale;
+    // The parts' height the top edges were moved back by, inches; 0 for
+    // parts as thin as paper.
+    double thickness = 0;
     std::vector<PartDimensions> parts;  // in reading order, holes likewise
 };
 

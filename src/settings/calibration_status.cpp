@@ -21,7 +21,8 @@ bool perspective_is_set(const SettingsRecord& record) {
 
 std::string calibration_status_text(bool lens_calibrated, const SettingsRecord& record,
                                     ScaleSource scale_source, bool perspective_set,
-                                    const std::vector<std::string>& lens_quality) {
+                                    const std::vector<std::string>& lens_quality,
+                                    const std::string& camera_position) {
     std::string text;
     if (!lens_calibrated) {
         text = "Camera: NOT calibrated ✗\n\n";
@@ -47,7 +48,9 @@ std::string calibration_status_text(bool lens_calibrated, const SettingsRecord& 
         text += "\n";
     }
     const bool perspective = perspective_set;
-    text += perspective ? "Perspective: CORRECTED ✓\n\n" : "Perspective: Not corrected\n\n";
+    text += perspective ? "Perspective: CORRECTED ✓\n" : "Perspective: Not corrected\n";
+    if (!camera_position.empty()) text += camera_position + "\n";
+    text += "\n";
     if (!lens_calibrated) text += "Run camera calibration first.\n";
     if (!calibrated) text += "Set scale using a reference object.\n";
     if (!perspective) text += "Setup perspective correction for better accuracy.";

@@ -14,10 +14,12 @@ namespace orvelle {
 // do. The built-in scale reads as not calibrated. The record's own
 // perspective keys are not read: the window counts a matrix without its size.
 // `lens_quality` are the stored calibration's quality lines, shown indented
-// under the camera line.
+// under the camera line. `camera_position` (where the camera stands over the
+// board, or why that is not known) follows the perspective line.
 std::string calibration_status_text(bool lens_calibrated, const SettingsRecord& record,
                                     ScaleSource scale_source, bool perspective_set,
-                                    const std::vector<std::string>& lens_quality = {});
+                                    const std::vector<std::string>& lens_quality = {},
+                                    const std::string& camera_position = "");
 
 // The same facts for programs:
 //   {"lens_calibrated", "spatial_calibrated",

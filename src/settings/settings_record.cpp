@@ -112,6 +112,7 @@ const SettingField kFields[] = {
     // inch round a true circle, so a tighter fit would follow the noise.
     // Below a ten-thousandth the fit follows single pixels into millions of pieces.
     real_field("outline_tolerance", &SettingsRecord::outline_tolerance, 0.005, {0.0001, 0.1}),
+    real_field("part_thickness", &SettingsRecord::part_thickness, 0.0, {0.0, kLargestThickness}),
     // Records written before drawings could be in millimetres load as inches.
     text_field("units", &SettingsRecord::units, "in", kUnits),
 };

@@ -43,6 +43,9 @@ struct SettingsRecord {
     // Closed-outline drawings: how far (inches) the fitted lines and arcs may
     // lie from the traced contour.
     double outline_tolerance;
+    // Inches: the parts' height above the board, 0 for parts as thin as
+    // paper. Above 0 the traced top edges are moved back onto the footprint.
+    double part_thickness;
     // "in" or "mm": the unit of drawings and shown figures. Every stored
     // length above stays in inches whatever the unit.
     std::string units;
@@ -52,6 +55,8 @@ struct SettingsRecord {
 // not below a hundredth, which would make a drawing a hundred times too large.
 inline constexpr double kSmallestMultiplier = 0.01;
 inline constexpr double kLargestMultiplier = 2.0;
+// The thickest part the program corrects for, inches.
+inline constexpr double kLargestThickness = 2.0;
 inline bool is_usable_multiplier(double value) {
     return value >= kSmallestMultiplier && value <= kLargestMultiplier;
 }

@@ -317,7 +317,8 @@ TEST_F(LensWorkflowTest, AFirstPhotoWithoutABoardIsNamedAndTheStatusShowsTheQual
         EXPECT_EQ(prompts.last().text.toStdString(),
                   "Camera: CALIBRATED ✓\n" + indented +
                       "\nScale: SET ✓ (rectangle)\n  120.00 pixels/inch\n\n  (Multiplier: 0.9600)\n"
-                      "  Effective: 125.00 px/in\n\nPerspective: Not corrected\n\n"
+                      "  Effective: 125.00 px/in\n\nPerspective: Not corrected\n"
+                      "Camera position: not known (no perspective correction)\n\n"
                       "Setup perspective correction for better accuracy.\n💾 All settings are "
                       "saved automatically.");
         EXPECT_NE(indented.find("  Used 5 of 6 photographs; no board found in: calib_0.png\n"),
@@ -357,31 +358,38 @@ TEST_F(LensWorkflowTest, StatusReportPiecesFollowTheState) {
         const char* text;
     } cases[] = {
         {false, std::nullopt, ScaleSource::built_in, 1.0, false,
-         "Camera: NOT calibrated ✗\n\nScale: NOT set ✗\n\nPerspective: Not corrected\n\n"
+         "Camera: NOT calibrated ✗\n\nScale: NOT set ✗\n\nPerspective: Not corrected\n"
+         "Camera position: not known (no lens calibration)\n\n"
          "Run camera calibration first.\nSet scale using a reference object.\n"
          "Setup perspective correction for better accuracy.\n💾 All settings are saved "
          "automatically."},
         {true, 120.0, ScaleSource::rectangle, 0.9, false,
          "Camera: CALIBRATED ✓\n\nScale: SET ✓ (rectangle)\n  120.00 pixels/inch\n\n"
-         "  (Multiplier: 0.9000)\n  Effective: 133.33 px/in\n\nPerspective: Not corrected\n\n"
+         "  (Multiplier: 0.9000)\n  Effective: 133.33 px/in\n\nPerspective: Not corrected\n"
+         "Camera position: not known (no perspective correction)\n\n"
          "Setup perspective correction for better accuracy.\n💾 All settings are saved "
          "automatically."},
         {false, 0.0, ScaleSource::saved, 1.0, true,
-         "Camera: NOT calibrated ✗\n\nScale: NOT set ✗\n\nPerspective: CORRECTED ✓\n\n"
+         "Camera: NOT calibrated ✗\n\nScale: NOT set ✗\n\nPerspective: CORRECTED ✓\n"
+         "Camera position: not known (no lens calibration)\n\n"
          "Run camera calibration first.\nSet scale using a reference object.\n\n"
          "💾 All settings are saved automatically."},
         {true, 100.0, ScaleSource::perspective, 0.0, true,
          "Camera: CALIBRATED ✓\n\nScale: SET ✓ (perspective)\n  100.00 pixels/inch\n\n"
          "  (Multiplier: 0.0000)\n  Effective: not available (multiplier is 0)\n\n"
-         "Perspective: CORRECTED ✓\n\n\n💾 All settings are saved automatically."},
+         "Perspective: CORRECTED ✓\n"
+         "Camera position: not known (the lens calibration does not record the size of its "
+         "photographs; calibrate the lens again)\n\n\n💾 All settings are saved automatically."},
         {true, 100.0, ScaleSource::built_in, 1.0, false,
          "Camera: CALIBRATED ✓\n\nScale: NOT calibrated ✗ (default)\n  100.00 pixels/inch\n\n"
-         "  (Multiplier: 1.0000)\n  Effective: 100.00 px/in\n\nPerspective: Not corrected\n\n"
+         "  (Multiplier: 1.0000)\n  Effective: 100.00 px/in\n\nPerspective: Not corrected\n"
+         "Camera position: not known (no perspective correction)\n\n"
          "Set scale using a reference object.\nSetup perspective correction for better "
          "accuracy.\n💾 All settings are saved automatically."},
         {false, 97.5, ScaleSource::adjusted, 1.0, true,
          "Camera: NOT calibrated ✗\n\nScale: SET ✓ (adjusted)\n  97.50 pixels/inch\n\n"
-         "  (Multiplier: 1.0000)\n  Effective: 97.50 px/in\n\nPerspective: CORRECTED ✓\n\n"
+         "  (Multiplier: 1.0000)\n  Effective: 97.50 px/in\n\nPerspective: CORRECTED ✓\n"
+         "Camera position: not known (no lens calibration)\n\n"
          "Run camera calibration first.\n\n💾 All settings are saved automatically."},
     };
     for (const auto& c : cases) {

@@ -723,11 +723,11 @@ class WindowAndCommandLine : public AppFixture {
         dxf::set_fixed_meta_data(true);
         pin_clock(std::chrono::system_clock::from_time_t(946684800));
     }
-    // The window's export of its processed result, 0.125 in thick; the
+    // The window's export of its processed result, as thin as paper; the
     // metadata is free again afterwards.
     std::string window_drawing() {
         const fs::path drawing = home.path() / "window.dxf";
-        prompts.answer_real(0.125);
+        prompts.answer_real(0.0);
         prompts.answer_file(q(drawing));
         app->export_dxf();
         dxf::set_fixed_meta_data(false);
@@ -761,9 +761,9 @@ void SameDrawing::expect_same_drawing(LengthUnit units) {
     ASSERT_FALSE(expected.empty());
 
     const fs::path cli_drawing = home.path() / "cli.dxf";
-    const CliRun run = run_cli({"trace", "--as-captured", "--fixed-metadata", "--thickness",
-                                "0.125", q(photo), "-o", q(cli_drawing)},
-                               home.path());
+    const CliRun run =
+        run_cli({"trace", "--as-captured", "--fixed-metadata", q(photo), "-o", q(cli_drawing)},
+                home.path());
     ASSERT_EQ(run.status, 0) << run.err;
     const std::string written = read_file(cli_drawing);
     const auto [differs, _] =
@@ -817,9 +817,8 @@ TEST_P(SameLensFraming, CaptureInTheWindowAndTraceOnTheCommandLineAgree) {
     const fs::path photo_file = home.path() / "plate.png";
     ASSERT_TRUE(cv::imwrite(photo_file.string(), photo));
     const fs::path cli_drawing = home.path() / "cli.dxf";
-    const CliRun run = run_cli(
-        {"trace", "--fixed-metadata", "--thickness", "0.125", q(photo_file), "-o", q(cli_drawing)},
-        home.path());
+    const CliRun run =
+        run_cli({"trace", "--fixed-metadata", q(photo_file), "-o", q(cli_drawing)}, home.path());
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(read_file(cli_drawing) == expected);
 }
@@ -892,7 +891,7 @@ TEST_P(ImportedPhoto, WindowAndCommandLineGiveTheSameFiguresAndDrawing) {
     const std::string extension = type == 0 ? ".dxf" : ".svg";
     fix_metadata();
     const fs::path window_file = home.path() / ("window" + extension);
-    prompts.answer_real(0.125);
+    prompts.answer_real(0.0);
     prompts.answer_save(q(window_file), type, false);
     app->export_dxf();
     dxf::set_fixed_meta_data(false);
@@ -901,10 +900,9 @@ TEST_P(ImportedPhoto, WindowAndCommandLineGiveTheSameFiguresAndDrawing) {
     ASSERT_FALSE(window_drawing.empty());
 
     const fs::path cli_file = home.path() / ("cli" + extension);
-    const CliRun run =
-        run_cli({"trace", "--fixed-metadata", "--thickness", "0.125", "--json", "--style",
-                 type == 0 ? "lines" : "svg", q(photo), "-o", q(cli_file)},
-                home.path());
+    const CliRun run = run_cli({"trace", "--fixed-metadata", "--json", "--style",
+                                type == 0 ? "lines" : "svg", q(photo), "-o", q(cli_file)},
+                               home.path());
     ASSERT_EQ(run.status, 0) << run.err;
     const nlohmann::json report = nlohmann::json::parse(run.out);
     const nlohmann::json window_figures =
@@ -1031,9 +1029,8 @@ TEST_F(ShopPhotosInTheWindow, GiveTheTrueSizesAndTheCommandLinesFiguresAndDrawin
     const std::string window_file = window_drawing();
     ASSERT_FALSE(window_file.empty());
     const fs::path cli_file = home.path() / "cli.dxf";
-    const CliRun run = run_cli(
-        {"trace", "--fixed-metadata", "--thickness", "0.125", "--json", parts, "-o", q(cli_file)},
-        home.path());
+    const CliRun run =
+        run_cli({"trace", "--fixed-metadata", "--json", parts, "-o", q(cli_file)}, home.path());
     ASSERT_EQ(run.status, 0) << run.err;
     const nlohmann::json report = nlohmann::json::parse(run.out);
     const auto difference =

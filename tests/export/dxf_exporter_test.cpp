@@ -312,50 +312,6 @@ INSTANTIATE_TEST_SUITE_P(
         ScaleCase{"OnlyY", std::nullopt, 100.0, "Scale: Not set", {100, 200, 500, 200}}),
     case_name<ScaleCase>);
 
-TEST(ThicknessCorrection, PullsVerticesTowardTheirMeanByThicknessAndDistance) {
-    // 0.125 inch at 10 inches from the mean: 0.125 % inward.
-    const auto small = DXFExporter::apply_thickness_correction({{10, 0}, {-10, 0}, {0, 0}}, 0.125);
-    ASSERT_EQ(small.size(), 3u);
-    EXPECT_DOUBLE_EQ(small[0].x, 10 * (1 - 0.125 * 0.001 * 10));
-    EXPECT_DOUBLE_EQ(small[1].x, -10 * (1 - 0.125 * 0.001 * 10));
-    EXPECT_EQ(small[2], cv::Point2d(0, 0));  // the vertex at the mean stays
-
-    // Far vertices reach the floor of 0.95 exactly, about the mean of the
-    // vertices (not the area centroid: the extra vertex shifts it).
-    const std::vector<cv::Point2d> far = {{0, 0}, {60, 0}, {60, 60}, {0, 60}, {30, 100}};
-    const cv::Point2d mean(30, 44);
-    const auto corrected = DXFExporter::apply_thickness_correction(far, 2.0);
-    for (std::size_t i = 0; i < far.size(); ++i) {
-        EXPECT_DOUBLE_EQ(corrected[i].x, mean.x + 0.95 * (far[i].x - mean.x));
-        EXPECT_DOUBLE_EQ(corrected[i].y, mean.y + 0.95 * (far[i].y - mean.y));
-    }
-    EXPECT_EQ(DXFExporter::apply_thickness_correction(far, 0.0), far);
-}
-
-TEST_F(DxfExporterTest, ThicknessMovesEachContourTowardItsOwnCentreOnlyWithAScale) {
-    const std::vector<Contour> contours = {kRectangle,
-                                           {{150, 150}, {250, 150}, {250, 250}, {150, 250}}};
-    exporter.contours_to_dxf(contours, file("thick.dxf").string(), 0.001, 0.01, 12.0, 1.0);
-    const nlohmann::json d = read_with_ezdxf(file("thick.dxf"));
-    // Outline mean (3, 1); the corner (1, 2) is sqrt(5) away.
-    const double outline_factor = 1 - 0.001 * std::sqrt(5.0);
-    const Segment first = lines_on(d, "OUTLINE").front();
-    EXPECT_NEAR(first[0], 3 + outline_factor * (1 - 3), 1e-12);
-    EXPECT_NEAR(first[1], 1 + outline_factor * (2 - 1), 1e-12);
-    // Hole mean (2, 1); its corner (1.5, 1.5) is sqrt(0.5) away.
-    const double hole_factor = 1 - 0.001 * std::sqrt(0.5);
-    const Segment hole = lines_on(d, "HOLE_1").front();
-    EXPECT_NEAR(hole[0], 2 + hole_factor * (1.5 - 2), 1e-12);
-    EXPECT_NEAR(hole[1], 1 + hole_factor * (1.5 - 1), 1e-12);
-
-    // Without an X scale nothing moves, whatever the thickness.
-    processor.pixels_per_inch = processor.pixels_per_inch_x = std::nullopt;
-    exporter.contours_to_dxf({kRectangle}, file("unscaled.dxf").string(), 0.001, 0.01, 1000.0, 1.0);
-    expect_segments(
-        lines_on(read_with_ezdxf(file("unscaled.dxf")), "OUTLINE"),
-        {{100, 200, 500, 200}, {500, 200, 500, 0}, {500, 0, 100, 0}, {100, 0, 100, 200}});
-}
-
 TEST_F(DxfExporterTest, DrawnPartWithAHoleKeepsItsSizeAndShape) {
     // A 4 x 2 inch plate with a 1-inch round hole at 100 px/inch, found the
     // way the processing run finds it.
@@ -496,15 +452,13 @@ TEST_F(DxfExporterTest, LibreCadDrawsEveryKindOfDrawingWithItsLayerColours) {
     struct Kind {
         const char* name;
         std::vector<Contour> contours;
-        double thickness;
         bool scaled;
         bool has_hole;
     };
-    const Kind kinds[] = {{"outline", {kRectangle}, 0.0, true, false},
-                          {"holes", {kRectangle, hole}, 0.0, true, true},
-                          {"thickness", {kRectangle, hole}, 0.125, true, true},
-                          {"split", {{{0, 0}, {3000, 0}, {3000, 100}, {0, 100}}}, 0.0, true, false},
-                          {"pixels", {kRectangle, hole}, 0.0, false, true}};
+    const Kind kinds[] = {{"outline", {kRectangle}, true, false},
+                          {"holes", {kRectangle, hole}, true, true},
+                          {"split", {{{0, 0}, {3000, 0}, {3000, 100}, {0, 100}}}, true, false},
+                          {"pixels", {kRectangle, hole}, false, true}};
     for (const Kind& kind : kinds) {
         SCOPED_TRACE(kind.name);
         if (!kind.scaled)
@@ -512,7 +466,7 @@ TEST_F(DxfExporterTest, LibreCadDrawsEveryKindOfDrawingWithItsLayerColours) {
                 std::nullopt;
         const fs::path path = file(std::string(kind.name) + ".dxf");
         exporter.contours_to_dxf(kind.contours, path.string(), 0.001, 0.01,
-                                 kind.scaled ? 12.0 : 1000.0, kind.thickness);
+                                 kind.scaled ? 12.0 : 1000.0);
         const RenderedColours colours = render_with_librecad(path);
         EXPECT_GT(colours.red, 50);
         EXPECT_EQ(colours.green > 20, kind.has_hole);

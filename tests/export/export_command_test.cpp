@@ -352,21 +352,26 @@ TEST_F(ExportCommand, TheChooserReopensTheFolderLastSavedTo) {
     EXPECT_EQ(prompts.last_start_folder, QString::fromStdString(app->dxf_dir));
 }
 
-TEST_F(ExportCommand, RefusedThicknessIsAskedAgainAndTheAcceptedOneIsApplied) {
+TEST_F(ExportCommand, AThicknessWithoutTheCameraPlaceIsRefusedAndNothingIsWritten) {
+    // No lens calibration and no perspective correction: where the camera
+    // stands is not known, so a part height cannot be taken out.
     const fs::path path = in_dxf_dir("thick.dxf");
     prompts.answer_real(2.5);  // refused by the prompt's range
     prompts.answer_real(0.5);
-    prompts.answer_file(QString::fromStdString(path.string()));
-    prompts.answer_yes_no(false);
     app->export_dxf();
     EXPECT_TRUE(prompts.all_answers_used());
-    const nlohmann::json d = read_with_ezdxf(path);
-    // The 10.7 x 2 inch plate's corner (1, 2) is sqrt(5.35^2 + 1) from its mean.
-    const double distance = std::hypot(5.35, 1.0);
-    const double factor = 1 - 0.5 * 0.001 * distance;
-    const auto first = lines_on(d, "OUTLINE").front();
-    EXPECT_NEAR(first[0], 6.35 + factor * (1 - 6.35), 1e-12);
-    EXPECT_NEAR(first[1], 1 + factor * (2 - 1), 1e-12);
+    EXPECT_EQ(prompts.last().kind, ScriptedPrompts::Kind::Error);
+    EXPECT_EQ(prompts.last().title, "Part Thickness");
+    EXPECT_NE(prompts.last().text.toStdString().find(": no lens calibration."), std::string::npos)
+        << prompts.last().text.toStdString();
+    EXPECT_FALSE(fs::exists(path));
+    EXPECT_EQ(app->part_thickness, 0.0);
+
+    // The prompt starts at the stored thickness.
+    app->part_thickness = 0.25;
+    prompts.answer_cancel();
+    app->export_dxf();
+    EXPECT_EQ(prompts.last_initial, 0.25);
 }
 
 }  // namespace

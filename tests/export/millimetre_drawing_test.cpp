@@ -198,7 +198,6 @@ class MillimetreDrawing : public ::testing::Test {
         // 0.3 in maximum splits every side, a 0.05 in minimum drops none.
         options.max_line = 0.3;
         options.min_line = 0.05;
-        options.thickness = 0.125;
         const std::string path = (dir.path() / name).string();
         if (style == DrawingStyle::lines) {
             export_drawing(processor, *traced, path, options);

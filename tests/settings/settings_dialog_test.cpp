@@ -80,7 +80,7 @@ TEST_F(SettingsDialogTest, OpensWithTheCurrentValues) {
     processor.grayscale_levels = 16;
     auto settings = open(0.0025, 0.02, 30.0);
     EXPECT_EQ(settings->dialog->windowTitle(), "Processing Settings");
-    EXPECT_EQ(settings->dialog->size(), QSize(500, 720));
+    EXPECT_EQ(settings->dialog->size(), QSize(500, 780));
     EXPECT_TRUE(settings->dialog->isModal());
     EXPECT_EQ(settings->blur_var->text(), "7");
     EXPECT_EQ(settings->gray_var->text(), "16");
@@ -378,7 +378,7 @@ TEST_F(SettingsDialogTest, EveryRowFitsTheWindow) {
     processor.threshold_method = "manual";  // the tallest layout
     auto settings = open();
     QWidget* window = settings->dialog;
-    EXPECT_EQ(window->size(), QSize(500, 720)) << "the rows needed a taller window";
+    EXPECT_EQ(window->size(), QSize(500, 780)) << "the rows needed a taller window";
     const auto bounds = [window](QWidget* widget) {
         return QRect(widget->mapTo(window, QPoint(0, 0)), widget->size());
     };

@@ -63,7 +63,7 @@ TEST_F(SettingsFieldsTest, TheTableNamesEachKeyOnceAndDrivesTheWrittenOrder) {
         table_keys.push_back(field.key);
         distinct.insert(field.key);
     }
-    EXPECT_EQ(table_keys.size(), 23u);
+    EXPECT_EQ(table_keys.size(), 24u);
     EXPECT_EQ(distinct.size(), table_keys.size());
     std::vector<std::string> written_keys;
     const Json written = settings_record_json(unusual_record());

@@ -42,6 +42,7 @@ const char* const kKeys[] = {"scale_multiplier",
                              "edge_precision",
                              "simplify_tolerance",
                              "outline_tolerance",
+                             "part_thickness",
                              "units"};
 
 class SettingsRecordTest : public AppFixture {
@@ -104,6 +105,7 @@ TEST_F(SettingsRecordTest, RecordHasItsKeysInOrderAndTheFileIsWhatPythonWrites) 
     EXPECT_TRUE(
         text.ends_with(",\n    \"grayscale_levels\": 64,\n    \"edge_precision\": \"pixel\",\n"
                        "    \"simplify_tolerance\": 0.002,\n    \"outline_tolerance\": 0.005,\n"
+                       "    \"part_thickness\": 0.0,\n"
                        "    \"units\": \"mm\"\n}"))
         << text;
 }

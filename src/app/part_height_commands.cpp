@@ -1,0 +1,59 @@
+// The parts' height: where the camera stands, and measuring again at
+// another thickness.
+#include <QMainWindow>
+#include <QString>
+
+#include "app/camera_app.h"
+#include "export/photo_pipeline.h"
+#include "platform/prompts.h"
+#include "processing/camera_position.h"
+
+namespace orvelle {
+
+CameraPlacement CameraApp::camera_placement() const {
+    std::optional<PerspectiveWarp> warp;
+    // The pose needs the matrix only.
+    if (perspective_matrix)
+        warp = PerspectiveWarp{*perspective_matrix, perspective_size.value_or(cv::Size())};
+    return camera_from_corrections(calibration.get(), warp, perspective_px_per_inch);
+}
+
+std::variant<std::optional<PartHeight>, std::string> CameraApp::part_height(
+    double thickness) const {
+    if (!(thickness > 0)) return std::optional<PartHeight>{};
+    const CameraPlacement placement = camera_placement();
+    if (const auto problem = thickness_problem(thickness, placement)) return *problem;
+    // The camera's place is known in the warped picture's inches only.
+    if (!scale_basis.perspective || scale_source == ScaleSource::built_in) {
+        return std::string(
+            "A part thickness needs the scale of the perspective correction, which says where "
+            "the camera stands: the scale in force was measured otherwise. Apply the "
+            "perspective correction again, or give the thickness as 0.");
+    }
+    return std::optional<PartHeight>{PartHeight{thickness, *placement.position}};
+}
+
+bool CameraApp::remeasure_at_thickness(double thickness) {
+    const auto height = part_height(thickness);
+    if (const std::string* problem = std::get_if<std::string>(&height)) {
+        prompts().show_error(root, "Part Thickness", QString::fromStdString(*problem));
+        return false;
+    }
+    if (!traced_silhouette) {
+        prompts().show_error(root, "Part Thickness",
+                             "These contours were not traced at this thickness. Process the image "
+                             "again with the part thickness set in Processing Settings.");
+        return false;
+    }
+    const std::optional<PartHeight>& raised = std::get<std::optional<PartHeight>>(height);
+    const TracedPicture traced = measure_found(*processor, *traced_silhouette, scale_multiplier,
+                                               y_multiplier, raised ? &*raised : nullptr);
+    detected_contours = traced.found.edges;
+    measured_run = measure_run(traced, scale_multiplier, y_multiplier, scale_source);
+    show_dimensions(measured_run);
+    part_thickness = thickness;
+    save_settings();
+    return true;
+}
+
+}  // namespace orvelle

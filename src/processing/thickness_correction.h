@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstddef>
+#include <opencv2/core.hpp>
+#include <vector>
+
+#include "processing/camera_position.h"
+#include "processing/subpixel_contour.h"
+
+namespace orvelle {
+
+// A part of real thickness stands above the board, and the camera sees its
+// top edges from an angle: where the outline faces away from the nadir (the
+// board point right under the camera) the silhouette is the top edge,
+// pushed outward by d t / (H - t) at a distance d from the nadir; where it
+// faces the nadir it is the bottom edge itself. Openings look smaller, and
+// narrow ones close.
+struct PartHeight {
+    double thickness = 0.0;  // inches
+    CameraPosition camera;
+};
+
+// What the part's height hides, per part (by its outline's position in the
+// contour list).
+struct HiddenByHeight {
+    std::size_t outline = 0;
+    // Openings narrower than this along the line from the nadir do not show
+    // at all (inches): the most the part's top edge moves anywhere on it.
+    double openings_below = 0.0;
+    // Openings found whose wall hides as much of them as shows, by contour.
+    std::vector<std::size_t> narrowed;
+};
+
+// Moves every located edge point that the silhouette shows at the part's top
+// edge back onto the footprint: P' = N + (P - N) (H - t) / H. A point is a
+// top-edge point where the outline's outward direction (from material toward
+// light; into the opening for an opening's rim) faces away from the nadir.
+// A stretch that runs along the line from the nadir between a top and a
+// bottom stretch is the projection of a wall and goes; where the two
+// stretches meet at a sharp corner, the corner is where their lines meet.
+// `pixels_per_inch` is the picture's scale; contours keep their order.
+// Returns one entry per part.
+std::vector<HiddenByHeight> correct_for_height(SubpixelContourList& contours,
+                                               const PartHeight& height,
+                                               cv::Point2d pixels_per_inch);
+
+}  // namespace orvelle
