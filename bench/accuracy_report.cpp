@@ -20,6 +20,7 @@
 #include "measure.h"
 #include "parts.h"
 #include "pattern_scene.h"
+#include "prism_scene.h"
 #include "processing/corner_finder.h"
 #include "processing/correction_chain.h"
 #include "processing/reference_rectangle.h"
@@ -47,8 +48,10 @@ struct Settings {
     std::string ppi_out = "100";      // perspective output density: 100 or native
     std::string corners = "clicked";  // clicked (dots, perturbed) or found (printed target)
     double click_error = 1.0;         // clicked corners land up to this far off, pixels
-    double falloff = 0.2;   // the spread scene's board this much darker at the bed's corners
-    double fillet = 0.375;  // corner radius of the spread scene's rounded square, inches
+    double falloff = 0.2;         // the spread scene's board this much darker at the bed's corners
+    double fillet = 0.375;        // corner radius of the spread scene's rounded square, inches
+    double thickness = 0;         // the spread scene's parts stand this tall, inches
+    double camera_height = 20.0;  // inches above the target's middle
 };
 
 void print_help() {
@@ -71,7 +74,9 @@ void print_help() {
         "  --falloff          how much darker the board of the spread scene is at the bed's\n"
         "                     corners than in its middle (0.2)\n"
         "  --fillet           corner radius of the spread scene's rounded square, inches\n"
-        "                     (0.375)\n");
+        "                     (0.375)\n"
+        "  --thickness        how tall the spread scene's parts stand, inches (0)\n"
+        "  --camera_height    camera height above the target's middle, inches (20)\n");
 }
 
 bool parse(int argc, char** argv, Settings& s) {
@@ -81,11 +86,19 @@ bool parse(int argc, char** argv, Settings& s) {
         const auto eq = arg.find('=');
         if (arg.rfind("--", 0) != 0 || eq == std::string::npos) return false;
         const std::string key = arg.substr(2, eq - 2), value = arg.substr(eq + 1);
-        const std::map<std::string, double*> reals{
-            {"ppi", &s.ppi},         {"k1", &s.k1},         {"k2", &s.k2},
-            {"tilt_x", &s.tilt_x},   {"tilt_y", &s.tilt_y}, {"roll", &s.roll},
-            {"blur", &s.blur},       {"noise", &s.noise},   {"click_error", &s.click_error},
-            {"falloff", &s.falloff}, {"fillet", &s.fillet}};
+        const std::map<std::string, double*> reals{{"ppi", &s.ppi},
+                                                   {"k1", &s.k1},
+                                                   {"k2", &s.k2},
+                                                   {"tilt_x", &s.tilt_x},
+                                                   {"tilt_y", &s.tilt_y},
+                                                   {"roll", &s.roll},
+                                                   {"blur", &s.blur},
+                                                   {"noise", &s.noise},
+                                                   {"click_error", &s.click_error},
+                                                   {"falloff", &s.falloff},
+                                                   {"fillet", &s.fillet},
+                                                   {"thickness", &s.thickness},
+                                                   {"camera_height", &s.camera_height}};
         const std::map<std::string, int*> integers{{"width", &s.width},
                                                    {"height", &s.height},
                                                    {"supersample", &s.supersample},
@@ -117,15 +130,17 @@ bool parse(int argc, char** argv, Settings& s) {
 struct Studio {
     Settings settings;
     Lens lens;
-    double camera_height = 20.0;  // inches
+    double camera_height;  // inches
     cv::Point2d target_at;
     cv::Matx33d view;
+    cv::Point3d camera;  // the view's centre, board inches
 
-    explicit Studio(const Settings& s) : settings(s) {
+    explicit Studio(const Settings& s) : settings(s), camera_height(s.camera_height) {
         lens = make_lens({s.width, s.height}, s.ppi * camera_height, s.k1, s.k2);
         target_at = {1.0, 1.0};
         const cv::Point2d centre = target_at + cv::Point2d(s.target_width / 2, s.target_height / 2);
         view = board_to_image(lens, centre, camera_height, s.tilt_x, s.tilt_y, s.roll);
+        camera = camera_centre(centre, camera_height, s.tilt_x, s.tilt_y, s.roll);
     }
 
     Exposure exposure(unsigned salt) const {
@@ -206,12 +221,13 @@ struct SpreadResult {
 };
 
 std::optional<SpreadResult> run_spread(CameraApp& app, const cv::Mat& photo, const fs::path& folder,
-                                       const std::string& stem,
-                                       const std::vector<FlatPart>& parts) {
+                                       const std::string& stem, const std::vector<FlatPart>& parts,
+                                       double thickness) {
     const fs::path capture = folder / (stem + ".png");
     write_png(capture, correct_capture(photo, capture_corrections(app)));
     app.captured_image = capture.string();
     app.detected_contours.reset();
+    app.part_thickness = thickness;
     app.process_image();
     if (!app.detected_contours) return std::nullopt;
     const fs::path lines = folder / (stem + "_lines.dxf");
@@ -291,6 +307,11 @@ int main(int argc, char** argv) {
         settings.width, settings.height, settings.ppi, settings.k1, settings.k2, settings.tilt_x,
         settings.tilt_y, settings.roll, settings.blur, settings.noise, settings.supersample,
         settings.supersample);
+    const cv::Point2d nadir = cv::Point2d(studio.camera.x, studio.camera.y) - studio.target_at;
+    std::printf(
+        "Camera centre: %.4f in above the board, nadir at %.4f, %.4f in from the target's "
+        "top-left; spread parts %.4f in thick\n",
+        -studio.camera.z, nadir.x, nadir.y, settings.thickness);
     std::fflush(stdout);
 
     const std::vector<cv::Mat> boards = studio.board_photos();
@@ -351,10 +372,12 @@ int main(int argc, char** argv) {
     // darker toward the bed's corners.
     const cv::Size2d bed(settings.target_width, settings.target_height);
     const std::vector<FlatPart> spread = spread_parts(studio.target_at, bed, settings.fillet);
-    const cv::Mat spread_even =
-        studio.photo(on_uneven_board(spread, studio.target_at, bed, 0.0), 4);
-    const cv::Mat spread_dim =
-        studio.photo(on_uneven_board(spread, studio.target_at, bed, settings.falloff), 4);
+    const auto spread_board = [&](double falloff) {
+        return on_uneven_board_thick(spread, studio.target_at, bed, falloff, studio.camera,
+                                     settings.thickness);
+    };
+    const cv::Mat spread_even = studio.photo(spread_board(0.0), 4);
+    const cv::Mat spread_dim = studio.photo(spread_board(settings.falloff), 4);
     write_png(folder / "photo_spread_even.png", spread_even);
     write_png(folder / "photo_spread_falloff.png", spread_dim);
     std::optional<SpreadResult> spread_results[2];
@@ -412,6 +435,7 @@ int main(int argc, char** argv) {
                           correct_capture(part ? l_photo : plate_photo, capture_corrections(app)));
                 app.captured_image = capture.string();
                 app.detected_contours.reset();
+                app.part_thickness = 0.0;  // the plate and the L lie flat
                 app.process_image();
                 if (!app.detected_contours) {
                     std::printf("%s: no contours found\n", part ? "L" : "plate");
@@ -469,8 +493,9 @@ int main(int argc, char** argv) {
             for (int lit = 0; lit < 2; ++lit) {
                 std::printf("\n-- spread parts, board %s --\n",
                             lit ? "darker toward the corners" : "evenly lit");
-                spread_results[lit] = run_spread(app, lit ? spread_dim : spread_even, folder,
-                                                 lit ? "spread_falloff" : "spread_even", spread);
+                spread_results[lit] =
+                    run_spread(app, lit ? spread_dim : spread_even, folder,
+                               lit ? "spread_falloff" : "spread_even", spread, settings.thickness);
                 if (!spread_results[lit]) {
                     std::printf("no contours found\n");
                     continue;

@@ -59,6 +59,18 @@ UndistortLattice lattice_for(const Lens& lens) {
     return lattice;
 }
 
+// Camera axes start aligned with the board (x right, y down, z into the
+// board), then tilt about the board's x and y axes and turn about their own.
+cv::Matx33d camera_to_board(double tilt_x, double tilt_y, double roll) {
+    const auto turn = [](cv::Vec3d axis_angle) {
+        cv::Matx33d r;
+        cv::Rodrigues(axis_angle, r);
+        return r;
+    };
+    return turn({tilt_x * kDegree, 0, 0}) * turn({0, tilt_y * kDegree, 0}) *
+           turn({0, 0, roll * kDegree});
+}
+
 }  // namespace
 
 Lens make_lens(cv::Size size, double focal, double k1, double k2) {
@@ -78,22 +90,18 @@ cv::Matx33d board_to_image(const Lens& lens, const cv::Vec3d& rvec, const cv::Ve
     return lens.matrix * columns;
 }
 
+cv::Point3d camera_centre(cv::Point2d aim, double height, double tilt_x, double tilt_y,
+                          double roll) {
+    const cv::Vec3d axis = camera_to_board(tilt_x, tilt_y, roll) * cv::Vec3d(0, 0, 1);
+    const cv::Vec3d centre = cv::Vec3d(aim.x, aim.y, 0) - axis * height;
+    return {centre[0], centre[1], centre[2]};
+}
+
 cv::Matx33d board_to_image(const Lens& lens, cv::Point2d aim, double height, double tilt_x,
                            double tilt_y, double roll) {
-    // Camera axes start aligned with the board (x right, y down, z into the
-    // board), then tilt; the camera sits on its axis `height` before the aim.
-    const auto turn = [](cv::Vec3d axis_angle) {
-        cv::Matx33d r;
-        cv::Rodrigues(axis_angle, r);
-        return r;
-    };
-    const cv::Matx33d camera_to_board = turn({tilt_x * kDegree, 0, 0}) *
-                                        turn({0, tilt_y * kDegree, 0}) *
-                                        turn({0, 0, roll * kDegree});
-    const cv::Matx33d board_to_camera = camera_to_board.t();
-    const cv::Vec3d axis = camera_to_board * cv::Vec3d(0, 0, 1);
-    const cv::Vec3d centre = cv::Vec3d(aim.x, aim.y, 0) - axis * height;
-    const cv::Vec3d tvec = -(board_to_camera * centre);
+    const cv::Matx33d board_to_camera = camera_to_board(tilt_x, tilt_y, roll).t();
+    const cv::Point3d centre = camera_centre(aim, height, tilt_x, tilt_y, roll);
+    const cv::Vec3d tvec = -(board_to_camera * cv::Vec3d(centre.x, centre.y, centre.z));
     cv::Vec3d rvec;
     cv::Rodrigues(board_to_camera, rvec);
     return board_to_image(lens, rvec, tvec);

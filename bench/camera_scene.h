@@ -24,6 +24,11 @@ cv::Matx33d board_to_image(const Lens& lens, cv::Point2d aim, double height, dou
                            double tilt_y, double roll);
 // Same, for a board at a general pose (rotation vector, translation in inches).
 cv::Matx33d board_to_image(const Lens& lens, const cv::Vec3d& rvec, const cv::Vec3d& tvec);
+// The centre of the camera that the first board_to_image places, board
+// inches with z negative above the board: on the camera's axis, `height`
+// inches before the aim.
+cv::Point3d camera_centre(cv::Point2d aim, double height, double tilt_x, double tilt_y,
+                          double roll);
 
 // Brightness of the scene at a board point: 0 black, 1 lit board.
 using Shade = std::function<float(double x, double y)>;

@@ -38,10 +38,14 @@ int main(int argc, char** argv) {
             settings.falloff = std::stod(value);
         else if (key == "--seed")
             settings.seed = static_cast<unsigned>(std::stoul(value));
+        else if (key == "--thickness")
+            settings.thickness = std::stod(value);
+        else if (key == "--camera_height")
+            settings.camera_height = std::stod(value);
         else {
             std::fprintf(stderr,
                          "orvelle_shop_photos --out=FOLDER [--width=N --height=N --k1=X --k2=X "
-                         "--views=N --falloff=X --seed=N]\n");
+                         "--views=N --falloff=X --seed=N --thickness=X --camera_height=X]\n");
             return 2;
         }
     }

@@ -5,6 +5,7 @@
 
 #include "parts.h"
 #include "pattern_scene.h"
+#include "prism_scene.h"
 
 namespace orvelle::bench {
 
@@ -12,7 +13,6 @@ namespace {
 
 using Polygon = std::vector<cv::Point2d>;
 
-constexpr double kCameraHeight = 20.0;  // inches; the focal length follows the view
 const cv::Point2d kTargetAt(1.0, 1.0);  // the target frame's top-left on the board
 const cv::Size2d kBed(16.0, 10.0);
 
@@ -102,18 +102,19 @@ std::vector<TruePart> true_figures(const std::vector<FlatPart>& parts) {
 
 ShopPhotos shop_photos(const ShopSettings& s) {
     ShopPhotos photos;
-    const double focal = s.frame.width * kCameraHeight / s.view_width;
+    const double focal = s.frame.width * s.camera_height / s.view_width;
     photos.lens = make_lens(s.frame, focal, s.k1, s.k2);
     const cv::Point2d middle = kTargetAt + cv::Point2d(kBed.width / 2, kBed.height / 2);
     const cv::Matx33d view =
-        board_to_image(photos.lens, middle, kCameraHeight, s.tilt_x, s.tilt_y, s.roll);
+        board_to_image(photos.lens, middle, s.camera_height, s.tilt_x, s.tilt_y, s.roll);
+    photos.camera = camera_centre(middle, s.camera_height, s.tilt_x, s.tilt_y, s.roll);
     Exposure exposure;
     exposure.supersample = s.supersample;
     exposure.blur_sigma = s.blur;
     exposure.noise_sigma = s.noise;
 
     exposure.seed = s.seed * 100 + 50;
-    photos.boards = letter_board_photos(photos.lens, kCameraHeight, s.views, s.seed, exposure);
+    photos.boards = letter_board_photos(photos.lens, s.camera_height, s.views, s.seed, exposure);
     const Shade target = perspective_pattern(kTargetAt);
     if (target) {
         exposure.seed = s.seed * 100 + 1;
@@ -125,8 +126,10 @@ ShopPhotos shop_photos(const ShopSettings& s) {
         kTargetAt + cv::Point2d(placement.uniform(0.0, 0.01), placement.uniform(0.0, 0.01));
     const std::vector<FlatPart> parts = holed_parts(at, kBed);
     exposure.seed = s.seed * 100 + 2;
-    photos.parts =
-        photograph(photos.lens, view, on_uneven_board(parts, kTargetAt, kBed, s.falloff), exposure);
+    photos.parts = photograph(
+        photos.lens, view,
+        on_uneven_board_thick(parts, kTargetAt, kBed, s.falloff, photos.camera, s.thickness),
+        exposure);
     photos.truth = true_figures(parts);
     return photos;
 }

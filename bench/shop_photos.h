@@ -17,12 +17,15 @@ struct ShopSettings {
     cv::Size frame{1296, 972};
     double k1 = -0.25, k2 = 0.08;                    // lens distortion
     double tilt_x = 4.0, tilt_y = -3.0, roll = 1.0;  // camera pose, degrees
-    double view_width = 18.5;                        // inches of board across the frame's middle
-    int views = 10;                                  // board photographs
-    double falloff = 0.2;  // the board this much darker at the bed's corners
+    // Inches above the bed's middle; the focal length follows the view.
+    double camera_height = 20.0;
+    double view_width = 18.5;  // inches of board across the frame's middle
+    int views = 10;            // board photographs
+    double falloff = 0.2;      // the board this much darker at the bed's corners
     double blur = 0.9, noise = 2.5;
     int supersample = 3;
     unsigned seed = 11;
+    double thickness = 0;  // inches the parts stand; 0 for parts as thin as paper
 };
 
 // One part's figures as a drawing of the bed shows them: the box of its
@@ -47,6 +50,7 @@ struct ShopPhotos {
     cv::Mat target;
     cv::Mat parts;
     std::vector<TruePart> truth;  // the parts photo's parts
+    cv::Point3d camera;           // centre of the target and parts view, board inches
 };
 
 // The target's frame is 16 x 10 inches; the parts lie within it. An empty

@@ -145,28 +145,54 @@ std::vector<FlatPart> spread_parts(cv::Point2d at, cv::Size2d size, double fille
     return parts;
 }
 
-Shade on_uneven_board(const std::vector<FlatPart>& parts, cv::Point2d at, cv::Size2d size,
-                      double falloff) {
-    std::vector<cv::Rect2d> boxes;
-    for (const FlatPart& part : parts) boxes.push_back(box_of(part.polygons[0]));
-    const cv::Point2d middle = at + cv::Point2d(size.width / 2, size.height / 2);
-    const double corner = middle.x - at.x;
-    const double corner_squared = corner * corner + (middle.y - at.y) * (middle.y - at.y);
+Footprint::Footprint(std::vector<FlatPart> parts) : parts_(std::move(parts)) {
+    for (const FlatPart& part : parts_) {
+        boxes_.push_back(box_of(part.polygons[0]));
+        std::vector<cv::Rect2d>& openings = opening_boxes_.emplace_back();
+        for (std::size_t i = 1; i < part.polygons.size(); ++i)
+            openings.push_back(box_of(part.polygons[i]));
+    }
+}
+
+bool Footprint::covers(double x, double y) const {
+    for (std::size_t k = 0; k < parts_.size(); ++k) {
+        if (!boxes_[k].contains({x, y})) continue;
+        const auto& polygons = parts_[k].polygons;
+        if (!inside(polygons[0], x, y)) continue;
+        // No point off an opening's closed box is inside it: a round hole's
+        // many sides are looked at only near the hole.
+        bool open = false;
+        for (std::size_t i = 1; i < polygons.size() && !open; ++i) {
+            const cv::Rect2d& box = opening_boxes_[k][i - 1];
+            open = x >= box.x && x <= box.x + box.width && y >= box.y && y <= box.y + box.height &&
+                   inside(polygons[i], x, y);
+        }
+        if (!open) return true;
+    }
+    return false;
+}
+
+BoardLight::BoardLight(cv::Point2d at, cv::Size2d size, double falloff)
+    : middle_(at + cv::Point2d(size.width / 2, size.height / 2)), falloff_(falloff) {
+    const double corner = middle_.x - at.x;
+    corner_squared_ = corner * corner + (middle_.y - at.y) * (middle_.y - at.y);
+}
+
+float BoardLight::operator()(double x, double y) const {
     // The exposure puts shade 0 at grey 25 and 1 at 235: the board's shade
     // that makes its grey `falloff` darker.
     constexpr double kBlack = 25, kWhite = 235;
-    return [=](double x, double y) {
-        for (std::size_t k = 0; k < parts.size(); ++k) {
-            if (!boxes[k].contains({x, y})) continue;
-            const auto& polygons = parts[k].polygons;
-            if (!inside(polygons[0], x, y)) continue;
-            if (std::none_of(polygons.begin() + 1, polygons.end(),
-                             [&](const Polygon& opening) { return inside(opening, x, y); }))
-                return 0.0f;
-        }
-        const double d2 = (x - middle.x) * (x - middle.x) + (y - middle.y) * (y - middle.y);
-        const double grey = kWhite * (1.0 - falloff * d2 / corner_squared);
-        return static_cast<float>(std::max(0.0, (grey - kBlack) / (kWhite - kBlack)));
+    const double d2 = (x - middle_.x) * (x - middle_.x) + (y - middle_.y) * (y - middle_.y);
+    const double grey = kWhite * (1.0 - falloff_ * d2 / corner_squared_);
+    return static_cast<float>(std::max(0.0, (grey - kBlack) / (kWhite - kBlack)));
+}
+
+Shade on_uneven_board(const std::vector<FlatPart>& parts, cv::Point2d at, cv::Size2d size,
+                      double falloff) {
+    const Footprint material(parts);
+    const BoardLight light(at, size, falloff);
+    return [material, light](double x, double y) {
+        return material.covers(x, y) ? 0.0f : light(x, y);
     };
 }
 

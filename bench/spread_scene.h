@@ -31,9 +31,34 @@ double signed_area(const std::vector<cv::Point2d>& loop);
 // corners), a narrow strip and a square with 0.375 inch rounded corners.
 std::vector<FlatPart> spread_parts(cv::Point2d at, cv::Size2d size, double fillet = 0.375);
 
-// The board with the parts on it, its light falling off with the square of
-// the distance from the bed's middle until the board is `falloff` darker
-// (as a share of its grey) at the bed's corners.
+// Where the parts lie on the board: a board point is on their material when
+// it is inside an outline and in none of its openings.
+class Footprint {
+  public:
+    explicit Footprint(std::vector<FlatPart> parts);
+    bool covers(double x, double y) const;
+
+  private:
+    std::vector<FlatPart> parts_;
+    std::vector<cv::Rect2d> boxes_;                       // of each outline
+    std::vector<std::vector<cv::Rect2d>> opening_boxes_;  // of each part's openings
+};
+
+// The bare board's shade: its light falls off with the square of the
+// distance from the bed's middle until the board is `falloff` darker (as a
+// share of its grey) at the bed's corners.
+class BoardLight {
+  public:
+    BoardLight(cv::Point2d at, cv::Size2d size, double falloff);
+    float operator()(double x, double y) const;
+
+  private:
+    cv::Point2d middle_;
+    double corner_squared_;
+    double falloff_;
+};
+
+// The board with the parts on it, lit as BoardLight.
 Shade on_uneven_board(const std::vector<FlatPart>& parts, cv::Point2d at, cv::Size2d size,
                       double falloff);
 
