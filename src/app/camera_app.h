@@ -371,8 +371,6 @@ class CameraApp {
     std::optional<MeasuredRun> last_measured;
     double scale_multiplier = 1.0;
     double y_multiplier = 1.0;
-    // Height of the parts on the board, inches; 0 for parts as thin as paper.
-    double part_thickness = 0.0;
     std::optional<cv::Mat> perspective_matrix;  // 3 x 3, CV_64F
     std::optional<cv::Size> perspective_size;   // width, height
     double perspective_px_per_inch = 100.0;     // the output's density
