@@ -21,6 +21,7 @@
 #include "parts.h"
 #include "pattern_scene.h"
 #include "prism_scene.h"
+#include "processing/camera_position.h"
 #include "processing/corner_finder.h"
 #include "processing/correction_chain.h"
 #include "processing/reference_rectangle.h"
@@ -281,6 +282,8 @@ void print_spread(const char* style, const std::vector<PartFigures>& figures) {
         for (std::size_t k = 0; k < f.corner_cuts.size(); ++k)
             std::printf(" %s %.4f", f.corner_kinds[k], f.corner_cuts[k]);
         if (f.radius_error) std::printf(" radius %+.4f", *f.radius_error);
+        std::printf("\n%-30s", "  size errors");
+        for (const double e : f.size_errors) std::printf(" %+.4f", e);
         std::printf("\n");
     }
 }
@@ -420,6 +423,9 @@ int main(int argc, char** argv) {
                                                                 : kPerspectivePixelsPerInch;
                 std::printf("camera density %.1f px/inch, output %.1f px/inch\n", camera, out);
                 app.apply_perspective(corners, settings.target_width, settings.target_height, out);
+                std::printf(
+                    "%s (the program's, from its lens and perspective)\n",
+                    camera_position_text(app.camera_placement(), LengthUnit::inches).c_str());
             } else {
                 app.apply_scale(corners, settings.target_width, settings.target_height);
             }

@@ -20,12 +20,13 @@ constexpr double kSideCosine = 0.05;
 // located points ripple by hundredths of a pixel, so a short chord is enough.
 constexpr double kDirectionSpan = 1.5;
 // The blur rounds a silhouette corner over about this many pixels; the lines
-// that meet there are fitted beyond it, over the next kCornerReach pixels.
-constexpr double kBlurReach = 2.0;
-constexpr double kCornerReach = 12.0;
-// A top or bottom run shorter than this (pixels) is the ripple of a stretch
-// that runs along the line from the nadir, not an edge of its own.
-constexpr double kShortRun = 4.0;
+// that meet there are fitted beyond it, up to kCornerReach pixels from it.
+constexpr double kBlurReach = 3.0;
+constexpr double kCornerReach = 25.0;
+// A top or bottom run at least this long (pixels) is an edge of its own;
+// shorter ones are the ripple of a stretch that runs along the line from the
+// nadir, or the blurred turn of a corner.
+constexpr double kEdgeRun = 8.0;
 // Two straight stretches meet at a corner only when they turn by this much.
 constexpr double kCornerSine = 0.26;  // 15 degrees
 // A fitted stretch is straight when no point lies further than this off it.
@@ -70,30 +71,30 @@ double length_of(const std::vector<cv::Point2d>& points) {
     return sum;
 }
 
-// Points of a run's end, from kBlurReach to kCornerReach pixels in (and at
-// most half the run), nearest the end last; and how many of the run's end
-// points lie nearer than the window.
+// Points of a run's end, from `skip` pixels in over a window of
+// kCornerReach - kBlurReach pixels (and at most half the run), nearest the
+// end first; and how many of the run's end points lie nearer than the window.
 struct EndWindow {
     std::vector<cv::Point2d> fit;
     std::size_t blurred = 0;
 };
 
-EndWindow end_window(const std::vector<cv::Point2d>& run, bool tail) {
+EndWindow end_window(const std::vector<cv::Point2d>& run, bool tail, double skip = kBlurReach) {
     EndWindow window;
     const std::size_t n = run.size();
     const auto at = [&](std::size_t k) -> const cv::Point2d& {
         return tail ? run[n - 1 - k] : run[k];
     };
+    // The blurred end first; a long step there (the few points an edge
+    // locator finds in a sharp tip) ends it too.
     double walked = 0;
-    for (std::size_t k = 0; k < n / 2; ++k) {
-        if (k > 0) walked += cv::norm(at(k) - at(k - 1));
-        if (walked < kBlurReach) {
-            window.blurred = k + 1;
-        } else if (walked <= kCornerReach) {
-            window.fit.push_back(at(k));
-        } else {
-            break;
-        }
+    std::size_t k = 1;
+    for (; k < n / 2 && walked < skip; ++k) walked += cv::norm(at(k) - at(k - 1));
+    window.blurred = k;
+    walked = 0;
+    for (; k < n / 2 && walked <= kCornerReach - kBlurReach; ++k) {
+        window.fit.push_back(at(k));
+        walked += cv::norm(at(k + 1) - at(k));
     }
     return window;
 }
@@ -121,49 +122,84 @@ std::optional<cv::Point2d> crossing(const AxisFit& a, const AxisFit& b) {
 // Where a top run and a bottom run meet at a sharp corner, the points the
 // blur rounded and any gap between become the corner where their lines meet.
 // `reach` bounds how far the corner may lie from the runs' ends.
-void sharpen_meeting(Stretch& before, Stretch* gap, Stretch& after, double reach) {
-    const EndWindow tail = end_window(before.points, true);
-    const EndWindow head = end_window(after.points, false);
-    const std::optional<AxisFit> a = straight_line(tail.fit);
-    const std::optional<AxisFit> b = straight_line(head.fit);
-    if (!a || !b) return;
+// The straight end of a run and its line: the window moves further from
+// the run's end, up to `reach`, past points that do not lie on one line
+// with the rest (a wall the silhouette shows beside a corner, or its blur).
+std::optional<AxisFit> straight_end(const std::vector<cv::Point2d>& run, bool tail, double skip,
+                                    double reach, EndWindow& window) {
+    for (double from = skip; from <= std::max(skip, reach); from += kBlurReach) {
+        window = end_window(run, tail, from);
+        if (const std::optional<AxisFit> line = straight_line(window.fit)) return line;
+    }
+    return std::nullopt;
+}
+
+bool sharpen_meeting(Stretch& before, Stretch& gap, Stretch& after, double reach) {
+    EndWindow tail, head;
+    std::optional<AxisFit> a = straight_end(before.points, true, kBlurReach, reach, tail);
+    std::optional<AxisFit> b = straight_end(after.points, false, kBlurReach, reach, head);
+    if (!a || !b) return false;
+    // The blur cuts a sharp tip back along its edges by more than a square
+    // corner, and bends the edges near it: a sharp tip's lines are fitted
+    // further out, and its corner may lie further from the runs' ends.
+    const cv::Point2d back = tail.fit.back() - before.points.back();
+    const cv::Point2d ahead = head.fit.back() - after.points.front();
+    const double opening = back.dot(ahead) / (cv::norm(back) * cv::norm(ahead));
+    const double half_sine = std::sqrt(std::max(0.0, (1 - opening) / 2));
+    if (half_sine < 0.5) {
+        const double half_tangent = half_sine / std::sqrt(1 - half_sine * half_sine);
+        const double skip = std::min(kBlurReach / std::max(half_tangent, 0.1), kCornerReach);
+        EndWindow far_tail, far_head;
+        const std::optional<AxisFit> far_a =
+            straight_end(before.points, true, skip, reach, far_tail);
+        const std::optional<AxisFit> far_b =
+            straight_end(after.points, false, skip, reach, far_head);
+        if (far_a && far_b) {
+            tail = std::move(far_tail), head = std::move(far_head);
+            a = far_a, b = far_b;
+        }
+    }
     const std::optional<cv::Point2d> corner = crossing(*a, *b);
-    if (!corner) return;
-    if (cv::norm(*corner - before.points.back()) > reach ||
-        cv::norm(*corner - after.points.front()) > reach)
-        return;
+    if (!corner) return false;
+    const double along = reach / std::max(half_sine, 0.1);
+    // The ends may lie apart where the edge locator left a corner's
+    // blurred points out.
+    const cv::Point2d middle = (before.points.back() + after.points.front()) * 0.5;
+    if (cv::norm(*corner - middle) > along + cv::norm(before.points.back() - middle)) return false;
     before.points.resize(before.points.size() - tail.blurred);
     before.points.push_back(*corner);
     after.points.erase(after.points.begin(),
                        after.points.begin() + static_cast<std::ptrdiff_t>(head.blurred));
-    if (gap != nullptr) gap->points.clear();
+    gap.points.clear();
+    return true;
 }
 
-// Runs of one face too short to be an edge of their own count as wall.
-void relabel_short_runs(const SubpixelContour& contour, std::vector<Face>& faces) {
+// A run of one face along the contour: `count` points from `first`.
+struct Run {
+    std::size_t first = 0;
+    std::size_t count = 0;
+    Face face = Face::side;
+    double length = 0;  // pixels along the contour
+};
+
+// The contour's runs of one face, in order round it.
+std::vector<Run> face_runs(const SubpixelContour& contour, const std::vector<Face>& faces) {
     const std::size_t n = contour.size();
-    std::size_t first = n;
-    for (std::size_t i = 0; i < n; ++i)
-        if (faces[i] != faces[(i + n - 1) % n]) {
-            first = i;
-            break;
+    std::size_t begin = 0;
+    while (begin < n && faces[begin] == faces[(begin + n - 1) % n]) ++begin;
+    if (begin == n) return {{0, n, faces[0], 0}};
+    std::vector<Run> runs;
+    for (std::size_t k = 0; k < n;) {
+        Run run{(begin + k) % n, 0, faces[(begin + k) % n], 0};
+        while (k < n && faces[(begin + k) % n] == run.face) {
+            if (run.count > 0)
+                run.length += cv::norm(contour[(begin + k) % n] - contour[(begin + k + n - 1) % n]);
+            ++run.count;
+            ++k;
         }
-    if (first == n) return;
-    std::vector<Face> relabelled = faces;
-    std::size_t k = 0;
-    while (k < n) {
-        const std::size_t i = (first + k) % n;
-        std::size_t run = 1;
-        double walked = 0;
-        while (run < n && faces[(i + run) % n] == faces[i]) {
-            walked += cv::norm(contour[(i + run) % n] - contour[(i + run - 1) % n]);
-            ++run;
-        }
-        if (faces[i] != Face::side && walked < kShortRun)
-            for (std::size_t r = 0; r < run; ++r) relabelled[(i + r) % n] = Face::side;
-        k += run;
+        runs.push_back(run);
     }
-    faces = std::move(relabelled);
+    return runs;
 }
 
 // One contour with its top-edge points moved onto the footprint; `opening`
@@ -186,82 +222,91 @@ SubpixelContour corrected_contour(const SubpixelContour& contour, bool opening, 
                    : cosine < -kSideCosine ? Face::bottom
                                            : Face::side;
     }
-    relabel_short_runs(contour, faces);
     const auto lowered = [&](std::size_t i) { return nadir + (contour[i] - nadir) * ratio; };
+    const auto footprint = [&](std::size_t i, Face face) {
+        return face == Face::top ? lowered(i) : contour[i];
+    };
 
-    // Start in the middle of the longest run that is not a wall, so that no
-    // meeting of runs wraps round the list's end.
-    std::size_t best_start = n, best_length = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        if (faces[i] == Face::side || faces[(i + n - 1) % n] == faces[i]) continue;
-        std::size_t length = 0;
-        while (length < n && faces[(i + length) % n] == faces[i]) ++length;
-        if (length > best_length) best_length = length, best_start = i;
-    }
-    if (best_start == n) {
-        // One face all round (or only walls): the whole contour is that edge.
-        const bool top = std::count(faces.begin(), faces.end(), Face::top) > 0;
+    // Runs long enough to be an edge of their own; what lies between two of
+    // them is a corner, a wall seen between them, or ripple.
+    const std::vector<Run> runs = face_runs(contour, faces);
+    const auto edge = [](const Run& run) {
+        return run.face != Face::side && run.length >= kEdgeRun;
+    };
+    std::size_t longest = runs.size();
+    for (std::size_t r = 0; r < runs.size(); ++r)
+        if (edge(runs[r]) && (longest == runs.size() || runs[r].length > runs[longest].length))
+            longest = r;
+    if (longest == runs.size()) {
+        // No edge of either face: the contour is too small to tell, and moves
+        // as most of its points say.
+        const auto tops = std::count(faces.begin(), faces.end(), Face::top);
+        const auto bottoms = std::count(faces.begin(), faces.end(), Face::bottom);
         SubpixelContour out(n);
-        for (std::size_t i = 0; i < n; ++i) out[i] = top ? lowered(i) : contour[i];
+        for (std::size_t i = 0; i < n; ++i)
+            out[i] = footprint(i, tops > bottoms ? Face::top : Face::bottom);
         return out;
     }
-    const std::size_t start = (best_start + best_length / 2) % n;
 
-    // Runs of one face, walls (side runs) put with their neighbours.
-    std::vector<Stretch> stretches;
-    std::size_t k = 0;
-    while (k < n) {
-        const std::size_t i = (start + k) % n;
-        if (faces[i] != Face::side) {
-            const Face face = faces[i];
-            if (stretches.empty() || stretches.back().face != face || stretches.back().gap)
-                stretches.push_back({face, {}, false});
-            stretches.back().points.push_back(face == Face::top ? lowered(i) : contour[i]);
-            ++k;
+    // Start in the middle of the longest edge, so that no meeting of edges
+    // wraps round the list's end; its first half closes the list.
+    const Run& start = runs[longest];
+    const std::size_t half = start.count / 2;
+    std::vector<Stretch> stretches{{start.face, {}, false}};
+    for (std::size_t k = half; k < start.count; ++k)
+        stretches.back().points.push_back(footprint((start.first + k) % n, start.face));
+    std::vector<std::size_t> between;  // points since the last edge
+    const auto close_between = [&](Face next) {
+        Stretch& last = stretches.back();
+        if (last.face == next) {
+            for (const std::size_t i : between) last.points.push_back(footprint(i, next));
+        } else {
+            // A top and a bottom edge meet: the footprint runs straight from
+            // one corrected end to the other unless a corner is found there.
+            Stretch gap{Face::side, {}, true};
+            for (const std::size_t i : between) gap.points.push_back(contour[i]);
+            stretches.push_back(std::move(gap));
+            stretches.push_back({next, {}, false});
+        }
+        between.clear();
+    };
+    for (std::size_t r = 1; r <= runs.size(); ++r) {
+        const Run& run = runs[(longest + r) % runs.size()];
+        const bool last = r == runs.size();
+        const std::size_t count = last ? half : run.count;
+        if (!edge(run)) {
+            for (std::size_t k = 0; k < count; ++k) between.push_back((run.first + k) % n);
             continue;
         }
-        std::size_t run = 0;
-        while (k + run < n && faces[(start + k + run) % n] == Face::side) ++run;
-        const Face before = stretches.back().face;
-        const Face after = faces[(start + k + run) % n];  // the start point is not a wall
-        if (before == after) {
-            for (std::size_t r = 0; r < run; ++r) {
-                const std::size_t j = (start + k + r) % n;
-                stretches.back().points.push_back(before == Face::top ? lowered(j) : contour[j]);
-            }
-        } else {
-            // A wall seen between a top and a bottom edge: the footprint runs
-            // straight from one corrected end to the other.
-            const cv::Point2d from = stretches.back().points.back();
-            const std::size_t next = (start + k + run) % n;
-            const cv::Point2d to = after == Face::top ? lowered(next) : contour[next];
-            std::vector<cv::Point2d> original{stretches.back().points.back()};
-            for (std::size_t r = 0; r < run; ++r) original.push_back(contour[(start + k + r) % n]);
-            const double walked = length_of(original) + cv::norm(contour[next] - original.back());
-            const double chord = cv::norm(to - from);
-            const std::size_t count =
-                walked > 0 ? std::min<std::size_t>(
-                                 run, static_cast<std::size_t>(std::lround(run * chord / walked)))
-                           : 0;
-            Stretch gap{Face::side, {}, true};
-            for (std::size_t r = 1; r <= count; ++r)
-                gap.points.push_back(from + (to - from) * (static_cast<double>(r) / (count + 1)));
-            stretches.push_back(std::move(gap));
-        }
-        k += run;
+        close_between(run.face);
+        for (std::size_t k = 0; k < count; ++k)
+            stretches.back().points.push_back(footprint((run.first + k) % n, run.face));
     }
 
-    // Sharp corners where a top and a bottom run meet.
-    for (std::size_t s = 0; s + 1 < stretches.size(); ++s) {
-        if (stretches[s].gap) continue;
-        Stretch* gap = stretches[s + 1].gap ? &stretches[s + 1] : nullptr;
-        const std::size_t next = gap ? s + 2 : s + 1;
-        if (next >= stretches.size() || stretches[next].gap ||
-            stretches[next].face == stretches[s].face)
-            continue;
+    // Where a top and a bottom edge meet: their corner, or a straight chord.
+    for (std::size_t s = 0; s + 2 < stretches.size(); ++s) {
+        if (!stretches[s + 1].gap) continue;
+        Stretch& before = stretches[s];
+        Stretch& gap = stretches[s + 1];
+        Stretch& after = stretches[s + 2];
         const double reach =
-            cv::norm(stretches[s].points.back() - nadir) * shift_per_pixel + 2 * kBlurReach;
-        sharpen_meeting(stretches[s], gap, stretches[next], reach);
+            cv::norm(before.points.back() - nadir) * shift_per_pixel + 2 * kBlurReach;
+        if (sharpen_meeting(before, gap, after, reach)) continue;
+        const cv::Point2d from = before.points.back();
+        const cv::Point2d to = after.points.front();
+        const double walked =
+            length_of(gap.points) +
+            cv::norm(gap.points.empty() ? cv::Point2d(0, 0) : gap.points.front() - from);
+        const std::size_t count =
+            walked > 0
+                ? std::min<std::size_t>(
+                      gap.points.size(),
+                      static_cast<std::size_t>(std::lround(static_cast<double>(gap.points.size()) *
+                                                           cv::norm(to - from) / walked)))
+                : 0;
+        gap.points.clear();
+        for (std::size_t k = 1; k <= count; ++k)
+            gap.points.push_back(from + (to - from) * (static_cast<double>(k) / (count + 1)));
     }
 
     SubpixelContour out;

@@ -34,8 +34,8 @@ Pose pose(cv::Point2d over, double height, double tilt_x, double tilt_y, double 
 cv::Matx33d board_homography(const cv::Matx33d& camera, const Pose& p) {
     const cv::Matx33d& r = p.board_to_camera;
     const cv::Vec3d t = p.translation();
-    return camera * cv::Matx33d(r(0, 0), r(0, 1), t[0], r(1, 0), r(1, 1), t[1], r(2, 0), r(2, 1),
-                                t[2]);
+    return camera *
+           cv::Matx33d(r(0, 0), r(0, 1), t[0], r(1, 0), r(1, 1), t[1], r(2, 0), r(2, 1), t[2]);
 }
 
 TEST(CameraOverBoard, GivesTheCentreOfEveryPose) {
@@ -43,8 +43,11 @@ TEST(CameraOverBoard, GivesTheCentreOfEveryPose) {
     const struct {
         cv::Point2d over;
         double height, tilt_x, tilt_y, roll;
-    } cases[] = {{{8, 6}, 22, 0, 0, 0},   {{8, 6}, 22, 6, -4, 1.5}, {{-3, 15}, 18, -12, 9, 90},
-                 {{2, 2}, 40, 1, 1, -30}, {{8, 6}, 9, 20, 0, 180}};
+    } cases[] = {{{8, 6}, 22, 0, 0, 0},
+                 {{8, 6}, 22, 6, -4, 1.5},
+                 {{-3, 15}, 18, -12, 9, 90},
+                 {{2, 2}, 40, 1, 1, -30},
+                 {{8, 6}, 9, 20, 0, 180}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.height);
         const Pose p = pose(c.over, c.height, c.tilt_x, c.tilt_y, c.roll);
@@ -97,10 +100,12 @@ TEST(CameraFromCorrections, ComesFromTheLensAndThePerspectiveTogether) {
     EXPECT_EQ(camera_from_corrections(&lens, std::nullopt, density).unknown,
               "no perspective correction");
     const PerspectiveWarp warp = warp_for(lens);
-    EXPECT_NE(camera_from_corrections(&lens, warp, density).unknown.find("does not record the size"),
-              std::string::npos);
+    EXPECT_NE(
+        camera_from_corrections(&lens, warp, density).unknown.find("does not record the size"),
+        std::string::npos);
 
-    for (const LensFraming framing : {LensFraming::camera_density, LensFraming::all_source_pixels}) {
+    for (const LensFraming framing :
+         {LensFraming::camera_density, LensFraming::all_source_pixels}) {
         SCOPED_TRACE(framing_name(framing));
         lens.framing = framing;
         lens.quality = CalibrationQuality{};
