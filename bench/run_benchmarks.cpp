@@ -30,6 +30,7 @@
 #include "processing/part_extraction.h"
 #include "processing/reference_rectangle.h"
 #include "processing/subpixel_contour.h"
+#include "processing/thickness_correction.h"
 #include "support/png_file.h"
 
 namespace fs = std::filesystem;
@@ -335,6 +336,25 @@ const SubpixelContourList& processing_result(Stage& s) {
     return results[&s] = app.detected_contours.value_or(SubpixelContourList{});
 }
 
+// Moving a processing result's top edges onto the footprint, for a 1/4 in
+// part under a camera 20 in above the frame's middle: the part of a thick
+// part's processing run that a thin one does not have.
+void height_correction(benchmark::State& state) {
+    Stage& s = stage(kSizes.front());
+    const SubpixelContourList& contours = processing_result(s);
+    if (contours.empty()) {
+        state.SkipWithError("no contours found");
+        return;
+    }
+    const double ppi = s.frames.pixels_per_inch;
+    const cv::Size size = kSizes.front();
+    const PartHeight height{0.25, {20.0, {size.width / 2.0 / ppi, size.height / 2.0 / ppi}}};
+    for (auto _ : state) {
+        SubpixelContourList moved = contours;
+        benchmark::DoNotOptimize(correct_for_height(moved, height, {ppi, ppi}));
+    }
+}
+
 // The drawing of a processing result in either style, beside each other.
 void result_drawing(benchmark::State& state, DrawingStyle style) {
     Stage& s = stage(kSizes.front());
@@ -538,6 +558,8 @@ int main(int argc, char** argv) {
         rows, "outline_drawing_of_a_result/" + size_name(kSizes.front()),
         [](auto& st) { result_drawing(st, DrawingStyle::outlines); }, "floor_dxf_sized_file_write",
         "line_drawing_of_a_result/" + size_name(kSizes.front()), reps, false);
+    add(rows, "height_correction_of_a_result/" + size_name(kSizes.front()), height_correction, "",
+        "processing_run/" + size_name(kSizes.front()), reps, false);
 
     benchmark::Initialize(&argc, argv);
     TableReporter reporter;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "processing/circle_fit.h"
 #include "processing/line_fit.h"
 #include "processing/parts.h"
 
@@ -64,12 +65,6 @@ struct Stretch {
     std::vector<cv::Point2d> points;  // corrected
     bool gap = false;
 };
-
-double length_of(const std::vector<cv::Point2d>& points) {
-    double sum = 0;
-    for (std::size_t i = 1; i < points.size(); ++i) sum += cv::norm(points[i] - points[i - 1]);
-    return sum;
-}
 
 // Points of a run's end, from `skip` pixels in over a window of
 // kCornerReach - kBlurReach pixels (and at most half the run), nearest the
@@ -202,6 +197,31 @@ std::vector<Run> face_runs(const SubpixelContour& contour, const std::vector<Fac
     return runs;
 }
 
+// The points that close a gap between two runs that meet at no corner: on
+// the circle through both runs' ends when they lie on one, none (a straight
+// step) otherwise.
+std::vector<cv::Point2d> bridged(const Stretch& before, const Stretch& after) {
+    const EndWindow tail = end_window(before.points, true, 0.0);
+    const EndWindow head = end_window(after.points, false, 0.0);
+    std::vector<cv::Point2d> rim = tail.fit;
+    rim.insert(rim.end(), head.fit.begin(), head.fit.end());
+    const cv::Point2d from = before.points.back(), to = after.points.front();
+    const double span = cv::norm(to - from);
+    const std::optional<CircleFit> circle = fit_circle(rim);
+    if (!circle || circle->max_deviation > kStraight || circle->radius < span) return {};
+    const double start = std::atan2(from.y - circle->centre.y, from.x - circle->centre.x);
+    double turn = std::atan2(to.y - circle->centre.y, to.x - circle->centre.x) - start;
+    turn = std::remainder(turn, 2 * CV_PI);  // the shorter way round
+    const int steps = static_cast<int>(std::ceil(std::fabs(turn) * circle->radius));
+    std::vector<cv::Point2d> points;
+    for (int k = 1; k < steps; ++k) {
+        const double angle = start + turn * k / steps;
+        points.push_back(circle->centre +
+                         cv::Point2d(std::cos(angle), std::sin(angle)) * circle->radius);
+    }
+    return points;
+}
+
 // One contour with its top-edge points moved onto the footprint; `opening`
 // when material lies outside it.
 SubpixelContour corrected_contour(const SubpixelContour& contour, bool opening, cv::Point2d nadir,
@@ -283,7 +303,7 @@ SubpixelContour corrected_contour(const SubpixelContour& contour, bool opening, 
             stretches.back().points.push_back(footprint((run.first + k) % n, run.face));
     }
 
-    // Where a top and a bottom edge meet: their corner, or a straight chord.
+    // Where a top and a bottom edge meet: their corner, when they have one.
     for (std::size_t s = 0; s + 2 < stretches.size(); ++s) {
         if (!stretches[s + 1].gap) continue;
         Stretch& before = stretches[s];
@@ -291,22 +311,10 @@ SubpixelContour corrected_contour(const SubpixelContour& contour, bool opening, 
         Stretch& after = stretches[s + 2];
         const double reach =
             cv::norm(before.points.back() - nadir) * shift_per_pixel + 2 * kBlurReach;
-        if (sharpen_meeting(before, gap, after, reach)) continue;
-        const cv::Point2d from = before.points.back();
-        const cv::Point2d to = after.points.front();
-        const double walked =
-            length_of(gap.points) +
-            cv::norm(gap.points.empty() ? cv::Point2d(0, 0) : gap.points.front() - from);
-        const std::size_t count =
-            walked > 0
-                ? std::min<std::size_t>(
-                      gap.points.size(),
-                      static_cast<std::size_t>(std::lround(static_cast<double>(gap.points.size()) *
-                                                           cv::norm(to - from) / walked)))
-                : 0;
-        gap.points.clear();
-        for (std::size_t k = 1; k <= count; ++k)
-            gap.points.push_back(from + (to - from) * (static_cast<double>(k) / (count + 1)));
+        // Otherwise the footprint runs on from one corrected end to the
+        // other: straight along a wall, or on round along the circle the
+        // rim shows on both sides where a hole's rim hides behind its wall.
+        if (!sharpen_meeting(before, gap, after, reach)) gap.points = bridged(before, after);
     }
 
     SubpixelContour out;
@@ -314,23 +322,6 @@ SubpixelContour corrected_contour(const SubpixelContour& contour, bool opening, 
     for (const Stretch& stretch : stretches)
         out.insert(out.end(), stretch.points.begin(), stretch.points.end());
     return out;
-}
-
-// How wide the points lie along a direction.
-double extent_along(const SubpixelContour& points, cv::Point2d direction) {
-    double low = 1e300, high = -1e300;
-    for (const cv::Point2d& p : points) {
-        const double along = p.dot(direction);
-        low = std::min(low, along);
-        high = std::max(high, along);
-    }
-    return high - low;
-}
-
-cv::Point2d centroid(const SubpixelContour& points) {
-    cv::Point2d sum(0, 0);
-    for (const cv::Point2d& p : points) sum += p;
-    return sum * (1.0 / static_cast<double>(points.size()));
 }
 
 }  // namespace
@@ -350,6 +341,13 @@ std::vector<HiddenByHeight> correct_for_height(SubpixelContourList& contours,
     const double inch = (pixels_per_inch.x + pixels_per_inch.y) / 2;
 
     const std::vector<PartContours> parts = group_parts(contours);
+    std::vector<bool> opening(contours.size(), false);
+    for (const PartContours& part : parts)
+        for (const std::size_t hole : part.holes) opening[hole] = true;
+    const SubpixelContourList silhouette = contours;
+    for (std::size_t c = 0; c < contours.size(); ++c)
+        contours[c] = corrected_contour(contours[c], opening[c], nadir, ratio, shift_per_pixel);
+
     std::vector<HiddenByHeight> hidden;
     for (const PartContours& part : parts) {
         HiddenByHeight entry;
@@ -359,23 +357,11 @@ std::vector<HiddenByHeight> correct_for_height(SubpixelContourList& contours,
             farthest = std::max(farthest, cv::norm(p - nadir));
         entry.openings_below = farthest * shift_per_pixel / inch;
         for (const std::size_t hole : part.holes) {
-            const SubpixelContour& rim = contours[hole];
-            if (rim.empty()) continue;
-            const cv::Point2d middle = centroid(rim);
-            const cv::Point2d from_nadir = middle - nadir;
-            const double distance = cv::norm(from_nadir);
-            if (distance <= 0) continue;
-            const double shown = extent_along(rim, from_nadir * (1.0 / distance));
-            if (shown < distance * shift_per_pixel) entry.narrowed.push_back(hole);
+            if (contour_area(silhouette[hole]) < contour_area(contours[hole]) / 2)
+                entry.narrowed.push_back(hole);
         }
         hidden.push_back(std::move(entry));
     }
-
-    std::vector<bool> opening(contours.size(), false);
-    for (const PartContours& part : parts)
-        for (const std::size_t hole : part.holes) opening[hole] = true;
-    for (std::size_t c = 0; c < contours.size(); ++c)
-        contours[c] = corrected_contour(contours[c], opening[c], nadir, ratio, shift_per_pixel);
     return hidden;
 }
 
