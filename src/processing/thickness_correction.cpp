@@ -162,9 +162,14 @@ bool sharpen_meeting(Stretch& before, Stretch& gap, Stretch& after, double reach
     const cv::Point2d middle = (before.points.back() + after.points.front()) * 0.5;
     if (cv::norm(*corner - middle) > along + cv::norm(before.points.back() - middle)) return false;
     before.points.resize(before.points.size() - tail.blurred);
-    before.points.push_back(*corner);
     after.points.erase(after.points.begin(),
                        after.points.begin() + static_cast<std::ptrdiff_t>(head.blurred));
+    // Nor does a blurred point stay right beside the corner.
+    while (before.points.size() > 1 && cv::norm(before.points.back() - *corner) < kBlurReach)
+        before.points.pop_back();
+    while (after.points.size() > 1 && cv::norm(after.points.front() - *corner) < kBlurReach)
+        after.points.erase(after.points.begin());
+    before.points.push_back(*corner);
     gap.points.clear();
     return true;
 }
@@ -197,9 +202,9 @@ std::vector<Run> face_runs(const SubpixelContour& contour, const std::vector<Fac
     return runs;
 }
 
-// The points that close a gap between two runs that meet at no corner: on
-// the circle through both runs' ends when they lie on one, none (a straight
-// step) otherwise.
+// The points that close a gap between two runs that meet at no corner,
+// about a pixel apart: on the circle through both runs' ends when they lie
+// on one (a hole's rim behind its own wall), straight otherwise (a wall).
 std::vector<cv::Point2d> bridged(const Stretch& before, const Stretch& after) {
     const EndWindow tail = end_window(before.points, true, 0.0);
     const EndWindow head = end_window(after.points, false, 0.0);
@@ -207,13 +212,17 @@ std::vector<cv::Point2d> bridged(const Stretch& before, const Stretch& after) {
     rim.insert(rim.end(), head.fit.begin(), head.fit.end());
     const cv::Point2d from = before.points.back(), to = after.points.front();
     const double span = cv::norm(to - from);
+    std::vector<cv::Point2d> points;
     const std::optional<CircleFit> circle = fit_circle(rim);
-    if (!circle || circle->max_deviation > kStraight || circle->radius < span) return {};
+    if (!circle || circle->max_deviation > kStraight || circle->radius < span) {
+        const int steps = static_cast<int>(std::ceil(span));
+        for (int k = 1; k < steps; ++k) points.push_back(from + (to - from) * (double(k) / steps));
+        return points;
+    }
     const double start = std::atan2(from.y - circle->centre.y, from.x - circle->centre.x);
     double turn = std::atan2(to.y - circle->centre.y, to.x - circle->centre.x) - start;
     turn = std::remainder(turn, 2 * CV_PI);  // the shorter way round
     const int steps = static_cast<int>(std::ceil(std::fabs(turn) * circle->radius));
-    std::vector<cv::Point2d> points;
     for (int k = 1; k < steps; ++k) {
         const double angle = start + turn * k / steps;
         points.push_back(circle->centre +

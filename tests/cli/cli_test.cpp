@@ -30,6 +30,7 @@
 #include "fakes/app_fixture.h"
 #include "gui/corner_picker.h"
 #include "patterns/target_files.h"
+#include "processing/camera_position.h"
 #include "processing/dimensions_report.h"
 #include "processing/reference_rectangle.h"
 #include "settings/settings_record.h"
@@ -923,7 +924,9 @@ INSTANTIATE_TEST_SUITE_P(Styles, ImportedPhoto, ::testing::Values(0, 2),
 // line's, and the raw photo opened as it is is never measured.
 class ShopPhotosInTheWindow : public WindowAndCommandLine {
   protected:
-    const bench::ShopPhotos shop = bench::shop_photos(bench::ShopSettings{});
+    explicit ShopPhotosInTheWindow(const bench::ShopSettings& settings = {})
+        : shop(bench::shop_photos(settings)) {}
+    const bench::ShopPhotos shop;
     QString target;
     QString parts;
 
@@ -1046,6 +1049,114 @@ TEST_F(ShopPhotosInTheWindow, GiveTheTrueSizesAndTheCommandLinesFiguresAndDrawin
     EXPECT_EQ(prompts.last().title, "Scale Does Not Fit");
     EXPECT_FALSE(app->measured_run.has_value());
     EXPECT_TRUE(app->dimensions_text->toPlainText().isEmpty());
+}
+
+// The same shop with 1/8 in plates: the camera's place comes from the
+// lens and perspective corrections, in the window and on the command line
+// alike; with the thickness given both trace the footprint at its true size,
+// with the same figures, and without a camera place neither traces at all.
+class ThickShopPhotos : public ShopPhotosInTheWindow {
+  protected:
+    static bench::ShopSettings thick() {
+        bench::ShopSettings settings;
+        settings.thickness = 0.125;
+        return settings;
+    }
+    ThickShopPhotos() : ShopPhotosInTheWindow(thick()) {}
+};
+
+TEST_F(ThickShopPhotos, AreTracedAtTheirFootprintByBothPrograms) {
+    // Without a lens calibration the thickness cannot be used.
+    fs::create_directories(photos());
+    const QString early_parts = write_photo("parts.png", shop.parts);
+    const CliRun refused = run_cli(
+        {"trace", "--thickness", "0.125", early_parts, "-o", q(home.path() / "refused.dxf")},
+        home.path());
+    EXPECT_NE(refused.status, 0);
+    EXPECT_NE(refused.err.find("no lens calibration"), std::string::npos) << refused.err;
+    EXPECT_FALSE(fs::exists(home.path() / "refused.dxf"));
+
+    ASSERT_NO_FATAL_FAILURE(start_with_lens());
+    prompts.answer_file(target);
+    app->import_photo();
+    ASSERT_NO_FATAL_FAILURE(set_perspective(""));
+
+    // Where the camera stands, within 0.05 in: the nadir in the target's
+    // frame, whose top-left corner lies 1 in from the board's.
+    const CameraPlacement placement = app->camera_placement();
+    ASSERT_TRUE(placement.position.has_value()) << placement.unknown;
+    EXPECT_NEAR(placement.position->height, -shop.camera.z, 0.05);
+    EXPECT_NEAR(placement.position->nadir.x, shop.camera.x - 1.0, 0.05);
+    EXPECT_NEAR(placement.position->nadir.y, shop.camera.y - 1.0, 0.05);
+    const CliRun status = run_cli({"status", "--json"}, home.path());
+    ASSERT_EQ(status.status, 0) << status.err;
+    const nlohmann::json stored = nlohmann::json::parse(status.out).at("camera");
+    EXPECT_NEAR(stored.at("height").get<double>(), placement.position->height, 1e-9);
+    EXPECT_NEAR(stored.at("nadir").at("x").get<double>(), placement.position->nadir.x, 1e-9);
+
+    app->skip_dialogs.set(true);
+    app->part_thickness = 0.125;
+    prompts.answer_file(parts);
+    app->import_photo();
+    app->process_image();
+    ASSERT_TRUE(app->measured_run.has_value());
+    const MeasuredDimensions& measured = app->measured_run->dimensions;
+    EXPECT_EQ(measured.thickness, 0.125);
+    ASSERT_EQ(measured.parts.size(), shop.truth.size());
+    for (const bench::TruePart& truth : shop.truth) {
+        SCOPED_TRACE(truth.name);
+        const PartDimensions* part = matching_part(measured, truth);
+        EXPECT_NEAR(part->outline.width, truth.width, 0.003);
+        EXPECT_NEAR(part->outline.height, truth.height, 0.003);
+        ASSERT_EQ(part->holes.size(), truth.holes.size());
+        for (const bench::TrueHole& hole : truth.holes) {
+            if (!hole.diameter) continue;
+            const auto found = std::min_element(part->holes.begin(), part->holes.end(),
+                                                [&](const auto& a, const auto& b) {
+                                                    return std::abs(a.figures.width - hole.width) <
+                                                           std::abs(b.figures.width - hole.width);
+                                                });
+            ASSERT_TRUE(found->figures.circle.has_value());
+            EXPECT_NEAR(found->figures.circle->diameter, *hole.diameter, 0.003);
+        }
+    }
+    EXPECT_NE(app->dimensions_text->toPlainText().toStdString().find(
+                  "(measured 0.125 in thick: the footprint, not the shadow)"),
+              std::string::npos);
+
+    // The command line gives the same figures, the thickness in inches or in
+    // millimetres.
+    for (const char* thickness : {"0.125", "3.175mm"}) {
+        SCOPED_TRACE(thickness);
+        const CliRun run = run_cli(
+            {"trace", "--json", "--thickness", thickness, parts, "-o", q(home.path() / "cli.dxf")},
+            home.path());
+        ASSERT_EQ(run.status, 0) << run.err;
+        const nlohmann::json report = nlohmann::json::parse(run.out);
+        const auto difference =
+            json_difference(nlohmann::json::parse(dimensions_to_json(measured).dump()),
+                            report.at(0).at("dimensions"), 1e-4);
+        EXPECT_FALSE(difference.has_value()) << *difference;
+        EXPECT_NEAR(report.at(0).at("camera").at("height").get<double>(),
+                    placement.position->height, 1e-9);
+        EXPECT_NE(run.err.find("would not show at this thickness"), std::string::npos);
+    }
+    const CliRun too_thick = run_cli(
+        {"trace", "--thickness", "3in", parts, "-o", q(home.path() / "cli.dxf")}, home.path());
+    EXPECT_NE(too_thick.status, 0);
+    EXPECT_NE(too_thick.err.find("--thickness needs a length from 0 to 2 in"), std::string::npos)
+        << too_thick.err;
+
+    // Exported at another thickness, the contours are measured again.
+    const fs::path drawing = home.path() / "thin.dxf";
+    prompts.answer_real(0.0);
+    prompts.answer_file(q(drawing));
+    app->export_dxf();
+    EXPECT_TRUE(fs::exists(drawing));
+    EXPECT_EQ(app->part_thickness, 0.0);
+    EXPECT_EQ(app->measured_run->dimensions.thickness, 0.0);
+    const PartDimensions* square = matching_part(app->measured_run->dimensions, shop.truth[3]);
+    EXPECT_GT(square->outline.width, shop.truth[3].width + 0.01);
 }
 
 // The perspective set again on the target imported while the first one is in
