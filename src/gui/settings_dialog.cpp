@@ -311,7 +311,6 @@ void SettingsDialog::apply() {
         {"Max Line Length", "max_line", *longest},
         {"Sub-pixel Tolerance", "simplify_tolerance", *tolerance},
         {"Outline Tolerance", "outline_tolerance", *outline},
-        {"Part Thickness", "part_thickness", thickness_inches},
     };
     for (const auto& entry : ranged) {
         const SettingField& field = *settings_field(entry.key);
@@ -321,6 +320,15 @@ void SettingsDialog::apply() {
                                     .arg(entry.caption, QString::fromStdString(range_text(field))));
             return;
         }
+    }
+
+    // Typed in the drawing unit, so said in it.
+    if (!in_range(*settings_field("part_thickness"), thickness_inches)) {
+        prompts_.show_error(dialog, "Invalid Value",
+                            QString::fromStdString("Part Thickness must be from 0 to " +
+                                                   length_text(kLargestThickness, units) + " " +
+                                                   unit_key(units) + "."));
+        return;
     }
 
     int blur_size = *blur;

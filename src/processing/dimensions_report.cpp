@@ -1,5 +1,6 @@
 #include "processing/dimensions_report.h"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 namespace orvelle {
@@ -101,9 +102,13 @@ std::vector<std::string> dimensions_text(const MeasuredDimensions& dimensions, L
                 (hole.narrowed_by_height ? ", partly hidden by the part's height" : ""));
         }
     }
-    for (std::size_t p = 0; p < dimensions.parts.size(); ++p) {
-        if (const std::optional<double> below = dimensions.parts[p].openings_hidden_below)
-            lines.push_back(hidden_openings_text(p + 1, *below, unit));
+    // One line for all parts, so that the panel still shows every figure.
+    double below = 0;
+    for (const PartDimensions& part : dimensions.parts)
+        below = std::max(below, part.openings_hidden_below.value_or(0.0));
+    if (below > 0) {
+        lines.push_back("Openings narrower than " + length_text(below, unit) + " " +
+                        unit_key(unit) + " may be hidden by the parts' height");
     }
     return lines;
 }

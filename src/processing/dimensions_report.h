@@ -36,9 +36,9 @@ nlohmann::ordered_json dimensions_to_json(const MeasuredDimensions& dimensions,
 // A round outline reads "Part 1: dia 3.000 in, ..."; the area is the net one.
 // In millimetres: "Part 1: 101.60 x 50.80 mm, area 4593.5 sq mm, 2 holes".
 // A part that reaches the picture's border ends ", cut by the picture's edge?".
-// Measured at a thickness, a line per part after them:
-//   "Part 1: an opening narrower than 0.071 in along the line from the point
-//   under the camera would not show at this thickness"
+// Measured at a thickness, one line after them for the widest opening any
+// part's height may hide (the JSON has each part's):
+//   "Openings narrower than 0.071 in may be hidden by the parts' height"
 // and a hole its wall half hides ends ", partly hidden by the part's height".
 std::vector<std::string> dimensions_text(const MeasuredDimensions& dimensions,
                                          LengthUnit unit = LengthUnit::inches);

@@ -1123,6 +1123,12 @@ TEST_F(ThickShopPhotos, AreTracedAtTheirFootprintByBothPrograms) {
     EXPECT_NE(app->dimensions_text->toPlainText().toStdString().find(
                   "(measured 0.125 in thick: the footprint, not the shadow)"),
               std::string::npos);
+    // The window as the user sees it, written to $ORVELLE_SHOT_DIR when set.
+    if (const char* folder = std::getenv("ORVELLE_SHOT_DIR")) {
+        app->root->resize(1400, 900);
+        QApplication::processEvents();
+        EXPECT_TRUE(app->root->grab().save(QString(folder) + "/thick_parts_window.png"));
+    }
 
     // The command line gives the same figures, the thickness in inches or in
     // millimetres.

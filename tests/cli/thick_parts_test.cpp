@@ -187,8 +187,9 @@ TEST(FootprintOfAThickPart, WhatTheHeightHidesIsSaid) {
     EXPECT_TRUE(part.holes.front().narrowed_by_height);
     const std::vector<std::string> lines = dimensions_text(*result.dimensions);
     EXPECT_NE(lines[1].find(", partly hidden by the part's height"), std::string::npos) << lines[1];
-    EXPECT_EQ(lines.back(),
-              hidden_openings_text(1, *part.openings_hidden_below, LengthUnit::inches));
+    EXPECT_EQ(lines.back(), "Openings narrower than " +
+                                length_text(*part.openings_hidden_below, LengthUnit::inches) +
+                                " in may be hidden by the parts' height");
     const auto json = dimensions_to_json(*result.dimensions);
     EXPECT_EQ(json.at("thickness"), thickness);
     EXPECT_EQ(json.at("parts").at(0).at("holes").at(0).at("narrowed_by_height"), true);

@@ -441,6 +441,45 @@ TEST_F(ShowSettingsTest, ApplyStoresTheExportValuesSavesAndSaysSo) {
     EXPECT_EQ(prompts.last().text, "Processing settings have been updated.");
 }
 
+// The part thickness is shown and typed in the drawing unit and kept in
+// inches, in the record and on the next start; a value beyond 2 in is
+// refused and changes nothing.
+TEST_F(ShowSettingsTest, PartThicknessIsTypedInTheDrawingUnitAndStoredInInches) {
+    start();
+    app->units = LengthUnit::millimetres;
+    app->part_thickness = 0.125;
+    QString shown, caption;
+    when_modal([&](QWidget* window) {
+        FreeSpinBox* box = box_beside(window, "Part Thickness:");
+        ASSERT_NE(box, nullptr);
+        shown = box->text();
+        for (auto* label : box->parentWidget()->findChildren<QLabel*>())
+            if (label->text() != "Part Thickness:") caption = label->text();
+        type_into(box, "6.35");
+        click(window, "Apply");
+    });
+    app->show_settings();
+    EXPECT_EQ(shown, "3.175");
+    EXPECT_EQ(caption, "mm");
+    EXPECT_DOUBLE_EQ(app->part_thickness, 0.25);
+    EXPECT_DOUBLE_EQ(
+        read_json_store(config_dir_of(home) / "user_settings.json")["part_thickness"].get<double>(),
+        0.25);
+    app->part_thickness = 0.0;
+    app->load_settings();
+    EXPECT_DOUBLE_EQ(app->part_thickness, 0.25);
+
+    when_modal([&](QWidget* window) {
+        type_into(box_beside(window, "Part Thickness:"), "51");
+        click(window, "Apply");
+        click(window, "Cancel");
+    });
+    app->show_settings();
+    EXPECT_EQ(prompts.count(Kind::Error), 1);
+    EXPECT_EQ(prompts.last().text.toStdString(), "Part Thickness must be from 0 to 50.80 mm.");
+    EXPECT_DOUBLE_EQ(app->part_thickness, 0.25);
+}
+
 // The outline tolerance goes from the dialog into the stored record and
 // comes back from it into the next dialog.
 TEST_F(ShowSettingsTest, OutlineToleranceRoundTripsThroughTheRecord) {
