@@ -28,6 +28,9 @@ constexpr double kCornerReach = 25.0;
 // shorter ones are the ripple of a stretch that runs along the line from the
 // nadir, or the blurred turn of a corner.
 constexpr double kEdgeRun = 8.0;
+// A stretch along the line from the nadir this long (pixels) and straight is
+// an edge, not the wall a corner shows.
+constexpr double kLongWall = 30.0;
 // Two straight stretches meet at a corner only when they turn by this much.
 constexpr double kCornerSine = 0.26;  // 15 degrees
 // A fitted stretch is straight when no point lies further than this off it.
@@ -241,12 +244,14 @@ SubpixelContour corrected_contour(const SubpixelContour& contour, bool opening, 
     // outward direction (toward light) points into it.
     const double sense = (signed_area(contour) > 0 ? 1.0 : -1.0) * (opening ? -1.0 : 1.0);
     std::vector<Face> faces(n);
+    std::vector<double> cosines(n);
     for (std::size_t i = 0; i < n; ++i) {
         const cv::Point2d along = direction_at(contour, i);
         const cv::Point2d normal = cv::Point2d(along.y, -along.x) * sense;
         const cv::Point2d from_nadir = contour[i] - nadir;
         const double lengths = cv::norm(normal) * cv::norm(from_nadir);
         const double cosine = lengths > 0 ? normal.dot(from_nadir) / lengths : -1.0;
+        cosines[i] = cosine;
         faces[i] = cosine > kSideCosine    ? Face::top
                    : cosine < -kSideCosine ? Face::bottom
                                            : Face::side;
@@ -285,13 +290,48 @@ SubpixelContour corrected_contour(const SubpixelContour& contour, bool opening, 
     for (std::size_t k = half; k < start.count; ++k)
         stretches.back().points.push_back(footprint((start.first + k) % n, start.face));
     std::vector<std::size_t> between;  // points since the last edge
-    const auto close_between = [&](Face next) {
+    // Whether a run's end meets the stretch between at a corner rather than
+    // turning into it along a rounding: its end is straight.
+    const auto straight_start = [&](const Run& run) {
+        std::vector<cv::Point2d> head;
+        for (std::size_t k = 0; k < run.count; ++k) head.push_back(contour[(run.first + k) % n]);
+        return straight_line(end_window(head, false).fit).has_value();
+    };
+    const auto close_between = [&](Face next, bool next_straight) {
+        if (stretches.back().face != next && !between.empty() && next_straight &&
+            straight_line(end_window(stretches.back().points, true).fit)) {
+            // A long straight stretch along the line from the nadir between two
+            // corners is an edge of its own: its points lean, on the whole, to one face.
+            // A short one is a wall or a corner's blur.
+            double walked = 0, leaning = 0;
+            std::vector<cv::Point2d> points;
+            for (std::size_t k = 0; k < between.size(); ++k) {
+                if (k > 0) walked += cv::norm(contour[between[k]] - contour[between[k - 1]]);
+                leaning += cosines[between[k]];
+                points.push_back(contour[between[k]]);
+            }
+            if (walked >= kLongWall && straight_line(points)) {
+                const Face face = leaning > 0 ? Face::top : Face::bottom;
+                if (face == stretches.back().face) {
+                    for (const std::size_t i : between)
+                        stretches.back().points.push_back(footprint(i, face));
+                    between.clear();
+                } else {
+                    stretches.push_back({Face::side, {}, true});
+                    stretches.push_back({face, {}, false});
+                    for (const std::size_t i : between)
+                        stretches.back().points.push_back(footprint(i, face));
+                    between.clear();
+                }
+            }
+        }
         Stretch& last = stretches.back();
         if (last.face == next) {
             for (const std::size_t i : between) last.points.push_back(footprint(i, next));
         } else {
-            // A top and a bottom edge meet: the footprint runs straight from
-            // one corrected end to the other unless a corner is found there.
+            // A top and a bottom edge meet: at a corner where their lines
+            // cross, or the footprint runs on from one corrected end to the
+            // other.
             Stretch gap{Face::side, {}, true};
             for (const std::size_t i : between) gap.points.push_back(contour[i]);
             stretches.push_back(std::move(gap));
@@ -307,7 +347,7 @@ SubpixelContour corrected_contour(const SubpixelContour& contour, bool opening, 
             for (std::size_t k = 0; k < count; ++k) between.push_back((run.first + k) % n);
             continue;
         }
-        close_between(run.face);
+        close_between(run.face, straight_start(run));
         for (std::size_t k = 0; k < count; ++k)
             stretches.back().points.push_back(footprint((run.first + k) % n, run.face));
     }

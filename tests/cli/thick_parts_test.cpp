@@ -138,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"over_the_middle_1_8", {8.5, 5.5, -20.0}, 0.125},
                       Case{"over_the_middle_1_4", {8.5, 5.5, -20.0}, 0.25},
                       Case{"off_to_a_side_1_8", {3.0, 2.0, -22.0}, 0.125},
-                      Case{"off_to_a_side_1_4", {3.0, 2.0, -22.0}, 0.25, 0.006}),
+                      Case{"off_to_a_side_1_4", {3.0, 2.0, -22.0}, 0.25}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FootprintOfAThickPart, ThicknessZeroIsTheThinTrace) {
