@@ -11,6 +11,8 @@
 namespace orvelle {
 
 CameraPlacement CameraApp::camera_placement() const {
+    if (scale_basis.board_to_picture && !scale_basis.perspective)
+        return camera_from_rectangle(calibration.get(), *scale_basis.board_to_picture);
     std::optional<PerspectiveWarp> warp;
     // The pose needs the matrix only.
     if (perspective_matrix)
@@ -23,14 +25,17 @@ std::variant<std::optional<PartHeight>, std::string> CameraApp::part_height(
     if (!(thickness > 0)) return std::optional<PartHeight>{};
     const CameraPlacement placement = camera_placement();
     if (const auto problem = thickness_problem(thickness, placement)) return *problem;
-    // The camera's place is known in the warped picture's inches only.
-    if (!scale_basis.perspective || scale_source == ScaleSource::built_in) {
+    // The camera's place is known in the frame of the picture the scale
+    // was measured on: the warped one, or the rectangle's.
+    const bool rectangle = scale_basis.board_to_picture && !scale_basis.perspective;
+    if ((!scale_basis.perspective && !rectangle) || scale_source == ScaleSource::built_in) {
         return std::string(
-            "A part thickness needs the scale of the perspective correction, which says where "
-            "the camera stands: the scale in force was measured otherwise. Apply the "
-            "perspective correction again, or give the thickness as 0.");
+            "A part thickness needs a measured scale: the perspective correction's, or one "
+            "from a rectangle on the lens-corrected picture, which say where the camera "
+            "stands. Set the scale or the perspective again, or give the thickness as 0.");
     }
-    return std::optional<PartHeight>{PartHeight{thickness, *placement.position}};
+    return std::optional<PartHeight>{PartHeight{
+        thickness, *placement.position, rectangle ? scale_basis.board_to_picture : std::nullopt}};
 }
 
 bool CameraApp::remeasure_at_thickness(double thickness) {

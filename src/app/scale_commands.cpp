@@ -212,6 +212,8 @@ void CameraApp::apply_scale(const std::vector<cv::Point2d>& corners, double rect
                            : !image_lens_corrected && calibration->is_calibrated();
     scale_basis.perspective = picture_history.known && picture_history.perspective;
     if (scale_basis.perspective) scale_basis.warped_size = perspective_size;
+    if (!scale_basis.perspective)
+        scale_basis.board_to_picture = rectangle_homography(corners, rect_width, rect_height);
     set_scale_source(ScaleSource::rectangle);
     save_settings();
     scale_window.close();

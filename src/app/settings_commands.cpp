@@ -270,6 +270,7 @@ void CameraApp::read_scale_basis(const Json& prefs) {
     scale_basis.lens = stage("lens");
     scale_basis.perspective = stage("perspective") && warp_on;
     if (scale_basis.perspective) scale_basis.warped_size = perspective_size;
+    if (!scale_basis.perspective) scale_basis.board_to_picture = stored_scale_rectangle(prefs);
 }
 
 void CameraApp::save_app_prefs() {

@@ -205,6 +205,8 @@ int run_scale(const Stores& stores, const QStringList& arguments) {
     basis.lens = CorrectionModels(stores.config_dir).lens.is_calibrated();
     basis.perspective = run.record.perspective_matrix && run.record.perspective_size;
     if (basis.perspective) basis.warped_size = run.record.perspective_size;
+    if (!basis.perspective)
+        basis.board_to_picture = rectangle_homography(run.corners, run.size.width, run.size.height);
     store_origin(stores, ScaleSource::rectangle, basis);
     print_out("Scale calibrated!\nX-axis: " + format_fixed(m.pixels_per_inch_x, 2) +
               " px/inch\nY-axis: " + format_fixed(m.pixels_per_inch_y, 2) + " px/inch\n");

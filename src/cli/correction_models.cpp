@@ -1,5 +1,11 @@
 #include "cli/correction_models.h"
 
+#include <filesystem>
+#include <nlohmann/json.hpp>
+
+#include "settings/scale_origin.h"
+#include "support/json_store.h"
+
 namespace orvelle::cli {
 
 void require_usable_corrections(const CorrectionModels& models, const Stores& stores,
@@ -8,6 +14,28 @@ void require_usable_corrections(const CorrectionModels& models, const Stores& st
                                                stores.settings_file(), use)) {
         throw StepFailed(*problem);
     }
+}
+
+StoredCamera stored_camera(const CorrectionModels& models, const Stores& stores,
+                           const SettingsRecord& record) {
+    nlohmann::ordered_json prefs = nlohmann::ordered_json::object();
+    try {
+        if (std::filesystem::exists(stores.prefs_file()))
+            prefs = read_json_store(stores.prefs_file());
+    } catch (const std::exception&) {
+        // An unreadable preferences file names no rectangle.
+    }
+    const auto assumes = prefs.is_object() ? prefs.find("scale_assumes") : prefs.end();
+    const bool warped_scale =
+        assumes != prefs.end() && assumes->is_object() && assumes->value("perspective", false);
+    if (const std::optional<cv::Matx33d> rectangle = stored_scale_rectangle(prefs);
+        rectangle && !warped_scale) {
+        return {camera_from_rectangle(&models.lens, *rectangle), rectangle};
+    }
+    return {camera_from_corrections(&models.lens,
+                                    capture_corrections(models, record, ChainStages{}).perspective,
+                                    record.perspective_px_per_inch),
+            std::nullopt};
 }
 
 Corrections capture_corrections(const CorrectionModels& models, const SettingsRecord& record,

@@ -7,6 +7,7 @@
 #include "camera/calibration.h"
 #include "camera/spatial_calibration.h"
 #include "cli/cli_context.h"
+#include "processing/camera_position.h"
 #include "processing/correction_chain.h"
 #include "processing/stored_corrections.h"
 #include "settings/settings_record.h"
@@ -32,6 +33,16 @@ struct ChainStages {
 // made without it would carry wrong sizes.
 void require_usable_corrections(const CorrectionModels& models, const Stores& stores,
                                 std::span<const std::string> settings_problems, CorrectionUse use);
+
+// Where the camera stands by the stores: from the perspective correction, or
+// from the scale's rectangle when the scale was measured without the warp
+// (then its homography comes along, see ScaleBasis::board_to_picture).
+struct StoredCamera {
+    CameraPlacement placement;
+    std::optional<cv::Matx33d> board_to_picture;
+};
+StoredCamera stored_camera(const CorrectionModels& models, const Stores& stores,
+                           const SettingsRecord& record);
 
 // The corrections a capture gets with the stored models and settings.
 Corrections capture_corrections(const CorrectionModels& models, const SettingsRecord& record,

@@ -22,9 +22,7 @@ int run_status(const Stores& stores, const QStringList& arguments) {
     const SettingsRecord record = load_record(stores);
     const CorrectionModels models(stores.config_dir);
     const ScaleSource scale_source = stored_scale_source(stores, record);
-    const CameraPlacement camera = camera_from_corrections(
-        &models.lens, capture_corrections(models, record, ChainStages{}).perspective,
-        record.perspective_px_per_inch);
+    const CameraPlacement camera = stored_camera(models, stores, record).placement;
     if (command.parser().isSet("json")) {
         nlohmann::ordered_json status = calibration_status_json(
             models.lens.is_calibrated(), models.spatial.is_calibrated(), record, scale_source);

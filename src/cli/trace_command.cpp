@@ -346,12 +346,10 @@ int run_trace(const Stores& stores, const QStringList& arguments) {
         options.as_captured ? CorrectionUse{false, false, false, true} : CorrectionUse{});
     std::optional<PartHeight> height;
     if (options.thickness > 0) {
-        const CameraPlacement placement = camera_from_corrections(
-            &models.lens, capture_corrections(models, options.record, ChainStages{}).perspective,
-            options.record.perspective_px_per_inch);
-        if (const auto problem = thickness_problem(options.thickness, placement))
+        const StoredCamera camera = stored_camera(models, stores, options.record);
+        if (const auto problem = thickness_problem(options.thickness, camera.placement))
             throw StepFailed(*problem);
-        height = PartHeight{options.thickness, *placement.position};
+        height = PartHeight{options.thickness, *camera.placement.position, camera.board_to_picture};
     }
     const std::vector<fs::path> drawings =
         drawing_paths(photos, output_path(parser.value("output")),

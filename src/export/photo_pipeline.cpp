@@ -34,7 +34,8 @@ std::optional<std::string> thickness_problem(double thickness, const CameraPlace
     if (!(thickness > 0)) return std::nullopt;
     if (!placement.position) {
         return "A part thickness needs the camera's place over the board, which comes from the "
-               "lens calibration and the perspective correction: " +
+               "lens calibration and the perspective correction (or a scale from a rectangle "
+               "on the lens-corrected picture): " +
                placement.unknown + ". Calibrate them, or give the thickness as 0.";
     }
     if (thickness >= placement.position->height / 2) {

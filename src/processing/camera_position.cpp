@@ -78,6 +78,20 @@ CameraPlacement camera_from_corrections(const CameraCalibration* lens,
     return {position, ""};
 }
 
+CameraPlacement camera_from_rectangle(const CameraCalibration* lens,
+                                      const cv::Matx33d& board_to_picture) {
+    if (lens == nullptr || !lens->is_calibrated()) return {std::nullopt, "no lens calibration"};
+    const std::optional<cv::Matx33d> camera = corrected_picture_camera(*lens);
+    if (!camera) {
+        return {std::nullopt,
+                "the lens calibration does not record the size of its photographs; calibrate "
+                "the lens again"};
+    }
+    const std::optional<CameraPosition> position = camera_over_board(*camera, board_to_picture);
+    if (!position) return {std::nullopt, "the scale's rectangle does not fit the lens calibration"};
+    return {position, ""};
+}
+
 std::string camera_position_text(const CameraPlacement& placement, LengthUnit unit) {
     if (!placement.position) return "Camera position: not known (" + placement.unknown + ")";
     const CameraPosition& p = *placement.position;

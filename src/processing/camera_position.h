@@ -40,6 +40,13 @@ CameraPlacement camera_from_corrections(const CameraCalibration* lens,
                                         const std::optional<PerspectiveWarp>& perspective,
                                         double perspective_px_per_inch);
 
+// The same from a rectangle of known size measured on the lens-corrected
+// picture (`board_to_picture`: the rectangle's inches to picture pixels,
+// see ScaleBasis); the nadir is then in the rectangle's inches from its
+// top-left corner.
+CameraPlacement camera_from_rectangle(const CameraCalibration* lens,
+                                      const cv::Matx33d& board_to_picture);
+
 // "Camera position: 22.0 in above the board, over (7.2, 6.1) in" in the
 // drawing unit, or "Camera position: not known ({reason})".
 std::string camera_position_text(const CameraPlacement& placement, LengthUnit unit);

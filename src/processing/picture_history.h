@@ -32,6 +32,11 @@ struct ScaleBasis {
     // The warp's output size, which identifies a warped picture whose
     // history is not known.
     std::optional<cv::Size> warped_size;
+    // Where the measured rectangle lay when the scale came from one on a
+    // picture without the perspective warp: board inches (the rectangle's
+    // top-left corner at the origin, x along its top side) to picture pixels.
+    // With the lens calibration it says where the camera stands.
+    std::optional<cv::Matx33d> board_to_picture;
 };
 
 // The basis of the scale a perspective correction sets: its own output.

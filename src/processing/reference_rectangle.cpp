@@ -177,4 +177,17 @@ std::optional<std::string> density_problem(const Corners& corners, double rect_w
     return std::nullopt;
 }
 
+cv::Matx33d rectangle_homography(const Corners& corners, double rect_width, double rect_height) {
+    const std::vector<cv::Point2f> board{
+        {0.0f, 0.0f},
+        {static_cast<float>(rect_width), 0.0f},
+        {static_cast<float>(rect_width), static_cast<float>(rect_height)},
+        {0.0f, static_cast<float>(rect_height)}};
+    const std::vector<cv::Point2f> picture(corners.begin(), corners.end());
+    cv::Matx33d homography;
+    cv::getPerspectiveTransform(board, picture)
+        .convertTo(cv::Mat(3, 3, CV_64F, homography.val), CV_64F);
+    return homography;
+}
+
 }  // namespace orvelle

@@ -23,6 +23,10 @@ struct RectangleMeasurement {
 RectangleMeasurement measure_rectangle(const Corners& corners, double rect_width,
                                        double rect_height);
 
+// The homography from the rectangle's own inches (its top-left corner at the
+// origin, x along its top side, y down) to the picture pixels of `corners`.
+cv::Matx33d rectangle_homography(const Corners& corners, double rect_width, double rect_height);
+
 // Why the corners cannot outline a rectangle in a picture of `picture_size`:
 // one outside the picture, or the four not a convex quadrilateral going round
 // clockwise on screen from the top-left (crossed sides, three on a line,

@@ -385,11 +385,24 @@ std::vector<HiddenByHeight> correct_for_height(SubpixelContourList& contours,
     // The top edge lies (1 - ratio) / ratio of its distance from the nadir
     // beyond where the footprint is.
     const double shift_per_pixel = t / (h - t);
-    const cv::Point2d nadir(height.camera.nadir.x * pixels_per_inch.x,
-                            height.camera.nadir.y * pixels_per_inch.y);
+    // Worked in the board's own frame at the picture's density: the warped
+    // picture is one already; a lens-corrected one goes through the
+    // rectangle's homography and back.
     const double inch = (pixels_per_inch.x + pixels_per_inch.y) / 2;
-
+    const std::optional<cv::Matx33d>& board = height.board_to_picture;
+    const cv::Point2d nadir = board ? height.camera.nadir * inch
+                                    : cv::Point2d(height.camera.nadir.x * pixels_per_inch.x,
+                                                  height.camera.nadir.y * pixels_per_inch.y);
+    const auto through = [](const cv::Matx33d& m, const cv::Point2d& p) {
+        const cv::Vec3d q = m * cv::Vec3d(p.x, p.y, 1.0);
+        return cv::Point2d(q[0] / q[2], q[1] / q[2]);
+    };
     const std::vector<PartContours> parts = group_parts(contours);
+    if (board) {
+        const cv::Matx33d to_board = board->inv();
+        for (SubpixelContour& contour : contours)
+            for (cv::Point2d& p : contour) p = through(to_board, p) * inch;
+    }
     std::vector<bool> opening(contours.size(), false);
     for (const PartContours& part : parts)
         for (const std::size_t hole : part.holes) opening[hole] = true;
@@ -410,6 +423,10 @@ std::vector<HiddenByHeight> correct_for_height(SubpixelContourList& contours,
                 entry.narrowed.push_back(hole);
         }
         hidden.push_back(std::move(entry));
+    }
+    if (board) {
+        for (SubpixelContour& contour : contours)
+            for (cv::Point2d& p : contour) p = through(*board, p * (1.0 / inch));
     }
     return hidden;
 }

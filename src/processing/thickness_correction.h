@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <opencv2/core.hpp>
+#include <optional>
 #include <vector>
 
 #include "processing/camera_position.h"
@@ -18,6 +19,10 @@ namespace orvelle {
 struct PartHeight {
     double thickness = 0.0;  // inches
     CameraPosition camera;
+    // Where the board lies in the picture when it is not the perspective
+    // warp's (a scale from a rectangle on the lens-corrected picture): the
+    // camera's nadir is then in that rectangle's inches.
+    std::optional<cv::Matx33d> board_to_picture{};
 };
 
 // What the part's height hides, per part (by its outline's position in the

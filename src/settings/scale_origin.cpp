@@ -1,5 +1,7 @@
 #include "settings/scale_origin.h"
 
+#include <cmath>
+
 #include "settings/settings_record.h"
 #include "support/json_store.h"
 
@@ -31,6 +33,32 @@ ScaleSource stored_scale_source(std::optional<double> pixels_per_inch,
 void put_scale_origin(nlohmann::ordered_json& prefs, ScaleSource source, const ScaleBasis& basis) {
     prefs["scale_source"] = scale_source_text(source);
     prefs["scale_assumes"] = {{"lens", basis.lens}, {"perspective", basis.perspective}};
+    if (basis.board_to_picture) {
+        nlohmann::ordered_json rows = nlohmann::ordered_json::array();
+        for (int r = 0; r < 3; ++r)
+            rows.push_back({(*basis.board_to_picture)(r, 0), (*basis.board_to_picture)(r, 1),
+                            (*basis.board_to_picture)(r, 2)});
+        prefs["scale_assumes"]["rectangle"] = std::move(rows);
+    }
+}
+
+std::optional<cv::Matx33d> stored_scale_rectangle(const nlohmann::ordered_json& prefs) {
+    if (!prefs.is_object()) return std::nullopt;
+    const auto assumes = prefs.find("scale_assumes");
+    if (assumes == prefs.end() || !assumes->is_object()) return std::nullopt;
+    const auto rows = assumes->find("rectangle");
+    if (rows == assumes->end() || !rows->is_array() || rows->size() != 3) return std::nullopt;
+    cv::Matx33d homography;
+    for (int r = 0; r < 3; ++r) {
+        const auto& row = (*rows)[static_cast<std::size_t>(r)];
+        if (!row.is_array() || row.size() != 3) return std::nullopt;
+        for (int c = 0; c < 3; ++c) {
+            const auto& value = row[static_cast<std::size_t>(c)];
+            if (!value.is_number() || !std::isfinite(value.get<double>())) return std::nullopt;
+            homography(r, c) = value.get<double>();
+        }
+    }
+    return homography;
 }
 
 bool store_scale_origin(const std::filesystem::path& prefs_file, ScaleSource source,

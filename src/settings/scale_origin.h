@@ -28,6 +28,11 @@ ScaleSource stored_scale_source(std::optional<double> pixels_per_inch,
 // Puts the scale's source and the corrections it assumes into `prefs`.
 void put_scale_origin(nlohmann::ordered_json& prefs, ScaleSource source, const ScaleBasis& basis);
 
+// The rectangle a scale was measured on without the perspective warp (see
+// ScaleBasis::board_to_picture), as put_scale_origin keeps it; nothing when
+// there is none or it cannot be read.
+std::optional<cv::Matx33d> stored_scale_rectangle(const nlohmann::ordered_json& prefs);
+
 // The same, kept in the preferences file with its other keys as they are.
 // A file that cannot be read is left for the window to set aside: false.
 // Throws std::runtime_error when the file cannot be written.

@@ -1077,6 +1077,33 @@ TEST_F(ThickShopPhotos, AreTracedAtTheirFootprintByBothPrograms) {
     EXPECT_FALSE(fs::exists(home.path() / "refused.dxf"));
 
     ASSERT_NO_FATAL_FAILURE(start_with_lens());
+
+    // A scale from the target's rectangle on the lens-corrected picture, with
+    // no perspective correction, puts the camera at the same place, in the
+    // rectangle's inches, and lets the command line trace thick parts.
+    const fs::path rectangle_config = home.path() / "rectangle_config";
+    fs::create_directories(rectangle_config);
+    fs::copy_file(home.path() / "Documents" / "Orvelle" / "config" / "camera_calibration.json",
+                  rectangle_config / "camera_calibration.json");
+    const CliRun scale = run_cli(
+        {"--config", q(rectangle_config), "scale", "--find-corners", "--size", "16x10", target},
+        home.path());
+    ASSERT_EQ(scale.status, 0) << scale.err;
+    const CliRun by_rectangle =
+        run_cli({"--config", q(rectangle_config), "status", "--json"}, home.path());
+    const nlohmann::json rectangle_camera = nlohmann::json::parse(by_rectangle.out).at("camera");
+    ASSERT_TRUE(rectangle_camera.contains("height")) << rectangle_camera.dump();
+    EXPECT_NEAR(rectangle_camera.at("height").get<double>(), -shop.camera.z, 0.05);
+    EXPECT_NEAR(rectangle_camera.at("nadir").at("x").get<double>(), shop.camera.x - 1.0, 0.05);
+    EXPECT_NEAR(rectangle_camera.at("nadir").at("y").get<double>(), shop.camera.y - 1.0, 0.05);
+    const CliRun rectangle_trace =
+        run_cli({"--config", q(rectangle_config), "trace", "--json", "--thickness", "0.125",
+                 early_parts, "-o", q(home.path() / "rectangle.dxf")},
+                home.path());
+    ASSERT_EQ(rectangle_trace.status, 0) << rectangle_trace.err;
+    EXPECT_EQ(nlohmann::json::parse(rectangle_trace.out).at(0).at("dimensions").at("thickness"),
+              0.125);
+
     prompts.answer_file(target);
     app->import_photo();
     ASSERT_NO_FATAL_FAILURE(set_perspective(""));

@@ -152,6 +152,29 @@ TEST(FootprintOfAThickPart, ThicknessZeroIsTheThinTrace) {
     EXPECT_EQ(dimensions_to_json(*zero.dimensions), dimensions_to_json(*thin.dimensions));
 }
 
+// A picture whose board frame comes through a homography (a scale from a
+// rectangle on the lens-corrected picture) is corrected in that frame: with
+// the rectangle lying square at the picture's own density the result is the
+// one of the warped picture, and a shifted rectangle only shifts the nadir.
+TEST(FootprintOfAThickPart, ARectanglesFrameIsTheBoardsFrame) {
+    const std::vector<bench::FlatPart> parts = bench::holed_parts(kBedAt, kBed);
+    const cv::Mat picture = board_picture(parts, {8.5, 5.5, -20.0}, 0.125, 4);
+    const PartHeight warped{0.125, {20.0, {8.5, 5.5}}};
+    // The rectangle's top-left corner at picture inches (2, 1).
+    const PartHeight rectangle{
+        0.125, {20.0, {6.5, 4.5}}, cv::Matx33d(kPpi, 0, 2 * kPpi, 0, kPpi, kPpi, 0, 0, 1)};
+    const TracedPicture direct = traced(picture, &warped);
+    const TracedPicture through = traced(picture, &rectangle);
+    ASSERT_EQ(direct.found.edges.size(), through.found.edges.size());
+    double worst = 0;
+    for (std::size_t c = 0; c < direct.found.edges.size(); ++c) {
+        ASSERT_EQ(direct.found.edges[c].size(), through.found.edges[c].size());
+        for (std::size_t i = 0; i < direct.found.edges[c].size(); ++i)
+            worst = std::max(worst, cv::norm(direct.found.edges[c][i] - through.found.edges[c][i]));
+    }
+    EXPECT_LT(worst, 1e-6);
+}
+
 // A 1/2 in plate far from the point under the camera with a slot narrower
 // than what its height hides, and one a little wider, half hidden by its
 // wall (and still wider than the gap closing fills).
