@@ -320,8 +320,8 @@ int run_trace(const Stores& stores, const QStringList& arguments) {
     parser.addOption({"thickness",
                       "The parts' height above the board, 0 to 2 in: inches, or with its unit "
                       "(3mm, 0.125in). Above 0 it needs the lens calibration and the "
-                      "perspective correction, which say where the camera stands (default: the "
-                      "stored setting).",
+                      "perspective correction (or a scale from a rectangle), which say where the "
+                      "camera stands (default: the stored setting).",
                       "length"});
     QCommandLineOption fixed("fixed-metadata", "Constant dates and GUIDs in the drawing.");
     fixed.setFlags(QCommandLineOption::HiddenFromHelp);
