@@ -993,6 +993,33 @@ const PartDimensions* matching_part(const MeasuredDimensions& measured,
     return best;
 }
 
+// Every part's box and every hole's box and diameter within `tolerance` of
+// the truth, no part or hole missing.
+void expect_true_sizes(const MeasuredDimensions& measured,
+                       const std::vector<bench::TruePart>& truths, double tolerance) {
+    ASSERT_EQ(measured.parts.size(), truths.size());
+    for (const bench::TruePart& truth : truths) {
+        SCOPED_TRACE(truth.name);
+        const PartDimensions* part = matching_part(measured, truth);
+        EXPECT_NEAR(part->outline.width, truth.width, tolerance);
+        EXPECT_NEAR(part->outline.height, truth.height, tolerance);
+        ASSERT_EQ(part->holes.size(), truth.holes.size());
+        for (const bench::TrueHole& hole : truth.holes) {
+            const auto found = std::min_element(part->holes.begin(), part->holes.end(),
+                                                [&](const auto& a, const auto& b) {
+                                                    return std::abs(a.figures.width - hole.width) <
+                                                           std::abs(b.figures.width - hole.width);
+                                                });
+            EXPECT_NEAR(found->figures.width, hole.width, tolerance);
+            EXPECT_NEAR(found->figures.height, hole.height, tolerance);
+            if (hole.diameter) {
+                ASSERT_TRUE(found->figures.circle.has_value());
+                EXPECT_NEAR(found->figures.circle->diameter, *hole.diameter, tolerance);
+            }
+        }
+    }
+}
+
 TEST_F(ShopPhotosInTheWindow, GiveTheTrueSizesAndTheCommandLinesFiguresAndDrawing) {
     ASSERT_NO_FATAL_FAILURE(start_with_lens());
     prompts.answer_file(target);
@@ -1006,27 +1033,7 @@ TEST_F(ShopPhotosInTheWindow, GiveTheTrueSizesAndTheCommandLinesFiguresAndDrawin
     ASSERT_TRUE(app->measured_run.has_value());
     ASSERT_TRUE(app->measured_run->calibrated);
     const MeasuredDimensions& measured = app->measured_run->dimensions;
-    ASSERT_EQ(measured.parts.size(), shop.truth.size());
-    for (const bench::TruePart& truth : shop.truth) {
-        SCOPED_TRACE(truth.name);
-        const PartDimensions* part = matching_part(measured, truth);
-        EXPECT_NEAR(part->outline.width, truth.width, 0.005);
-        EXPECT_NEAR(part->outline.height, truth.height, 0.005);
-        ASSERT_EQ(part->holes.size(), truth.holes.size());
-        for (const bench::TrueHole& hole : truth.holes) {
-            const auto found = std::min_element(part->holes.begin(), part->holes.end(),
-                                                [&](const auto& a, const auto& b) {
-                                                    return std::abs(a.figures.width - hole.width) <
-                                                           std::abs(b.figures.width - hole.width);
-                                                });
-            EXPECT_NEAR(found->figures.width, hole.width, 0.005);
-            EXPECT_NEAR(found->figures.height, hole.height, 0.005);
-            if (hole.diameter) {
-                ASSERT_TRUE(found->figures.circle.has_value());
-                EXPECT_NEAR(found->figures.circle->diameter, *hole.diameter, 0.005);
-            }
-        }
-    }
+    expect_true_sizes(measured, shop.truth, 0.005);
 
     fix_metadata();
     const std::string window_file = window_drawing();
@@ -1129,24 +1136,7 @@ TEST_F(ThickShopPhotos, AreTracedAtTheirFootprintByBothPrograms) {
     ASSERT_TRUE(app->measured_run.has_value());
     const MeasuredDimensions& measured = app->measured_run->dimensions;
     EXPECT_EQ(measured.thickness, 0.125);
-    ASSERT_EQ(measured.parts.size(), shop.truth.size());
-    for (const bench::TruePart& truth : shop.truth) {
-        SCOPED_TRACE(truth.name);
-        const PartDimensions* part = matching_part(measured, truth);
-        EXPECT_NEAR(part->outline.width, truth.width, 0.003);
-        EXPECT_NEAR(part->outline.height, truth.height, 0.003);
-        ASSERT_EQ(part->holes.size(), truth.holes.size());
-        for (const bench::TrueHole& hole : truth.holes) {
-            if (!hole.diameter) continue;
-            const auto found = std::min_element(part->holes.begin(), part->holes.end(),
-                                                [&](const auto& a, const auto& b) {
-                                                    return std::abs(a.figures.width - hole.width) <
-                                                           std::abs(b.figures.width - hole.width);
-                                                });
-            ASSERT_TRUE(found->figures.circle.has_value());
-            EXPECT_NEAR(found->figures.circle->diameter, *hole.diameter, 0.003);
-        }
-    }
+    expect_true_sizes(measured, shop.truth, 0.003);
     EXPECT_NE(app->dimensions_text->toPlainText().toStdString().find(
                   "(measured 0.125 in thick: the footprint, not the shadow)"),
               std::string::npos);
