@@ -460,7 +460,13 @@ CalibrationResult CameraCalibration::calibrate(const std::vector<CalibrationItem
             measured.unreadable.push_back(name);
             continue;
         }
-        image_size = image.size();
+        if (image_size.empty()) image_size = image.size();
+        if (image.size() != image_size) {
+            measured.other_size.push_back(name);
+            print_line("  Image skipped: " + size_text(image.size()) + " pixels, not " +
+                       size_text(image_size) + " as the first ✗");
+            continue;
+        }
         std::optional<PatternDetection> detection;
         if (!entry) {
             PatternDetection found = detect_pattern_size(image);

@@ -23,6 +23,9 @@ struct CalibrationQuality {
     // Photographs in which part of a checkerboard shows, but not all of it.
     std::vector<std::string> not_wholly_in_view{};
     std::vector<std::string> unreadable;  // photographs that could not be read
+    // Photographs of another size than the first readable one: another
+    // camera or another resolution, which one lens model cannot describe.
+    std::vector<std::string> other_size{};
     std::vector<std::string> view_names;  // the photographs used, in order
     std::vector<double> view_errors;      // RMS re-projection error of each, px
     double rms = 0.0;                     // over all views, px

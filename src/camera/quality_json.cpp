@@ -52,6 +52,7 @@ Json quality_to_json(const CalibrationQuality& quality) {
     record["no_board"] = names_json(quality.no_board);
     record["not_wholly_in_view"] = names_json(quality.not_wholly_in_view);
     record["unreadable"] = names_json(quality.unreadable);
+    record["other_size"] = names_json(quality.other_size);
     record["views"] = views;
     record["rms"] = quality.rms;
     record["coverage"] = quality.coverage;
@@ -74,6 +75,9 @@ std::optional<CalibrationQuality> quality_from_json(const Json& value) {
         if (const auto partly = value.find("not_wholly_in_view"); partly != value.end())
             quality.not_wholly_in_view = names_from(*partly);
         quality.unreadable = names_from(value.at("unreadable"));
+        // Records from before sizes were checked name none.
+        if (const auto other = value.find("other_size"); other != value.end())
+            quality.other_size = names_from(*other);
         for (const Json& view : list_from(value.at("views"))) {
             quality.view_names.push_back(view.at("name").get<std::string>());
             quality.view_errors.push_back(measure_from(view.at("error")));

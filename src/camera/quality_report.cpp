@@ -31,6 +31,8 @@ std::string photographs_line(const CalibrationQuality& quality) {
         line += "; board not wholly in view in: " + joined(quality.not_wholly_in_view);
     if (!quality.no_board.empty()) line += "; no board found in: " + joined(quality.no_board);
     if (!quality.unreadable.empty()) line += "; could not read: " + joined(quality.unreadable);
+    if (!quality.other_size.empty())
+        line += "; of another size than the first: " + joined(quality.other_size);
     return line;
 }
 

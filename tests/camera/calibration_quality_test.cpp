@@ -6,6 +6,7 @@
 
 #include <opencv2/calib3d.hpp>
 #include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include "camera/calibration.h"
 #include "camera/quality_report.h"
@@ -118,6 +119,36 @@ TEST_F(RenderedSetTest, PhotosWithoutABoardAreSkippedAndNamed) {
     // The skipped photographs cost nothing in accuracy.
     EXPECT_LT(true_error_at_probes(*engine.camera_matrix, *engine.dist_coeffs), 0.5);
     EXPECT_NEAR(engine.camera_matrix->at<double>(0, 0), kLens.matrix(0, 0), 5.0);
+}
+
+// A board photograph of another size among the others (taken with another
+// camera or at another resolution, larger or smaller) is left out and named:
+// one lens model cannot describe both, and the frame size recorded is the
+// first photograph's.
+TEST_F(RenderedSetTest, PhotosOfAnotherSizeAreLeftOutAndNamed) {
+    std::vector<std::string> paths = write_set(well_spread_poses(), 1);
+    cv::Mat larger, smaller;
+    const cv::Mat board = letter_view(kLens, well_spread_poses()[3], 60).image;
+    cv::resize(board, larger, cv::Size(), 1.25, 1.25);
+    cv::resize(board, smaller, cv::Size(), 0.8, 0.8);
+    paths.insert(paths.begin() + 4, write_image("calib_60.png", larger));
+    paths.push_back(write_image("calib_61.png", smaller));
+
+    CameraCalibration engine(config());
+    const CalibrationResult result = quietly(engine, paths, 125.0);
+    ASSERT_TRUE(result.success) << result.message;
+    EXPECT_EQ(result.quality->other_size,
+              (std::vector<std::string>{"calib_60.png", "calib_61.png"}));
+    EXPECT_EQ(result.quality->views_used(), 12);
+    EXPECT_EQ(result.quality->image_size, kLens.frame);
+    EXPECT_NE(result.message.find("; of another size than the first: calib_60.png, calib_61.png"),
+              std::string::npos)
+        << result.message;
+    EXPECT_LT(true_error_at_probes(*engine.camera_matrix, *engine.dist_coeffs), 0.5);
+    // The names are kept with the record.
+    CameraCalibration reloaded(config());
+    ASSERT_TRUE(reloaded.quality.has_value());
+    EXPECT_EQ(reloaded.quality->other_size, result.quality->other_size);
 }
 
 TEST_F(RenderedSetTest, AWellSpreadSetOfTwelveGetsNoWarning) {
