@@ -1,5 +1,6 @@
 #include "processing/correction_chain.h"
 
+#include <cmath>
 #include <opencv2/imgproc.hpp>
 #include <string>
 
@@ -46,10 +47,34 @@ void adjust_brightness_contrast(const cv::Mat& frame, const ImageAdjustment& adj
 
 namespace {
 
+// How far (as a share of the frame) a lens's principal point may lie from the
+// photo's middle: real lenses stay within a few percent, while a photo of
+// another resolution puts it a fifth or more of the frame away.
+constexpr double kPrincipalPointSpread = 0.1;
+
 std::optional<std::string> lens_size_problem(cv::Size frame_size, const CameraCalibration* lens) {
     if (!lens || !lens->is_calibrated()) return std::nullopt;
     const auto& quality = lens->quality;
-    if (!quality || quality->image_size == frame_size) return std::nullopt;
+    if (!quality) {
+        // Records from before the photos' size was kept: the principal point
+        // lies near the middle of the photos the lens was calibrated on, so a
+        // photo whose middle is far from it was taken at another size.
+        const cv::Mat& m = *lens->camera_matrix;
+        const double cx = m.at<double>(0, 2), cy = m.at<double>(1, 2);
+        const bool near_middle = std::abs(cx - (frame_size.width - 1) / 2.0) <=
+                                     kPrincipalPointSpread * frame_size.width &&
+                                 std::abs(cy - (frame_size.height - 1) / 2.0) <=
+                                     kPrincipalPointSpread * frame_size.height;
+        if (near_middle) return std::nullopt;
+        return "The photo is " + size_text(frame_size) +
+               " pixels, but the lens calibration (which does not record its photos' size) "
+               "centres its model at (" +
+               std::to_string(static_cast<int>(std::lround(cx))) + ", " +
+               std::to_string(static_cast<int>(std::lround(cy))) +
+               "): it was made on photos of another size. Take the photo at that size, or "
+               "calibrate the lens again.";
+    }
+    if (quality->image_size == frame_size) return std::nullopt;
     return "The photo is " + size_text(frame_size) +
            " pixels but the lens calibration was made on photos of " +
            size_text(quality->image_size) +

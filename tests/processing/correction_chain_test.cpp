@@ -211,6 +211,40 @@ TEST(CorrectionChain, AFailingStageThrows) {
     EXPECT_THROW(correct_capture(frame, corrections), std::exception);
 }
 
+// A lens record that keeps its photos' size refuses photos of another one;
+// an older record without it judges the photo by where the lens centres
+// its model, which lies near the middle of the photos it was made on.
+TEST(CorrectionChain, APhotoOfAnotherSizeThanTheLensWasMadeOnIsRefused) {
+    const TempDir dir;
+    CameraCalibration lens(dir.path());
+    lens.camera_matrix = (cv::Mat_<double>(3, 3) << 1100, 0, 650, 0, 1100, 483, 0, 0, 1);
+    lens.dist_coeffs = (cv::Mat_<double>(1, 5) << -0.2, 0.05, 0, 0, 0);
+    Corrections corrections;
+    corrections.lens = &lens;
+    const struct {
+        bool size_recorded;
+        cv::Size photo;
+        bool refused;
+    } cases[] = {{true, {1296, 972}, false},  {true, {1300, 972}, true},
+                 {false, {1296, 972}, false}, {false, {2000, 1500}, true},
+                 {false, {648, 486}, true},   {false, {1280, 960}, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.photo.width) + (c.size_recorded ? " recorded" : ""));
+        lens.quality.reset();
+        if (c.size_recorded) {
+            lens.quality = CalibrationQuality{};
+            lens.quality->image_size = {1296, 972};
+        }
+        const std::optional<std::string> problem = frame_size_problem(c.photo, corrections);
+        EXPECT_EQ(problem.has_value(), c.refused) << problem.value_or("");
+        if (problem) {
+            EXPECT_NE(problem->find(std::to_string(c.photo.width)), std::string::npos) << *problem;
+            EXPECT_THROW(undistort_lens(cv::Mat(c.photo, CV_8UC3, cv::Scalar::all(200)), lens),
+                         std::runtime_error);
+        }
+    }
+}
+
 TEST(LensRule, CapturesAreCorrectedOpenedFilesOnlyWhenNotAskedFor) {
     const struct {
         PictureOrigin origin;
