@@ -303,10 +303,16 @@ SubpixelContour corrected_contour(const SubpixelContour& contour, bool opening, 
             // A long straight stretch along the line from the nadir between two
             // corners is an edge of its own: its points lean, on the whole, to one face.
             // A short one is a wall or a corner's blur.
-            double walked = 0, leaning = 0;
+            // Judged without its ends, which the corners' blur bends.
+            std::vector<double> along{0.0};
+            for (std::size_t k = 1; k < between.size(); ++k)
+                along.push_back(along.back() +
+                                cv::norm(contour[between[k]] - contour[between[k - 1]]));
+            const double walked = along.back();
+            double leaning = 0;
             std::vector<cv::Point2d> points;
             for (std::size_t k = 0; k < between.size(); ++k) {
-                if (k > 0) walked += cv::norm(contour[between[k]] - contour[between[k - 1]]);
+                if (along[k] < kBlurReach || along[k] > walked - kBlurReach) continue;
                 leaning += cosines[between[k]];
                 points.push_back(contour[between[k]]);
             }
