@@ -25,6 +25,7 @@
 #include "support/number_parse.h"
 #include "support/path_text.h"
 #include "support/picture_file.h"
+#include "support/picture_limits.h"
 
 namespace orvelle {
 
@@ -52,6 +53,15 @@ void calculate_adjustment(CameraApp& app, ScaleAdjustmentWindow& window) {
     // Extreme entries can overflow or underflow; such a scale is never set.
     if (!std::isfinite(new_scale) || new_scale <= 0.0) {
         app.prompts().show_error(&window, "Invalid Input", "Please enter valid numbers!");
+        return;
+    }
+    // A scale the store would refuse is never set either.
+    if (!is_usable_density(new_scale)) {
+        app.prompts().show_error(
+            &window, "Invalid Input",
+            QString("The new scale would be %1 px/inch; a scale must be from %2 to %3 px/inch.")
+                .arg(fixed_text(new_scale, 2), fixed_text(kSmallestPixelsPerInch, 0),
+                     fixed_text(kLargestPixelsPerInch, 0)));
         return;
     }
     window.result_label->setText(

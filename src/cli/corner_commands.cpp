@@ -77,6 +77,8 @@ CornerRun gather(const Stores& stores, CommandParser& command, const QStringList
     const std::optional<RectangleInches> size = parse_size(utf8(parser.value("size")));
     if (!size)
         throw UsageError("--size needs two numbers above zero, as WxH (e.g. 16x10 or 400x250mm)");
+    if (const auto problem = rectangle_size_problem(size->width, size->height, LengthUnit::inches))
+        throw UsageError("--size: " + *problem);
 
     check_config_folder(stores.config_dir, true);
     std::vector<std::string> settings_problems;

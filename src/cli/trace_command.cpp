@@ -341,9 +341,9 @@ int run_trace(const Stores& stores, const QStringList& arguments) {
     const QStringList photos = command.positional();
     const CorrectionModels models(stores.config_dir);
     // Photos already through the chain still take the stored scale.
-    require_usable_corrections(
-        models, stores, settings_problems,
-        options.as_captured ? CorrectionUse{false, false, false, true} : CorrectionUse{});
+    require_usable_corrections(models, stores, settings_problems,
+                               options.as_captured ? CorrectionUse{false, false, false, true}
+                                                   : CorrectionUse{true, true, true, true, true});
     std::optional<PartHeight> height;
     if (options.thickness > 0) {
         const StoredCamera camera = stored_camera(models, stores, options.record);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <utility>
 
 #include "export/outline_simplify.h"
 #include "processing/circle_fit.h"
@@ -378,42 +379,57 @@ bool piece_holds(const std::vector<cv::Point2d>& points, const cv::Point2d& star
                        [&](const cv::Point2d& p) { return piece.distance(p) <= tolerance; });
 }
 
-// Lines and arcs from `start` to `end` (both source points) that hold the
-// points between them within the tolerance: one line, one arc, or two
-// halves split at the point farthest from the chord.
-void fit_between(const std::vector<cv::Point2d>& points, std::size_t first, std::size_t last,
-                 double tolerance, std::vector<OutlineVertex>& out) {
+// One line or arc from points[first] to points[last] that holds the points
+// between them within the tolerance, as its bulge; nothing when none does.
+std::optional<double> one_piece(const std::vector<cv::Point2d>& points, std::size_t first,
+                                std::size_t last, std::size_t farthest, double tolerance) {
     const cv::Point2d& start = points[first];
     const cv::Point2d& end = points[last];
     const std::vector<cv::Point2d> span(points.begin() + static_cast<std::ptrdiff_t>(first),
                                         points.begin() + static_cast<std::ptrdiff_t>(last) + 1);
-    if (piece_holds(span, start, end, 0, tolerance)) {
-        out.push_back({start, 0});
-        return;
-    }
-    std::size_t farthest = first + 1;
-    double worst = -1;
-    for (std::size_t i = first + 1; i < last; ++i) {
-        const double d = distance_to_segment(points[i], start, end);
-        if (d > worst) {
-            worst = d;
-            farthest = i;
-        }
-    }
+    if (piece_holds(span, start, end, 0, tolerance)) return 0.0;
     if (const std::optional<CircleFit> circle = fit_circle(span)) {
         const double bulge = arc_bulge(start, end, circle->centre, points[farthest]);
-        if (bulge != 0 && piece_holds(span, start, end, bulge, tolerance)) {
-            out.push_back({start, bulge});
-            return;
-        }
+        if (bulge != 0 && piece_holds(span, start, end, bulge, tolerance)) return bulge;
     }
     const double bulge = three_point_bulge(start, points[farthest], end);
-    if (bulge != 0 && piece_holds(span, start, end, bulge, tolerance)) {
-        out.push_back({start, bulge});
-        return;
+    if (bulge != 0 && piece_holds(span, start, end, bulge, tolerance)) return bulge;
+    return std::nullopt;
+}
+
+// Lines and arcs from `start` to `end` (both source points) that hold the
+// points between them within the tolerance: one line, one arc, or two
+// halves split at the point farthest from the chord. Neighbouring points
+// are joined by a line whatever the tolerance: at coordinates whose
+// arithmetic overflows, no piece holds even its own ends. The halves wait
+// on a stack of their own, as a split may take off one point at a time.
+void fit_between(const std::vector<cv::Point2d>& points, std::size_t first, std::size_t last,
+                 double tolerance, std::vector<OutlineVertex>& out) {
+    std::vector<std::pair<std::size_t, std::size_t>> pending{{first, last}};
+    while (!pending.empty()) {
+        const auto [from, to] = pending.back();
+        pending.pop_back();
+        if (to - from < 2) {
+            out.push_back({points[from], 0});
+            continue;
+        }
+        std::size_t farthest = from + 1;
+        double worst = -1;
+        for (std::size_t i = from + 1; i < to; ++i) {
+            const double d = distance_to_segment(points[i], points[from], points[to]);
+            if (d > worst) {
+                worst = d;
+                farthest = i;
+            }
+        }
+        if (const std::optional<double> bulge = one_piece(points, from, to, farthest, tolerance)) {
+            out.push_back({points[from], *bulge});
+            continue;
+        }
+        // The first half's pieces come first.
+        pending.push_back({farthest, to});
+        pending.push_back({from, farthest});
     }
-    fit_between(points, first, farthest, tolerance, out);
-    fit_between(points, farthest, last, tolerance, out);
 }
 
 // The circle of the whole contour when every point lies within the

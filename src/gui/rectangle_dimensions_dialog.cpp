@@ -8,6 +8,7 @@
 
 #include "gui/entry_width.h"
 #include "platform/prompts.h"
+#include "processing/reference_rectangle.h"
 #include "support/number_parse.h"
 
 namespace orvelle {
@@ -76,7 +77,12 @@ void RectangleDimensionsDialog::on_ok() {
         prompts_.show_error(this, "Invalid", "Values must be positive!");
         return;
     }
-    result_ = RectangleSize{to_inches(*width, unit_), to_inches(*height, unit_)};
+    const RectangleSize size{to_inches(*width, unit_), to_inches(*height, unit_)};
+    if (const auto problem = rectangle_size_problem(size.width, size.height, unit_)) {
+        prompts_.show_error(this, "Invalid", QString::fromStdString(*problem));
+        return;
+    }
+    result_ = size;
     accept();
 }
 

@@ -77,6 +77,17 @@ RectangleMeasurement measure_rectangle(const Corners& c, double rect_width, doub
     return m;
 }
 
+std::optional<std::string> rectangle_size_problem(double width, double height, LengthUnit unit) {
+    const auto usable = [](double side) {
+        return side >= kSmallestRectangleSide && side <= kLargestRectangleSide;
+    };
+    if (usable(width) && usable(height)) return std::nullopt;
+    return "The rectangle's sides must be from " +
+           format_shortest(to_unit(kSmallestRectangleSide, unit)) + " to " +
+           format_shortest(to_unit(kLargestRectangleSide, unit)) + " " + unit_caption(unit) +
+           ": a size beyond that gives no usable scale.";
+}
+
 std::optional<std::string> scale_corner_problem(const Corners& corners, double rect_width,
                                                 double rect_height) {
     if (corners.size() != 4) return "Four corners are needed." + std::string(kPlaceAgain);
@@ -86,14 +97,15 @@ std::optional<std::string> scale_corner_problem(const Corners& corners, double r
     if (!usable(m.pixels_per_inch_x) || !usable(m.pixels_per_inch_y)) {
         return "The measured scale is not a usable number." + std::string(kPlaceAgain);
     }
-    if (m.pixels_per_inch_x > kLargestPixelsPerInch ||
-        m.pixels_per_inch_y > kLargestPixelsPerInch) {
-        return "The measured scale (" + format_fixed(m.pixels_per_inch_x, 2) + " x " +
-               format_fixed(m.pixels_per_inch_y, 2) + " px/inch) is above " +
-               format_fixed(kLargestPixelsPerInch, 0) +
-               " px/inch: check the rectangle's size in inches.";
-    }
-    return std::nullopt;
+    if (is_usable_density(m.pixels_per_inch_x) && is_usable_density(m.pixels_per_inch_y))
+        return std::nullopt;
+    const bool above =
+        m.pixels_per_inch_x > kLargestPixelsPerInch || m.pixels_per_inch_y > kLargestPixelsPerInch;
+    return "The measured scale (" + format_fixed(m.pixels_per_inch_x, 2) + " x " +
+           format_fixed(m.pixels_per_inch_y, 2) + " px/inch) is " +
+           (above ? "above " + format_fixed(kLargestPixelsPerInch, 0)
+                  : "below " + format_fixed(kSmallestPixelsPerInch, 0)) +
+           " px/inch: check the rectangle's size in inches.";
 }
 
 PerspectiveCorrection perspective_from_corners(const Corners& corners, double rect_width,
@@ -159,8 +171,10 @@ double offered_density(double camera_px_per_inch) {
 
 std::optional<std::string> density_problem(const Corners& corners, double rect_width,
                                            double rect_height, double px_per_inch) {
-    if (!std::isfinite(px_per_inch) || px_per_inch <= 0.0) {
-        return std::string("The output density must be a number of pixels per inch above 0.");
+    if (!is_usable_density(px_per_inch)) {
+        return "The output density must be a number of pixels per inch from " +
+               format_fixed(kSmallestPixelsPerInch, 0) + " to " +
+               format_fixed(kLargestPixelsPerInch, 0) + ".";
     }
     if (corners.size() != 4) return std::nullopt;  // the corners' own check says so
     const double camera = camera_density(corners, rect_width, rect_height);

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "support/length_unit.h"
+
 namespace orvelle {
 
 // The four corners of a reference rectangle as the user placed them, in
@@ -34,9 +36,15 @@ cv::Matx33d rectangle_homography(const Corners& corners, double rect_width, doub
 // line check placed corners with this.
 std::optional<std::string> corner_layout_problem(const Corners& corners, cv::Size picture_size);
 
+// Why a rectangle of `width` x `height` inches cannot serve as a reference
+// (a side outside kSmallestRectangleSide to kLargestRectangleSide, or not a
+// number), told in `unit`; nothing when it can. Sizes are checked where they
+// are typed, before any corner is placed.
+std::optional<std::string> rectangle_size_problem(double width, double height, LengthUnit unit);
+
 // Why the corners cannot give a scale (two corners at the same place, a scale
-// of zero, not a finite number or above kLargestPixelsPerInch), or nothing
-// when they can.
+// not a finite number or outside kSmallestPixelsPerInch to
+// kLargestPixelsPerInch), or nothing when they can.
 std::optional<std::string> scale_corner_problem(const Corners& corners, double rect_width,
                                                 double rect_height);
 
@@ -64,8 +72,8 @@ std::optional<std::string> perspective_corner_problem(
 double camera_density(const Corners& corners, double rect_width, double rect_height);
 
 // Why `px_per_inch` cannot be the output density of a correction over this
-// rectangle (not above 0, above the camera's own density unless it is the
-// former fixed 100), or nothing when it can. The output size is checked by
+// rectangle (outside kSmallestPixelsPerInch to kLargestPixelsPerInch, above the camera's own
+// density unless it is the former fixed 100), or nothing when it can. The output size is checked by
 // perspective_corner_problem.
 std::optional<std::string> density_problem(const Corners& corners, double rect_width,
                                            double rect_height, double px_per_inch);

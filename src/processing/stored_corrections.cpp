@@ -36,6 +36,8 @@ std::optional<std::string> broken_correction(const CameraCalibration& lens,
             return unusable("perspective correction", settings_file, problem);
         if (use.scale && names_key(problem, "pixels_per_inch"))
             return unusable("scale", settings_file, problem);
+        if (use.adjustment && (names_key(problem, "brightness") || names_key(problem, "contrast")))
+            return unusable("brightness and contrast", settings_file, problem);
     }
     return std::nullopt;
 }

@@ -16,6 +16,10 @@ struct CorrectionUse {
     bool spatial = true;
     bool perspective = true;  // the warp kept in the settings record
     bool scale = true;        // the settings record's pixels per inch
+    // The stored brightness and contrast a photo is adjusted by. The window
+    // leaves them out: its sliders show the start values a refused one
+    // keeps, and moving a slider sets it again.
+    bool adjustment = false;
 };
 
 // Why a correction that is configured cannot be used: the file that holds it
@@ -23,7 +27,8 @@ struct CorrectionUse {
 // `use` names loaded or is not configured. A run through a broken chain would
 // give wrong sizes without a word, so callers stop instead.
 // `settings_problems` are the lines reading the settings record gave
-// (read_settings_record); those on the perspective keys and the scale count.
+// (read_settings_record); those on the perspective keys and the scale count,
+// and with `adjustment` those on brightness and contrast.
 std::optional<std::string> broken_correction(const CameraCalibration& lens,
                                              const SpatialCalibration& spatial,
                                              std::span<const std::string> settings_problems,

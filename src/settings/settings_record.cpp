@@ -74,10 +74,13 @@ constexpr const char* kThresholdMethods[] = {"otsu", "adaptive", "manual"};
 constexpr const char* kEdgePrecisions[] = {"subpixel", "pixel"};
 constexpr const char* kUnits[] = {"in", "mm"};
 
-// The ranges are those the controls accept. Values of the main window's and
-// the dialog's sliders are clamped, as the slider itself would; everything
-// else outside its range is refused. Multipliers divide the scale at export,
-// so they keep the scale windows' range.
+// The ranges are those the controls accept; a stored value outside its
+// range is refused. Only the camera's focus and exposure are clamped, as
+// their sliders would: they steer the live picture, which shows what they
+// do, and no drawing takes them in. A clamped brightness, contrast,
+// threshold or simplification would change a drawing without a word.
+// Multipliers divide the scale at export, so they keep the scale windows'
+// range.
 const SettingField kFields[] = {
     real_field("scale_multiplier", &SettingsRecord::scale_multiplier, 1.0,
                {kSmallestMultiplier, kLargestMultiplier}),
@@ -85,24 +88,23 @@ const SettingField kFields[] = {
                {kSmallestMultiplier, kLargestMultiplier}),
     // The slider ends at 0.01; the dialog keeps values finer than its
     // first step, so the range reaches down to 0.
-    real_field("epsilon", &SettingsRecord::epsilon, 0.001, {0.0, 0.01}, OutOfRange::clamp),
+    real_field("epsilon", &SettingsRecord::epsilon, 0.001, {0.0, 0.01}),
     real_field("min_line", &SettingsRecord::min_line, 0.01, {0.0, 1.0}),
     // The box takes typed lengths above its arrows' 100; any positive length splits.
     real_field("max_line", &SettingsRecord::max_line, 12.0, {0.0, kNoLimit, true}),
-    integer_field("brightness", &SettingsRecord::brightness, 0, {-100, 100}, OutOfRange::clamp),
-    real_field("contrast", &SettingsRecord::contrast, 1.0, {0.5, 3.0}, OutOfRange::clamp),
+    integer_field("brightness", &SettingsRecord::brightness, 0, {-100, 100}),
+    real_field("contrast", &SettingsRecord::contrast, 1.0, {0.5, 3.0}),
     integer_field("focus", &SettingsRecord::focus, 128, {0, 255}, OutOfRange::clamp),
     integer_field("exposure", &SettingsRecord::exposure, -6, {-13, -1}, OutOfRange::clamp),
     integer_field("camera_index", &SettingsRecord::camera_index, 0, {0, 2}),
     scale_field("pixels_per_inch", &SettingsRecord::pixels_per_inch, 100.0,
-                {0.0, kLargestPixelsPerInch}),
+                {kSmallestPixelsPerInch, kLargestPixelsPerInch}),
     pair_field("perspective_matrix", SettingKind::perspective_matrix),
     pair_field("perspective_size", SettingKind::perspective_size),
     pair_field("perspective_px_per_inch", SettingKind::perspective_density),
     integer_field("blur_size", &SettingsRecord::blur_size, 5, {1, 15}),
     text_field("threshold_method", &SettingsRecord::threshold_method, "otsu", kThresholdMethods),
-    integer_field("threshold_value", &SettingsRecord::threshold_value, 127, {0, 255},
-                  OutOfRange::clamp),
+    integer_field("threshold_value", &SettingsRecord::threshold_value, 127, {0, 255}),
     integer_field("morph_kernel_size", &SettingsRecord::morph_kernel_size, 3, {1, 11}),
     integer_field("grayscale_levels", &SettingsRecord::grayscale_levels, 256, {2, 256}),
     text_field("edge_precision", &SettingsRecord::edge_precision, "subpixel", kEdgePrecisions),
@@ -224,9 +226,11 @@ constexpr double kFormerPerspectiveDensity = 100.0;
 
 double to_density(const Json* value) {
     if (value == nullptr || value->is_null()) return kFormerPerspectiveDensity;
-    if (!value->is_number() || !std::isfinite(value->get<double>()) ||
-        value->get<double>() <= 0.0 || value->get<double>() > kLargestPixelsPerInch)
-        throw BadValue("perspective_px_per_inch", "a number above 0 and at most 100000", *value);
+    if (!value->is_number() || !is_usable_density(value->get<double>()))
+        throw BadValue("perspective_px_per_inch",
+                       "a number from " + format_shortest(kSmallestPixelsPerInch) + " to " +
+                           format_shortest(kLargestPixelsPerInch),
+                       *value);
     return value->get<double>();
 }
 

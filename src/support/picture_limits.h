@@ -18,6 +18,22 @@ inline constexpr std::int64_t kMaxPictureSide = 32767;
 // drawing rather than a dot.
 inline constexpr double kLargestPixelsPerInch = 100'000.0;
 
+// The coarsest: a pixel an inch already draws a part of a few inches from a
+// handful of pixels, and far below it the drawing's lengths run past any
+// sheet and the fitting's arithmetic (one over the scale) overflows.
+inline constexpr double kSmallestPixelsPerInch = 1.0;
+
+// Whether a scale lies within the two; false for anything not finite.
+constexpr bool is_usable_density(double pixels_per_inch) {
+    return pixels_per_inch >= kSmallestPixelsPerInch && pixels_per_inch <= kLargestPixelsPerInch;
+}
+
+// The sides a reference rectangle may have, inches: a thousandth is a
+// hundred pixels at the finest scale, ten thousand inches some ten thousand
+// pixels at the coarsest. Anything beyond is a slip of the unit or a typo.
+inline constexpr double kSmallestRectangleSide = 0.001;
+inline constexpr double kLargestRectangleSide = 10'000.0;
+
 // Whether a stored or computed picture size is one the program can work on:
 // both sides from 1 to kMaxPictureSide and the whole within kMaxPicturePixels.
 constexpr bool is_workable_picture_size(std::int64_t width, std::int64_t height) {

@@ -176,6 +176,12 @@ INSTANTIATE_TEST_SUITE_P(
                                   Json{{1e308, 0.0, 0.0}, {0.0, 1e308, 0.0}, {0.0, 0.0, 1.0}}),
                     "perspective_matrix"},
         BrokenStore{"scale_huge", "user_settings.json", settings_with("pixels_per_inch", 1e300),
+                    "pixels_per_inch"},
+        BrokenStore{"scale_vanishing", "user_settings.json",
+                    settings_with("pixels_per_inch", 1e-300), "pixels_per_inch"},
+        BrokenStore{"scale_below_a_pixel_an_inch", "user_settings.json",
+                    settings_with("pixels_per_inch", 0.5), "pixels_per_inch"},
+        BrokenStore{"scale_zero", "user_settings.json", settings_with("pixels_per_inch", 0.0),
                     "pixels_per_inch"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -271,6 +277,44 @@ TEST_F(RobustCommandLine, ADrawingWithoutALineIsAFailure) {
     EXPECT_FALSE(fs::exists(drawing));
 }
 
+// A stored brightness or contrast beyond its slider, or a scale beyond any
+// camera's, is no drawing's: the trace stops with the key named rather than
+// adjust the photo by the slider's end.
+struct OutOfRangeValue {
+    const char* name;
+    const char* key;
+    Json stored;
+};
+
+class OutOfRangeValues : public RobustCommandLine,
+                         public ::testing::WithParamInterface<OutOfRangeValue> {};
+
+TEST_P(OutOfRangeValues, StopTheTraceWithTheKeyNamed) {
+    const OutOfRangeValue& c = GetParam();
+    write_text(settings(), settings_with(c.key, c.stored));
+    const std::string before = read_file(settings());
+    const fs::path drawing = home.path() / "plate.dxf";
+    const CliRun traced = trace(photo("plate.png", rectangle_photo(4, 2)), drawing);
+    EXPECT_EQ(traced.status, 1) << traced.err;
+    EXPECT_NE(traced.err.find(settings().string()), std::string::npos) << traced.err;
+    EXPECT_NE(traced.err.find(std::string("\"") + c.key + "\": expected"), std::string::npos)
+        << traced.err;
+    EXPECT_FALSE(fs::exists(drawing));
+    EXPECT_EQ(read_file(settings()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stores, OutOfRangeValues,
+    ::testing::Values(OutOfRangeValue{"contrast_1e308", "contrast", 1e308},
+                      OutOfRangeValue{"contrast_1e30", "contrast", 1e30},
+                      OutOfRangeValue{"contrast_2_to_31", "contrast", 2147483648.0},
+                      OutOfRangeValue{"contrast_2_to_64", "contrast", 18446744073709551616.0},
+                      OutOfRangeValue{"contrast_just_under", "contrast", 0.49},
+                      OutOfRangeValue{"brightness_above", "brightness", 101},
+                      OutOfRangeValue{"brightness_2_to_31", "brightness", 2147483648u},
+                      OutOfRangeValue{"scale_vanishing", "pixels_per_inch", 1e-300}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 struct RefusedNumber {
     const char* name;
     QStringList arguments;
@@ -317,9 +361,39 @@ INSTANTIATE_TEST_SUITE_P(
                       2,
                       "--outline-tolerance needs a number in range"},
         RefusedNumber{"tiny_rectangle",
-                      {"scale", "--corners", kPlateCorners, "--size", "1e-300x1e-300", "{photo}"},
+                      {"scale", "--corners", kPlateCorners, "--size", "0.002x0.001", "{photo}"},
                       1,
                       "is above 100000 px/inch"},
+        RefusedNumber{"vast_rectangle",
+                      {"scale", "--corners", kPlateCorners, "--size", "5000x2500", "{photo}"},
+                      1,
+                      "is below 1 px/inch"},
+        RefusedNumber{"rectangle_smaller_than_any",
+                      {"scale", "--corners", kPlateCorners, "--size", "1e-300x1e-300", "{photo}"},
+                      2,
+                      "--size: The rectangle's sides must be from 0.001 to 10000.0 inches"},
+        RefusedNumber{"rectangle_larger_than_any",
+                      {"scale", "--corners", kPlateCorners, "--size", "1e300x1e300", "{photo}"},
+                      2,
+                      "--size: The rectangle's sides must be from 0.001 to 10000.0 inches"},
+        RefusedNumber{"rectangle_a_mile_wide",
+                      {"scale", "--corners", kPlateCorners, "--size", "1e6x1e6", "{photo}"},
+                      2,
+                      "--size: The rectangle's sides must be from"},
+        RefusedNumber{"one_side_in_millimetres_too_long",
+                      {"scale", "--corners", kPlateCorners, "--size", "100x1e9mm", "{photo}"},
+                      2,
+                      "--size: The rectangle's sides must be from"},
+        RefusedNumber{
+            "perspective_rectangle_larger_than_any",
+            {"perspective", "--corners", kPlateCorners, "--size", "1e300x1e300", "{photo}"},
+            2,
+            "--size: The rectangle's sides must be from"},
+        RefusedNumber{
+            "perspective_density_below_a_pixel_an_inch",
+            {"perspective", "--corners", kPlateCorners, "--size", "4x2", "--ppi", "0.5", "{photo}"},
+            1,
+            "must be a number of pixels per inch from 1 to 100000"},
         RefusedNumber{"grid_square_larger_than_the_photo",
                       {"grid", "--spacing", "1e9", "{photo}"},
                       1,

@@ -405,6 +405,38 @@ TEST(FitOutline, ThinSliverAlongAnArcIsNoCircle) {
     EXPECT_LE(deviation(sliver, shape).source_to_fit, kTolerance * 1.001);
 }
 
+TEST(FitOutline, ContoursAtScalesWhoseArithmeticOverflowsStillFinish) {
+    // A scale of 1e-300 px/inch put parts 1e300 inches out, where squared
+    // lengths overflow and no piece holds even its own two ends.
+    const struct {
+        const char* name;
+        Path contour;
+        double factor;
+    } cases[] = {
+        {"L by 1e300", l_shape(), 1e300},
+        {"L by 1e303", l_shape(), 1e303},
+        {"fillets by 1e300", filleted_rectangle(), 1e300},
+        {"freeform by 1e305", freeform(), 1e305},
+        {"slot by 1e200", rounded_slot(), 1e200},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Path scaled = c.contour;
+        for (cv::Point2d& p : scaled) p *= c.factor;
+        const OutlineShape shape = fit_outline(scaled, kTolerance);
+        ASSERT_FALSE(shape.circle);
+        // A closed run of pieces whose corners are points of the contour,
+        // in its order: nothing is made up where the arithmetic fails.
+        ASSERT_GE(shape.vertices.size(), 3u);
+        EXPECT_LE(shape.vertices.size(), scaled.size());
+        auto at = scaled.begin();
+        for (const OutlineVertex& v : shape.vertices) {
+            at = std::find(at, scaled.end(), v.point);
+            ASSERT_NE(at, scaled.end()) << v.point;
+        }
+    }
+}
+
 TEST(FitOutline, BoundsIncludeTheBulgeOfArcs) {
     const OutlineShape shape = fit_outline(rounded_slot(), kTolerance);
     const cv::Rect2d box = outline_bounds(shape);

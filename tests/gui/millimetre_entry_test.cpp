@@ -109,6 +109,46 @@ TEST_F(MillimetreEntry, DialogAndPickerNameMillimetres) {
         << app->scale_info_label->text().toStdString();
 }
 
+TEST_F(MillimetreEntry, RectanglesNoScaleCanComeFromAreRefusedInTheDialog) {
+    // The sides run from a thousandth of an inch to ten thousand inches, in
+    // whichever unit they are typed.
+    const struct {
+        LengthUnit unit;
+        const char* width;
+        const char* height;
+        bool accepted;
+    } cases[] = {
+        {LengthUnit::inches, "1e300", "1e300", false},
+        {LengthUnit::inches, "1e6", "1e6", false},
+        {LengthUnit::inches, "4", "1e-300", false},
+        {LengthUnit::inches, "10001", "4", false},
+        {LengthUnit::inches, "0.0009", "4", false},
+        {LengthUnit::inches, "10000", "0.001", true},
+        {LengthUnit::millimetres, "0.02", "50", false},
+        {LengthUnit::millimetres, "0.0254", "254000", true},
+        {LengthUnit::millimetres, "100", "254001", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.width) + " x " + c.height + " " + unit_key(c.unit));
+        prompts.clear();
+        RectangleDimensionsDialog dialog(app->root, prompts, "Width (X):", "Height (Y):", c.unit);
+        dialog.width_entry()->setText(c.width);
+        dialog.height_entry()->setText(c.height);
+        dialog.on_ok();
+        EXPECT_EQ(dialog.result_size().has_value(), c.accepted);
+        if (c.accepted) {
+            EXPECT_TRUE(prompts.shown().empty());
+            continue;
+        }
+        ASSERT_EQ(prompts.shown().size(), 1u);
+        const std::string said = prompts.shown().front().text.toStdString();
+        EXPECT_NE(said.find(c.unit == LengthUnit::inches ? "from 0.001 to 10000.0 inches"
+                                                         : "from 0.0254 to 254000.0 mm"),
+                  std::string::npos)
+            << said;
+    }
+}
+
 // Both fine-tuning windows take two lengths of one unit and use their ratio,
 // so millimetres give the inch result.
 TEST_F(MillimetreEntry, FineTuningWindowsTakeMillimetres) {

@@ -181,7 +181,7 @@ TEST_F(SettingsFieldsTest, PerspectiveNeedsBothPartsAndExtraKeysAreIgnored) {
 
 TEST_F(SettingsFieldsTest, StoredValuesOutsideTheControlsRangesAreRefusedOrClamped) {
     // refuse: the key keeps the record's value and one line names it.
-    // clamp: slider values land at the end of the slider.
+    // clamp: the camera's slider values land at the end of the slider.
     const struct {
         const char* key;
         Json stored;
@@ -205,17 +205,32 @@ TEST_F(SettingsFieldsTest, StoredValuesOutsideTheControlsRangesAreRefusedOrClamp
         {"edge_precision", 1, std::nullopt},
         {"simplify_tolerance", -0.0001, std::nullopt},
         {"simplify_tolerance", 0.5, std::nullopt},
-        {"brightness", 250, 100},
-        {"brightness", -250, -100},
-        {"contrast", 0.1, 0.5},
-        {"contrast", 7.0, 3.0},
+        {"pixels_per_inch", 0.0, std::nullopt},
+        {"pixels_per_inch", 1e-300, std::nullopt},
+        {"pixels_per_inch", 0.999, std::nullopt},
+        {"pixels_per_inch", 100000.5, std::nullopt},
+        {"pixels_per_inch", 1.0, 1.0},
+        {"pixels_per_inch", 100000.0, 100000.0},
+        // Brightness, contrast, the threshold and the simplification shape
+        // the drawing: taken at a slider's end, they would change it unseen.
+        {"brightness", 250, std::nullopt},
+        {"brightness", -250, std::nullopt},
+        {"contrast", 0.1, std::nullopt},
+        {"contrast", 7.0, std::nullopt},
+        {"contrast", 1e308, std::nullopt},
+        {"contrast", 1e30, std::nullopt},
+        {"contrast", 2147483648.0, std::nullopt},
+        {"contrast", 18446744073709551616.0, std::nullopt},
+        {"contrast", 3.0, 3.0},
+        {"threshold_value", 999, std::nullopt},
+        {"threshold_value", -1, std::nullopt},
+        {"epsilon", 0.5, std::nullopt},
+        {"epsilon", -0.001, std::nullopt},
+        // The camera's own controls steer the live picture, which shows them.
         {"focus", 300, 255},
         {"focus", -4, 0},
         {"exposure", 5, -1},
         {"exposure", -40, -13},
-        {"threshold_value", 999, 255},
-        {"epsilon", 0.5, 0.01},
-        {"epsilon", -0.001, 0.0},
         {"threshold_method", "adaptive", "adaptive"},  // still a method of its own
     };
     for (const auto& c : cases) {

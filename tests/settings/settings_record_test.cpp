@@ -263,7 +263,8 @@ TEST_F(SettingsRecordTest, PerspectiveDensityIsReadWithTheCorrection) {
         EXPECT_EQ(problems.empty(), !c.refused) << c.name;
         if (c.refused) {
             ASSERT_EQ(problems.size(), 1u);
-            EXPECT_NE(problems[0].find("\"perspective_px_per_inch\": expected a number above 0"),
+            EXPECT_NE(problems[0].find(
+                          "\"perspective_px_per_inch\": expected a number from 1.0 to 100000.0"),
                       std::string::npos)
                 << problems[0];
         }
@@ -371,11 +372,16 @@ TEST_F(SettingsRecordTest, StoredValuesOutsideTheControlsRangesDoNotReachTheProg
                            "15, found 100001\n"),
               std::string::npos)
         << printed;
+    // A brightness beyond its slider would change every drawing unseen: it
+    // is named too, and the start value stays.
+    EXPECT_NE(printed.find("\"brightness\": expected an integer from -100 to 100, found 900\n"),
+              std::string::npos)
+        << printed;
     EXPECT_EQ(app->processor->blur_size, 5);
     EXPECT_EQ(app->epsilon, 0.004);
-    // Slider values are clamped to their sliders, as the sliders show them.
-    EXPECT_EQ(app->brightness, 100);
-    EXPECT_EQ(app->brightness_label->text(), "100");
+    EXPECT_EQ(app->brightness, 0);
+    EXPECT_EQ(app->brightness_label->text(), "0");
+    // The camera's exposure is clamped to its slider, as the slider shows it.
     EXPECT_EQ(app->exposure_slider->value(), -13);
     EXPECT_EQ(cameras.last_set(0, cv::CAP_PROP_EXPOSURE), -13.0);
 }
