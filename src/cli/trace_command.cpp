@@ -11,12 +11,14 @@
 #include "cli/command_parser.h"
 #include "cli/commands.h"
 #include "cli/correction_models.h"
+#include "cli/trace_outputs.h"
 #include "export/drawing_export.h"
 #include "export/dxf_document.h"
 #include "export/photo_pipeline.h"
 #include "processing/dimensions_report.h"
 #include "processing/drawing_checks.h"
 #include "processing/subpixel_contour.h"
+#include "support/atomic_file.h"
 #include "support/clock.h"
 #include "support/length_unit.h"
 #include "support/number_parse.h"
@@ -185,9 +187,19 @@ void configure(ImageProcessor& processor, const SettingsRecord& record) {
 // The -o value as a path. A name that was no valid UTF-8 reaches us with
 // replacement characters; writing under those would lose the user's name.
 fs::path output_path(const QString& text) {
+    if (text.isEmpty()) throw UsageError("-o needs a file or folder name");
     if (text.contains(QChar::ReplacementCharacter))
         throw UsageError("-o needs a name in valid UTF-8");
     return path_from_utf8(utf8(text));
+}
+
+// The folder that several photos' drawings go into, made when missing.
+void make_output_folder(const fs::path& out) {
+    std::error_code error;
+    fs::create_directories(out, error);
+    if (!fs::is_directory(out, error)) {
+        throw StepFailed("The output folder cannot be made: " + out.string());
+    }
 }
 
 // One drawing per photo, named after it; two photos of the same name from
@@ -197,12 +209,6 @@ std::vector<fs::path> drawing_paths(const QStringList& photos, const fs::path& o
     if (photos.size() == 1) {
         std::error_code error;
         if (!fs::is_directory(out, error)) return {out};
-    } else {
-        std::error_code error;
-        fs::create_directories(out, error);
-        if (!fs::is_directory(out, error)) {
-            throw StepFailed("The output folder cannot be made: " + out.string());
-        }
     }
     std::vector<std::string> stems;
     for (const QString& photo : photos)
@@ -213,6 +219,9 @@ std::vector<fs::path> drawing_paths(const QStringList& photos, const fs::path& o
     }
     return paths;
 }
+
+// Temporaries younger than this may be another run's writes in progress.
+constexpr std::chrono::seconds kUnfinishedWriteAge = std::chrono::minutes(1);
 
 Json camera_json(const CameraPosition& camera, LengthUnit unit) {
     const double factor = unit_factor(unit);
@@ -332,13 +341,21 @@ int run_trace(const Stores& stores, const QStringList& arguments) {
     check_config_folder(stores.config_dir, false);
     std::vector<std::string> settings_problems;
     const TraceOptions options = read_options(parser, load_record(stores, &settings_problems));
+    // Wrong outputs are refused before anything is read or written.
+    const QStringList photos = command.positional();
+    const fs::path out = output_path(parser.value("output"));
+    const std::vector<fs::path> drawings =
+        drawing_paths(photos, out, drawing_extension(options.style));
+    std::vector<fs::path> photo_files;
+    for (const QString& photo : photos) photo_files.push_back(path_from_utf8(utf8(photo)));
+    for (const fs::path& drawing : drawings) refuse_other_format(drawing, options.style);
+    refuse_clashing_outputs(photo_files, drawings, options.drawing.per_part, stores.config_dir);
     if (parser.isSet("fixed-metadata")) {
         // Constant header dates and GUIDs, and the drawing's date text at the
         // same instant (2000-01-01 00:00 UTC), so that whole files compare.
         dxf::set_fixed_meta_data(true);
         pin_clock(std::chrono::system_clock::from_time_t(946684800));
     }
-    const QStringList photos = command.positional();
     const CorrectionModels models(stores.config_dir);
     // Photos already through the chain still take the stored scale.
     require_usable_corrections(models, stores, settings_problems,
@@ -351,9 +368,10 @@ int run_trace(const Stores& stores, const QStringList& arguments) {
             throw StepFailed(*problem);
         height = PartHeight{options.thickness, *camera.placement.position, camera.board_to_picture};
     }
-    const std::vector<fs::path> drawings =
-        drawing_paths(photos, output_path(parser.value("output")),
-                      options.style == DrawingStyle::svg ? ".svg" : ".dxf");
+    if (photos.size() > 1) make_output_folder(out);
+    for (const fs::path& folder : drawing_folders(drawings)) {
+        remove_stale_temporaries(folder, kUnfinishedWriteAge);
+    }
 
     Json report = Json::array();
     bool failed = false;

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <stdexcept>
+#include <string>
 
 #include "export/outline_dxf.h"
 #include "export/outline_svg.h"
@@ -74,6 +75,27 @@ std::string part_file_name(const std::string& filename, int number) {
         std::u8string(reinterpret_cast<const char8_t*>(std::to_string(number).c_str())) +
         path.extension().u8string();
     return std::string(text.begin(), text.end());
+}
+
+bool is_part_file_name(const std::string& filename, const std::filesystem::path& name) {
+    // The number is read from where part_file_name puts it, and the name is
+    // then made again, so both agree on every other detail.
+    const std::filesystem::path path(std::u8string(filename.begin(), filename.end()));
+    const std::u8string text = name.filename().u8string();
+    const std::u8string head = path.stem().u8string() + u8"_part";
+    const std::u8string tail = path.extension().u8string();
+    if (text.size() <= head.size() + tail.size() || !text.starts_with(head)) return false;
+    const std::u8string digits = text.substr(head.size(), text.size() - head.size() - tail.size());
+    if (digits.size() > std::to_string(kMaxDrawingFiles).size()) return false;
+    int number = 0;
+    for (const char8_t digit : digits) {
+        if (digit < u8'0' || digit > u8'9') return false;
+        number = number * 10 + (digit - u8'0');
+    }
+    const std::u8string own = path.filename().u8string();
+    const std::string file = part_file_name(std::string(own.begin(), own.end()), number);
+    return number >= 1 && static_cast<std::size_t>(number) <= kMaxDrawingFiles &&
+           std::u8string(file.begin(), file.end()) == text;
 }
 
 OutlineStatistics export_outline_drawing(const ImageProcessor& processor,

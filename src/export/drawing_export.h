@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <filesystem>
 #include <string>
 
 #include "export/dxf_exporter.h"
@@ -68,5 +69,9 @@ OutlineStatistics export_outline_drawing(const ImageProcessor& processor,
 
 // The file of part `number` when a drawing is written per part.
 std::string part_file_name(const std::string& filename, int number);
+
+// True when `name` (a file name without folder) is one part_file_name gives
+// for `filename` with a number a drawing per part can reach.
+bool is_part_file_name(const std::string& filename, const std::filesystem::path& name);
 
 }  // namespace orvelle

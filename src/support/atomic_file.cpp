@@ -32,6 +32,12 @@ const std::string& run_token() {
     return token;
 }
 
+bool written_at_or_before(const fs::directory_entry& entry, fs::file_time_type time) {
+    std::error_code error;
+    const fs::file_time_type written = entry.last_write_time(error);
+    return !error && written <= time;
+}
+
 }  // namespace
 
 fs::path temporary_path_beside(const fs::path& path) {
@@ -63,12 +69,14 @@ bool is_temporary_save_name(const fs::path& name) {
     return true;
 }
 
-int remove_stale_temporaries(const fs::path& folder) {
+int remove_stale_temporaries(const fs::path& folder, std::chrono::seconds older_than) {
+    const fs::file_time_type written_before = fs::file_time_type::clock::now() - older_than;
     int removed = 0;
     std::error_code error;
     for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
         std::error_code ignored;
         if (it->is_regular_file(ignored) && is_temporary_save_name(it->path()) &&
+            (older_than.count() == 0 || written_at_or_before(*it, written_before)) &&
             fs::remove(it->path(), ignored)) {
             ++removed;
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <string_view>
 
@@ -24,8 +25,11 @@ std::filesystem::path temporary_path_beside(const std::filesystem::path& path);
 bool is_temporary_save_name(const std::filesystem::path& name);
 
 // Removes what saves cut short by a crash or power loss left in `folder`
-// (not its sub-folders): only files with our temporary names. Returns how
-// many were removed; failures are ignored, the next start tries again.
-int remove_stale_temporaries(const std::filesystem::path& folder);
+// (not its sub-folders): only files with our temporary names, last written
+// at least `older_than` ago (a folder other runs may be writing into right
+// now keeps their fresh ones). Returns how many were removed; failures are
+// ignored, the next start tries again.
+int remove_stale_temporaries(const std::filesystem::path& folder,
+                             std::chrono::seconds older_than = std::chrono::seconds(0));
 
 }  // namespace orvelle
