@@ -7,6 +7,10 @@
 #include <fstream>
 #include <stdexcept>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include "fakes/app_fixture.h"
 #include "settings/settings_record.h"
 #include "support/clock.h"
@@ -147,6 +151,33 @@ TEST_F(UnreadableStoreTest, ASoundStoreRaisesNoBoxAndStaysInPlace) {
         EXPECT_EQ(entry.path().filename().string().find("unreadable"), std::string::npos);
     }
 }
+
+#ifndef _WIN32
+// A named pipe in place of a store would block the start for ever; it is
+// set aside as any unreadable store, or left as a calibration not loaded.
+TEST_F(UnreadableStoreTest, NamedPipesInPlaceOfStoresDoNotHoldUpTheStart) {
+    fs::create_directories(config());
+    const char* const stores[] = {"user_settings.json", "app_prefs.json", "camera_calibration.json",
+                                  "spatial_calibration.npz"};
+    for (const char* store : stores) ASSERT_EQ(::mkfifo((config() / store).c_str(), 0600), 0);
+    start();
+
+    for (const char* store : {"user_settings.json", "app_prefs.json"}) {
+        SCOPED_TRACE(store);
+        EXPECT_FALSE(fs::exists(config() / store));
+        EXPECT_TRUE(
+            fs::is_fifo(config() / (std::string(store) + ".unreadable-" + capture_timestamp())));
+    }
+    ASSERT_TRUE(app->calibration->load_error);
+    EXPECT_NE(app->calibration->load_error->find("is not a regular file"), std::string::npos);
+    ASSERT_TRUE(app->spatial_cal->load_error);
+    EXPECT_NE(app->spatial_cal->load_error->find("is not a regular file"), std::string::npos);
+    int boxes_with_reason = 0;
+    for (const auto& shown : prompts.shown())
+        boxes_with_reason += shown.text.contains("is not a regular file (a named pipe (FIFO))");
+    EXPECT_GE(boxes_with_reason, 1);
+}
+#endif
 
 }  // namespace
 }  // namespace orvelle::testing
