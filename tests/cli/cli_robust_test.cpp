@@ -95,6 +95,16 @@ std::string settings_with(const std::string& key, const Json& value) {
     return record.dump();
 }
 
+// A record whose warp has lost one half: `missing` is `other`, or left out.
+std::string half_warp(const char* missing, const std::optional<Json>& other) {
+    Json record = Json::parse(settings_with("perspective_size", Json{800, 600}));
+    if (other)
+        record[missing] = *other;
+    else
+        record.erase(missing);
+    return record.dump();
+}
+
 class BrokenStores : public RobustCommandLine, public ::testing::WithParamInterface<BrokenStore> {};
 
 TEST_P(BrokenStores, StopTraceAndScaleWithTheFileNamedAndNothingWritten) {
@@ -176,7 +186,19 @@ INSTANTIATE_TEST_SUITE_P(
                                   Json{{1e308, 0.0, 0.0}, {0.0, 1e308, 0.0}, {0.0, 0.0, 1.0}}),
                     "perspective_matrix"},
         BrokenStore{"scale_huge", "user_settings.json", settings_with("pixels_per_inch", 1e300),
-                    "pixels_per_inch"}),
+                    "pixels_per_inch"},
+        BrokenStore{"warp_without_size", "user_settings.json",
+                    half_warp("perspective_size", std::nullopt), "perspective_size"},
+        BrokenStore{"warp_size_null", "user_settings.json", half_warp("perspective_size", nullptr),
+                    "perspective_size"},
+        BrokenStore{"warp_size_empty", "user_settings.json",
+                    half_warp("perspective_size", Json::array()), "perspective_size"},
+        BrokenStore{"warp_without_matrix", "user_settings.json",
+                    half_warp("perspective_matrix", std::nullopt), "perspective_matrix"},
+        BrokenStore{"warp_matrix_null", "user_settings.json",
+                    half_warp("perspective_matrix", nullptr), "perspective_matrix"},
+        BrokenStore{"warp_matrix_empty", "user_settings.json",
+                    half_warp("perspective_matrix", Json::array()), "perspective_matrix"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RobustCommandLine, AGridMapOfNonNumbersStopsTheTrace) {
