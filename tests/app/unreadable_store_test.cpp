@@ -11,6 +11,10 @@
 #include <sys/stat.h>
 #endif
 
+#include <QPlainTextEdit>
+#include <opencv2/imgcodecs.hpp>
+
+#include "../processing/board_photo.h"
 #include "fakes/app_fixture.h"
 #include "settings/settings_record.h"
 #include "support/clock.h"
@@ -149,6 +153,33 @@ TEST_F(UnreadableStoreTest, ASoundStoreRaisesNoBoxAndStaysInPlace) {
     EXPECT_EQ(prompts.count(ScriptedPrompts::Kind::Error), 0);
     for (const auto& entry : fs::directory_iterator(config())) {
         EXPECT_EQ(entry.path().filename().string().find("unreadable"), std::string::npos);
+    }
+}
+
+// With no settings to take a scale from, the figures are at the built-in
+// scale and the panel says so, as the command line does.
+TEST_F(UnreadableStoreTest, FiguresAtTheBuiltInScaleAreMarkedNotCalibrated) {
+    const fs::path photo = home.path() / "plate.png";
+    const cv::Point2d at(150.4, 120.7);
+    ASSERT_TRUE(cv::imwrite(photo.string(), board_photo({800, 600}, {{at, at + cv::Point2d(400, 0),
+                                                                      at + cv::Point2d(400, 200),
+                                                                      at + cv::Point2d(0, 200)}})));
+    const std::optional<std::string> stored[] = {std::nullopt, "[1, 2]"};
+    for (const auto& settings : stored) {
+        SCOPED_TRACE(settings.value_or("no file"));
+        fs::remove_all(config());
+        if (settings) write_bytes(config() / "user_settings.json", *settings);
+        if (app)
+            restart();
+        else
+            start();
+        app->skip_dialogs.set(true);
+        app->captured_image = photo.string();
+        app->process_image();
+        ASSERT_TRUE(app->measured_run.has_value());
+        EXPECT_FALSE(app->measured_run->calibrated);
+        EXPECT_TRUE(app->dimensions_text->toPlainText().startsWith("(scale not calibrated)"))
+            << app->dimensions_text->toPlainText().toStdString();
     }
 }
 
