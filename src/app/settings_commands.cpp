@@ -254,23 +254,9 @@ void CameraApp::load_app_prefs() {
 }
 
 void CameraApp::read_scale_basis(const Json& prefs) {
-    scale_basis = ScaleBasis{};
     const bool warp_on = perspective_matrix && perspective_size;
-    const auto assumes = prefs.find("scale_assumes");
-    if (assumes == prefs.end() || !assumes->is_object()) {
-        // Preferences of an earlier version name only the source.
-        if (scale_source == ScaleSource::perspective && warp_on)
-            scale_basis = perspective_scale_basis(*perspective_size, calibration->is_calibrated());
-        return;
-    }
-    const auto stage = [&](const char* key) {
-        const auto found = assumes->find(key);
-        return found != assumes->end() && found->is_boolean() && found->get<bool>();
-    };
-    scale_basis.lens = stage("lens");
-    scale_basis.perspective = stage("perspective") && warp_on;
-    if (scale_basis.perspective) scale_basis.warped_size = perspective_size;
-    if (!scale_basis.perspective) scale_basis.board_to_picture = stored_scale_rectangle(prefs);
+    scale_basis = stored_scale_basis(prefs, scale_source, warp_on ? perspective_size : std::nullopt,
+                                     calibration->is_calibrated());
 }
 
 void CameraApp::save_app_prefs() {

@@ -7,6 +7,7 @@
 
 #include "settings/scale_origin.h"
 #include "support/atomic_file.h"
+#include "support/file_kind.h"
 #include "support/json_store.h"
 #include "support/path_text.h"
 #include "support/picture_file.h"
@@ -71,24 +72,24 @@ SettingsRecord load_record(const Stores& stores, std::vector<std::string>* probl
     return record;
 }
 
-ScaleSource stored_scale_source(const Stores& stores, const SettingsRecord& record) {
-    nlohmann::ordered_json prefs;
+nlohmann::ordered_json stored_prefs(const Stores& stores) {
     std::error_code missing;
-    if (fs::exists(stores.prefs_file(), missing)) {
-        // The window sets an unreadable file aside; here it only names nothing.
-        try {
-            prefs = read_json_store(stores.prefs_file());
-        } catch (const std::exception&) {
-            prefs = nullptr;
-        }
+    if (!fs::exists(stores.prefs_file(), missing)) return nullptr;
+    try {
+        return read_json_store(stores.prefs_file());
+    } catch (const std::exception&) {
+        return nullptr;
     }
-    return orvelle::stored_scale_source(record.pixels_per_inch, prefs);
+}
+
+ScaleSource stored_scale_source(const Stores& stores, const SettingsRecord& record) {
+    return orvelle::stored_scale_source(record.pixels_per_inch, stored_prefs(stores));
 }
 
 cv::Mat read_photo(const std::string& path) {
-    std::error_code error;
-    if (!fs::is_regular_file(path_from_utf8(path), error)) {
-        throw StepFailed("Photo not found: " + path);
+    if (const auto what = not_a_regular_file(path_from_utf8(path))) {
+        if (*what == "missing") throw StepFailed("Photo not found: " + path);
+        throw StepFailed("Cannot read photo " + path + ": it is " + *what + ", not a picture file");
     }
     cv::Mat image;
     try {

@@ -2,6 +2,7 @@
 
 #include <QStringList>
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <opencv2/core.hpp>
 #include <stdexcept>
 #include <string>
@@ -38,6 +39,10 @@ struct Stores {
     // came from there.
     std::filesystem::path prefs_file() const { return config_dir / "app_prefs.json"; }
 };
+
+// The window's preferences; null when there are none or they cannot be read
+// (the window sets such a file aside; here it only names nothing).
+nlohmann::ordered_json stored_prefs(const Stores& stores);
 
 // Where the stored scale came from, as the window's preferences name it.
 ScaleSource stored_scale_source(const Stores& stores, const SettingsRecord& record);

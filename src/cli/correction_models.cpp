@@ -3,8 +3,10 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
+#include "processing/picture_history.h"
 #include "settings/scale_origin.h"
-#include "support/json_store.h"
+#include "support/file_kind.h"
+#include "support/path_text.h"
 
 namespace orvelle::cli {
 
@@ -16,15 +18,34 @@ void require_usable_corrections(const CorrectionModels& models, const Stores& st
     }
 }
 
+void require_fitting_scale(const CorrectionModels& models, const Stores& stores,
+                           const SettingsRecord& record) {
+    if (!record.pixels_per_inch || *record.pixels_per_inch == 0.0) return;
+    const Corrections corrections = capture_corrections(models, record, ChainStages{});
+    const std::optional<cv::Size> warp =
+        corrections.perspective ? std::optional(corrections.perspective->size) : std::nullopt;
+    const ScaleBasis basis =
+        stored_scale_basis(stored_prefs(stores), stored_scale_source(stores, record), warp,
+                           models.lens.is_calibrated());
+    // The photos go through the chain, so what they went through is known;
+    // their size only counts for a history that is not.
+    const auto mismatch =
+        scale_mismatch(basis, capture_history(corrections), cv::Size(), *record.pixels_per_inch);
+    if (!mismatch) return;
+    std::string text = *mismatch;
+    if (basis.lens && !models.lens.is_calibrated()) {
+        const auto what = not_a_regular_file(models.lens.calibration_file());
+        text += "\nThe lens calibration " + utf8_of(models.lens.calibration_file()) + " is " +
+                what.value_or("not loaded") + ".";
+    }
+    throw StepFailed(text +
+                     "\nMeasured with it, the drawing's sizes would be wrong: restore the lens "
+                     "calibration or measure the scale again.");
+}
+
 StoredCamera stored_camera(const CorrectionModels& models, const Stores& stores,
                            const SettingsRecord& record) {
-    nlohmann::ordered_json prefs = nlohmann::ordered_json::object();
-    try {
-        if (std::filesystem::exists(stores.prefs_file()))
-            prefs = read_json_store(stores.prefs_file());
-    } catch (const std::exception&) {
-        // An unreadable preferences file names no rectangle.
-    }
+    const nlohmann::ordered_json prefs = stored_prefs(stores);
     const auto assumes = prefs.is_object() ? prefs.find("scale_assumes") : prefs.end();
     const bool warped_scale =
         assumes != prefs.end() && assumes->is_object() && assumes->value("perspective", false);

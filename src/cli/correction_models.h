@@ -34,6 +34,13 @@ struct ChainStages {
 void require_usable_corrections(const CorrectionModels& models, const Stores& stores,
                                 std::span<const std::string> settings_problems, CorrectionUse use);
 
+// Throws StepFailed when the stored scale does not hold for photos through
+// the stored corrections (scale_mismatch), as the window refuses them: a
+// scale measured on lens-corrected pictures with no lens calibration left
+// would give a drawing of wrong sizes without a word.
+void require_fitting_scale(const CorrectionModels& models, const Stores& stores,
+                           const SettingsRecord& record);
+
 // Where the camera stands by the stores: from the perspective correction, or
 // from the scale's rectangle when the scale was measured without the warp
 // (then its homography comes along, see ScaleBasis::board_to_picture).

@@ -18,9 +18,11 @@
 #include "processing/dimensions_report.h"
 #include "processing/drawing_checks.h"
 #include "processing/subpixel_contour.h"
+#include "settings/scale_origin.h"
 #include "support/atomic_file.h"
 #include "support/clock.h"
 #include "support/length_unit.h"
+#include "support/number_format.h"
 #include "support/number_parse.h"
 #include "support/output_names.h"
 #include "support/path_text.h"
@@ -112,6 +114,9 @@ struct TraceOptions {
     DrawingStyle style = DrawingStyle::lines;
     bool as_captured = false;
     bool json = false;
+    // False for the built-in 100 px/inch nobody measured: said with every
+    // drawing, as the window marks its figures.
+    bool scale_calibrated = true;
 };
 
 TraceOptions read_options(const QCommandLineParser& parser, SettingsRecord record) {
@@ -266,6 +271,11 @@ Json trace_photo(const std::string& photo, const fs::path& drawing, const TraceO
     if (const auto problem = frame_only_problem(dimensions, traced.found.edges, picture.size())) {
         throw StepFailed("Nothing to draw in " + photo + ": " + *problem);
     }
+    if (!options.scale_calibrated) {
+        print_error(photo + ": drawn at the built-in scale of " +
+                    format_fixed(options.record.pixels_per_inch.value_or(0.0), 2) +
+                    " px/inch, which nobody measured: its sizes are not true; set the scale first");
+    }
     mark_border_parts(dimensions, traced.found.edges, picture.size());
     report_hidden(photo, dimensions, options.drawing.units);
     for (std::size_t p = 0; p < dimensions.parts.size(); ++p) {
@@ -277,6 +287,7 @@ Json trace_photo(const std::string& photo, const fs::path& drawing, const TraceO
     entry["contours"] = traced.found.contours.size();
     entry["outer_contours"] = processor.last_outer_count;
     entry["holes"] = processor.last_hole_count;
+    entry["scale_calibrated"] = options.scale_calibrated;
     const WrittenDrawing written = write_drawing(processor, traced.found.edges, utf8_of(drawing),
                                                  options.drawing, options.style);
     if (written.lines) {
@@ -340,7 +351,10 @@ int run_trace(const Stores& stores, const QStringList& arguments) {
 
     check_config_folder(stores.config_dir, false);
     std::vector<std::string> settings_problems;
-    const TraceOptions options = read_options(parser, load_record(stores, &settings_problems));
+    TraceOptions options = read_options(parser, load_record(stores, &settings_problems));
+    options.scale_calibrated =
+        scale_calibrated(stored_scale_source(stores, options.record),
+                         options.record.pixels_per_inch && *options.record.pixels_per_inch != 0.0);
     // Wrong outputs are refused before anything is read or written.
     const QStringList photos = command.positional();
     const fs::path out = output_path(parser.value("output"));
@@ -361,6 +375,7 @@ int run_trace(const Stores& stores, const QStringList& arguments) {
     require_usable_corrections(models, stores, settings_problems,
                                options.as_captured ? CorrectionUse{false, false, false, true}
                                                    : CorrectionUse{true, true, true, true, true});
+    if (!options.as_captured) require_fitting_scale(models, stores, options.record);
     std::optional<PartHeight> height;
     if (options.thickness > 0) {
         const StoredCamera camera = stored_camera(models, stores, options.record);

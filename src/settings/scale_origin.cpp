@@ -42,6 +42,26 @@ void put_scale_origin(nlohmann::ordered_json& prefs, ScaleSource source, const S
     }
 }
 
+ScaleBasis stored_scale_basis(const nlohmann::ordered_json& prefs, ScaleSource source,
+                              std::optional<cv::Size> warped_size, bool lens_calibrated) {
+    const auto assumes = prefs.is_object() ? prefs.find("scale_assumes") : prefs.end();
+    if (!prefs.is_object() || assumes == prefs.end() || !assumes->is_object()) {
+        if (source == ScaleSource::perspective && warped_size)
+            return perspective_scale_basis(*warped_size, lens_calibrated);
+        return {};
+    }
+    const auto stage = [&](const char* key) {
+        const auto found = assumes->find(key);
+        return found != assumes->end() && found->is_boolean() && found->get<bool>();
+    };
+    ScaleBasis basis;
+    basis.lens = stage("lens");
+    basis.perspective = stage("perspective") && warped_size;
+    if (basis.perspective) basis.warped_size = warped_size;
+    if (!basis.perspective) basis.board_to_picture = stored_scale_rectangle(prefs);
+    return basis;
+}
+
 std::optional<cv::Matx33d> stored_scale_rectangle(const nlohmann::ordered_json& prefs) {
     if (!prefs.is_object()) return std::nullopt;
     const auto assumes = prefs.find("scale_assumes");

@@ -28,6 +28,14 @@ ScaleSource stored_scale_source(std::optional<double> pixels_per_inch,
 // Puts the scale's source and the corrections it assumes into `prefs`.
 void put_scale_origin(nlohmann::ordered_json& prefs, ScaleSource source, const ScaleBasis& basis);
 
+// The pictures the stored scale holds for, as `prefs` (app_prefs.json, which
+// may be anything) keeps it; `warped_size` is the output size of the stored
+// perspective correction when there is one. Preferences of an earlier
+// version name only the source: a scale from the warp then holds for its
+// output. The window and the command line both judge a picture by this.
+ScaleBasis stored_scale_basis(const nlohmann::ordered_json& prefs, ScaleSource source,
+                              std::optional<cv::Size> warped_size, bool lens_calibrated);
+
 // The rectangle a scale was measured on without the perspective warp (see
 // ScaleBasis::board_to_picture), as put_scale_origin keeps it; nothing when
 // there is none or it cannot be read.

@@ -234,11 +234,20 @@ double to_density(const Json* value) {
     return value->get<double>();
 }
 
-// Both parts or none, with the density; a bad part keeps the record's
-// correction as it was.
+// Both parts or none, with the density; a bad or missing part keeps the
+// record's correction as it was.
 void read_perspective(const Json& stored, SettingsRecord& record) {
     const Json* matrix = find(stored, "perspective_matrix");
     const Json* size = find(stored, "perspective_size");
+    if (present(matrix) != present(size)) {
+        // Half a correction cannot warp, and dropping it would trace the
+        // photos unwarped at the warp's scale: it is a bad value to mend.
+        if (present(matrix))
+            throw BadValue("perspective_size", "[width, height] to go with perspective_matrix",
+                           size ? *size : Json(nullptr));
+        throw BadValue("perspective_matrix", "3 rows of 3 numbers to go with perspective_size",
+                       matrix ? *matrix : Json(nullptr));
+    }
     if (present(matrix) && present(size)) {
         cv::Mat loaded_matrix = to_matrix(*matrix);
         const cv::Size loaded_size = to_size(*size);

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "support/atomic_file.h"
+#include "support/file_kind.h"
 #include "support/number_format.h"
 
 namespace orvelle {
@@ -124,6 +125,7 @@ void write_json_store(const std::filesystem::path& path, const nlohmann::ordered
 }
 
 nlohmann::ordered_json read_json_store(const std::filesystem::path& path) {
+    require_regular_store(path);
     std::ifstream in(path, std::ios::binary);
     if (!in)
         throw std::runtime_error("Could not read " + path.string() + ": " + std::strerror(errno));

@@ -21,8 +21,8 @@ void write_json_store(const std::filesystem::path& path, const nlohmann::ordered
 inline constexpr int kMaxStoreNesting = 64;
 
 // Reads and parses a store. Throws std::runtime_error naming the file when it
-// cannot be read, is not valid JSON or nests arrays and objects deeper than
-// kMaxStoreNesting levels.
+// is not a regular file (never opening a named pipe), cannot be read, is not valid JSON or nests
+// arrays and objects deeper than kMaxStoreNesting levels.
 nlohmann::ordered_json read_json_store(const std::filesystem::path& path);
 
 }  // namespace orvelle

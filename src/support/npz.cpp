@@ -13,6 +13,7 @@
 #include <system_error>
 
 #include "support/atomic_file.h"
+#include "support/file_kind.h"
 
 namespace orvelle {
 
@@ -301,6 +302,7 @@ struct NpzReader::Archive {
 };
 
 NpzReader::NpzReader(const fs::path& path) : archive_(std::make_unique<Archive>()) {
+    require_regular_store(path);
     std::error_code error;
     archive_->file_size = fs::file_size(path, error);
     if (error) throw std::runtime_error("Could not open " + path.string() + ": " + error.message());

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "support/file_kind.h"
 #include "support/jpeg_check.h"
 #include "support/path_text.h"
 
@@ -163,7 +164,8 @@ bool picture_is_complete(std::string_view bytes) {
 cv::Mat read_picture(const std::filesystem::path& path) {
     // Bytes through the C++ library and decoding from memory: OpenCV's own
     // file functions take narrow names, which fail on non-ASCII paths on
-    // Windows.
+    // Windows. A named pipe or device would block the open.
+    if (not_a_regular_file(path)) return {};
     std::ifstream in(path, std::ios::binary);
     if (!in) return {};
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -23,8 +23,8 @@ std::optional<PictureSize> picture_size_in_header(std::string_view bytes);
 bool picture_is_complete(std::string_view bytes);
 
 // Reads a PNG, JPEG, BMP or TIFF file as 8-bit BGR. Empty when the file
-// cannot be read, is of another kind (whose size is not known before
-// decoding), is cut short or damaged. Throws std::runtime_error, before
+// is not a regular file (a named pipe is never opened), cannot be read, is of another kind (whose
+// size is not known before decoding), is cut short or damaged. Throws std::runtime_error, before
 // decoding, for a picture above kMaxPicturePixels. Both programs read every
 // picture through this.
 cv::Mat read_picture(const std::filesystem::path& path);

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <opencv2/imgcodecs.hpp>
+#include <optional>
 
 #include "../processing/board_photo.h"
 #include "fakes/app_fixture.h"
@@ -92,6 +93,52 @@ TEST_F(CorrectionGuardTest, AStoredPerspectiveTheWindowCannotUseIsKeptWhenItSave
     EXPECT_EQ(after.at("brightness"), 30);
     EXPECT_EQ(after.at("perspective_size"), (Json{40000, 40000}));
     EXPECT_EQ(after.at("perspective_matrix"), stored.at("perspective_matrix"));
+}
+
+TEST_F(CorrectionGuardTest, HalfAStoredPerspectiveIsNamedStopsProcessingAndIsKept) {
+    const struct {
+        const char* missing;
+        std::optional<Json> value;  // nullopt: the key left out
+    } cases[] = {
+        {"perspective_size", std::nullopt},  {"perspective_size", Json()},
+        {"perspective_size", Json::array()}, {"perspective_matrix", std::nullopt},
+        {"perspective_matrix", Json()},      {"perspective_matrix", Json::array()},
+    };
+    const fs::path photo = home.path() / "plate.png";
+    ASSERT_TRUE(cv::imwrite(photo.string(), cv::Mat(300, 400, CV_8UC3, cv::Scalar::all(230))));
+    for (const auto& c : cases) {
+        Json stored = settings_record_json(settings_defaults());
+        stored["pixels_per_inch"] = 100.0;
+        stored["perspective_matrix"] = Json{{1.0, 0.0, 0.0}, {0.0, 1.0, 0.0}, {0.0, 0.0, 1.0}};
+        stored["perspective_size"] = Json{400, 300};
+        if (c.value)
+            stored[c.missing] = *c.value;
+        else
+            stored.erase(c.missing);
+        SCOPED_TRACE(stored.dump());
+        write_bytes(settings(), stored.dump());
+        prompts.clear();
+        if (app)
+            restart();
+        else
+            start();
+        ASSERT_EQ(prompts.count(ScriptedPrompts::Kind::Error), 1);
+        EXPECT_TRUE(prompts.last().text.contains(c.missing)) << prompts.last().text.toStdString();
+
+        app->captured_image = photo.string();
+        prompts.clear();
+        app->process_image();
+        EXPECT_EQ(prompts.last().title, "Calibration Not Usable");
+        EXPECT_FALSE(app->detected_contours.has_value());
+
+        // A save leaves the half for the user to mend.
+        app->brightness_slider->setValue(30);
+        const Json after = read_json_store(settings());
+        EXPECT_EQ(after.at("brightness"), 30);
+        const char* kept = c.missing == std::string("perspective_size") ? "perspective_matrix"
+                                                                        : "perspective_size";
+        EXPECT_EQ(after.at(kept), stored.at(kept));
+    }
 }
 
 TEST_F(CorrectionGuardTest, ASaveTakesWhatAnotherProgramStoredMeanwhile) {

@@ -7,6 +7,14 @@
 #include <fstream>
 #include <stdexcept>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
+#include <QPlainTextEdit>
+#include <opencv2/imgcodecs.hpp>
+
+#include "../processing/board_photo.h"
 #include "fakes/app_fixture.h"
 #include "settings/settings_record.h"
 #include "support/clock.h"
@@ -147,6 +155,60 @@ TEST_F(UnreadableStoreTest, ASoundStoreRaisesNoBoxAndStaysInPlace) {
         EXPECT_EQ(entry.path().filename().string().find("unreadable"), std::string::npos);
     }
 }
+
+// With no settings to take a scale from, the figures are at the built-in
+// scale and the panel says so, as the command line does.
+TEST_F(UnreadableStoreTest, FiguresAtTheBuiltInScaleAreMarkedNotCalibrated) {
+    const fs::path photo = home.path() / "plate.png";
+    const cv::Point2d at(150.4, 120.7);
+    ASSERT_TRUE(cv::imwrite(photo.string(), board_photo({800, 600}, {{at, at + cv::Point2d(400, 0),
+                                                                      at + cv::Point2d(400, 200),
+                                                                      at + cv::Point2d(0, 200)}})));
+    const std::optional<std::string> stored[] = {std::nullopt, "[1, 2]"};
+    for (const auto& settings : stored) {
+        SCOPED_TRACE(settings.value_or("no file"));
+        fs::remove_all(config());
+        if (settings) write_bytes(config() / "user_settings.json", *settings);
+        if (app)
+            restart();
+        else
+            start();
+        app->skip_dialogs.set(true);
+        app->captured_image = photo.string();
+        app->process_image();
+        ASSERT_TRUE(app->measured_run.has_value());
+        EXPECT_FALSE(app->measured_run->calibrated);
+        EXPECT_TRUE(app->dimensions_text->toPlainText().startsWith("(scale not calibrated)"))
+            << app->dimensions_text->toPlainText().toStdString();
+    }
+}
+
+#ifndef _WIN32
+// A named pipe in place of a store would block the start for ever; it is
+// set aside as any unreadable store, or left as a calibration not loaded.
+TEST_F(UnreadableStoreTest, NamedPipesInPlaceOfStoresDoNotHoldUpTheStart) {
+    fs::create_directories(config());
+    const char* const stores[] = {"user_settings.json", "app_prefs.json", "camera_calibration.json",
+                                  "spatial_calibration.npz"};
+    for (const char* store : stores) ASSERT_EQ(::mkfifo((config() / store).c_str(), 0600), 0);
+    start();
+
+    for (const char* store : {"user_settings.json", "app_prefs.json"}) {
+        SCOPED_TRACE(store);
+        EXPECT_FALSE(fs::exists(config() / store));
+        EXPECT_TRUE(
+            fs::is_fifo(config() / (std::string(store) + ".unreadable-" + capture_timestamp())));
+    }
+    ASSERT_TRUE(app->calibration->load_error);
+    EXPECT_NE(app->calibration->load_error->find("is not a regular file"), std::string::npos);
+    ASSERT_TRUE(app->spatial_cal->load_error);
+    EXPECT_NE(app->spatial_cal->load_error->find("is not a regular file"), std::string::npos);
+    int boxes_with_reason = 0;
+    for (const auto& shown : prompts.shown())
+        boxes_with_reason += shown.text.contains("is not a regular file (a named pipe (FIFO))");
+    EXPECT_GE(boxes_with_reason, 1);
+}
+#endif
 
 }  // namespace
 }  // namespace orvelle::testing

@@ -95,6 +95,16 @@ std::string settings_with(const std::string& key, const Json& value) {
     return record.dump();
 }
 
+// A record whose warp has lost one half: `missing` is `other`, or left out.
+std::string half_warp(const char* missing, const std::optional<Json>& other) {
+    Json record = Json::parse(settings_with("perspective_size", Json{800, 600}));
+    if (other)
+        record[missing] = *other;
+    else
+        record.erase(missing);
+    return record.dump();
+}
+
 class BrokenStores : public RobustCommandLine, public ::testing::WithParamInterface<BrokenStore> {};
 
 TEST_P(BrokenStores, StopTraceAndScaleWithTheFileNamedAndNothingWritten) {
@@ -182,7 +192,19 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenStore{"scale_below_a_pixel_an_inch", "user_settings.json",
                     settings_with("pixels_per_inch", 0.5), "pixels_per_inch"},
         BrokenStore{"scale_zero", "user_settings.json", settings_with("pixels_per_inch", 0.0),
-                    "pixels_per_inch"}),
+                    "pixels_per_inch"},
+        BrokenStore{"warp_without_size", "user_settings.json",
+                    half_warp("perspective_size", std::nullopt), "perspective_size"},
+        BrokenStore{"warp_size_null", "user_settings.json", half_warp("perspective_size", nullptr),
+                    "perspective_size"},
+        BrokenStore{"warp_size_empty", "user_settings.json",
+                    half_warp("perspective_size", Json::array()), "perspective_size"},
+        BrokenStore{"warp_without_matrix", "user_settings.json",
+                    half_warp("perspective_matrix", std::nullopt), "perspective_matrix"},
+        BrokenStore{"warp_matrix_null", "user_settings.json",
+                    half_warp("perspective_matrix", nullptr), "perspective_matrix"},
+        BrokenStore{"warp_matrix_empty", "user_settings.json",
+                    half_warp("perspective_matrix", Json::array()), "perspective_matrix"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RobustCommandLine, AGridMapOfNonNumbersStopsTheTrace) {

@@ -164,11 +164,39 @@ TEST_F(SettingsFieldsTest, BadValueKeepsTheCurrentOneAndNamesTheKey) {
     }
 }
 
-TEST_F(SettingsFieldsTest, PerspectiveNeedsBothPartsAndExtraKeysAreIgnored) {
+TEST_F(SettingsFieldsTest, HalfAPerspectiveIsABadValueOfTheMissingKey) {
+    const Json matrix = {{1.0, 0.0, 0.0}, {0.0, 1.0, 0.0}, {0.0, 0.0, 1.0}};
+    const Json size = {10, 10};
+    const struct {
+        std::optional<Json> matrix;  // nullopt: the key left out
+        std::optional<Json> size;
+        const char* missing;
+    } cases[] = {
+        {nullptr, size, "perspective_matrix"},       {Json::array(), size, "perspective_matrix"},
+        {std::nullopt, size, "perspective_matrix"},  {matrix, nullptr, "perspective_size"},
+        {matrix, Json::array(), "perspective_size"}, {matrix, std::nullopt, "perspective_size"},
+    };
+    for (const auto& c : cases) {
+        Json stored = {{"x", 1}};
+        if (c.matrix) stored["perspective_matrix"] = *c.matrix;
+        if (c.size) stored["perspective_size"] = *c.size;
+        SCOPED_TRACE(stored.dump());
+        SettingsRecord record = unusual_record();
+        const auto problems = read_settings_record(stored, record);
+        ASSERT_EQ(problems.size(), 1u);
+        EXPECT_EQ(problems.front().rfind(std::string("\"") + c.missing + "\": expected ", 0), 0u)
+            << problems.front();
+        // The record's own correction stays, as for any bad value.
+        EXPECT_EQ(*record.perspective_size, *unusual_record().perspective_size);
+    }
+}
+
+TEST_F(SettingsFieldsTest, PerspectiveOfNeitherPartIsNoneAndExtraKeysAreIgnored) {
     SettingsRecord record = unusual_record();
     EXPECT_TRUE(
         read_settings_record(
-            Json{{"perspective_matrix", nullptr}, {"perspective_size", {10, 10}}, {"x", 1}}, record)
+            Json{{"perspective_matrix", nullptr}, {"perspective_size", Json::array()}, {"x", 1}},
+            record)
             .empty());
     EXPECT_FALSE(record.perspective_matrix);
     EXPECT_FALSE(record.perspective_size);

@@ -1,0 +1,44 @@
+#include "support/file_kind.h"
+
+#include <stdexcept>
+#include <system_error>
+
+#include "support/path_text.h"
+
+namespace orvelle {
+
+namespace fs = std::filesystem;
+
+std::optional<std::string> not_a_regular_file(const fs::path& path) {
+    std::error_code error;
+    const fs::file_status target = fs::status(path, error);
+    if (fs::is_regular_file(target)) return std::nullopt;
+    if (error == std::errc::too_many_symbolic_link_levels) return "a link loop";
+    if (target.type() == fs::file_type::not_found) {
+        std::error_code ignored;
+        return fs::is_symlink(fs::symlink_status(path, ignored)) ? "a link to nothing" : "missing";
+    }
+    if (error) return "out of reach: " + error.message();
+    switch (target.type()) {
+        case fs::file_type::directory:
+            return "a folder";
+        case fs::file_type::fifo:
+            return "a named pipe (FIFO)";
+        case fs::file_type::socket:
+            return "a socket";
+        case fs::file_type::block:
+        case fs::file_type::character:
+            return "a device";
+        default:
+            return "of an unknown kind";
+    }
+}
+
+void require_regular_store(const fs::path& path) {
+    if (const auto what = not_a_regular_file(path)) {
+        throw std::runtime_error("Could not read " + utf8_of(path) + ": is not a regular file (" +
+                                 *what + ")");
+    }
+}
+
+}  // namespace orvelle

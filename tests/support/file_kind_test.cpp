@@ -1,0 +1,120 @@
+// Readers look at what a path holds before opening it: a named pipe in place
+// of a store or photo would otherwise block the program for ever.
+#include "support/file_kind.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <stdexcept>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
+#include "fakes/temp_home.h"
+#include "support/json_store.h"
+#include "support/npz.h"
+#include "support/picture_file.h"
+
+namespace orvelle {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TempDir;
+
+// Makes `kind` at `path`: the cases every reader must tell apart.
+void make_kind(const std::string& kind, const fs::path& path) {
+    const fs::path regular = path.parent_path() / "regular.txt";
+    std::ofstream(regular) << "{}";
+    if (kind == "regular") {
+        fs::copy_file(regular, path);
+    } else if (kind == "link_to_regular") {
+        fs::create_symlink(regular, path);
+    } else if (kind == "folder") {
+        fs::create_directory(path);
+    } else if (kind == "dangling_link") {
+        fs::create_symlink(path.parent_path() / "gone", path);
+    } else if (kind == "link_loop") {
+        fs::create_symlink(path.filename().string() + ".other", path);
+        fs::create_symlink(path.filename(), fs::path(path).concat(".other"));
+    } else if (kind == "fifo") {
+#ifndef _WIN32
+        ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+#endif
+    }
+}
+
+struct KindCase {
+    const char* kind;
+    const char* what;  // empty: a regular file
+};
+
+class FileKinds : public ::testing::TestWithParam<KindCase> {};
+
+TEST_P(FileKinds, NameWhatStandsAtThePath) {
+    TempDir dir;
+    const fs::path path = dir.path() / "store.json";
+    make_kind(GetParam().kind, path);
+    const auto what = not_a_regular_file(path);
+    if (std::string(GetParam().what).empty()) {
+        EXPECT_EQ(what, std::nullopt) << *what;
+    } else {
+        ASSERT_TRUE(what.has_value());
+        EXPECT_EQ(*what, GetParam().what);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, FileKinds,
+                         ::testing::Values(KindCase{"regular", ""}, KindCase{"link_to_regular", ""},
+                                           KindCase{"missing", "missing"},
+                                           KindCase{"folder", "a folder"},
+                                           KindCase{"dangling_link", "a link to nothing"},
+                                           KindCase{"link_loop", "a link loop"}
+#ifndef _WIN32
+                                           ,
+                                           KindCase{"fifo", "a named pipe (FIFO)"}
+#endif
+                                           ),
+                         [](const auto& info) { return std::string(info.param.kind); });
+
+class IrregularStores : public ::testing::TestWithParam<const char*> {};
+
+// Every reader of stores and pictures refuses at once, naming the file.
+TEST_P(IrregularStores, AreRefusedWithoutBeingOpened) {
+    TempDir dir;
+    const struct {
+        const char* file;
+        std::function<void(const fs::path&)> read;
+    } readers[] = {
+        {"user_settings.json", [](const fs::path& p) { read_json_store(p); }},
+        {"spatial_calibration.npz", [](const fs::path& p) { NpzReader reader(p); }},
+    };
+    for (const auto& reader : readers) {
+        SCOPED_TRACE(reader.file);
+        const fs::path path = dir.path() / reader.file;
+        make_kind(GetParam(), path);
+        try {
+            reader.read(path);
+            ADD_FAILURE() << "read";
+        } catch (const std::runtime_error& error) {
+            const std::string message = error.what();
+            EXPECT_NE(message.find(path.string()), std::string::npos) << message;
+            EXPECT_NE(message.find("is not a regular file"), std::string::npos) << message;
+        }
+    }
+    const fs::path photo = dir.path() / "photo.png";
+    make_kind(GetParam(), photo);
+    EXPECT_TRUE(read_picture(photo).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, IrregularStores,
+                         ::testing::Values("folder", "link_loop"
+#ifndef _WIN32
+                                           ,
+                                           "fifo"
+#endif
+                                           ));
+
+}  // namespace
+}  // namespace orvelle
