@@ -1164,6 +1164,27 @@ TEST_F(ThickShopPhotos, AreTracedAtTheirFootprintByBothPrograms) {
                     placement.position->height, 1e-9);
         EXPECT_NE(run.err.find("would not show at this thickness"), std::string::npos);
     }
+    // The closed outlines, read with ezdxf: every round hole and the washer
+    // drawn as a circle of its true diameter.
+    const fs::path outlines = home.path() / "thick_outlines.dxf";
+    const CliRun drawn =
+        run_cli({"trace", "--style", "outlines", "--thickness", "0.125", parts, "-o", q(outlines)},
+                home.path());
+    ASSERT_EQ(drawn.status, 0) << drawn.err;
+    const nlohmann::json read = read_with_ezdxf(outlines);
+    EXPECT_TRUE(read.at("audit_errors").empty());
+    std::vector<double> diameters;
+    for (const auto& entity : read.at("entities"))
+        if (entity.at("type") == "CIRCLE")
+            diameters.push_back(2 * entity.at("radius").get<double>());
+    for (const double truth : {2.0, 1.5, 1.0, 0.75, 0.5}) {
+        SCOPED_TRACE(truth);
+        const auto nearest = std::min_element(
+            diameters.begin(), diameters.end(),
+            [&](double a, double b) { return std::abs(a - truth) < std::abs(b - truth); });
+        ASSERT_NE(nearest, diameters.end());
+        EXPECT_NEAR(*nearest, truth, 0.003);
+    }
     const CliRun too_thick = run_cli(
         {"trace", "--thickness", "3in", parts, "-o", q(home.path() / "cli.dxf")}, home.path());
     EXPECT_NE(too_thick.status, 0);
