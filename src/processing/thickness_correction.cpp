@@ -117,9 +117,6 @@ std::optional<cv::Point2d> crossing(const AxisFit& a, const AxisFit& b) {
     return a.mean + a.direction * along;
 }
 
-// Where a top run and a bottom run meet at a sharp corner, the points the
-// blur rounded and any gap between become the corner where their lines meet.
-// `reach` bounds how far the corner may lie from the runs' ends.
 // The straight end of a run and its line: the window moves further from
 // the run's end, up to `reach`, past points that do not lie on one line
 // with the rest (a wall the silhouette shows beside a corner, or its blur).
@@ -132,6 +129,9 @@ std::optional<AxisFit> straight_end(const std::vector<cv::Point2d>& run, bool ta
     return std::nullopt;
 }
 
+// Where a top run and a bottom run meet at a sharp corner, the points the
+// blur rounded and any gap between become the corner where their lines meet.
+// `reach` bounds how far the corner may lie from the runs' ends.
 bool sharpen_meeting(Stretch& before, Stretch& gap, Stretch& after, double reach) {
     EndWindow tail, head;
     std::optional<AxisFit> a = straight_end(before.points, true, kBlurReach, reach, tail);
