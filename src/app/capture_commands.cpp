@@ -52,6 +52,10 @@ cv::Mat read_chosen_picture(Prompts& prompts, QWidget* parent, const std::string
     try {
         BusyCursor busy;
         picture = read_picture(path_from_utf8(path));
+    } catch (const PictureEndsEarly& error) {
+        prompts.show_error(parent, "Invalid Image",
+                           error_text(error) + "\n\nPlease select a whole image file.");
+        return {};
     } catch (const std::exception& error) {
         // Pictures above the size limit are refused with an error.
         prompts.show_error(parent, "Error", "Error reading image:\n" + error_text(error));

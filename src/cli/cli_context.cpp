@@ -1,5 +1,6 @@
 #include "cli/cli_context.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -30,13 +31,22 @@ void check_config_folder(const fs::path& folder, bool must_write) {
     remove_stale_temporaries(folder);
     const fs::path probe = folder / ".orvelle-cli-write-test";
     bool written = false;
+    int reason = 0;
     {
+        // The streams keep no reason of their own; errno still holds the
+        // failed open's or write's (a full disk, a read-only mount).
+        errno = 0;
         std::ofstream file(probe, std::ios::binary);
         written = file && (file << "x") && file.flush();
+        reason = errno;
     }
     // Removed also when the write failed (a full disk still makes the file).
     fs::remove(probe, error);
-    if (!written) throw StepFailed("The config folder cannot be written: " + folder.string());
+    if (!written) {
+        std::string message = "The config folder cannot be written: " + folder.string();
+        if (reason != 0) message += ": " + std::generic_category().message(reason);
+        throw StepFailed(message);
+    }
 }
 
 SettingsRecord load_record(const Stores& stores, std::vector<std::string>* problems) {

@@ -48,8 +48,15 @@ int run_lens(const Stores& stores, const QStringList& arguments) {
     for (const std::string& photo : run.not_pictures)
         print_error("Could not read image file " + photo);
     if (!run.result.success) throw StepFailed(run.result.message);
+    // A photo that could not be read fails the command as one that is no
+    // picture does, though the lens is calibrated from the others.
+    const std::vector<std::string> unread =
+        run.result.quality ? run.result.quality->unreadable : std::vector<std::string>{};
+    for (const std::string& photo : unread)
+        print_error("Could not read image file " + photo +
+                    " (damaged or cut short); calibrated from the other photos");
     print_out(lens_report_text(run) + "\n");
-    return run.not_pictures.empty() ? kSuccess : kFailed;
+    return run.not_pictures.empty() && unread.empty() ? kSuccess : kFailed;
 }
 
 }  // namespace orvelle::cli

@@ -28,6 +28,20 @@ void note_warning(j_common_ptr decoder, int level) {
     if (level < 0) reinterpret_cast<CheckingErrors*>(decoder->err)->damaged = true;
 }
 
+// A progressive picture cut between two scans and closed again decodes
+// without a warning, only blurred or without colour: its scans must have
+// brought every coefficient of every component down to the last bit. The
+// decoder keeps, per coefficient, the lowest bit reached (-1 for none).
+bool every_coefficient_decoded(const jpeg_decompress_struct& decoder) {
+    if (!decoder.progressive_mode) return true;
+    for (int component = 0; component < decoder.num_components; ++component) {
+        for (int k = 0; k < DCTSIZE2; ++k) {
+            if (decoder.coef_bits[component][k] != 0) return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 bool jpeg_data_is_whole(std::string_view bytes) {
@@ -56,9 +70,11 @@ bool jpeg_data_is_whole(std::string_view bytes) {
     while (decoder.output_scanline < decoder.output_height && !errors.damaged) {
         jpeg_read_scanlines(&decoder, rows, 1);
     }
+    // Asked before finishing, which frees the decoder's record of the scans.
+    const bool whole = !errors.damaged && every_coefficient_decoded(decoder);
     if (!errors.damaged) jpeg_finish_decompress(&decoder);
     jpeg_destroy_decompress(&decoder);
-    return !errors.damaged;
+    return whole && !errors.damaged;
 }
 
 }  // namespace orvelle

@@ -1,5 +1,6 @@
 #include "support/picture_file.h"
 
+#include <algorithm>
 #include <climits>
 #include <fstream>
 #include <iterator>
@@ -37,7 +38,6 @@ bool starts_with(std::string_view bytes, std::string_view magic) {
 }
 
 constexpr std::string_view kPngMagic("\x89PNG\r\n\x1a\n", 8);
-constexpr std::string_view kPngEnd("\0\0\0\0IEND\xae\x42\x60\x82", 12);
 
 // What walking a JPEG's markers finds: the frame size of the main picture and
 // whether the end-of-image marker is reached. Segments are skipped by their
@@ -87,38 +87,89 @@ JpegLayout walk_jpeg(std::string_view b) {
     return layout;
 }
 
-std::optional<PictureSize> tiff_size(std::string_view b) {
+// What a TIFF's first directory tells: the picture's size and whether every
+// strip (or tile) it lists lies inside the file. A cut file loses its last
+// strips, or the directory itself when it was written last.
+struct TiffLayout {
+    std::optional<PictureSize> size;
+    bool complete = false;
+};
+
+std::optional<TiffLayout> walk_tiff(std::string_view b) {
     const bool little = starts_with(b, std::string_view("II*\0", 4));
     if (!little && !starts_with(b, std::string_view("MM\0*", 4))) return std::nullopt;
+    TiffLayout layout;
     const auto u16 = [&](std::size_t at) { return little ? little16(b, at) : big16(b, at); };
     const auto u32 = [&](std::size_t at) { return little ? little32(b, at) : big32(b, at); };
-    if (b.size() < 8) return std::nullopt;
+    if (b.size() < 8) return layout;
     const std::size_t directory = u32(4);
-    if (directory + 2 > b.size()) return std::nullopt;
+    if (directory + 2 > b.size()) return layout;
     const std::size_t entries = u16(directory);
     std::optional<std::uint64_t> width, height;
+    // Where the array of a tag's values starts, and its type and count.
+    struct Values {
+        std::size_t at = 0, count = 0;
+        std::uint32_t type = 0;
+    };
+    std::optional<Values> offsets, lengths;
     for (std::size_t i = 0; i < entries; ++i) {
         const std::size_t entry = directory + 2 + i * 12;
-        if (entry + 12 > b.size()) return std::nullopt;
+        if (entry + 12 > b.size()) return layout;
         const std::uint32_t tag = u16(entry), type = u16(entry + 2);
-        if (tag != 256 && tag != 257) continue;
-        std::uint64_t value;
-        if (type == 3)
-            value = u16(entry + 8);
-        else if (type == 4)
-            value = u32(entry + 8);
-        else
-            return std::nullopt;
-        (tag == 256 ? width : height) = value;
+        if (type != 3 && type != 4) continue;
+        const std::size_t count = u32(entry + 4);
+        const std::uint64_t bytes = static_cast<std::uint64_t>(count) * (type == 3 ? 2 : 4);
+        const Values values{bytes <= 4 ? entry + 8 : u32(entry + 8), count, type};
+        if (values.at + bytes > b.size()) return layout;
+        if (tag == 256 || tag == 257) {
+            (tag == 256 ? width : height) = type == 3 ? u16(entry + 8) : u32(entry + 8);
+        } else if (tag == 273 || tag == 324) {
+            offsets = values;
+        } else if (tag == 279 || tag == 325) {
+            lengths = values;
+        }
     }
-    if (!width || !height) return std::nullopt;
-    return PictureSize{*width, *height};
+    if (width && height) layout.size = PictureSize{*width, *height};
+    layout.complete = true;
+    if (offsets && lengths) {
+        const auto value = [&](const Values& v, std::size_t i) -> std::uint64_t {
+            return v.type == 3 ? u16(v.at + 2 * i) : u32(v.at + 4 * i);
+        };
+        for (std::size_t i = 0; i < std::min(offsets->count, lengths->count); ++i) {
+            if (value(*offsets, i) + value(*lengths, i) > b.size()) layout.complete = false;
+        }
+    }
+    return layout;
 }
 
 struct BmpLayout {
     PictureSize size;
     bool complete = true;
 };
+
+// Run-length coded rows (RLE8, or RLE4 with `four_bit`) from `at`: true when
+// the end-of-bitmap escape, or the end of the last row, lies inside the file.
+bool rle_rows_are_whole(std::string_view b, std::size_t at, std::uint64_t height, bool four_bit) {
+    std::uint64_t row = 0;
+    while (at + 1 < b.size()) {
+        const std::uint32_t count = byte_at(b, at), code = byte_at(b, at + 1);
+        at += 2;
+        if (count > 0) continue;  // `count` pixels of one value
+        if (code == 1) return true;
+        if (code == 0) {
+            if (++row >= height) return true;
+        } else if (code == 2) {
+            if (at + 2 > b.size()) return false;
+            row += byte_at(b, at + 1);  // a jump right and down
+            at += 2;
+        } else {
+            // `code` pixels as they are, padded to a 16-bit boundary.
+            const std::size_t bytes = four_bit ? (code + 1) / 2 : code;
+            at += (bytes + 1) / 2 * 2;
+        }
+    }
+    return false;
+}
 
 std::optional<BmpLayout> walk_bmp(std::string_view b) {
     if (!starts_with(b, "BM") || b.size() < 26) return std::nullopt;
@@ -128,18 +179,35 @@ std::optional<BmpLayout> walk_bmp(std::string_view b) {
         layout.size = {little16(b, 18), little16(b, 20)};
         return layout;
     }
-    if (header < 40 || b.size() < 34) return std::nullopt;
+    if (header < 40 || b.size() < 38) return std::nullopt;
     const auto height = static_cast<std::int32_t>(little32(b, 22));
     layout.size = {
         static_cast<std::int32_t>(little32(b, 18)) < 0 ? 0 : little32(b, 18),
         static_cast<std::uint64_t>(height < 0 ? -static_cast<std::int64_t>(height) : height)};
-    // Uncompressed rows have a known length; the file must hold them all.
+    const std::uint64_t data = little32(b, 10);
     const std::uint32_t bits = little16(b, 28), compression = little32(b, 30);
     if (compression == 0 || compression == 3) {
+        // Uncompressed rows have a known length; the file must hold them all.
         const std::uint64_t row = (layout.size.width * bits + 31) / 32 * 4;
-        layout.complete = little32(b, 10) + row * layout.size.height <= b.size();
+        layout.complete = data + row * layout.size.height <= b.size();
+    } else if ((compression == 1 && bits == 8) || (compression == 2 && bits == 4)) {
+        // Coded rows: the size the header states, and the coded end itself.
+        const std::uint64_t stated = little32(b, 34);
+        layout.complete = data + stated <= b.size() && data < b.size() &&
+                          rle_rows_are_whole(b, data, layout.size.height, compression == 2);
     }
     return layout;
+}
+
+// PNG chunks followed by their lengths up to IEND: a file cut short, even
+// with an IEND added after the cut, ends inside a chunk.
+bool png_reaches_end(std::string_view b) {
+    std::size_t at = kPngMagic.size();
+    while (at + 12 <= b.size()) {
+        if (b.substr(at + 4, 4) == "IEND") return true;
+        at += 12 + static_cast<std::size_t>(big32(b, at));
+    }
+    return false;
 }
 
 }  // namespace
@@ -151,13 +219,15 @@ std::optional<PictureSize> picture_size_in_header(std::string_view bytes) {
     }
     if (starts_with(bytes, "\xFF\xD8")) return walk_jpeg(bytes).size;
     if (const auto bmp = walk_bmp(bytes)) return bmp->size;
-    return tiff_size(bytes);
+    if (const auto tiff = walk_tiff(bytes)) return tiff->size;
+    return std::nullopt;
 }
 
 bool picture_is_complete(std::string_view bytes) {
-    if (starts_with(bytes, kPngMagic)) return bytes.rfind(kPngEnd) != std::string_view::npos;
+    if (starts_with(bytes, kPngMagic)) return png_reaches_end(bytes);
     if (starts_with(bytes, "\xFF\xD8")) return walk_jpeg(bytes).complete;
     if (const auto bmp = walk_bmp(bytes)) return bmp->complete;
+    if (const auto tiff = walk_tiff(bytes)) return tiff->complete;
     return true;  // the decoder judges other kinds itself
 }
 
@@ -172,19 +242,26 @@ cv::Mat read_picture(const std::filesystem::path& path) {
     // The decoder takes the bytes as one row of at most INT_MAX.
     if (in.bad() || bytes.empty() || bytes.size() > INT_MAX) return {};
 
-    // Only kinds whose size the header tells before decoding are taken: the
-    // decoders of the others (WebP, PGM, HDR ...) would allocate whatever a
-    // few bytes claim.
     const auto size = picture_size_in_header(bytes);
-    if (!size || size->width == 0 || size->height == 0) return {};
-    if (size->width * size->height > kMaxPicturePixels) {
+    if (size && size->width * size->height > kMaxPicturePixels) {
         throw std::runtime_error(
             utf8_of(path.filename()) + " is " + std::to_string(size->width) + " x " +
             std::to_string(size->height) + " pixels; pictures larger than " +
             std::to_string(kMaxPicturePixels / 1'000'000) + " megapixels are not opened.");
     }
-    if (!picture_is_complete(bytes)) return {};
-    if (starts_with(bytes, "\xFF\xD8") && !jpeg_data_is_whole(bytes)) return {};
+    // Before the size is required: a cut TIFF may have lost the directory
+    // that states it.
+    const auto ends_early = [&path] {
+        return PictureEndsEarly(utf8_of(path.filename()) +
+                                " ends early: the file is cut short or damaged, so the picture "
+                                "in it is not whole.");
+    };
+    if (!picture_is_complete(bytes)) throw ends_early();
+    // Only kinds whose size the header tells before decoding are taken: the
+    // decoders of the others (WebP, PGM, HDR ...) would allocate whatever a
+    // few bytes claim.
+    if (!size || size->width == 0 || size->height == 0) return {};
+    if (starts_with(bytes, "\xFF\xD8") && !jpeg_data_is_whole(bytes)) throw ends_early();
     const cv::Mat encoded(1, static_cast<int>(bytes.size()), CV_8U,
                           const_cast<char*>(bytes.data()));
     return cv::imdecode(encoded, cv::IMREAD_COLOR);

@@ -18,6 +18,7 @@
 #include "camera/lens_run.h"
 #include "fakes/app_fixture.h"
 #include "fakes/cli_run.h"
+#include "fakes/damaged_pictures.h"
 #include "gui/lens_progress_window.h"
 #include "lens_sets.h"
 #include "support/path_text.h"
@@ -212,6 +213,30 @@ TEST_F(LensPhotos, ReportsEachPhotoAndTheCommandLinesReportAndCorrectsTheNextCap
 // Twelve ChArUco photos reaching out of the frame's corners: the window's run takes
 // the same path as the command line, gives the same report and puts the
 // board's kind in force with the model, as a fresh start reads it back.
+// Board photos that end early are skipped: the lens is calibrated from the
+// rest, and the command line says which could not be read and exits 1.
+TEST_F(LensPhotos, PhotosThatEndEarlyAreSkippedAndFailTheCommandLine) {
+    start();
+    QStringList chosen = write_boards(4);
+    std::vector<std::string> damaged;
+    const std::vector<PictureBytes> cut = pictures_that_end_early(board_views()[0]);
+    for (const PictureBytes& picture : cut) {
+        if (picture.name != "first_scan.jpg" && picture.name != "coded_no_end.bmp") continue;
+        std::ofstream(photo_dir() / picture.name, std::ios::binary) << picture.bytes;
+        chosen << QString::fromStdString((photo_dir() / picture.name).string());
+        damaged.push_back(picture.name);
+    }
+    ASSERT_EQ(damaged.size(), 2u);
+    const CliRun cli = run_cli_lens(chosen);
+    EXPECT_EQ(cli.status, 1) << cli.err;
+    for (const std::string& name : damaged) {
+        EXPECT_NE(cli.err.find("Could not read image file " + name), std::string::npos) << cli.err;
+    }
+    EXPECT_NE(cli.out.find("could not read: " + damaged[0] + ", " + damaged[1]), std::string::npos)
+        << cli.out;
+    EXPECT_TRUE(fs::exists(home.path() / "cli_config" / "camera_calibration.json"));
+}
+
 TEST_F(LensPhotos, ChArUcoPhotosGiveTheCommandLinesReportAndTheirKindIsInForce) {
     start();
     QStringList chosen;

@@ -14,6 +14,7 @@
 #include "camera/calibration.h"
 #include "camera/spatial_calibration.h"
 #include "cli_run.h"
+#include "fakes/damaged_pictures.h"
 #include "fakes/temp_home.h"
 #include "settings/settings_record.h"
 #include "support/atomic_file.h"
@@ -579,6 +580,21 @@ TEST_F(RobustCommandLine, PicturesCutShortTooLargeOrOfUnknownSizeAreRefused) {
         const CliRun run = trace(home.path() / c.name, home.path() / "out.dxf");
         EXPECT_EQ(run.status, 1) << run.err;
         EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        EXPECT_FALSE(fs::exists(home.path() / "out.dxf"));
+    }
+}
+
+TEST_F(RobustCommandLine, PicturesThatEndEarlyGiveNoDrawing) {
+    for (const PictureBytes& picture : pictures_that_end_early(rectangle_photo(4, 2))) {
+        SCOPED_TRACE(picture.name);
+        const fs::path file = home.path() / picture.name;
+        write_text(file, picture.bytes);
+        const CliRun run = trace(file, home.path() / "out.dxf");
+        EXPECT_EQ(run.status, 1) << run.err;
+        EXPECT_NE(run.err.find("Could not read image file " + file.string() + ": " + picture.name +
+                               " ends early"),
+                  std::string::npos)
+            << run.err;
         EXPECT_FALSE(fs::exists(home.path() / "out.dxf"));
     }
 }

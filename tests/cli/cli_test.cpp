@@ -333,6 +333,13 @@ TEST_P(BadInputs, FailWithAMessageAndLeaveTheStoresAlone) {
         if (value == "{nowhere}") value = (home.path() / "nowhere").string();
         // A folder no one can write to, not even root, who runs the CI.
         if (value == "{read_only}") value = "/proc/self";
+        // A config folder on a full disk: its write test goes to /dev/full.
+        if (value == "{full}") {
+            const fs::path full = home.path() / "full_config";
+            fs::create_directories(full);
+            fs::create_symlink("/dev/full", full / ".orvelle-cli-write-test");
+            value = full.string();
+        }
         arguments << QString::fromStdString(value);
     }
     const CliRun run = run_cli(arguments, home.path());
@@ -369,6 +376,10 @@ INSTANTIATE_TEST_SUITE_P(
                   "{photo}"},
                  1,
                  "The config folder cannot be written"},
+        BadInput{"config_on_a_full_disk",
+                 {"--config", "{full}", "lens", "{photo}"},
+                 1,
+                 "full_config: No space left on device"},
         BadInput{"three_corners",
                  {"--config", "{config}", "perspective", "--corners", "1,2 3,4 5,6", "--size",
                   "6x4", "{photo}"},

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <opencv2/imgcodecs.hpp>
+#include <utility>
 
 #include "app/camera_view.h"
 #include "processing/command_fixture.h"
@@ -89,7 +90,16 @@ TEST_F(OpenImageTest, AFileThatIsNoImageKeepsThePreviousCurrentImage) {
     const fs::path empty = home.path() / "empty.png";
     std::ofstream{empty};
 
-    for (const fs::path& bad : {text, truncated, empty}) {
+    const QString unreadable =
+        "Could not read the selected image file.\n\nPlease select a valid image file.";
+    const std::pair<fs::path, QString> cases[] = {
+        {text, unreadable},
+        {truncated,
+         "cut.png ends early: the file is cut short or damaged, so the picture in it is not "
+         "whole.\n\nPlease select a whole image file."},
+        {empty, unreadable},
+    };
+    for (const auto& [bad, message] : cases) {
         app->captured_image = good.string();
         app->image_lens_corrected = true;
         app->apply_lens_correction_to_loaded.set(true);
@@ -100,8 +110,7 @@ TEST_F(OpenImageTest, AFileThatIsNoImageKeepsThePreviousCurrentImage) {
         ASSERT_EQ(prompts.shown().size(), 2u) << bad;
         EXPECT_EQ(prompts.last().kind, Kind::Error);
         EXPECT_EQ(prompts.last().title, "Invalid Image");
-        EXPECT_EQ(prompts.last().text,
-                  "Could not read the selected image file.\n\nPlease select a valid image file.");
+        EXPECT_EQ(prompts.last().text, message);
         EXPECT_EQ(app->captured_image, good.string());
         EXPECT_TRUE(app->image_lens_corrected);
         EXPECT_EQ(app->view_mode.get(), kLiveCamera);

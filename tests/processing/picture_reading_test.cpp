@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/camera_view.h"
+#include "fakes/damaged_pictures.h"
 #include "processing/command_fixture.h"
 #include "processing/drawn_parts.h"
 
@@ -60,6 +61,25 @@ TEST_F(PictureReadingTest, PicturesCutShortAreRefusedNotMeasured) {
         EXPECT_EQ(prompts.last().title, "Invalid Image");
         EXPECT_FALSE(app->captured_image.has_value());
         EXPECT_FALSE(app->process_btn->isEnabled());
+    }
+}
+
+// Files whose markers look whole but whose data ends early: the box names
+// the file and says so.
+TEST_F(PictureReadingTest, PicturesThatEndEarlyAreNamedInTheBox) {
+    start();
+    for (const PictureBytes& picture : pictures_that_end_early(noisy_board())) {
+        SCOPED_TRACE(picture.name);
+        const fs::path file = home.path() / picture.name;
+        std::ofstream(file, std::ios::binary) << picture.bytes;
+        open(file);
+        ASSERT_EQ(prompts.shown().size(), 2u);
+        EXPECT_EQ(prompts.last().kind, Kind::Error);
+        EXPECT_EQ(prompts.last().title, "Invalid Image");
+        EXPECT_TRUE(
+            prompts.last().text.startsWith(QString::fromStdString(picture.name) + " ends early"))
+            << prompts.last().text.toStdString();
+        EXPECT_FALSE(app->captured_image.has_value());
     }
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "fakes/damaged_pictures.h"
 #include "fakes/temp_home.h"
 
 namespace orvelle {
@@ -112,11 +113,55 @@ TEST(PictureFile, JpegDataIsCheckedNotOnlyItsMarkers) {
         SCOPED_TRACE(c.name);
         const fs::path file = dir.path() / "photo.jpg";
         std::ofstream(file, std::ios::binary | std::ios::trunc) << c.bytes;
-        const cv::Mat read = read_picture(file);
+        cv::Mat read;
+        try {
+            read = read_picture(file);
+        } catch (const PictureEndsEarly&) {
+        }
         EXPECT_EQ(!read.empty(), c.read);
         if (c.read) {
             ASSERT_EQ(read.size(), photo.size());
             EXPECT_LT(cv::norm(read, photo, cv::NORM_L1) / photo.total() / 3, 8.0);
+        }
+    }
+}
+
+cv::Mat grey_of(const cv::Mat& picture) {
+    cv::Mat grey;
+    cv::cvtColor(picture, grey, cv::COLOR_BGR2GRAY);
+    return grey;
+}
+
+// Every layout the damaged files below come from reads back as the photo.
+TEST(PictureFile, WholePicturesOfEveryLayoutReadAsThePhoto) {
+    TempDir dir;
+    const cv::Mat photo = board_photo(400, 300);
+    for (const testing::PictureBytes& picture : testing::whole_pictures(photo)) {
+        SCOPED_TRACE(picture.name);
+        EXPECT_TRUE(picture_is_complete(picture.bytes));
+        const fs::path file = dir.path() / picture.name;
+        std::ofstream(file, std::ios::binary) << picture.bytes;
+        const cv::Mat read = read_picture(file);
+        ASSERT_EQ(read.size(), photo.size());
+        EXPECT_LT(cv::norm(grey_of(read), grey_of(photo), cv::NORM_L1) / photo.total(), 3.0);
+    }
+}
+
+// Files that end before their picture does are refused with the file named,
+// also when a closing marker was put after the cut.
+TEST(PictureFile, PicturesThatEndEarlyAreRefusedWithTheFileNamed) {
+    TempDir dir;
+    for (const testing::PictureBytes& picture :
+         testing::pictures_that_end_early(board_photo(400, 300))) {
+        SCOPED_TRACE(picture.name);
+        const fs::path file = dir.path() / picture.name;
+        std::ofstream(file, std::ios::binary) << picture.bytes;
+        try {
+            const cv::Mat read = read_picture(file);
+            ADD_FAILURE() << "read as " << read.cols << " x " << read.rows;
+        } catch (const PictureEndsEarly& error) {
+            EXPECT_EQ(std::string(error.what()).rfind(picture.name + " ends early", 0), 0u)
+                << error.what();
         }
     }
 }
@@ -134,7 +179,7 @@ TEST(PictureFile, ReadsCompletePicturesAndRefusesCutOrHugeOnes) {
     const std::string jpeg = encoded(photo, ".jpg");
     const fs::path half = dir.path() / "half.jpg";
     std::ofstream(half, std::ios::binary) << jpeg.substr(0, jpeg.size() / 2);
-    EXPECT_TRUE(read_picture(half).empty());
+    EXPECT_THROW(read_picture(half), PictureEndsEarly);
     EXPECT_TRUE(read_picture(dir.path() / "missing.png").empty());
 
     // The header of a small PNG patched to 30000 x 30000: refused before
