@@ -51,6 +51,7 @@ CameraApp::CameraApp(QMainWindow* main_window, AppServices services)
 
     // 7. Spatial engine.
     spatial_cal = std::make_unique<SpatialCalibration>(folders.config_dir);
+    note_correction_files();
 
     // 8-9. Stored settings and preferences.
     load_settings();

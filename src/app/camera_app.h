@@ -462,14 +462,24 @@ class CameraApp {
     bool refuse_broken_chain();
     // The box at start that says the chain cannot be used, once.
     void announce_broken_chain();
-    // Settings on disk changed by another program since this one read or
-    // wrote them: the changed keys are taken into the running settings
-    // (unless changed here too) and named in the status bar.
-    void take_settings_changed_on_disk(const std::filesystem::path& file);
+
+    // --- corrections saved by another program (saved_elsewhere.cpp) ---
+    // The lens calibration, grid map and settings another program saved
+    // since this one read or wrote them: all are taken (settings keys unless
+    // changed here too), or none when one of them cannot be used, and the
+    // status bar says which.
+    void take_corrections_saved_elsewhere();
+    // The lens and grid files when last looked at (nullopt: not there); a
+    // reload reads them only after they changed.
+    std::optional<FileStamp> lens_stamp, grid_stamp;
+    // The lens and grid files as they are now count as seen.
+    void note_correction_files();
 
     // The keys were set again here: their unusable stored values are no
     // longer kept or counted.
-    void forget_settings_problems(std::initializer_list<const char*> keys);
+    // The scale set again (alone or with the perspective) also ends the stop
+    // an unreadable settings record caused.
+    void forget_settings_problems(const std::vector<std::string>& keys);
 
     // Lines of the settings record's correction keys that could not be used
     // at load; their stored values are kept on every save until set again.
@@ -511,7 +521,9 @@ class CameraApp {
     // --- stores that could not be read or written (settings_commands.cpp) ---
     // Moves an unreadable store aside and queues the box that says so; a
     // store that cannot be moved is never written this run.
-    void keep_unreadable_store(const std::filesystem::path& file, const std::string& reason);
+    // `consequence` tells what the program goes on with.
+    void keep_unreadable_store(const std::filesystem::path& file, const std::string& reason,
+                               const char* consequence);
     // False for a store that is still unreadable in place.
     bool store_writable(const std::filesystem::path& file, std::string* error) const;
     // What the scale assumes of a picture, from the preferences.

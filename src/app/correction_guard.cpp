@@ -1,5 +1,4 @@
-// Stored corrections that cannot be used, and settings saved by another
-// program while the window was open.
+// Stored corrections that cannot be used.
 #include <QLabel>
 #include <QMainWindow>
 #include <algorithm>
@@ -31,6 +30,8 @@ std::optional<std::string> CameraApp::broken_chain() const {
 }
 
 bool CameraApp::refuse_broken_chain() {
+    // The user may have mended the files meanwhile, here or elsewhere.
+    if (broken_chain()) take_corrections_saved_elsewhere();
     const std::optional<std::string> problem = broken_chain();
     if (!problem) return false;
     report_action("Stopped: a calibration file cannot be used");
@@ -45,53 +46,25 @@ void CameraApp::announce_broken_chain() {
     if (!problem) return;
     print_line(*problem);
     update_status_bar();
+    // An unreadable settings file had its own box a moment ago.
+    const bool settings_unread =
+        std::any_of(settings_load_problems.begin(), settings_load_problems.end(),
+                    [](const std::string& line) { return is_unreadable_settings_problem(line); });
+    if (settings_unread && !calibration->load_error && !spatial_cal->load_error) return;
     prompts().show_error(
         root, kBrokenChainTitle,
         QString::fromStdString(*problem) + "\n\nCapturing and processing are stopped until then.");
 }
 
-void CameraApp::forget_settings_problems(std::initializer_list<const char*> keys) {
+void CameraApp::forget_settings_problems(const std::vector<std::string>& keys) {
+    // Every way of measuring the scale or the perspective sets the scale.
+    const bool measured_again =
+        std::find(keys.begin(), keys.end(), "pixels_per_inch") != keys.end();
     std::erase_if(settings_load_problems, [&](const std::string& problem) {
-        const std::string key = problem_key(problem);
-        return std::any_of(keys.begin(), keys.end(), [&](const char* k) { return key == k; });
+        if (is_unreadable_settings_problem(problem)) return measured_again;
+        return std::find(keys.begin(), keys.end(), problem_key(problem)) != keys.end();
     });
     update_status_bar();
-}
-
-void CameraApp::take_settings_changed_on_disk(const fs::path& file) {
-    if (settings_seen.empty()) return;
-    const Json seen = Json::parse(settings_seen);
-    Json on_disk;
-    try {
-        std::error_code missing;
-        if (!fs::exists(file, missing)) return;
-        on_disk = read_json_store(file);
-    } catch (const std::exception&) {
-        return;  // nothing readable to take; the save replaces it
-    }
-    if (!on_disk.is_object() || on_disk == seen) return;
-    const Json mine = settings_record_json(current_settings());
-    std::vector<std::string> taken;
-    // A key changed here as well holds the newer choice: the user's own. The
-    // perspective keys go together, as they were measured together.
-    const auto changed_here = [&](const std::string& key) {
-        const auto found = seen.find(key);
-        return found != seen.end() && mine[key] != *found;
-    };
-    const bool perspective_here =
-        changed_here("perspective_matrix") || changed_here("perspective_size");
-    for (const std::string& key : settings_changed_on_disk(seen, on_disk)) {
-        const bool perspective = key.rfind("perspective_", 0) == 0;
-        if (!(perspective ? perspective_here : changed_here(key))) taken.push_back(key);
-    }
-    if (taken.empty()) return;
-    for (const std::string& problem : apply_settings_dict(with_keys_from(mine, on_disk, taken)))
-        print_line("Could not load settings: " + problem);
-    update_status_bar();
-    std::string names;
-    for (const std::string& key : taken) names += (names.empty() ? "" : ", ") + key;
-    print_line("Settings saved by another program were taken: " + names);
-    report_action(QString::fromStdString("Took settings changed on disk: " + names));
 }
 
 }  // namespace orvelle

@@ -15,6 +15,7 @@
 #include "gui/settings_dialog.h"
 #include "gui/widget_style.h"
 #include "platform/prompts.h"
+#include "processing/stored_corrections.h"
 #include "settings/scale_origin.h"
 #include "settings/settings_merge.h"
 #include "settings/settings_record.h"
@@ -148,7 +149,7 @@ bool CameraApp::save_settings(std::string* error) {
     try {
         if (store_writable(file, &reason)) {
             // Never undo another program's save: its changes come in first.
-            take_settings_changed_on_disk(file);
+            take_corrections_saved_elsewhere();
             // A stored correction that could not be used stays as stored, for
             // the user to mend, until it is set again here.
             std::vector<std::string> kept;
@@ -191,7 +192,16 @@ void CameraApp::load_settings() {
             throw std::runtime_error("the settings record is not a JSON object");
     } catch (const std::exception& error) {
         print_line(std::string("Could not load settings: ") + error.what());
-        keep_unreadable_store(file, error.what());
+        keep_unreadable_store(file, error.what(),
+                              "The scale and the perspective correction it held are not set: "
+                              "nothing is processed until they are set again or the file is "
+                              "mended and put back.");
+        // The built-in scale would measure in silence whatever the lost
+        // correction was: the scale is not set, and runs stop until it is.
+        processor->set_scale(std::nullopt);
+        settings_load_problems.push_back(unreadable_settings_problem(error.what()));
+        // Every key of a file put back in its place counts as saved elsewhere.
+        settings_seen = "{}";
         return;
     }
     // Single bad values keep their defaults; the rest of the file still counts.
@@ -212,7 +222,8 @@ void CameraApp::load_app_prefs() {
         if (!prefs.is_object()) throw std::runtime_error("app_prefs.json is not a JSON object");
     } catch (const std::exception& error) {
         print_line(std::string("Could not load app preferences: ") + error.what());
-        keep_unreadable_store(file, error.what());
+        keep_unreadable_store(file, error.what(),
+                              "Defaults are used until the preferences are saved again.");
         return;
     }
     if (const auto recent = prefs.find("recent_images"); recent != prefs.end()) {
@@ -280,23 +291,24 @@ void CameraApp::save_app_prefs() {
     }
 }
 
-void CameraApp::keep_unreadable_store(const fs::path& file, const std::string& reason) {
+void CameraApp::keep_unreadable_store(const fs::path& file, const std::string& reason,
+                                      const char* consequence) {
     const QString name = QString::fromStdU16String(file.u16string());
     try {
         const fs::path kept = set_aside_unreadable_store(file);
         print_line("Kept the unreadable file as " + utf8_of(kept));
         startup_notices_.push_back(
-            QString("Could not read %1:\n\n%2\n\nThe file was kept as:\n%3\n\n"
-                    "Defaults are used until the settings are saved again.")
+            QString("Could not read %1:\n\n%2\n\nThe file was kept as:\n%3\n\n%4")
                 .arg(name, QString::fromStdString(reason),
-                     QString::fromStdU16String(kept.u16string())));
+                     QString::fromStdU16String(kept.u16string()), consequence));
     } catch (const std::exception& failure) {
         // Left in place, so saving would destroy it: nothing is written to it.
         stuck_unreadable_stores_.push_back(file);
         startup_notices_.push_back(
             QString("Could not read %1:\n\n%2\n\nIt could not be moved aside either (%3), so "
-                    "changes will not be saved to it until it is repaired or removed.")
-                .arg(name, QString::fromStdString(reason), QString::fromLocal8Bit(failure.what())));
+                    "changes will not be saved to it until it is repaired or removed.\n\n%4")
+                .arg(name, QString::fromStdString(reason), QString::fromLocal8Bit(failure.what()),
+                     consequence));
     }
 }
 

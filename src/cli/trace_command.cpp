@@ -5,6 +5,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "processing/drawing_checks.h"
 #include "processing/subpixel_contour.h"
 #include "settings/scale_origin.h"
+#include "settings/settings_merge.h"
 #include "support/atomic_file.h"
 #include "support/clock.h"
 #include "support/length_unit.h"
@@ -34,9 +36,11 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
-// A number option within [low, high]; `whole` asks for an integer.
+// A number option within [low, high]; `whole` asks for an integer. It
+// stands in for the stored `key`.
 struct NumberOption {
     const char* name;
+    const char* key;
     const char* description;
     double low;
     double high;
@@ -45,17 +49,18 @@ struct NumberOption {
 };
 
 const NumberOption kNumberOptions[] = {
-    {"blur", "Blur size in pixels.", 1, 999, true, false},
-    {"grayscale-levels", "Grey levels before thresholding (2 to 256).", 2, 256, true, false},
-    {"morph-kernel", "Morphology kernel size.", 1, 99, true, false},
-    {"epsilon", "Outline simplification in inches.", 0, 1, false, false},
-    {"min-line", "Shortest line in inches.", 0, 12, false, false},
-    {"max-line", "Longest line in inches.", 0, 1000, false, true},
-    {"scale-multiplier", "Scale multiplier (0.01 to 2).", kSmallestMultiplier, kLargestMultiplier,
-     false, false},
-    {"y-multiplier", "Y multiplier (0.01 to 2).", kSmallestMultiplier, kLargestMultiplier, false,
-     false},
-    {"outline-tolerance",
+    {"blur", "blur_size", "Blur size in pixels.", 1, 999, true, false},
+    {"grayscale-levels", "grayscale_levels", "Grey levels before thresholding (2 to 256).", 2, 256,
+     true, false},
+    {"morph-kernel", "morph_kernel_size", "Morphology kernel size.", 1, 99, true, false},
+    {"epsilon", "epsilon", "Outline simplification in inches.", 0, 1, false, false},
+    {"min-line", "min_line", "Shortest line in inches.", 0, 12, false, false},
+    {"max-line", "max_line", "Longest line in inches.", 0, 1000, false, true},
+    {"scale-multiplier", "scale_multiplier", "Scale multiplier (0.01 to 2).", kSmallestMultiplier,
+     kLargestMultiplier, false, false},
+    {"y-multiplier", "y_multiplier", "Y multiplier (0.01 to 2).", kSmallestMultiplier,
+     kLargestMultiplier, false, false},
+    {"outline-tolerance", "outline_tolerance",
      "Closed outlines: largest distance of the fitted lines and arcs from the contour, in inches "
      "(0.0001 to 0.1).",
      0.0001, 0.1, false, false},
@@ -176,6 +181,45 @@ TraceOptions read_options(const QCommandLineParser& parser, SettingsRecord recor
     options.as_captured = parser.isSet("as-captured");
     options.json = parser.isSet("json");
     return options;
+}
+
+// The stored keys a drawing is made with, each with the option that stands
+// in for it (null for none); the scale, the perspective and the brightness
+// are checked with the corrections.
+struct DrawingKey {
+    const char* key;
+    const char* option;
+};
+const DrawingKey kDrawingKeys[] = {
+    {"threshold_method", "threshold"}, {"threshold_value", "threshold"},
+    {"edge_precision", "edges"},       {"units", "units"},
+    {"part_thickness", "thickness"},   {"simplify_tolerance", nullptr},
+};
+
+std::optional<const char*> option_for(const std::string& key) {
+    for (const DrawingKey& drawing : kDrawingKeys) {
+        if (key == drawing.key) return drawing.option;
+    }
+    for (const NumberOption& option : kNumberOptions) {
+        if (key == option.key) return option.name;
+    }
+    return std::nullopt;
+}
+
+// A drawing made with a default in place of a stored setting the user chose
+// would be a wrong result without a word: a stored key the run draws with
+// that could not be used stops it, unless an option gives the value.
+void require_usable_settings(const QCommandLineParser& parser, const Stores& stores,
+                             std::span<const std::string> problems) {
+    for (const std::string& problem : problems) {
+        const std::string key = problem_key(problem);
+        const std::optional<const char*> option = option_for(key);
+        if (!option || (*option && parser.isSet(*option))) continue;
+        std::string text = "The setting " + key + " in " + utf8_of(stores.settings_file()) +
+                           " cannot be used: " + problem + "\nMend the file";
+        if (*option) text += std::string(" or give --") + *option;
+        throw StepFailed(text + " before tracing.");
+    }
 }
 
 // The processor a run uses: the stored scale and processing settings.
@@ -352,6 +396,7 @@ int run_trace(const Stores& stores, const QStringList& arguments) {
     check_config_folder(stores.config_dir, false);
     std::vector<std::string> settings_problems;
     TraceOptions options = read_options(parser, load_record(stores, &settings_problems));
+    require_usable_settings(parser, stores, settings_problems);
     options.scale_calibrated =
         scale_calibrated(stored_scale_source(stores, options.record),
                          options.record.pixels_per_inch && *options.record.pixels_per_inch != 0.0);

@@ -22,13 +22,20 @@ struct CorrectionUse {
     bool adjustment = false;
 };
 
+// The line among the settings problems that stands for a settings record
+// that could not be read at all: the scale and the perspective it held are
+// lost with it, so nothing may be measured until they are set again.
+std::string unreadable_settings_problem(const std::string& reason);
+bool is_unreadable_settings_problem(const std::string& problem);
+
 // Why a correction that is configured cannot be used: the file that holds it
 // and what is wrong with it, with what to do; nothing when every correction
 // `use` names loaded or is not configured. A run through a broken chain would
 // give wrong sizes without a word, so callers stop instead.
 // `settings_problems` are the lines reading the settings record gave
 // (read_settings_record); those on the perspective keys and the scale count,
-// and with `adjustment` those on brightness and contrast.
+// and with `adjustment` those on brightness and contrast. An unreadable
+// record (unreadable_settings_problem) counts for the scale and the warp.
 std::optional<std::string> broken_correction(const CameraCalibration& lens,
                                              const SpatialCalibration& spatial,
                                              std::span<const std::string> settings_problems,

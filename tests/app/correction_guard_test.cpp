@@ -9,6 +9,8 @@
 #include <optional>
 
 #include "../processing/board_photo.h"
+#include "camera/calibration.h"
+#include "camera/spatial_calibration.h"
 #include "fakes/app_fixture.h"
 #include "settings/settings_record.h"
 #include "support/json_store.h"
@@ -167,6 +169,82 @@ TEST_F(CorrectionGuardTest, ASaveTakesWhatAnotherProgramStoredMeanwhile) {
     EXPECT_TRUE(app->action_status->text().contains("perspective_size"))
         << app->action_status->text().toStdString();
     EXPECT_FALSE(app->action_status->text().contains("brightness"));
+}
+
+// The command line recalibrates the lens (or the grid) and measures the
+// perspective again while the window is open: the window's next save takes
+// all of it, or none when one file cannot be used.
+TEST_F(CorrectionGuardTest, CorrectionsSavedElsewhereAreTakenTogetherOrNotAtAll) {
+    const cv::Matx33d old_lens(760, 0, 320, 0, 765, 240, 0, 0, 1);
+    const cv::Matx33d new_lens(812, 0, 318, 0, 815, 244, 0, 0, 1);
+    const auto save_lens = [&](const cv::Matx33d& matrix) {
+        CameraCalibration lens(config());
+        lens.camera_matrix = cv::Mat(matrix);
+        lens.dist_coeffs = cv::Mat(cv::Matx<double, 1, 5>(-0.1, 0.02, 0.0, 0.0, 0.0));
+        ASSERT_TRUE(lens.save_calibration());
+    };
+    const auto perspective_record = [](int width) {
+        SettingsRecord record = settings_defaults();
+        record.perspective_matrix = cv::Mat(cv::Matx33d(1.1, 0, -20, 0, 1.1, -10, 0, 0, 1));
+        record.perspective_size = cv::Size(width, 500);
+        record.pixels_per_inch = 100.0;
+        return settings_record_json(record);
+    };
+    const struct {
+        const char* name;
+        bool lens_readable;
+        bool grid;      // a grid map stored as well
+        int new_width;  // of the new perspective; above the limit it cannot be used
+        bool taken;
+    } cases[] = {
+        {"lens and perspective", true, false, 820, true},
+        {"lens, grid map and perspective", true, true, 820, true},
+        {"lens cut short", false, false, 820, false},
+        {"perspective out of range", true, false, 40000, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(config());
+        save_lens(old_lens);
+        write_bytes(settings(), perspective_record(800).dump());
+        prompts.clear();
+        if (app)
+            restart();
+        else
+            start();
+        ASSERT_EQ(prompts.count(ScriptedPrompts::Kind::Error), 0);
+
+        // Another program writes its stores as the command line does.
+        if (c.lens_readable)
+            save_lens(new_lens);
+        else
+            write_bytes(config() / "camera_calibration.json", "{\"camera_matrix\": [[812");
+        if (c.grid) {
+            SpatialCalibration grid(config());
+            grid.map_x = cv::Mat(4, 6, CV_32F, cv::Scalar(1.5f));
+            grid.map_y = cv::Mat(4, 6, CV_32F, cv::Scalar(2.5f));
+            grid.is_calibrated_flag = true;
+            ASSERT_TRUE(grid.save_calibration());
+        }
+        write_bytes(settings(), perspective_record(c.new_width).dump());
+
+        app->brightness_slider->setValue(25);
+        const QString status = app->action_status->text();
+        const cv::Matx33d lens_now(*app->calibration->camera_matrix);
+        if (c.taken) {
+            EXPECT_EQ(lens_now, new_lens);
+            EXPECT_EQ(app->perspective_size, cv::Size(c.new_width, 500));
+            EXPECT_TRUE(status.contains("lens calibration")) << status.toStdString();
+            EXPECT_TRUE(status.contains("perspective_size")) << status.toStdString();
+            EXPECT_EQ(status.contains("grid map"), c.grid) << status.toStdString();
+            EXPECT_EQ(app->spatial_cal->is_calibrated(), c.grid);
+        } else {
+            EXPECT_EQ(lens_now, old_lens);
+            EXPECT_EQ(app->perspective_size, cv::Size(800, 500));
+            EXPECT_TRUE(status.startsWith("Kept this window's corrections"))
+                << status.toStdString();
+        }
+    }
 }
 
 TEST_F(CorrectionGuardTest, AKeyChangedHereAndOnDiskKeepsTheValueChosenHere) {

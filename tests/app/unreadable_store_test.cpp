@@ -1,6 +1,7 @@
 // A store that cannot be read is moved aside before anything can overwrite
 // it, and the user is told where it went; failed writes raise one box each.
 #include <QAction>
+#include <QLabel>
 #include <QMenu>
 #include <QSlider>
 #include <chrono>
@@ -164,7 +165,8 @@ TEST_F(UnreadableStoreTest, FiguresAtTheBuiltInScaleAreMarkedNotCalibrated) {
     ASSERT_TRUE(cv::imwrite(photo.string(), board_photo({800, 600}, {{at, at + cv::Point2d(400, 0),
                                                                       at + cv::Point2d(400, 200),
                                                                       at + cv::Point2d(0, 200)}})));
-    const std::optional<std::string> stored[] = {std::nullopt, "[1, 2]"};
+    // An unreadable file stops the run instead (UnreadableSettingsStopProcessing).
+    const std::optional<std::string> stored[] = {std::nullopt};
     for (const auto& settings : stored) {
         SCOPED_TRACE(settings.value_or("no file"));
         fs::remove_all(config());
@@ -181,6 +183,95 @@ TEST_F(UnreadableStoreTest, FiguresAtTheBuiltInScaleAreMarkedNotCalibrated) {
         EXPECT_TRUE(app->dimensions_text->toPlainText().startsWith("(scale not calibrated)"))
             << app->dimensions_text->toPlainText().toStdString();
     }
+}
+
+// A settings file that cannot be read took the scale and the perspective
+// with it: the window says so, claims no scale, and measures nothing until
+// they are set again or the file is mended.
+TEST_F(UnreadableStoreTest, UnreadableSettingsStopProcessing) {
+    const fs::path photo = home.path() / "plate.png";
+    const cv::Point2d at(150.4, 120.7);
+    const std::vector<cv::Point2d> plate{at, at + cv::Point2d(400, 0), at + cv::Point2d(400, 200),
+                                         at + cv::Point2d(0, 200)};
+    ASSERT_TRUE(cv::imwrite(photo.string(), board_photo({800, 600}, {plate})));
+    const struct {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+    } cases[] = {
+        {"cut short", [](const fs::path& f) { write_bytes(f, kBrokenSettings.substr(0, 60)); }},
+        {"huge number", [](const fs::path& f) { write_bytes(f, "{\"pixels_per_inch\": 1e400}"); }},
+        {"folder", [](const fs::path& f) { fs::create_directories(f / "inside"); }},
+        {"list", [](const fs::path& f) { write_bytes(f, "[]"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(config());
+        const fs::path file = config() / "user_settings.json";
+        c.make(file);
+        write_bytes(config() / "app_prefs.json", "{\"scale_source\": \"perspective\"}");
+        const std::string reason = std::string(c.name) == "list"
+                                       ? "the settings record is not a JSON object"
+                                       : read_failure(file);
+        prompts.clear();
+        if (app)
+            restart();
+        else
+            start();
+
+        // One box at start, naming the file and what is wrong with it.
+        const ScriptedPrompts::Shown* box = only_error_box();
+        ASSERT_NE(box, nullptr);
+        EXPECT_TRUE(box->text.contains(QString::fromStdString(file.string())));
+        EXPECT_TRUE(box->text.contains(QString::fromStdString(reason))) << box->text.toStdString();
+        EXPECT_TRUE(box->text.contains("not set")) << box->text.toStdString();
+        // No measured scale is claimed.
+        EXPECT_EQ(app->scale_status_label->text(), "Scale: ✗ Not Set");
+        EXPECT_EQ(app->scale_status->text(), "Scale: not set");
+        EXPECT_EQ(app->perspective_status->text(), "Perspective: off");
+
+        // Processing is refused, saying what to do, and stays refused after
+        // a save of other settings.
+        app->skip_dialogs.set(true);
+        app->captured_image = photo.string();
+        app->brightness_slider->setValue(20);
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            prompts.clear();
+            app->process_image();
+            EXPECT_FALSE(app->measured_run.has_value());
+            ASSERT_EQ(prompts.count(ScriptedPrompts::Kind::Error), 1);
+            EXPECT_TRUE(prompts.last().text.contains(QString::fromStdString(file.string())));
+            EXPECT_TRUE(prompts.last().text.contains("Set the scale"))
+                << prompts.last().text.toStdString();
+        }
+
+        // The scale set again lifts the stop.
+        app->apply_scale(plate, 4.0, 2.0);
+        prompts.clear();
+        app->process_image();
+        EXPECT_EQ(prompts.count(ScriptedPrompts::Kind::Error), 0);
+        ASSERT_TRUE(app->measured_run.has_value());
+    }
+}
+
+TEST_F(UnreadableStoreTest, AMendedSettingsFilePutBackLiftsTheStop) {
+    const fs::path photo = home.path() / "plate.png";
+    const cv::Point2d at(150.4, 120.7);
+    ASSERT_TRUE(cv::imwrite(photo.string(), board_photo({800, 600}, {{at, at + cv::Point2d(400, 0),
+                                                                      at + cv::Point2d(400, 200),
+                                                                      at + cv::Point2d(0, 200)}})));
+    const fs::path file = config() / "user_settings.json";
+    write_bytes(file, "[]");
+    start();
+    app->skip_dialogs.set(true);
+    app->captured_image = photo.string();
+    SettingsRecord mended = settings_defaults();
+    mended.pixels_per_inch = 50.0;
+    write_settings_record(file, mended);
+    prompts.clear();
+    app->process_image();
+    EXPECT_EQ(prompts.count(ScriptedPrompts::Kind::Error), 0);
+    ASSERT_TRUE(app->measured_run.has_value());
+    EXPECT_EQ(app->processor->pixels_per_inch, 50.0);
 }
 
 #ifndef _WIN32

@@ -248,5 +248,60 @@ TEST_F(StoreTrust, ADrawingAtTheBuiltInScaleSaysSoEveryTime) {
     }
 }
 
+// --- stored settings that cannot be used ---
+
+TEST_F(StoreTrust, AStoredSettingThatCannotBeUsedStopsTheTraceNotTheStatus) {
+    const struct {
+        const char* key;
+        Json value;
+        const char* option;  // gives the value instead
+    } cases[] = {
+        {"blur_size", 99, "--blur=5"},
+        {"threshold_value", 300, "--threshold=otsu"},
+        {"epsilon", 5.0, "--epsilon=0.001"},
+        {"outline_tolerance", 1.0, "--outline-tolerance=0.005"},
+        {"edge_precision", "fuzzy", "--edges=pixel"},
+        {"units", "furlongs", "--units=mm"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        fs::remove(drawing());
+        store_scale(100.0);
+        Json stored = Json::parse(read_file(config() / "user_settings.json"));
+        stored[c.key] = c.value;
+        write_json("user_settings.json", stored);
+
+        const CliRun traced = trace(photo());
+        EXPECT_EQ(traced.status, 1) << traced.err;
+        EXPECT_NE(traced.err.find((config() / "user_settings.json").string()), std::string::npos)
+            << traced.err;
+        EXPECT_NE(traced.err.find(std::string("The setting ") + c.key), std::string::npos)
+            << traced.err;
+        EXPECT_FALSE(fs::exists(drawing()));
+        EXPECT_TRUE(traced.out.empty()) << traced.out;
+
+        // The status still reports.
+        const CliRun status = run_cli({"--config", q(config()), "status"}, home.path());
+        EXPECT_EQ(status.status, 0) << status.err;
+
+        // An option that gives the value draws with it.
+        const CliRun given =
+            run_cli({"--config", q(config()), "trace", q(photo()), "-o", q(drawing()), c.option},
+                    home.path());
+        EXPECT_EQ(given.status, 0) << given.err;
+        EXPECT_TRUE(fs::exists(drawing()));
+    }
+}
+
+TEST_F(StoreTrust, ASettingTheTraceDoesNotUseDoesNotStopIt) {
+    store_scale(100.0);
+    Json stored = Json::parse(read_file(config() / "user_settings.json"));
+    stored["camera_index"] = 9;
+    write_json("user_settings.json", stored);
+    const CliRun traced = trace(photo());
+    EXPECT_EQ(traced.status, 0) << traced.err;
+    EXPECT_TRUE(fs::exists(drawing()));
+}
+
 }  // namespace
 }  // namespace orvelle::testing

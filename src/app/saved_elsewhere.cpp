@@ -1,0 +1,162 @@
+// Corrections another program (the command line, a second window) saved
+// while the window was open.
+#include <QLabel>
+#include <memory>
+#include <nlohmann/json.hpp>
+
+#include "app/camera_app.h"
+#include "app/shown_picture.h"
+#include "camera/lens_run.h"
+#include "settings/scale_origin.h"
+#include "settings/settings_merge.h"
+#include "settings/settings_record.h"
+#include "support/diagnostics.h"
+#include "support/json_store.h"
+#include "support/path_text.h"
+
+namespace orvelle {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+bool same_mat(const std::optional<cv::Mat>& a, const std::optional<cv::Mat>& b) {
+    if (a.has_value() != b.has_value()) return false;
+    if (!a) return true;
+    if (a->size() != b->size() || a->type() != b->type()) return false;
+    return a->empty() || cv::norm(*a, *b, cv::NORM_INF) == 0.0;
+}
+
+bool same_lens(const CameraCalibration& a, const CameraCalibration& b) {
+    return same_mat(a.camera_matrix, b.camera_matrix) && same_mat(a.dist_coeffs, b.dist_coeffs) &&
+           a.framing == b.framing && a.target == b.target;
+}
+
+bool same_grid(const SpatialCalibration& a, const SpatialCalibration& b) {
+    return a.is_calibrated() == b.is_calibrated() && same_mat(a.map_x, b.map_x) &&
+           same_mat(a.map_y, b.map_y) &&
+           a.measured_after_perspective == b.measured_after_perspective;
+}
+
+std::string joined(const std::vector<std::string>& names) {
+    std::string text;
+    for (const std::string& name : names) text += (text.empty() ? "" : ", ") + name;
+    return text;
+}
+
+}  // namespace
+
+void CameraApp::note_correction_files() {
+    lens_stamp = stamp_of(utf8_of(calibration->calibration_file()));
+    grid_stamp = stamp_of(utf8_of(spatial_cal->calibration_file));
+}
+
+void CameraApp::take_corrections_saved_elsewhere() {
+    // Reasons another program's save cannot be taken; one is enough to take
+    // none of it, since the corrections were measured together.
+    std::vector<std::string> unusable;
+
+    // The lens and the grid map, read again only when their files changed.
+    std::unique_ptr<CameraCalibration> lens;
+    const std::optional<FileStamp> lens_now = stamp_of(utf8_of(calibration->calibration_file()));
+    if (lens_now != lens_stamp) {
+        lens = std::make_unique<CameraCalibration>(folders.config_dir);
+        if (lens->load_error) {
+            unusable.push_back(utf8_of(lens->calibration_file()) + ": " + *lens->load_error);
+        } else if (same_lens(*lens, *calibration)) {
+            lens.reset();
+        }
+    }
+    std::unique_ptr<SpatialCalibration> grid;
+    const std::optional<FileStamp> grid_now = stamp_of(utf8_of(spatial_cal->calibration_file));
+    if (grid_now != grid_stamp) {
+        grid = std::make_unique<SpatialCalibration>(folders.config_dir);
+        if (grid->load_error) {
+            unusable.push_back(utf8_of(grid->calibration_file) + ": " + *grid->load_error);
+        } else if (same_grid(*grid, *spatial_cal)) {
+            grid.reset();
+        }
+    }
+
+    // The settings keys changed on disk and not here. A key changed here as
+    // well holds the newer choice: the user's own. The perspective keys go
+    // together, as they were measured together.
+    const fs::path file = get_settings_file();
+    std::vector<std::string> taken;
+    Json settings;
+    std::error_code missing;
+    if (!settings_seen.empty() && fs::exists(file, missing)) {
+        const Json seen = Json::parse(settings_seen);
+        const Json mine = settings_record_json(current_settings());
+        try {
+            const Json on_disk = read_json_store(file);
+            if (!on_disk.is_object())
+                throw std::runtime_error("the settings record is not a JSON object");
+            const auto changed_here = [&](const std::string& key) {
+                const auto found = seen.find(key);
+                return found != seen.end() && mine[key] != *found;
+            };
+            const bool perspective_here =
+                changed_here("perspective_matrix") || changed_here("perspective_size");
+            for (const std::string& key : settings_changed_on_disk(seen, on_disk)) {
+                const bool perspective = key.rfind("perspective_", 0) == 0;
+                if (!(perspective ? perspective_here : changed_here(key))) taken.push_back(key);
+            }
+            settings = with_keys_from(mine, on_disk, taken);
+            SettingsRecord trial = current_settings();
+            for (const std::string& problem : read_settings_record(settings, trial))
+                unusable.push_back(utf8_of(file) + ": " + problem);
+        } catch (const std::exception& error) {
+            // Alone it has nothing to take (the save replaces it); beside a
+            // new lens or grid map it holds the settings measured with them.
+            if (lens || grid) unusable.push_back(error.what());
+        }
+    }
+
+    if (!unusable.empty()) {
+        for (const std::string& reason : unusable)
+            print_line("Not taken from another program: " + reason);
+        report_action(QString::fromStdString(
+            "Kept this window's corrections: another program's save cannot be used (" +
+            joined(unusable) + ")"));
+        return;
+    }
+    lens_stamp = lens_now;
+    grid_stamp = grid_now;
+    if (!lens && !grid && taken.empty()) return;
+
+    std::vector<std::string> took;
+    if (lens) {
+        take_lens_model(*calibration, *lens);
+        calibration->load_error.reset();
+        took.push_back("lens calibration");
+    }
+    if (grid) {
+        *spatial_cal = std::move(*grid);
+        took.push_back("grid map");
+    }
+    if (!taken.empty()) {
+        apply_settings_dict(settings);
+        forget_settings_problems(taken);
+        took.push_back("settings " + joined(taken));
+    }
+    // Where the scale came from, as that program put it in the preferences.
+    Json prefs = nullptr;
+    try {
+        if (fs::exists(get_app_prefs_file(), missing))
+            prefs = read_json_store(get_app_prefs_file());
+    } catch (const std::exception&) {
+        // Unreadable preferences name no source; the scale reads as saved.
+    }
+    if (processor->scale_is_set())
+        scale_source = stored_scale_source(processor->pixels_per_inch, prefs);
+    read_scale_basis(prefs);
+    show_lens_status();
+    update_status_bar();
+    const std::string text = "Took corrections saved by another program: " + joined(took);
+    print_line(text);
+    report_action(QString::fromStdString(text));
+}
+
+}  // namespace orvelle
