@@ -8,6 +8,7 @@
 #include "app/camera_app.h"
 #include "platform/prompts.h"
 #include "processing/stored_corrections.h"
+#include "settings/scale_origin.h"
 #include "settings/settings_merge.h"
 #include "settings/settings_record.h"
 #include "support/diagnostics.h"
@@ -85,13 +86,43 @@ void CameraApp::take_settings_changed_on_disk(const fs::path& file) {
         if (!(perspective ? perspective_here : changed_here(key))) taken.push_back(key);
     }
     if (taken.empty()) return;
+    // Putting settings in forgets where the scale came from; a scale not
+    // taken here keeps its origin, a taken one gets the origin stored with it.
+    const ScaleSource source = scale_source;
+    const ScaleBasis basis = scale_basis;
     for (const std::string& problem : apply_settings_dict(with_keys_from(mine, on_disk, taken)))
         print_line("Could not load settings: " + problem);
+    const bool scale_taken = std::any_of(taken.begin(), taken.end(), [](const std::string& key) {
+        return key == "pixels_per_inch" || key.rfind("perspective_", 0) == 0;
+    });
+    if (scale_taken) {
+        take_scale_origin_on_disk();
+    } else {
+        scale_source = source;
+        scale_basis = basis;
+    }
     update_status_bar();
     std::string names;
     for (const std::string& key : taken) names += (names.empty() ? "" : ", ") + key;
     print_line("Settings saved by another program were taken: " + names);
     report_action(QString::fromStdString("Took settings changed on disk: " + names));
+}
+
+void CameraApp::take_scale_origin_on_disk() {
+    Json prefs = Json::object();
+    try {
+        std::error_code missing;
+        if (fs::exists(get_app_prefs_file(), missing))
+            prefs = read_json_store(get_app_prefs_file());
+    } catch (const std::exception&) {
+        // Without readable preferences the scale's figure alone decides.
+    }
+    scale_source = stored_scale_source(processor->pixels_per_inch, prefs);
+    read_scale_basis(prefs);
+    // Taken, not changed here: the next save leaves the stored origin alone.
+    Json written = prefs_written.empty() ? own_app_prefs() : Json::parse(prefs_written);
+    put_scale_origin(written, scale_source, scale_basis);
+    prefs_written = written.dump();
 }
 
 }  // namespace orvelle
