@@ -2,6 +2,7 @@
 
 #include <QPointer>
 #include <QString>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -29,6 +30,7 @@
 #include "processing/picture_history.h"
 #include "processing/subpixel_contour.h"
 #include "settings/scale_source.h"
+#include "support/config_lock.h"
 #include "support/length_unit.h"
 #include "support/working_folder.h"
 
@@ -261,10 +263,24 @@ class CameraApp {
     void show_settings();
     void load_settings();
     void load_app_prefs();
+    void read_app_prefs();
+    // Writes the settings file; false with the reason when it cannot.
+    bool write_settings_file(const std::filesystem::path& file, std::string* reason);
     // False when the file could not be written (the line is printed and, when
     // asked for, the reason given back).
     bool save_settings(std::string* error = nullptr);
+    // Writes only the preferences changed here since they were read or
+    // written; the others keep what another program stored meanwhile.
     void save_app_prefs();
+    // A new scale and where it came from, saved together under one lock.
+    void save_scale_correction(ScaleSource source);
+    // Runs `writes` holding the config folder's lock; the reason, with nothing
+    // run, when another program held it past store_lock_wait.
+    std::optional<std::string> under_config_lock(const std::function<void()>& writes);
+    // The warning that a save waited in vain; the change stays in the window.
+    void report_config_busy(const std::string& reason);
+    // How long a save waits for another program writing the config folder.
+    std::chrono::milliseconds store_lock_wait = kConfigLockWait;
     // An error box naming the store and the reason, once per store per run so
     // a slider drag against a read-only file does not raise a box per tick.
     void report_store_write_failure(const std::filesystem::path& file, const std::string& reason);
@@ -487,6 +503,14 @@ class CameraApp {
     // The settings as this program last read or wrote them, as JSON text
     // (empty before they were read).
     std::string settings_seen;
+    // The preferences of this window as it last read or wrote them, as JSON
+    // text: a key that still has this value was not changed here.
+    std::string prefs_written;
+    // The preferences this window keeps, as it would write them.
+    nlohmann::ordered_json own_app_prefs() const;
+    // Where the scale came from, as the preferences on disk say, for a scale
+    // taken from the settings on disk.
+    void take_scale_origin_on_disk();
 
   private:
     // --- start-up (camera_app.cpp) ---

@@ -7,6 +7,7 @@
 #include "app/camera_app.h"
 #include "platform/prompts.h"
 #include "processing/stored_corrections.h"
+#include "settings/scale_origin.h"
 #include "settings/settings_merge.h"
 #include "settings/settings_record.h"
 #include "support/diagnostics.h"

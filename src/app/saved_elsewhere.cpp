@@ -1,6 +1,7 @@
 // Corrections another program (the command line, a second window) saved
 // while the window was open.
 #include <QLabel>
+#include <algorithm>
 #include <memory>
 #include <nlohmann/json.hpp>
 
@@ -137,26 +138,46 @@ void CameraApp::take_corrections_saved_elsewhere() {
         took.push_back("grid map");
     }
     if (!taken.empty()) {
+        // Putting settings in forgets where the scale came from; a scale not
+        // taken here keeps its origin, a taken one gets the origin stored with it.
+        const ScaleSource source = scale_source;
+        const ScaleBasis basis = scale_basis;
         apply_settings_dict(settings);
         forget_settings_problems(taken);
         took.push_back("settings " + joined(taken));
+        const bool scale_taken =
+            std::any_of(taken.begin(), taken.end(), [](const std::string& key) {
+                return key == "pixels_per_inch" || key.rfind("perspective_", 0) == 0;
+            });
+        if (scale_taken) {
+            take_scale_origin_on_disk();
+        } else {
+            scale_source = source;
+            scale_basis = basis;
+        }
     }
-    // Where the scale came from, as that program put it in the preferences.
-    Json prefs = nullptr;
-    try {
-        if (fs::exists(get_app_prefs_file(), missing))
-            prefs = read_json_store(get_app_prefs_file());
-    } catch (const std::exception&) {
-        // Unreadable preferences name no source; the scale reads as saved.
-    }
-    if (processor->scale_is_set())
-        scale_source = stored_scale_source(processor->pixels_per_inch, prefs);
-    read_scale_basis(prefs);
     show_lens_status();
     update_status_bar();
     const std::string text = "Took corrections saved by another program: " + joined(took);
     print_line(text);
     report_action(QString::fromStdString(text));
+}
+
+void CameraApp::take_scale_origin_on_disk() {
+    Json prefs = Json::object();
+    try {
+        std::error_code missing;
+        if (fs::exists(get_app_prefs_file(), missing))
+            prefs = read_json_store(get_app_prefs_file());
+    } catch (const std::exception&) {
+        // Without readable preferences the scale's figure alone decides.
+    }
+    scale_source = stored_scale_source(processor->pixels_per_inch, prefs);
+    read_scale_basis(prefs);
+    // Taken, not changed here: the next save leaves the stored origin alone.
+    Json written = prefs_written.empty() ? own_app_prefs() : Json::parse(prefs_written);
+    put_scale_origin(written, scale_source, scale_basis);
+    prefs_written = written.dump();
 }
 
 }  // namespace orvelle

@@ -76,8 +76,7 @@ void calculate_adjustment(CameraApp& app, ScaleAdjustmentWindow& window) {
     app.forget_settings_problems({"pixels_per_inch"});
     app.processor->set_scale(new_scale);
     // A fine-tuned scale still holds for the pictures the old one held for.
-    app.set_scale_source(ScaleSource::adjusted);
-    app.save_settings();
+    app.save_scale_correction(ScaleSource::adjusted);
     window.close();
     app.prompts().show_info(app.root, "Success",
                             "Scale updated! Process and export again to verify.");
@@ -224,8 +223,7 @@ void CameraApp::apply_scale(const std::vector<cv::Point2d>& corners, double rect
     if (scale_basis.perspective) scale_basis.warped_size = perspective_size;
     if (!scale_basis.perspective)
         scale_basis.board_to_picture = rectangle_homography(corners, rect_width, rect_height);
-    set_scale_source(ScaleSource::rectangle);
-    save_settings();
+    save_scale_correction(ScaleSource::rectangle);
     scale_window.close();
     prompts().show_info(
         root, "Scale Set!",
@@ -344,8 +342,7 @@ void CameraApp::apply_perspective(const std::vector<cv::Point2d>& corners, doubl
     perspective_px_per_inch = px_per_inch;
     processor->set_scale(px_per_inch);
     scale_basis = perspective_scale_basis(correction.size, calibration->is_calibrated());
-    set_scale_source(ScaleSource::perspective);
-    save_settings();
+    save_scale_correction(ScaleSource::perspective);
     persp_window.close();
     prompts().show_info(root, "Success",
                         QString("Perspective correction configured!\n\nAll future captures will be "

@@ -41,6 +41,40 @@ std::optional<std::string> write_store(const fs::path& path, const Json& value) 
     }
 }
 
+// The preferences on disk; an empty object when there are none or they
+// cannot be read (the save then replaces them, as it always did).
+Json read_prefs_object(const fs::path& file) {
+    try {
+        std::error_code missing;
+        if (!fs::exists(file, missing)) return Json::object();
+        Json prefs = read_json_store(file);
+        return prefs.is_object() ? prefs : Json::object();
+    } catch (const std::exception&) {
+        return Json::object();
+    }
+}
+
+// `on_disk` with the keys of `mine` that differ from `before` (the window's
+// values when it last read or wrote the file), and with those it lacks. The
+// scale's source and what it assumes belong together.
+Json prefs_changed_here(Json on_disk, const Json& before, const Json& mine) {
+    const auto differs = [&](const std::string& key) {
+        const auto was = before.find(key);
+        const auto now = mine.find(key);
+        if (was == before.end() || now == mine.end())
+            return (was == before.end()) != (now == mine.end());
+        return *was != *now;
+    };
+    const bool origin_here = differs("scale_source") || differs("scale_assumes");
+    const bool origin_stored = on_disk.contains("scale_source");
+    for (const auto& [key, value] : mine.items()) {
+        const bool origin = key == "scale_source" || key == "scale_assumes";
+        const bool stored = origin ? origin_stored : on_disk.contains(key);
+        if ((origin ? origin_here : differs(key)) || !stored) on_disk[key] = value;
+    }
+    return on_disk;
+}
+
 }  // namespace
 
 fs::path CameraApp::get_settings_file() const { return folders.config_dir / "user_settings.json"; }
@@ -146,8 +180,31 @@ std::vector<std::string> CameraApp::apply_settings_dict(const Json& settings) {
 bool CameraApp::save_settings(std::string* error) {
     const fs::path file = get_settings_file();
     std::string reason;
+    bool saved = false;
+    const auto busy = under_config_lock([&] { saved = write_settings_file(file, &reason); });
+    if (busy) {
+        // Nothing was written, so nothing is half saved.
+        if (error) {
+            *error = *busy;
+        } else {
+            report_config_busy(*busy);
+        }
+        return false;
+    }
+    if (saved) return true;
+    print_line("Could not save settings: " + reason);
+    // A caller that asks for the reason shows its own box.
+    if (error) {
+        *error = reason;
+    } else {
+        report_store_write_failure(file, reason);
+    }
+    return false;
+}
+
+bool CameraApp::write_settings_file(const fs::path& file, std::string* reason) {
     try {
-        if (store_writable(file, &reason)) {
+        if (store_writable(file, reason)) {
             // Never undo another program's save: its changes come in first.
             take_corrections_saved_elsewhere();
             // A stored correction that could not be used stays as stored, for
@@ -167,14 +224,7 @@ bool CameraApp::save_settings(std::string* error) {
             return true;
         }
     } catch (const std::exception& failure) {
-        reason = failure.what();
-    }
-    print_line("Could not save settings: " + reason);
-    // A caller that asks for the reason shows its own box.
-    if (error) {
-        *error = reason;
-    } else {
-        report_store_write_failure(file, reason);
+        *reason = failure.what();
     }
     return false;
 }
@@ -213,6 +263,12 @@ void CameraApp::load_settings() {
 }
 
 void CameraApp::load_app_prefs() {
+    read_app_prefs();
+    // What later saves tell the user's own changes by.
+    prefs_written = own_app_prefs().dump();
+}
+
+void CameraApp::read_app_prefs() {
     const fs::path file = get_app_prefs_file();
     std::error_code ignored;
     if (!fs::exists(file, ignored) && !ignored) return;
@@ -278,6 +334,23 @@ void CameraApp::save_app_prefs() {
         report_store_write_failure(file, reason);
         return;
     }
+    std::optional<std::string> failure;
+    const auto busy = under_config_lock([&] {
+        const Json mine = own_app_prefs();
+        const Json before = prefs_written.empty() ? Json::object() : Json::parse(prefs_written);
+        // Read again under the lock: what another program stored since stays.
+        failure = write_store(file, prefs_changed_here(read_prefs_object(file), before, mine));
+        if (!failure) prefs_written = mine.dump();
+    });
+    if (busy) {
+        report_config_busy(*busy);
+    } else if (failure) {
+        print_line("Could not save app preferences: " + *failure);
+        report_store_write_failure(file, *failure);
+    }
+}
+
+Json CameraApp::own_app_prefs() const {
     Json prefs = Json::object();
     prefs["skip_dialogs"] = skip_dialogs.get();
     prefs["recent_images"] = recent_images.to_json();
@@ -285,10 +358,7 @@ void CameraApp::save_app_prefs() {
     prefs["drawing_type"] = drawing_type_key(drawing_type);
     prefs["per_part_drawings"] = drawing_per_part;
     if (!export_dir.empty()) prefs["export_folder"] = export_dir;
-    if (const auto failure = write_store(file, prefs)) {
-        print_line("Could not save app preferences: " + *failure);
-        report_store_write_failure(file, *failure);
-    }
+    return prefs;
 }
 
 void CameraApp::keep_unreadable_store(const fs::path& file, const std::string& reason,

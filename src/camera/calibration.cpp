@@ -15,6 +15,7 @@
 #include "camera/quality_report.h"
 #include "camera/remaining_error.h"
 #include "support/atomic_file.h"
+#include "support/config_lock.h"
 #include "support/diagnostics.h"
 #include "support/json_store.h"
 #include "support/number_format.h"
@@ -359,6 +360,8 @@ bool CameraCalibration::save_calibration() {
         // was before ChArUco boards.
         if (target != CalibrationTarget::checkerboard) file["target"] = target_name(target);
         if (quality) file["quality"] = quality_to_json(*quality);
+        // The config folder's other writers wait while the record is replaced.
+        const ConfigLock lock(config_dir_);
         write_file_atomically(calibration_file_, file.dump(4));
         load_error.reset();  // the unusable record is replaced
         return true;

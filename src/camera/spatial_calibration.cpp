@@ -12,6 +12,7 @@
 
 #include "camera/grid_detection.h"
 #include "patterns/grid_pattern.h"
+#include "support/config_lock.h"
 #include "support/diagnostics.h"
 #include "support/npz.h"
 #include "support/number_format.h"
@@ -132,6 +133,8 @@ bool SpatialCalibration::save_calibration() {
             throw std::runtime_error("the maps are not two tables of floats of the same size");
         }
         fs::create_directories(calibration_file.parent_path());
+        // The config folder's other writers wait while the archive is replaced.
+        const ConfigLock lock(calibration_file.parent_path());
         const std::vector<std::size_t> shape{static_cast<std::size_t>(x.rows),
                                              static_cast<std::size_t>(x.cols)};
         const double spacing = grid_spacing_inches;

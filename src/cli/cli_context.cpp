@@ -49,6 +49,21 @@ void check_config_folder(const fs::path& folder, bool must_write) {
     }
 }
 
+StoreWrite::StoreWrite(const Stores& stores) {
+    check_config_folder(stores.config_dir, false);
+    try {
+        lock_.emplace(stores.config_dir);
+    } catch (const ConfigFolderBusy& busy) {
+        throw StepFailed(busy.what());
+    } catch (const std::exception&) {
+        // The lock file is the first file made there.
+        throw StepFailed("The config folder cannot be written: " + stores.config_dir.string());
+    }
+    // Under the lock, so no other writer's temporary file is taken for a
+    // leftover.
+    check_config_folder(stores.config_dir, true);
+}
+
 SettingsRecord load_record(const Stores& stores, std::vector<std::string>* problems) {
     SettingsRecord record = settings_defaults();
     nlohmann::ordered_json stored;

@@ -4,12 +4,14 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <opencv2/core.hpp>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "settings/scale_source.h"
 #include "settings/settings_record.h"
+#include "support/config_lock.h"
 
 namespace orvelle::cli {
 
@@ -50,6 +52,19 @@ ScaleSource stored_scale_source(const Stores& stores, const SettingsRecord& reco
 // Throws StepFailed when the folder does not exist (or is no folder), or,
 // with `must_write`, when a file cannot be made in it.
 void check_config_folder(const std::filesystem::path& folder, bool must_write);
+
+// Held by a command that changes the stores from before it reads them until
+// it has written everything it changes, so that the window and another
+// command wait instead of writing back what they read before. Checks the
+// folder as check_config_folder does for writing; throws StepFailed naming
+// the folder when another program holds it too long.
+class StoreWrite {
+  public:
+    explicit StoreWrite(const Stores& stores);
+
+  private:
+    std::optional<ConfigLock> lock_;
+};
 
 // The stored settings record (defaults for keys it lacks). A value that
 // cannot be used is named on standard error and keeps its default (and is

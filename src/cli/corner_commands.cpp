@@ -41,8 +41,11 @@ struct Finder {
     const char* not_found;
 };
 
+// Leaves `lock` held from before the stores are read, for the caller to write
+// its results under.
 CornerRun gather(const Stores& stores, CommandParser& command, const QStringList& arguments,
-                 ChainStages stages, const Finder& finder, bool* help_shown) {
+                 ChainStages stages, const Finder& finder, std::optional<StoreWrite>& lock,
+                 bool* help_shown) {
     QCommandLineParser& parser = command.parser();
     parser.addPositionalArgument("photo", "The photograph as the camera took it.", "PHOTO");
     parser.addOption({"corners",
@@ -80,7 +83,7 @@ CornerRun gather(const Stores& stores, CommandParser& command, const QStringList
     if (const auto problem = rectangle_size_problem(size->width, size->height, LengthUnit::inches))
         throw UsageError("--size: " + *problem);
 
-    check_config_folder(stores.config_dir, true);
+    lock.emplace(stores);
     std::vector<std::string> settings_problems;
     CornerRun run{{}, *size, load_record(stores, &settings_problems)};
     const cv::Mat photo = read_photo(utf8(command.positional().front()));
@@ -140,6 +143,7 @@ int run_perspective(const Stores& stores, const QStringList& arguments) {
                           "Perspective correction and scale from a rectangle of known size; "
                           "stored in user_settings.json.");
     bool help_shown = false;
+    std::optional<StoreWrite> lock;
     command.parser().addOption(
         {"ppi",
          "Density of the corrected picture in pixels per inch (default 100); at most the "
@@ -150,7 +154,7 @@ int run_perspective(const Stores& stores, const QStringList& arguments) {
                            {find_pattern_corners,
                             "Could not find the four corner crosshairs of the perspective pattern "
                             "in the photo."},
-                           &help_shown);
+                           lock, &help_shown);
     if (help_shown) return kSuccess;
     double density = kPerspectivePixelsPerInch;
     if (command.parser().isSet("ppi")) {
@@ -188,12 +192,13 @@ int run_scale(const Stores& stores, const QStringList& arguments) {
     CommandParser command("scale",
                           "Scale from a rectangle of known size; stored in user_settings.json.");
     bool help_shown = false;
+    std::optional<StoreWrite> lock;
     // The scale holds for captures, so the corners go through the whole chain.
     CornerRun run = gather(stores, command, arguments, {true, true},
                            {find_scale_corners,
                             "Could not find the perspective pattern's corner crosshairs or a dark "
                             "rectangle on the light board in the photo."},
-                           &help_shown);
+                           lock, &help_shown);
     if (help_shown) return kSuccess;
     if (const auto problem = scale_corner_problem(run.corners, run.size.width, run.size.height)) {
         throw StepFailed(*problem);

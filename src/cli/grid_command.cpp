@@ -23,7 +23,9 @@ int run_grid(const Stores& stores, const QStringList& arguments) {
         throw UsageError("--spacing needs a number of inches above zero");
     }
 
-    check_config_folder(stores.config_dir, true);
+    // The map is made from the stored scale and perspective: neither may
+    // change before it is written.
+    const StoreWrite lock(stores);
     std::vector<std::string> settings_problems;
     const SettingsRecord record = load_record(stores, &settings_problems);
     CorrectionModels models(stores.config_dir);

@@ -34,7 +34,9 @@ int run_lens(const Stores& stores, const QStringList& arguments) {
         "photos", "Board photographs (a ChArUco board also counts when only part of it shows).",
         "PHOTO...");
     if (!command.parse(arguments, 1, -1)) return kSuccess;
-    check_config_folder(stores.config_dir, true);
+    // Checked under the lock; the engine locks the folder again only while
+    // it writes its record, so the window is not kept waiting through the fit.
+    { const StoreWrite checked(stores); }
 
     std::vector<std::string> photos;
     for (const QString& argument : command.positional()) photos.push_back(utf8(argument));

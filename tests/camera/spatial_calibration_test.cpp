@@ -5,9 +5,11 @@
 #include <filesystem>
 #include <fstream>
 #include <opencv2/imgcodecs.hpp>
+#include <set>
 #include <sstream>
 
 #include "fakes/temp_home.h"
+#include "support/config_lock.h"
 
 namespace orvelle::testing {
 namespace {
@@ -328,7 +330,11 @@ TEST(SpatialCalibration, SavingReplacesTheOldFileWhole) {
     ASSERT_TRUE(engine.save_calibration());
     SpatialCalibration again(dir.path());
     EXPECT_EQ(again.map_x->size(), cv::Size(4, 3));
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+    // No temporary file is left beside it; the lock file stays, empty.
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir.path()))
+        names.insert(entry.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"spatial_calibration.npz", kConfigLockName}));
 }
 
 TEST(GridSheet, OnePageOfLinesEverySpacingWithCornerDots) {

@@ -1,8 +1,8 @@
 #include "fakes/damaged_pictures.h"
 
+#include <algorithm>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
-#include <algorithm>
 #include <stdexcept>
 
 namespace orvelle::testing {
@@ -84,8 +84,8 @@ std::string rle8_bmp(const cv::Mat& photo) {
 std::string strip_tiff(const cv::Mat& photo) {
     const cv::Mat grey = grey_of(photo);
     const std::uint32_t rows_per_strip = 16;
-    const std::uint32_t strips = (static_cast<std::uint32_t>(grey.rows) + rows_per_strip - 1) /
-                                 rows_per_strip;
+    const std::uint32_t strips =
+        (static_cast<std::uint32_t>(grey.rows) + rows_per_strip - 1) / rows_per_strip;
     const std::uint32_t entries = 10;
     const std::uint32_t directory_end = 8 + 2 + entries * 12 + 4;
     const std::uint32_t offsets_at = directory_end, counts_at = offsets_at + 4 * strips;
