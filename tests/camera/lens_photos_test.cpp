@@ -195,7 +195,11 @@ TEST_F(LensPhotos, ReportsEachPhotoAndTheCommandLinesReportAndCorrectsTheNextCap
     EXPECT_TRUE(status.startsWith("Camera Cal: ⚠ Calibrated (only 4 photographs"))
         << status.toStdString();
     EXPECT_EQ(app->calib_status_label->styleSheet(), "color: darkorange;");
-    EXPECT_EQ(app->lens_status->text(), "Lens: corrected");
+    // Four photographs are too few: the status bar says so as long as the lens is in force.
+    EXPECT_TRUE(
+        app->lens_status->text().startsWith("Lens: corrected (⚠ lens in doubt: only 4 "
+                                            "photographs"))
+        << app->lens_status->text().toStdString();
 
     // The next capture: a frontal board through the same lens.
     const cv::Mat frame = letter_view(kLens, well_spread_poses()[8], 40).image;
@@ -336,7 +340,11 @@ TEST_F(LensPhotos, RunCameraCalibrationTakesTheFolderPhotosWhenNoneWereCaptured)
     ASSERT_EQ(prompts.last().title, "Success!") << prompts.last().text.toStdString();
     EXPECT_TRUE(prompts.last().text.contains("Images used: 4 of 4\n"));
     EXPECT_TRUE(app->calibration->is_calibrated());
-    EXPECT_EQ(app->lens_status->text(), "Lens: corrected");
+    // Four photographs are too few: the status bar says so as long as the lens is in force.
+    EXPECT_TRUE(
+        app->lens_status->text().startsWith("Lens: corrected (⚠ lens in doubt: only 4 "
+                                            "photographs"))
+        << app->lens_status->text().toStdString();
 }
 
 }  // namespace
