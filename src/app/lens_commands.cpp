@@ -13,6 +13,7 @@
 #include "app/calibration_progress.h"
 #include "app/camera_app.h"
 #include "camera/charuco_board.h"
+#include "camera/lens_doubt.h"
 #include "camera/lens_run.h"
 #include "camera/quality_report.h"
 #include "gui/lens_progress_window.h"
@@ -246,8 +247,7 @@ void CameraApp::show_lens_status() {
         return;
     }
     // A calibration with warnings is not shown as plainly good.
-    const std::vector<std::string> warnings =
-        calibration->quality ? warning_names(*calibration->quality) : std::vector<std::string>{};
+    const std::vector<std::string> warnings = lens_doubts(*calibration).names;
     if (warnings.empty()) {
         set_label(calib_status_label, "Camera Cal: ✓ Calibrated", "green");
         return;

@@ -34,6 +34,7 @@ std::optional<MeasuredRun> measure_run(const TracedPicture& traced, double scale
 QString dimensions_panel_text(const MeasuredRun& run, LengthUnit unit) {
     QStringList lines;
     if (!run.calibrated) lines << "(scale not calibrated)";
+    if (!run.lens_note.empty()) lines << QString::fromStdString("(⚠ " + run.lens_note + ")");
     if (run.dimensions.thickness > 0) {
         lines << QString::fromStdString("(measured " + length_text(run.dimensions.thickness, unit) +
                                         " " + unit_key(unit) +

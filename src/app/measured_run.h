@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <optional>
+#include <string>
 
 #include "export/photo_pipeline.h"
 #include "processing/image_processor.h"
@@ -18,6 +19,9 @@ struct MeasuredRun {
     // False while the scale is the built-in 100 px/inch nobody measured (or
     // no scale is set, when the built-in one is used for the figures).
     bool calibrated = false;
+    // The warnings of the lens calibration the picture went through, in a
+    // few words (lens_doubt_note); empty when there are none.
+    std::string lens_note{};
 };
 
 // The traced picture's figures at the scale the export writes with, or at
@@ -27,7 +31,7 @@ std::optional<MeasuredRun> measure_run(const TracedPicture& traced, double scale
                                        double y_multiplier, ScaleSource source);
 
 // The dimensions panel's text: "(scale not calibrated)" first when it
-// applies, then the thickness the parts were measured at when above 0, then
+// applies, then the lens note, then the thickness the parts were measured at when above 0, then
 // one line per part and per hole, in `unit`.
 QString dimensions_panel_text(const MeasuredRun& run, LengthUnit unit = LengthUnit::inches);
 

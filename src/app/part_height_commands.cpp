@@ -54,7 +54,10 @@ bool CameraApp::remeasure_at_thickness(double thickness) {
     const TracedPicture traced = measure_found(*processor, *traced_silhouette, scale_multiplier,
                                                y_multiplier, raised ? &*raised : nullptr);
     detected_contours = traced.found.edges;
+    // The same picture, through the same lens.
+    const std::string lens_note = measured_run ? measured_run->lens_note : std::string();
     measured_run = measure_run(traced, scale_multiplier, y_multiplier, scale_source);
+    if (measured_run) measured_run->lens_note = lens_note;
     show_dimensions(measured_run);
     part_thickness = thickness;
     save_settings();

@@ -16,6 +16,7 @@
 #include "app/camera_app.h"
 #include "app/error_text.h"
 #include "app/measured_run.h"
+#include "camera/lens_doubt.h"
 #include "export/photo_pipeline.h"
 #include "platform/prompts.h"
 #include "processing/drawing_checks.h"
@@ -110,6 +111,8 @@ void CameraApp::process_image() {
         }
         std::optional<MeasuredRun> measured =
             measure_run(traced, scale_multiplier, y_multiplier, scale_source);
+        if (measured && history.lens)
+            measured->lens_note = lens_doubt_note(lens_doubts(*calibration));
         if (measured) {
             if (const auto problem =
                     frame_only_problem(measured->dimensions, found.edges, image.size())) {
@@ -182,9 +185,12 @@ void CameraApp::process_image() {
             summary = QString("Processing complete!\n\nDetected %1 total contours")
                           .arg(detected_contours->size());
         }
-        report_action(QString("Processed: %1 part(s), %2 hole(s)")
-                          .arg(processor->last_outer_count)
-                          .arg(processor->last_hole_count));
+        QString done = QString("Processed: %1 part(s), %2 hole(s)")
+                           .arg(processor->last_outer_count)
+                           .arg(processor->last_hole_count);
+        if (measured && !measured->lens_note.empty())
+            done += QString::fromStdString(" (⚠ " + measured->lens_note + ")");
+        report_action(done);
         if (!skip_dialogs.get()) prompts().show_info(root, "Success", summary);
     } catch (const std::exception& error) {
         report_action("Processing failed");

@@ -18,6 +18,7 @@
 #include "app/camera_view.h"
 #include "app/status_texts.h"
 #include "app/window_placement.h"
+#include "camera/lens_doubt.h"
 #include "gui/widget_style.h"
 #include "settings/scale_origin.h"
 #include "support/number_format.h"
@@ -182,7 +183,11 @@ void CameraApp::update_status_bar() {
                 : QString("Scale: %1 px/inch (%2)").arg(figures, scale_source_text(scale_source));
     }
     scale_status->setText(scale);
-    lens_status->setText(calibration->is_calibrated() ? "Lens: corrected" : "Lens: not calibrated");
+    QString lens = calibration->is_calibrated() ? "Lens: corrected" : "Lens: not calibrated";
+    // Every capture goes through it, so its warnings stay in sight.
+    if (const std::string note = lens_doubt_note(lens_doubts(*calibration)); !note.empty())
+        lens += QString::fromStdString(" (⚠ " + note + ")");
+    lens_status->setText(lens);
     // Said where the user looks first: nothing is captured or processed.
     if (broken_chain()) lens_status->setText("Calibration: file not usable, stopped");
     perspective_status->setText(perspective_matrix && perspective_size ? "Perspective: on"

@@ -7,6 +7,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 #include <stdexcept>
+#include <tuple>
 
 #include "camera/board_search.h"
 #include "camera/charuco_board.h"
@@ -327,7 +328,14 @@ bool CameraCalibration::load_calibration() {
 }
 
 bool CameraCalibration::save_calibration() {
-    if (!camera_matrix || !dist_coeffs) return false;
+    if (!is_calibrated()) return false;
+    const std::optional<std::string> failure = store_calibration();
+    if (failure) print_line("Error saving calibration: " + *failure);
+    return !failure;
+}
+
+std::optional<std::string> CameraCalibration::store_calibration() {
+    if (!camera_matrix || !dist_coeffs) return "no lens model to save";
     try {
         std::filesystem::create_directories(config_dir_);
         cv::Mat matrix;
@@ -364,10 +372,12 @@ bool CameraCalibration::save_calibration() {
         const ConfigLock lock(config_dir_);
         write_file_atomically(calibration_file_, file.dump(4));
         load_error.reset();  // the unusable record is replaced
-        return true;
+        return std::nullopt;
     } catch (const std::exception& failure) {
-        print_line(std::string("Error saving calibration: ") + failure.what());
-        return false;
+        const std::string reason = failure.what();
+        const std::string file = utf8_of(calibration_file_);
+        // The writer's own messages name the file; other failures are told where.
+        return reason.find(file) == std::string::npos ? file + ": " + reason : reason;
     }
 }
 
@@ -434,6 +444,7 @@ CalibrationResult CameraCalibration::calibrate(const std::vector<CalibrationItem
                                                std::optional<double> pixels_per_inch,
                                                const CalibrationWatch& watch) {
     if (images.empty()) return {false, 0.0, "No images provided for calibration"};
+    const std::optional<cv::Size> kept_pattern = pattern_size;
     const auto stop_requested = [&watch] { return watch.cancelled && watch.cancelled(); };
     const CalibrationResult stopped{false, 0.0, "Calibration cancelled.", std::nullopt, true};
     if (stop_requested()) return stopped;
@@ -555,12 +566,21 @@ CalibrationResult CameraCalibration::calibrate(const std::vector<CalibrationItem
     if (stop_requested()) return stopped;
     const std::optional<LensFraming> replaced =
         is_calibrated() ? std::optional(framing) : std::nullopt;
+    auto kept = std::tuple(camera_matrix, dist_coeffs, framing, target, quality);
     camera_matrix = matrix;
     dist_coeffs = coeffs.reshape(1, 1);
     framing = kNewCalibrationFraming;
     target = entry->target;
     quality = measured;
-    save_calibration();
+    // A model the file does not hold would be gone at the next start while
+    // the user was told it is calibrated: it is not put in force unsaved.
+    if (const std::optional<std::string> failure = store_calibration()) {
+        std::tie(camera_matrix, dist_coeffs, framing, target, quality) = std::move(kept);
+        pattern_size = kept_pattern;
+        return {false, 0.0,
+                "Calibration not saved: could not write " + utf8_of(calibration_file_) + "\n\n" +
+                    *failure + "\n\nThe calibration in force is unchanged."};
+    }
     std::string message = "Calibration successful!\n\n";
     // What the user must still act on comes before the figures.
     if (const std::string notice = warning_notice(measured); !notice.empty())

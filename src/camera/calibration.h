@@ -114,6 +114,9 @@ class CameraCalibration {
 
     bool load_calibration();
     bool save_calibration();
+    // Writes camera_calibration.json; why it could not (naming the file),
+    // or nothing once it is written.
+    std::optional<std::string> store_calibration();
     bool is_calibrated() const { return camera_matrix.has_value() && dist_coeffs.has_value(); }
 
     PatternDetection detect_pattern_size(const cv::Mat& image) const;

@@ -12,6 +12,7 @@
 #include "settings/scale_origin.h"
 #include "support/number_format.h"
 #include "support/number_parse.h"
+#include "support/path_text.h"
 
 namespace orvelle::cli {
 
@@ -124,15 +125,23 @@ void store(const Stores& stores, const SettingsRecord& record) {
     }
 }
 
-// Where the new scale came from, for the window and `status`. The scale
-// itself is stored already, so a preferences file that cannot be written
-// costs only the name.
+// Where the new scale came from, for the window and `status`, and which
+// pictures it holds for, which `trace` checks: a record left from the last
+// scale would judge the new one by the old one's pictures, so a failure
+// here is the command's failure too.
 void store_origin(const Stores& stores, ScaleSource source, const ScaleBasis& basis) {
+    const std::string unsaved = "The scale is saved in " + utf8_of(stores.settings_file()) +
+                                ", but where it holds could not be recorded in " +
+                                utf8_of(stores.prefs_file()) + ": ";
     try {
         if (!store_scale_origin(stores.prefs_file(), source, basis))
-            print_error("Could not record where the scale came from: app_prefs.json is unreadable");
+            throw StepFailed(unsaved +
+                             "the file is unreadable; mend or remove it and measure "
+                             "the scale again");
+    } catch (const StepFailed&) {
+        throw;
     } catch (const std::exception& error) {
-        print_error(std::string("Could not record where the scale came from: ") + error.what());
+        throw StepFailed(unsaved + error.what());
     }
 }
 

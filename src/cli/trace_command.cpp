@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "camera/lens_doubt.h"
 #include "cli/command_parser.h"
 #include "cli/commands.h"
 #include "cli/correction_models.h"
@@ -122,6 +123,8 @@ struct TraceOptions {
     // False for the built-in 100 px/inch nobody measured: said with every
     // drawing, as the window marks its figures.
     bool scale_calibrated = true;
+    // The lens calibration's own warnings, with every drawing made through it.
+    std::vector<std::string> lens_warnings;
 };
 
 TraceOptions read_options(const QCommandLineParser& parser, SettingsRecord record) {
@@ -332,6 +335,7 @@ Json trace_photo(const std::string& photo, const fs::path& drawing, const TraceO
     entry["outer_contours"] = processor.last_outer_count;
     entry["holes"] = processor.last_hole_count;
     entry["scale_calibrated"] = options.scale_calibrated;
+    entry["warnings"] = options.lens_warnings;
     const WrittenDrawing written = write_drawing(processor, traced.found.edges, utf8_of(drawing),
                                                  options.drawing, options.style);
     if (written.lines) {
@@ -421,6 +425,12 @@ int run_trace(const Stores& stores, const QStringList& arguments) {
                                options.as_captured ? CorrectionUse{false, false, false, true}
                                                    : CorrectionUse{true, true, true, true, true});
     if (!options.as_captured) require_fitting_scale(models, stores, options.record);
+    // A lens its calibration warned about is used, but never in silence.
+    if (!options.as_captured) {
+        const LensDoubts doubts = lens_doubts(models.lens);
+        options.lens_warnings = doubts.warnings;
+        if (!doubts.empty()) print_error(lens_doubt_line(models.lens.calibration_file(), doubts));
+    }
     std::optional<PartHeight> height;
     if (options.thickness > 0) {
         const StoredCamera camera = stored_camera(models, stores, options.record);

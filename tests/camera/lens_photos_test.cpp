@@ -196,7 +196,11 @@ TEST_F(LensPhotos, ReportsEachPhotoAndTheCommandLinesReportAndCorrectsTheNextCap
     EXPECT_TRUE(status.startsWith("Camera Cal: ⚠ Calibrated (only 4 photographs"))
         << status.toStdString();
     EXPECT_EQ(app->calib_status_label->styleSheet(), "color: darkorange;");
-    EXPECT_EQ(app->lens_status->text(), "Lens: corrected");
+    // Four photographs are too few: the status bar says so as long as the lens is in force.
+    EXPECT_TRUE(
+        app->lens_status->text().startsWith("Lens: corrected (⚠ lens in doubt: only 4 "
+                                            "photographs"))
+        << app->lens_status->text().toStdString();
 
     // The next capture: a frontal board through the same lens.
     const cv::Mat frame = letter_view(kLens, well_spread_poses()[8], 40).image;
@@ -341,6 +345,26 @@ TEST_F(LensPhotos, TooFewBoardsFailWithTheReason) {
     EXPECT_FALSE(app->calibration->is_calibrated());
 }
 
+// A calibration that cannot be stored (a folder where its record goes) is
+// reported as a failure naming the file, and the lens in force stays as it
+// was: the next start would not find it.
+TEST_F(LensPhotos, ALensThatCannotBeStoredIsAFailureNamingTheFile) {
+    start();
+    const fs::path record = fs::path(app->config_dir) / "camera_calibration.json";
+    fs::create_directories(record / "inside");
+    prompts.answer_files(write_boards(4));
+    app->calibrate_lens_from_photos();
+    ASSERT_TRUE(wait_until_done());
+    EXPECT_EQ(prompts.last().kind, Kind::Error);
+    EXPECT_EQ(prompts.last().title, "Calibration Failed");
+    const std::string text = prompts.last().text.toStdString();
+    EXPECT_TRUE(text.starts_with("Calibration not saved")) << text;
+    EXPECT_NE(text.find(utf8_of(record)), std::string::npos) << text;
+    EXPECT_EQ(text.find("successful"), std::string::npos) << text;
+    EXPECT_FALSE(app->calibration->is_calibrated());
+    EXPECT_EQ(app->lens_status->text(), "Lens: not calibrated");
+}
+
 // Photographs copied into the calibration images folder as calib_*.png serve
 // Run Camera Calibration while no image was captured; other files there do
 // not.
@@ -361,7 +385,11 @@ TEST_F(LensPhotos, RunCameraCalibrationTakesTheFolderPhotosWhenNoneWereCaptured)
     ASSERT_EQ(prompts.last().title, "Success!") << prompts.last().text.toStdString();
     EXPECT_TRUE(prompts.last().text.contains("Images used: 4 of 4\n"));
     EXPECT_TRUE(app->calibration->is_calibrated());
-    EXPECT_EQ(app->lens_status->text(), "Lens: corrected");
+    // Four photographs are too few: the status bar says so as long as the lens is in force.
+    EXPECT_TRUE(
+        app->lens_status->text().startsWith("Lens: corrected (⚠ lens in doubt: only 4 "
+                                            "photographs"))
+        << app->lens_status->text().toStdString();
 }
 
 }  // namespace
