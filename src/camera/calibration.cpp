@@ -585,6 +585,10 @@ CalibrationResult CameraCalibration::calibrate(const std::vector<CalibrationItem
     // What the user must still act on comes before the figures.
     if (const std::string notice = warning_notice(measured); !notice.empty())
         message += notice + "\n\n";
+    if (const std::string notice =
+            replacement_notice(replaced ? std::get<4>(kept) : std::nullopt, measured);
+        !notice.empty())
+        message += notice + "\n\n";
     message += "Pattern: " + board_title(*entry) + " (" + std::to_string(entry->size.width) + "×" +
                std::to_string(entry->size.height) +
                " corners)\nImages used: " + std::to_string(found) + " of " +

@@ -156,4 +156,24 @@ std::string quality_report(const CalibrationQuality& quality,
     return text;
 }
 
+std::string replacement_notice(const std::optional<CalibrationQuality>& before,
+                               const CalibrationQuality& after) {
+    if (!before) return {};
+    const bool fewer = after.views_used() < before->views_used();
+    const bool looser =
+        before->remaining_error &&
+        (!after.remaining_error || (*after.remaining_error > 1.5 * *before->remaining_error &&
+                                    *after.remaining_error > *before->remaining_error + 0.1));
+    if (!fewer && !looser) return {};
+    const auto founded = [](const CalibrationQuality& quality) {
+        return std::to_string(quality.views_used()) + " photographs" +
+               (quality.remaining_error ? " and a remaining error estimate of " +
+                                              format_fixed(*quality.remaining_error, 2) + " px"
+                                        : std::string(" and no remaining error estimate"));
+    };
+    return "⚠ This calibration replaces one made from " + founded(*before) +
+           "; the new one rests on " + founded(after) +
+           ". To go back, calibrate again from the earlier photographs.";
+}
+
 }  // namespace orvelle

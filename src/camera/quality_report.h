@@ -25,6 +25,13 @@ std::vector<std::string> warning_names(const CalibrationQuality& quality);
 // stand beside "Calibration successful!"; empty without warnings.
 std::string warning_notice(const CalibrationQuality& quality);
 
+// What a new calibration (`after`) that replaces a stored one (`before`,
+// nothing when there was none or it kept no quality) must say when it rests
+// on less: fewer photographs, or a remaining error estimate half again as
+// large (and 0.1 px more). Empty when it is as well founded.
+std::string replacement_notice(const std::optional<CalibrationQuality>& before,
+                               const CalibrationQuality& after);
+
 // The quality as lines of text for the calibration result and the status
 // report; distances also in inches when a scale (pixels per inch) is given.
 std::vector<std::string> quality_report_lines(const CalibrationQuality& quality,

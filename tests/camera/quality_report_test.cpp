@@ -177,6 +177,42 @@ TEST(QualityReportTest, WarningsStartExactlyAtTheirLimits) {
     }
 }
 
+// A new calibration that rests on less than the one it replaces says so;
+// one as well founded, or the first, says nothing.
+TEST(QualityReportTest, AWorseFoundedReplacementIsSaid) {
+    const CalibrationQuality before = good_quality();  // 12 photographs, 0.21 px
+    const auto with = [](int views, std::optional<double> error) {
+        CalibrationQuality q = good_quality();
+        q.view_errors.resize(static_cast<std::size_t>(views), 0.04);
+        q.view_names.resize(static_cast<std::size_t>(views), "calib.png");
+        q.remaining_error = error;
+        return q;
+    };
+    const struct {
+        const char* name;
+        CalibrationQuality after;
+        bool said;
+    } cases[] = {
+        {"as good", with(12, 0.214), false},
+        {"more photographs, a little looser", with(15, 0.30), false},
+        {"fewer photographs", with(5, 0.214), true},
+        {"much looser", with(12, 0.65), true},
+        {"no estimate", with(12, std::nullopt), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string notice = replacement_notice(before, c.after);
+        EXPECT_EQ(!notice.empty(), c.said) << notice;
+        if (c.said) {
+            EXPECT_NE(notice.find("replaces one made from 12 photographs and a remaining error "
+                                  "estimate of 0.21 px"),
+                      std::string::npos)
+                << notice;
+        }
+    }
+    EXPECT_EQ(replacement_notice(std::nullopt, with(3, 9.0)), "");
+}
+
 TEST(QualityJsonTest, RoundTripsAndRefusesDamagedRecords) {
     CalibrationQuality quality = good_quality();
     quality.no_board = {"calib_0.png"};
