@@ -280,7 +280,7 @@ class CameraApp {
     // The warning that a save waited in vain; the change stays in the window.
     void report_config_busy(const std::string& reason);
     // How long a save waits for another program writing the config folder.
-    std::chrono::milliseconds store_lock_wait = kConfigLockWait;
+    std::chrono::milliseconds store_lock_wait = kWindowLockWait;
     // An error box naming the store and the reason, once per store per run so
     // a slider drag against a read-only file does not raise a box per tick.
     void report_store_write_failure(const std::filesystem::path& file, const std::string& reason);

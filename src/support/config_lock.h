@@ -11,9 +11,13 @@ namespace orvelle {
 // another's change.
 inline constexpr const char* kConfigLockName = ".orvelle.lock";
 
-// How long a program waits for another to finish writing before giving up:
-// a read-change-write takes well under a second.
-inline constexpr std::chrono::milliseconds kConfigLockWait{3000};
+// How long a command waits for another to finish writing before giving up.
+// A command holds the lock from reading the stores to writing its result,
+// finding a target's corners on a large photo included: seconds on a slow
+// machine.
+inline constexpr std::chrono::milliseconds kConfigLockWait{10000};
+// The window waits less: its saves run on the event loop.
+inline constexpr std::chrono::milliseconds kWindowLockWait{3000};
 
 // Another program kept the config folder locked for the whole wait.
 class ConfigFolderBusy : public std::runtime_error {
