@@ -8,12 +8,9 @@
 #include <opencv2/imgcodecs.hpp>
 #include <optional>
 
-#ifndef _WIN32
-#include <sys/stat.h>
-#endif
-
 #include "../processing/board_photo.h"
 #include "cli_run.h"
+#include "fakes/path_kinds.h"
 #include "fakes/temp_home.h"
 #include "settings/settings_record.h"
 
@@ -28,24 +25,6 @@ cv::Mat plate_photo() {
     const cv::Point2d at(150.4, 120.7);
     return board_photo({800, 600}, {{at, at + cv::Point2d(400, 0), at + cv::Point2d(400, 200),
                                      at + cv::Point2d(0, 200)}});
-}
-
-// Makes `kind` at `path`: what can stand where a file is expected.
-void make_kind(const std::string& kind, const fs::path& path) {
-    if (kind == "folder") {
-        fs::create_directories(path);
-    } else if (kind == "dangling_link") {
-        fs::create_symlink(path.parent_path() / "gone.json", path);
-    } else if (kind == "link_loop") {
-        fs::create_symlink(path.filename().string() + ".other", path);
-        fs::create_symlink(path.filename(), fs::path(path).concat(".other"));
-    } else if (kind == "fifo") {
-#ifndef _WIN32
-        ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
-#endif
-    } else {
-        ASSERT_EQ(kind, "missing");
-    }
 }
 
 class StoreTrust : public ::testing::Test {
@@ -89,7 +68,7 @@ TEST_P(IrregularStores, NeitherBlockNorPassForStores) {
     store_scale(100.0);
     const fs::path store = config() / c.file;
     fs::remove(store);
-    make_kind(c.kind, store);
+    make_path_kind(c.kind, store);
 
     const CliRun traced = trace(photo());
     const CliRun status = run_cli({"--config", q(config()), "status"}, home.path());
@@ -143,7 +122,7 @@ TEST_F(StoreTrust, PhotosThatAreNoFilesAreRefusedWithThePathAndWhatTheyAre) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.kind);
         const fs::path odd = home.path() / (std::string(c.kind) + ".png");
-        make_kind(c.kind, odd);
+        make_path_kind(c.kind, odd);
         for (const QStringList& command :
              {QStringList{"trace", q(odd), "-o", q(drawing())},
               QStringList{"perspective", "--corners", "150,120 550,120 550,320 150,320", "--size",
@@ -195,7 +174,7 @@ TEST_F(StoreTrust, AScaleFromLensCorrectedPicturesNeedsTheLensCalibration) {
         if (std::string(c.kind) == "regular")
             write_json("camera_calibration.json", lens_record());
         else
-            make_kind(c.kind, lens);
+            make_path_kind(c.kind, lens);
 
         const CliRun run = trace(photo());
         if (std::string(c.refusal).empty()) {

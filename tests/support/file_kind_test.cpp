@@ -8,10 +8,7 @@
 #include <functional>
 #include <stdexcept>
 
-#ifndef _WIN32
-#include <sys/stat.h>
-#endif
-
+#include "fakes/path_kinds.h"
 #include "fakes/temp_home.h"
 #include "support/json_store.h"
 #include "support/npz.h"
@@ -23,28 +20,6 @@ namespace {
 namespace fs = std::filesystem;
 using testing::TempDir;
 
-// Makes `kind` at `path`: the cases every reader must tell apart.
-void make_kind(const std::string& kind, const fs::path& path) {
-    const fs::path regular = path.parent_path() / "regular.txt";
-    std::ofstream(regular) << "{}";
-    if (kind == "regular") {
-        fs::copy_file(regular, path);
-    } else if (kind == "link_to_regular") {
-        fs::create_symlink(regular, path);
-    } else if (kind == "folder") {
-        fs::create_directory(path);
-    } else if (kind == "dangling_link") {
-        fs::create_symlink(path.parent_path() / "gone", path);
-    } else if (kind == "link_loop") {
-        fs::create_symlink(path.filename().string() + ".other", path);
-        fs::create_symlink(path.filename(), fs::path(path).concat(".other"));
-    } else if (kind == "fifo") {
-#ifndef _WIN32
-        ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
-#endif
-    }
-}
-
 struct KindCase {
     const char* kind;
     const char* what;  // empty: a regular file
@@ -55,7 +30,7 @@ class FileKinds : public ::testing::TestWithParam<KindCase> {};
 TEST_P(FileKinds, NameWhatStandsAtThePath) {
     TempDir dir;
     const fs::path path = dir.path() / "store.json";
-    make_kind(GetParam().kind, path);
+    testing::make_path_kind(GetParam().kind, path);
     const auto what = not_a_regular_file(path);
     if (std::string(GetParam().what).empty()) {
         EXPECT_EQ(what, std::nullopt) << *what;
@@ -93,7 +68,7 @@ TEST_P(IrregularStores, AreRefusedWithoutBeingOpened) {
     for (const auto& reader : readers) {
         SCOPED_TRACE(reader.file);
         const fs::path path = dir.path() / reader.file;
-        make_kind(GetParam(), path);
+        testing::make_path_kind(GetParam(), path);
         try {
             reader.read(path);
             ADD_FAILURE() << "read";
@@ -104,7 +79,7 @@ TEST_P(IrregularStores, AreRefusedWithoutBeingOpened) {
         }
     }
     const fs::path photo = dir.path() / "photo.png";
-    make_kind(GetParam(), photo);
+    testing::make_path_kind(GetParam(), photo);
     EXPECT_TRUE(read_picture(photo).empty());
 }
 
