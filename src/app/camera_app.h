@@ -279,6 +279,10 @@ class CameraApp {
     std::optional<std::string> under_config_lock(const std::function<void()>& writes);
     // The warning that a save waited in vain; the change stays in the window.
     void report_config_busy(const std::string& reason);
+    // Shows `box` now, or, while the config folder's lock is held, once it
+    // is let go: a box waits for the user, and other programs would wait
+    // on the lock with it.
+    void show_after_config_lock(std::function<void()> box);
     // How long a save waits for another program writing the config folder.
     std::chrono::milliseconds store_lock_wait = kWindowLockWait;
     // An error box naming the store and the reason, once per store per run so
@@ -307,6 +311,13 @@ class CameraApp {
     std::optional<nlohmann::ordered_json> load_presets(std::string* error = nullptr);
     // False after the error box, parented to `parent` (the main window when null).
     bool save_presets(const nlohmann::ordered_json& presets, QWidget* parent = nullptr);
+    // Reads presets.json again under the config folder's lock, applies
+    // `change` and writes it back; false after the error box (the file
+    // unreadable, not written, or the folder kept busy by another program).
+    bool change_presets(const std::function<void(nlohmann::ordered_json&)>& change,
+                        QWidget* parent = nullptr);
+    // Writes presets.json whole; the reason on failure.
+    std::optional<std::string> write_presets(const nlohmann::ordered_json& presets);
     // The box text for a presets file that exists but cannot be read.
     QString unreadable_presets_text(const std::string& error) const;
 
@@ -381,6 +392,9 @@ class CameraApp {
     double min_line = 0.0;
     double max_line = 12.0;
     double outline_tolerance = 0.005;  // inches, closed-outline drawings
+    // The stored cleanup kernel, written back as read. Processing closes gaps
+    // with a fixed kernel and reads no such setting.
+    int morph_kernel_size = 3;
     // Drawings, shown figures and typed sizes; stored lengths stay inches.
     LengthUnit units = LengthUnit::inches;
     // The last run's figures, shown again when the unit changes.
@@ -560,6 +574,10 @@ class CameraApp {
     std::vector<std::filesystem::path> stuck_unreadable_stores_;
     QString icon_path_;
     std::vector<std::filesystem::path> reported_write_failures_;
+    // How deep this thread is in under_config_lock, and the boxes waiting
+    // for the lock to be let go.
+    int config_lock_depth_ = 0;
+    std::vector<std::function<void()>> boxes_after_lock_;
     // A search left running when calibration mode ended.
     std::unique_ptr<LiveBoardSearch> retiring_search_;
     // The camera being opened after a change in the selector.

@@ -3,6 +3,7 @@
 #include <QMainWindow>
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
@@ -48,14 +49,53 @@ QString CameraApp::unreadable_presets_text(const std::string& error) const {
 }
 
 bool CameraApp::save_presets(const Json& presets, QWidget* parent) {
+    std::optional<std::string> failure;
+    const auto busy = under_config_lock([&] { failure = write_presets(presets); });
+    if (busy) failure = busy;
+    // The box comes after the lock is let go: no other program waits on it.
+    if (!failure) return true;
+    prompts().show_error(parent ? parent : root, "Error",
+                         "Could not save presets:\n" + QString::fromStdString(*failure));
+    return false;
+}
+
+std::optional<std::string> CameraApp::write_presets(const Json& presets) {
     try {
         write_json_store(get_presets_file(), presets);
-        return true;
+        return std::nullopt;
     } catch (const std::exception& error) {
-        prompts().show_error(parent ? parent : root, "Error",
-                             "Could not save presets:\n" + QString::fromStdString(error.what()));
+        return std::string(error.what());
+    }
+}
+
+bool CameraApp::change_presets(const std::function<void(Json&)>& change, QWidget* parent) {
+    std::optional<std::string> unreadable;
+    std::optional<std::string> failure;
+    // Read again under the lock: a preset another window saved since this
+    // one read the file stays.
+    const auto busy = under_config_lock([&] {
+        std::string error;
+        std::optional<Json> presets = load_presets(&error);
+        if (!presets) {
+            unreadable = error;
+            return;
+        }
+        change(*presets);
+        failure = write_presets(*presets);
+    });
+    QWidget* front = parent ? parent : root;
+    if (unreadable) {
+        // Writing would replace the presets that could not be read.
+        prompts().show_error(front, "Error",
+                             unreadable_presets_text(*unreadable) +
+                                 "\n\nNothing was saved, so the presets in that file are kept.");
         return false;
     }
+    if (busy) failure = busy;
+    if (!failure) return true;
+    prompts().show_error(front, "Error",
+                         "Could not save presets:\n" + QString::fromStdString(*failure));
+    return false;
 }
 
 void CameraApp::save_current_as_preset() {
@@ -81,8 +121,9 @@ void CameraApp::save_current_as_preset() {
                                                              " already exists.\n\nOverwrite it?")) {
         return;
     }
-    (*presets)[name] = get_current_settings_dict();  // an existing name keeps its place
-    if (!save_presets(*presets)) return;
+    const Json record = get_current_settings_dict();
+    // An existing name keeps its place.
+    if (!change_presets([&](Json& stored) { stored[name] = record; })) return;
     prompts().show_info(root, "Saved", "Preset " + quoted_name(name) + " saved.");
 }
 
@@ -140,7 +181,7 @@ void CameraApp::manage_presets() {
             return;
         }
         presets->erase(*name);
-        save_presets(*presets, front);
+        change_presets([&](Json& stored) { stored.erase(*name); }, front);
         window.remove_name(*name);
     };
     window.on_load = do_load;

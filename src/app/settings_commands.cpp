@@ -104,7 +104,7 @@ SettingsRecord CameraApp::current_settings() const {
     record.blur_size = processor->blur_size;
     record.threshold_method = processor->threshold_method;
     record.threshold_value = processor->threshold_value;
-    record.morph_kernel_size = processor->morph_kernel_size;
+    record.morph_kernel_size = morph_kernel_size;
     record.grayscale_levels = processor->grayscale_levels;
     record.edge_precision = processor->edge_precision;
     record.simplify_tolerance = simplify_tolerance;
@@ -142,7 +142,7 @@ void CameraApp::put_settings(const SettingsRecord& record) {
     processor->blur_size = record.blur_size;
     processor->threshold_method = record.threshold_method;
     processor->threshold_value = record.threshold_value;
-    processor->morph_kernel_size = record.morph_kernel_size;
+    morph_kernel_size = record.morph_kernel_size;
     processor->grayscale_levels = record.grayscale_levels;
     processor->edge_precision = record.edge_precision;
     simplify_tolerance = record.simplify_tolerance;
@@ -288,9 +288,12 @@ void CameraApp::read_app_prefs() {
                        bad_value_text("recent_images", "a list of file paths", *recent));
         }
     }
-    if (processor->scale_is_set())
+    // Where the scale came from is told of the scale in the settings file;
+    // without that file the built-in scale is in force, and says so.
+    const bool settings_held = fs::is_regular_file(get_settings_file(), ignored);
+    if (processor->scale_is_set() && settings_held)
         scale_source = stored_scale_source(processor->pixels_per_inch, prefs);
-    read_scale_basis(prefs);
+    read_scale_basis(settings_held ? prefs : Json::object());
     // Each key on its own: a bad one keeps its default, the others count.
     const auto flag = [&](const char* key) -> std::optional<bool> {
         const auto found = prefs.find(key);
@@ -405,9 +408,11 @@ void CameraApp::report_store_write_failure(const fs::path& file, const std::stri
         if (reported == file) return;
     }
     reported_write_failures_.push_back(file);
-    prompts().show_error(root, "Save Error",
-                         "Could not save " + QString::fromStdU16String(file.u16string()) + ":\n\n" +
-                             QString::fromStdString(reason));
+    show_after_config_lock([this, file, reason] {
+        prompts().show_error(root, "Save Error",
+                             "Could not save " + QString::fromStdU16String(file.u16string()) +
+                                 ":\n\n" + QString::fromStdString(reason));
+    });
 }
 
 void CameraApp::save_current_as_default() {

@@ -425,14 +425,6 @@ PatternDetection CameraCalibration::detect_pattern_size(const cv::Mat& image) co
     return detect_pattern(image, available_patterns);
 }
 
-std::pair<bool, cv::Mat> CameraCalibration::find_checkerboard(const cv::Mat& image) const {
-    const PatternDetection detection = detect_pattern_size(image);
-    if (!detection.found) return {false, image};
-    cv::Mat shown = image.clone();
-    draw_detection(shown, detection);
-    return {true, shown};
-}
-
 CalibrationResult CameraCalibration::calibrate(const std::vector<std::string>& image_paths,
                                                std::optional<double> pixels_per_inch,
                                                const CalibrationWatch& watch) {

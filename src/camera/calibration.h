@@ -120,8 +120,6 @@ class CameraCalibration {
     bool is_calibrated() const { return camera_matrix.has_value() && dist_coeffs.has_value(); }
 
     PatternDetection detect_pattern_size(const cv::Mat& image) const;
-    // (found, the image with its corners drawn) or (false, the input itself).
-    std::pair<bool, cv::Mat> find_checkerboard(const cv::Mat& image) const;
     // The board (kind and size) is taken from the first photograph that shows
     // one; photographs without it are skipped and named in the result. The scale
     // only serves the report, which then gives distances in inches too.

@@ -1,10 +1,13 @@
 #include "camera/lens_run.h"
 
 #include <algorithm>
-#include <opencv2/imgcodecs.hpp>
+#include <cstdio>
+#include <string_view>
 #include <system_error>
 
+#include "platform/regular_file.h"
 #include "support/path_text.h"
+#include "support/picture_file.h"
 
 namespace orvelle {
 
@@ -12,14 +15,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Only checked to be a readable kind of picture here: reading it is the
-// engine's, one photograph at a time.
+// Only checked to be a kind of picture the program reads here: reading it
+// is the engine's, one photograph at a time. Opened so that a named pipe
+// put in its place cannot block.
 bool is_picture(const std::string& path) {
-    std::error_code error;
-    if (!fs::is_regular_file(path_from_utf8(path), error)) return false;
     try {
-        return cv::haveImageReader(path);
-    } catch (const cv::Exception&) {
+        const OpenedFile file = open_regular_file(path_from_utf8(path));
+        char first[8] = {};
+        const std::size_t count = std::fread(first, 1, sizeof first, file.get());
+        return starts_like_a_picture(std::string_view(first, count));
+    } catch (const std::exception&) {
         return false;
     }
 }

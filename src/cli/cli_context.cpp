@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <system_error>
 
+#include "cli/process_arguments.h"
 #include "settings/scale_origin.h"
 #include "support/atomic_file.h"
 #include "support/file_kind.h"
@@ -99,6 +100,9 @@ SettingsRecord load_record(const Stores& stores, std::vector<std::string>* probl
 
 nlohmann::ordered_json stored_prefs(const Stores& stores) {
     std::error_code missing;
+    // They tell where the stored scale came from; with no settings file (or
+    // one set aside) the built-in scale is in force, which nobody measured.
+    if (!fs::is_regular_file(stores.settings_file(), missing)) return nullptr;
     if (!fs::exists(stores.prefs_file(), missing)) return nullptr;
     try {
         return read_json_store(stores.prefs_file());
@@ -111,11 +115,15 @@ ScaleSource stored_scale_source(const Stores& stores, const SettingsRecord& reco
     return orvelle::stored_scale_source(record.pixels_per_inch, stored_prefs(stores));
 }
 
+std::optional<std::string> photo_path_problem(const std::string& path) {
+    const auto what = not_a_regular_file(path_from_utf8(path));
+    if (!what) return std::nullopt;
+    if (*what == "missing") return "Photo not found: " + path;
+    return "Cannot read photo " + path + ": it is " + *what + ", not a picture file";
+}
+
 cv::Mat read_photo(const std::string& path) {
-    if (const auto what = not_a_regular_file(path_from_utf8(path))) {
-        if (*what == "missing") throw StepFailed("Photo not found: " + path);
-        throw StepFailed("Cannot read photo " + path + ": it is " + *what + ", not a picture file");
-    }
+    if (const auto problem = photo_path_problem(path)) throw StepFailed(*problem);
     cv::Mat image;
     try {
         image = read_picture(path_from_utf8(path));
@@ -143,6 +151,6 @@ void print_progress(std::size_t index, std::size_t count, const std::string& pho
     print_error("[" + std::to_string(index + 1) + "/" + std::to_string(count) + "] " + photo);
 }
 
-std::string utf8(const QString& text) { return text.toUtf8().toStdString(); }
+std::string utf8(const QString& text) { return argument_bytes(text); }
 
 }  // namespace orvelle::cli

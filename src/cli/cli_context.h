@@ -43,7 +43,8 @@ struct Stores {
 };
 
 // The window's preferences; null when there are none or they cannot be read
-// (the window sets such a file aside; here it only names nothing).
+// (the window sets such a file aside; here it only names nothing), and when
+// there is no settings file: what they say of the scale is of a scale gone.
 nlohmann::ordered_json stored_prefs(const Stores& stores);
 
 // Where the stored scale came from, as the window's preferences name it.
@@ -73,6 +74,11 @@ class StoreWrite {
 // does, so that no later save overwrites it.
 SettingsRecord load_record(const Stores& stores, std::vector<std::string>* problems = nullptr);
 
+// "Photo not found: {path}", or "Cannot read photo {path}: it is {what},
+// not a picture file" when something else than a regular file stands there
+// (a folder, a named pipe, a link loop); nothing for a regular file.
+std::optional<std::string> photo_path_problem(const std::string& path);
+
 // The photo in colour, through the program's picture reader (size limit and
 // truncation check included). Throws StepFailed naming the file when it is
 // missing, no picture, cut short or too large.
@@ -86,7 +92,8 @@ void print_out(const std::string& text);
 // "[2/5] name" on standard error, for runs over several photos.
 void print_progress(std::size_t index, std::size_t count, const std::string& photo);
 
-// Process arguments as UTF-8.
+// An argument as the bytes it was given as (UTF-8, a name in another
+// encoding kept byte for byte): see process_arguments.h.
 std::string utf8(const QString& text);
 
 }  // namespace orvelle::cli

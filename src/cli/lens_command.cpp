@@ -48,7 +48,7 @@ int run_lens(const Stores& stores, const QStringList& arguments) {
     CameraCalibration engine(stores.config_dir);
     const LensRun run = run_lens_calibration(engine, photos, stored_report_scale(stores), watch);
     for (const std::string& photo : run.not_pictures)
-        print_error("Could not read image file " + photo);
+        print_error(photo_path_problem(photo).value_or("Could not read image file " + photo));
     if (!run.result.success) throw StepFailed(run.result.message);
     // A photo that could not be read fails the command as one that is no
     // picture does, though the lens is calibrated from the others.

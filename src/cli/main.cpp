@@ -8,6 +8,7 @@
 
 #include "cli/cli_context.h"
 #include "cli/commands.h"
+#include "cli/process_arguments.h"
 #include "support/diagnostics.h"
 #include "support/working_folder.h"
 
@@ -102,7 +103,7 @@ int main(int argc, char* argv[]) {
     // Engine diagnostics must not mix with the reports and JSON on standard output.
     orvelle::send_diagnostics_to(stderr);
     try {
-        return run(QCoreApplication::arguments());
+        return run(process_arguments(argc, argv));
     } catch (const UsageError& error) {
         print_error(std::string("orvelle-cli: ") + error.what());
         print_error("Try 'orvelle-cli --help'.");

@@ -33,7 +33,7 @@ int run_status(const Stores& stores, const QStringList& arguments) {
         } else {
             status["camera"] = {{"unknown", camera.unknown}};
         }
-        print_out(status.dump(2) + "\n");
+        print_out(status.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
     } else {
         std::vector<std::string> quality_lines;
         if (models.lens.is_calibrated() && models.lens.quality) {

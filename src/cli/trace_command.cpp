@@ -13,6 +13,7 @@
 #include "cli/command_parser.h"
 #include "cli/commands.h"
 #include "cli/correction_models.h"
+#include "cli/process_arguments.h"
 #include "cli/trace_outputs.h"
 #include "export/drawing_export.h"
 #include "export/dxf_document.h"
@@ -53,7 +54,6 @@ const NumberOption kNumberOptions[] = {
     {"blur", "blur_size", "Blur size in pixels.", 1, 999, true, false},
     {"grayscale-levels", "grayscale_levels", "Grey levels before thresholding (2 to 256).", 2, 256,
      true, false},
-    {"morph-kernel", "morph_kernel_size", "Morphology kernel size.", 1, 99, true, false},
     {"epsilon", "epsilon", "Outline simplification in inches.", 0, 1, false, false},
     {"min-line", "min_line", "Shortest line in inches.", 0, 12, false, false},
     {"max-line", "max_line", "Longest line in inches.", 0, 1000, false, true},
@@ -147,7 +147,6 @@ TraceOptions read_options(const QCommandLineParser& parser, SettingsRecord recor
     };
     take("blur", record.blur_size);
     take("grayscale-levels", record.grayscale_levels);
-    take("morph-kernel", record.morph_kernel_size);
     take("epsilon", record.epsilon);
     take("min-line", record.min_line);
     take("max-line", record.max_line);
@@ -231,17 +230,15 @@ void configure(ImageProcessor& processor, const SettingsRecord& record) {
     processor.blur_size = record.blur_size;
     processor.threshold_method = record.threshold_method;
     processor.threshold_value = record.threshold_value;
-    processor.morph_kernel_size = record.morph_kernel_size;
     processor.grayscale_levels = record.grayscale_levels;
     processor.edge_precision = record.edge_precision;
 }
 
-// The -o value as a path. A name that was no valid UTF-8 reaches us with
-// replacement characters; writing under those would lose the user's name.
+// The -o value as a path. A name in another encoding would go into the
+// drawing's texts and the JSON report garbled, so new files get UTF-8 names.
 fs::path output_path(const QString& text) {
     if (text.isEmpty()) throw UsageError("-o needs a file or folder name");
-    if (text.contains(QChar::ReplacementCharacter))
-        throw UsageError("-o needs a name in valid UTF-8");
+    if (has_bytes_of_no_utf8(text)) throw UsageError("-o needs a name in valid UTF-8");
     return path_from_utf8(utf8(text));
 }
 
@@ -458,7 +455,9 @@ int run_trace(const Stores& stores, const QStringList& arguments) {
             failed = true;
         }
     }
-    if (options.json) print_out(report.dump(2) + "\n");
+    // A file name that is no UTF-8 shows with U+FFFD; JSON must be UTF-8.
+    if (options.json)
+        print_out(report.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
     return failed ? kFailed : kSuccess;
 }
 

@@ -124,7 +124,6 @@ class DxfDocument {
 
     // --- building blocks, used while creating a new drawing ---
     Handle new_handle() { return next_handle_++; }
-    Handle next_handle() const { return next_handle_; }
     Table& add_table(const std::string& name, Tags head = {});
     Table& table(std::string_view name);
     const Table& table(std::string_view name) const;

@@ -19,8 +19,6 @@ bool usable(const std::optional<double>& scale) { return scale && *scale != 0.0;
 
 }  // namespace
 
-void set_inch_units(DxfDocument& doc) { set_drawing_units(doc, LengthUnit::inches); }
-
 void set_drawing_units(DxfDocument& doc, LengthUnit unit) {
     const bool metric = unit == LengthUnit::millimetres;
     doc.header().set("$INSUNITS", metric ? 4 : 1);

@@ -10,9 +10,8 @@
 namespace orvelle::dxf {
 
 // The header variables of every drawing the program writes: inches,
-// decimal units, imperial measurement, unit dimension scales.
-void set_inch_units(DxfDocument& doc);
-// The same in `unit`: millimetres are units 4 and metric measurement.
+// decimal units, imperial measurement, unit dimension scales; in
+// millimetres units 4 and metric measurement.
 void set_drawing_units(DxfDocument& doc, LengthUnit unit);
 
 // "Scale: 100.00 px/inch", "Scale: X=.., Y=.. px/inch" or "Scale: Not set".

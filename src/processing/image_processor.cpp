@@ -5,7 +5,6 @@
 #include <opencv2/imgproc.hpp>
 #include <stdexcept>
 
-#include "processing/result_picture.h"
 #include "support/diagnostics.h"
 #include "support/number_format.h"
 
@@ -26,11 +25,6 @@ void ImageProcessor::set_scale(std::optional<double> x, std::optional<double> y)
 }
 
 bool ImageProcessor::scale_is_set() const { return pixels_per_inch && *pixels_per_inch != 0.0; }
-
-cv::Mat ImageProcessor::preprocess_image(const cv::Mat& image, const std::string& method, int value,
-                                         int blur, int levels) const {
-    return threshold_image(image, method, value, blur, levels).binary;
-}
 
 Thresholded ImageProcessor::threshold_image(const cv::Mat& image, const std::string& method,
                                             int value, int blur, int levels) const {
@@ -123,17 +117,6 @@ ContourList ImageProcessor::find_contours(const cv::Mat& binary_image, double mi
         for (const Measured& m : *group) ordered.push_back(std::move(found[m.index]));
     }
     return ordered;
-}
-
-cv::Mat ImageProcessor::create_visualization(const cv::Mat& original_image,
-                                             const cv::Mat& binary_image,
-                                             const ContourList& contours) const {
-    return compose_result_picture(original_image, binary_image, contours);
-}
-
-cv::Mat ImageProcessor::create_visualization(cv::Mat&& original_image, const cv::Mat& binary_image,
-                                             const ContourList& contours) const {
-    return compose_result_picture_in_place(original_image, binary_image, contours);
 }
 
 }  // namespace orvelle

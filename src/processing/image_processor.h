@@ -29,7 +29,6 @@ class ImageProcessor {
     int blur_size = 5;
     std::string threshold_method = "otsu";
     int threshold_value = 127;
-    int morph_kernel_size = 3;
     int grayscale_levels = 256;
     // "subpixel": edges located between pixels on the grey picture;
     // "pixel": the traced boundary pixels themselves.
@@ -52,12 +51,8 @@ class ImageProcessor {
     bool scale_is_set() const;
 
     // Grey, blurred (an even size is raised by one), posterized, then
-    // thresholded inverted: "adaptive", "otsu", anything else manual.
-    cv::Mat preprocess_image(const cv::Mat& image, const std::string& threshold_method = "otsu",
-                             int threshold_value = 127, int blur_size = 5,
-                             int grayscale_levels = 256) const;
-
-    // The same steps, keeping the blurred grey picture and the level.
+    // thresholded inverted: "adaptive", "otsu", anything else manual; with
+    // the blurred grey picture and the level.
     Thresholded threshold_image(const cv::Mat& image, const std::string& threshold_method = "otsu",
                                 int threshold_value = 127, int blur_size = 5,
                                 int grayscale_levels = 256) const;
@@ -69,15 +64,6 @@ class ImageProcessor {
     // everything nested, each group largest first (ties keep the found order).
     // Updates the two counters unless nothing at all was found.
     ContourList find_contours(const cv::Mat& binary_image, double min_area = 100.0);
-
-    // The side-by-side result picture: original, binary, contours in green;
-    // each panel 1200 pixels high.
-    cv::Mat create_visualization(const cv::Mat& original_image, const cv::Mat& binary_image,
-                                 const ContourList& contours) const;
-    // The same picture, drawing into the given original instead of into a
-    // full-size copy of it.
-    cv::Mat create_visualization(cv::Mat&& original_image, const cv::Mat& binary_image,
-                                 const ContourList& contours) const;
 };
 
 }  // namespace orvelle

@@ -12,7 +12,7 @@ namespace orvelle {
 inline constexpr double kMinContourArea = 100.0;
 
 // Closes small gaps in the outline: a 7 x 7 ellipse, two closing passes.
-// Fixed on purpose; the processor's morph_kernel_size does not apply here.
+// Fixed on purpose: no setting changes it.
 cv::Mat close_outline_gaps(const cv::Mat& binary);
 
 // The contour stages of one processing run, in order.

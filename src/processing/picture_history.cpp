@@ -30,14 +30,6 @@ std::string history_text(const PictureHistory& history) {
     return text;
 }
 
-ScaleBasis perspective_scale_basis(cv::Size warped_size, bool lens_calibrated) {
-    ScaleBasis basis;
-    basis.lens = lens_calibrated;
-    basis.perspective = true;
-    basis.warped_size = warped_size;
-    return basis;
-}
-
 std::optional<std::string> scale_mismatch(const ScaleBasis& basis, const PictureHistory& history,
                                           cv::Size size, double pixels_per_inch) {
     const std::string scale = "The scale of " + format_fixed(pixels_per_inch, 2) + " px/inch";

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "processing/picture_history.h"
+#include "settings/scale_basis.h"
 #include "settings/scale_source.h"
 
 namespace orvelle {

@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "platform/regular_file.h"
 #include "support/path_text.h"
 
 namespace orvelle {
@@ -38,6 +39,25 @@ void require_regular_store(const fs::path& path) {
     if (const auto what = not_a_regular_file(path)) {
         throw std::runtime_error("Could not read " + utf8_of(path) + ": is not a regular file (" +
                                  *what + ")");
+    }
+}
+
+std::string open_failure_text(const fs::path& path, const std::exception& failure) {
+    if (const auto what = not_a_regular_file(path)) return "is not a regular file (" + *what + ")";
+    // A regular file again by now: it changed while it was opened.
+    if (dynamic_cast<const NotARegularFile*>(&failure)) return "was not a regular file when opened";
+    if (const auto* system = dynamic_cast<const std::system_error*>(&failure))
+        return system->code().message();
+    return failure.what();
+}
+
+std::string read_regular_store(const fs::path& path) {
+    require_regular_store(path);
+    try {
+        return read_regular_file(path);
+    } catch (const std::exception& failure) {
+        throw std::runtime_error("Could not read " + utf8_of(path) + ": " +
+                                 open_failure_text(path, failure));
     }
 }
 

@@ -1,10 +1,6 @@
 #include "support/json_store.h"
 
-#include <cerrno>
 #include <cmath>
-#include <cstring>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <string_view>
 
@@ -125,13 +121,7 @@ void write_json_store(const std::filesystem::path& path, const nlohmann::ordered
 }
 
 nlohmann::ordered_json read_json_store(const std::filesystem::path& path) {
-    require_regular_store(path);
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        throw std::runtime_error("Could not read " + path.string() + ": " + std::strerror(errno));
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
-        throw std::runtime_error("Could not read " + path.string() + ": " + std::strerror(errno));
+    const std::string text = read_regular_store(path);
     check_nesting(text, path);
     try {
         return Json::parse(text);

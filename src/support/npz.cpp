@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "platform/regular_file.h"
 #include "support/atomic_file.h"
 #include "support/file_kind.h"
 
@@ -217,6 +218,25 @@ zip_t* open_archive(const fs::path& path, int flags) {
     return archive;
 }
 
+// Opens an archive to read from a file opened without blocking (see
+// open_regular_file); the archive closes the file.
+zip_t* open_archive_to_read(const fs::path& path, OpenedFile file) {
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source = zip_source_filep_create(file.get(), 0, -1, &error);
+    if (source != nullptr) file.release();
+    zip_t* archive =
+        source ? zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error) : nullptr;
+    if (archive == nullptr) {
+        if (source != nullptr) zip_source_free(source);
+        const std::string message = zip_message(&error);
+        zip_error_fini(&error);
+        throw std::runtime_error("Could not open " + path.string() + ": " + message);
+    }
+    zip_error_fini(&error);
+    return archive;
+}
+
 }  // namespace
 
 std::size_t npy_element_size(NpyType type) { return type == NpyType::float32 ? 4 : 8; }
@@ -303,10 +323,17 @@ struct NpzReader::Archive {
 
 NpzReader::NpzReader(const fs::path& path) : archive_(std::make_unique<Archive>()) {
     require_regular_store(path);
+    OpenedFile file;
+    try {
+        file = open_regular_file(path);
+    } catch (const std::exception& failure) {
+        throw std::runtime_error("Could not open " + path.string() + ": " +
+                                 open_failure_text(path, failure));
+    }
     std::error_code error;
     archive_->file_size = fs::file_size(path, error);
     if (error) throw std::runtime_error("Could not open " + path.string() + ": " + error.message());
-    archive_->zip = open_archive(path, ZIP_RDONLY | ZIP_CHECKCONS);
+    archive_->zip = open_archive_to_read(path, std::move(file));
 }
 
 NpzReader::~NpzReader() {

@@ -2,15 +2,15 @@
 
 #include <algorithm>
 #include <climits>
-#include <fstream>
-#include <iterator>
 #include <opencv2/imgcodecs.hpp>
 #include <stdexcept>
 #include <string>
 
+#include "platform/regular_file.h"
 #include "support/file_kind.h"
 #include "support/jpeg_check.h"
 #include "support/path_text.h"
+#include "support/tiff_check.h"
 
 namespace orvelle {
 
@@ -96,47 +96,19 @@ struct TiffLayout {
 };
 
 std::optional<TiffLayout> walk_tiff(std::string_view b) {
-    const bool little = starts_with(b, std::string_view("II*\0", 4));
-    if (!little && !starts_with(b, std::string_view("MM\0*", 4))) return std::nullopt;
+    const std::optional<TiffDirectory> directory = read_tiff_directory(b);
+    if (!directory) return std::nullopt;
     TiffLayout layout;
-    const auto u16 = [&](std::size_t at) { return little ? little16(b, at) : big16(b, at); };
-    const auto u32 = [&](std::size_t at) { return little ? little32(b, at) : big32(b, at); };
-    if (b.size() < 8) return layout;
-    const std::size_t directory = u32(4);
-    if (directory + 2 > b.size()) return layout;
-    const std::size_t entries = u16(directory);
-    std::optional<std::uint64_t> width, height;
-    // Where the array of a tag's values starts, and its type and count.
-    struct Values {
-        std::size_t at = 0, count = 0;
-        std::uint32_t type = 0;
-    };
-    std::optional<Values> offsets, lengths;
-    for (std::size_t i = 0; i < entries; ++i) {
-        const std::size_t entry = directory + 2 + i * 12;
-        if (entry + 12 > b.size()) return layout;
-        const std::uint32_t tag = u16(entry), type = u16(entry + 2);
-        if (type != 3 && type != 4) continue;
-        const std::size_t count = u32(entry + 4);
-        const std::uint64_t bytes = static_cast<std::uint64_t>(count) * (type == 3 ? 2 : 4);
-        const Values values{bytes <= 4 ? entry + 8 : u32(entry + 8), count, type};
-        if (values.at + bytes > b.size()) return layout;
-        if (tag == 256 || tag == 257) {
-            (tag == 256 ? width : height) = type == 3 ? u16(entry + 8) : u32(entry + 8);
-        } else if (tag == 273 || tag == 324) {
-            offsets = values;
-        } else if (tag == 279 || tag == 325) {
-            lengths = values;
-        }
-    }
+    if (!directory->whole) return layout;
+    const auto width = directory->first(256), height = directory->first(257);
     if (width && height) layout.size = PictureSize{*width, *height};
     layout.complete = true;
-    if (offsets && lengths) {
-        const auto value = [&](const Values& v, std::size_t i) -> std::uint64_t {
-            return v.type == 3 ? u16(v.at + 2 * i) : u32(v.at + 4 * i);
-        };
-        for (std::size_t i = 0; i < std::min(offsets->count, lengths->count); ++i) {
-            if (value(*offsets, i) + value(*lengths, i) > b.size()) layout.complete = false;
+    for (const auto& [offsets_tag, lengths_tag] : {std::pair(273u, 279u), std::pair(324u, 325u)}) {
+        const auto offsets = directory->tags.find(offsets_tag);
+        const auto lengths = directory->tags.find(lengths_tag);
+        if (offsets == directory->tags.end() || lengths == directory->tags.end()) continue;
+        for (std::size_t i = 0; i < std::min(offsets->second.size(), lengths->second.size()); ++i) {
+            if (offsets->second[i] + lengths->second[i] > b.size()) layout.complete = false;
         }
     }
     return layout;
@@ -223,6 +195,13 @@ std::optional<PictureSize> picture_size_in_header(std::string_view bytes) {
     return std::nullopt;
 }
 
+bool starts_like_a_picture(std::string_view first_bytes) {
+    return starts_with(first_bytes, kPngMagic) || starts_with(first_bytes, "\xFF\xD8") ||
+           starts_with(first_bytes, "BM") ||
+           starts_with(first_bytes, std::string_view("II*\0", 4)) ||
+           starts_with(first_bytes, std::string_view("MM\0*", 4));
+}
+
 bool picture_is_complete(std::string_view bytes) {
     if (starts_with(bytes, kPngMagic)) return png_reaches_end(bytes);
     if (starts_with(bytes, "\xFF\xD8")) return walk_jpeg(bytes).complete;
@@ -236,11 +215,14 @@ cv::Mat read_picture(const std::filesystem::path& path) {
     // file functions take narrow names, which fail on non-ASCII paths on
     // Windows. A named pipe or device would block the open.
     if (not_a_regular_file(path)) return {};
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return {};
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string bytes;
+    try {
+        bytes = read_regular_file(path);
+    } catch (const std::exception&) {
+        return {};
+    }
     // The decoder takes the bytes as one row of at most INT_MAX.
-    if (in.bad() || bytes.empty() || bytes.size() > INT_MAX) return {};
+    if (bytes.empty() || bytes.size() > INT_MAX) return {};
 
     const auto size = picture_size_in_header(bytes);
     if (size && size->width * size->height > kMaxPicturePixels) {
@@ -262,6 +244,7 @@ cv::Mat read_picture(const std::filesystem::path& path) {
     // few bytes claim.
     if (!size || size->width == 0 || size->height == 0) return {};
     if (starts_with(bytes, "\xFF\xD8") && !jpeg_data_is_whole(bytes)) throw ends_early();
+    if (!tiff_data_is_whole(bytes)) throw ends_early();
     const cv::Mat encoded(1, static_cast<int>(bytes.size()), CV_8U,
                           const_cast<char*>(bytes.data()));
     return cv::imdecode(encoded, cv::IMREAD_COLOR);

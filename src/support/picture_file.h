@@ -19,6 +19,10 @@ struct PictureSize {
 // before anything is decoded; nullopt for other or unreadable headers.
 std::optional<PictureSize> picture_size_in_header(std::string_view bytes);
 
+// True when `first_bytes` (at least the first 8 of a file) begin a PNG, JPEG,
+// BMP or TIFF: the kinds read_picture reads.
+bool starts_like_a_picture(std::string_view first_bytes);
+
 // False when a picture's layout shows it cut short: a PNG whose chunks do not
 // reach IEND, a JPEG without its end marker, a BMP with fewer rows (or coded
 // rows without their end) than its header states, a TIFF whose strips or

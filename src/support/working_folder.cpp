@@ -25,8 +25,6 @@ WorkingFolder working_folder_in(const fs::path& home) {
 
 void set_home_folder(const fs::path& home) { current_home = home; }
 
-const fs::path& home_folder() { return current_home; }
-
 WorkingFolder working_folder() { return working_folder_in(current_home); }
 
 }  // namespace orvelle

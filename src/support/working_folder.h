@@ -23,7 +23,6 @@ WorkingFolder working_folder_in(const std::filesystem::path& home);
 // The home folder the whole program works under. The application sets it once
 // at start (from the toolkit); engines built without a folder read it.
 void set_home_folder(const std::filesystem::path& home);
-const std::filesystem::path& home_folder();
 
 // The working folder under the current home folder.
 WorkingFolder working_folder();

@@ -262,9 +262,8 @@ struct BoardScene {
 // What the live view shows for `frame` with the corners the lens engine finds
 // in `searched`: drawn on the whole frame, then zoom-cropped and stretched.
 QImage expected_view(CameraApp& app, const cv::Mat& frame, const cv::Mat& searched) {
-    const auto [found, drawn] = app.calibration->find_checkerboard(searched);
-    EXPECT_TRUE(found);
     const PatternDetection detection = app.calibration->detect_pattern_size(searched);
+    EXPECT_TRUE(detection.found);
     cv::Mat shown = frame.clone();
     cv::drawChessboardCorners(shown, detection.pattern->size, *detection.corners, true);
     cv::rectangle(shown, cv::Point(0, 0), cv::Point(shown.cols - 1, shown.rows - 1),

@@ -57,6 +57,33 @@ TEST_F(StartupTest, WindowIsTitledAndShownWithTheInitialControlStates) {
     EXPECT_EQ(app->mode_label->text(), "Scan Mode");
 }
 
+// The preferences tell where the stored scale came from; without the
+// settings file that held it the built-in scale is in force, uncalibrated.
+TEST_F(StartupTest, AScaleOriginCountsOnlyBesideItsSettingsFile) {
+    const fs::path config = home.path() / "Documents" / "Orvelle" / "config";
+    const struct {
+        const char* name;
+        bool settings_file;
+        const char* label;
+    } cases[] = {
+        {"settings file kept", true, "Scale: ✓ Set (X/Y)"},
+        {"settings file gone", false, "Scale: ✗ Not Calibrated"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        app.reset();
+        window.reset();
+        fs::remove_all(config);
+        fs::create_directories(config);
+        std::ofstream(config / "app_prefs.json")
+            << R"({"scale_source": "rectangle", "scale_assumes": {"lens": false, "perspective": false}})";
+        if (c.settings_file)
+            std::ofstream(config / "user_settings.json") << R"({"pixels_per_inch": 100.0})";
+        start(false);
+        EXPECT_EQ(app->scale_status_label->text().toStdString(), c.label);
+    }
+}
+
 TEST_F(StartupTest, NoCameraShowsTheErrorBeforeTheWindowAndDisablesCapture) {
     bool visible_at_error = true;
     prompts.on_show = [&](const ScriptedPrompts::Shown&) {

@@ -446,21 +446,5 @@ TEST_F(CalibrationTest, FramingRoundTripsThroughTheFile) {
     }
 }
 
-TEST_F(CalibrationTest, FindCheckerboardDrawsOnACopyOnly) {
-    CameraCalibration engine(config());
-    const cv::Mat& photo = letter_photos()[0].image;
-    const cv::Mat before = photo.clone();
-    StdoutCapture out;
-    const auto [found, shown] = engine.find_checkerboard(photo);
-    EXPECT_TRUE(found);
-    EXPECT_NE(shown.data, photo.data);
-    EXPECT_GT(cv::norm(shown, photo, cv::NORM_L1), 0.0);
-    EXPECT_EQ(cv::norm(photo, before, cv::NORM_INF), 0.0);
-    const cv::Mat blank = blank_frame();
-    const auto [missed, same] = engine.find_checkerboard(blank);
-    EXPECT_FALSE(missed);
-    EXPECT_EQ(same.data, blank.data);
-}
-
 }  // namespace
 }  // namespace orvelle::testing

@@ -15,6 +15,7 @@
 #include "camera/spatial_calibration.h"
 #include "cli_run.h"
 #include "fakes/damaged_pictures.h"
+#include "fakes/path_kinds.h"
 #include "fakes/temp_home.h"
 #include "settings/settings_record.h"
 #include "support/atomic_file.h"
@@ -494,6 +495,73 @@ TEST_F(RobustCommandLine, PhotosOfTheSameNameGetDrawingsOfTheirOwn) {
     EXPECT_EQ(report[2].at("drawing"), (out / "a_2.dxf").string());
     EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 3);
 }
+
+// A photo whose name is no UTF-8 (copied from an old Latin-1 disk) is the
+// file it names: traced when it is one, and named when it is missing.
+TEST_F(RobustCommandLine, APhotoNamedInLatin1IsFoundAndTraced) {
+    const std::string name = "plat\xe9.png";
+    const fs::path plate = photo(name, rectangle_photo(4, 2));
+    const fs::path drawing = home.path() / "plate.dxf";
+    // The shell makes the name's byte: arguments given through Qt are UTF-8.
+    const auto run_on = [&](const std::string& errors, std::string* output) {
+        return run_command("{ HOME=" + home.path().string() + " " + ORVELLE_CLI + " --config " +
+                               config().string() + " trace --json " + home.path().string() +
+                               "/$(printf 'plat\\351.png') -o " + drawing.string() + errors + "; }",
+                           output);
+    };
+    std::string output;
+    ASSERT_EQ(run_on(" 2>/dev/null", &output), 0) << output;
+    ASSERT_TRUE(fs::exists(drawing));
+    // The report stays JSON (UTF-8) though the name in it is not.
+    const Json report = Json::parse(output);
+    EXPECT_NEAR(report.at(0)["dimensions"]["parts"][0]["outline"]["width"].get<double>(), 4.0,
+                0.03);
+
+    fs::remove(plate);
+    EXPECT_EQ(run_on("", &output), 1) << output;
+    EXPECT_NE(output.find("Photo not found: " + (home.path() / name).string()), std::string::npos)
+        << output;
+}
+
+struct OddPhoto {
+    const char* kind;  // as make_path_kind makes it
+    const char* what;  // the message's end
+};
+
+class OddPhotoPaths : public RobustCommandLine, public ::testing::WithParamInterface<OddPhoto> {};
+
+// Each command that reads photos says what stands at the path instead of a
+// photo, naming it, and fails.
+TEST_P(OddPhotoPaths, AreNamedForWhatTheyAre) {
+    const fs::path odd = home.path() / "odd.png";
+    make_path_kind(GetParam().kind, odd);
+    const std::string message = std::string(GetParam().kind) == "missing"
+                                    ? "Photo not found: " + odd.string()
+                                    : "Cannot read photo " + odd.string() + ": it is " +
+                                          GetParam().what + ", not a picture file";
+    const fs::path drawing = home.path() / "out.dxf";
+    const QStringList commands[] = {
+        {"--config", q(config()), "trace", q(odd), "-o", q(drawing)},
+        {"--config", q(config()), "scale", "--corners", "100,100 700,110 690,500 110,490", "--size",
+         "6x4", q(odd)},
+        {"--config", q(config()), "lens", q(odd)},
+    };
+    for (const QStringList& command : commands) {
+        SCOPED_TRACE(command[2].toStdString());
+        const CliRun run = run_cli(command, home.path());
+        EXPECT_EQ(run.status, 1) << run.err;
+        EXPECT_NE(run.err.find(message), std::string::npos) << run.err;
+        EXPECT_FALSE(fs::exists(drawing));
+    }
+    EXPECT_FALSE(fs::exists(config() / "camera_calibration.json"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, OddPhotoPaths,
+                         ::testing::Values(OddPhoto{"missing", ""}, OddPhoto{"folder", "a folder"},
+                                           OddPhoto{"dangling_link", "a link to nothing"},
+                                           OddPhoto{"link_loop", "a link loop"},
+                                           OddPhoto{"fifo", "a named pipe (FIFO)"}),
+                         [](const auto& info) { return std::string(info.param.kind); });
 
 TEST_F(RobustCommandLine, AnOutputNameThatIsNoUtf8IsRefused) {
     const fs::path plate = photo("plate.png", rectangle_photo(4, 2));

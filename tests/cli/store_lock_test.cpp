@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "../processing/board_photo.h"
+#include "../settings/settings_test_support.h"
 #include "cli_run.h"
 #include "fakes/app_fixture.h"
 #include "platform/file_lock.h"
@@ -225,6 +226,25 @@ TEST_F(WindowBeside, ASaveTheLockStopsWarnsAndWritesNothing) {
     skip_dialogs_entry()->trigger();
     EXPECT_EQ(nlohmann::json::parse(read_file(config() / "app_prefs.json")).at("skip_dialogs"),
               false);
+}
+
+// A save that fails inside a correction's saves says so once the lock is
+// let go: a box waits for the user, and a command would wait on the lock
+// with it, then give up.
+TEST_F(WindowBeside, ABoxAboutAFailedSaveWaitsUntilTheLockIsLetGo) {
+    start(false);
+    // Whether another program could take the lock while each box shows.
+    std::vector<bool> lock_free;
+    prompts.on_show = [&](const ScriptedPrompts::Shown&) {
+        lock_free.push_back(FileLock::try_lock(config() / kConfigLockName).has_value());
+    };
+    {
+        FileSizeLimit limit(8);  // no store fits
+        app->save_scale_correction(ScaleSource::rectangle);
+    }
+    // One box per store that could not be written.
+    ASSERT_EQ(lock_free.size(), 2u);
+    for (const bool free : lock_free) EXPECT_TRUE(free);
 }
 
 }  // namespace

@@ -205,6 +205,9 @@ TEST_F(StoreTrust, ADrawingAtTheBuiltInScaleSaysSoEveryTime) {
          false},
         {"measured_on_a_rectangle", settings_record_json(settings_defaults()).dump(),
          prefs_assuming_lens(false), true},
+        // The preferences tell of a scale whose file is gone.
+        {"no_settings_beside_a_scale_origin", std::nullopt, prefs_assuming_lens(false), false},
+        {"settings_not_an_object_beside_a_scale_origin", "null", prefs_assuming_lens(false), false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

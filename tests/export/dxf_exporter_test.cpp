@@ -377,7 +377,7 @@ cv::Mat photo_of_plate_with_round_hole() {
 
 TEST_F(DxfExporterTest, PixelEdgesOfARoundHoleAreKeptWithTheDefaultMinimum) {
     const cv::Mat binary =
-        processor.preprocess_image(photo_of_plate_with_round_hole(), "otsu", 127, 5, 256);
+        processor.threshold_image(photo_of_plate_with_round_hole(), "otsu", 127, 5, 256).binary;
     const ContourList contours = processor.find_contours(binary);
     ASSERT_EQ(contours.size(), 2u);
 

@@ -40,7 +40,6 @@ TEST(ImageProcessorTest, DefaultsAreTheDocumentedOnes) {
     EXPECT_EQ(processor.blur_size, 5);
     EXPECT_EQ(processor.threshold_method, "otsu");
     EXPECT_EQ(processor.threshold_value, 127);
-    EXPECT_EQ(processor.morph_kernel_size, 3);
     EXPECT_EQ(processor.grayscale_levels, 256);
     EXPECT_EQ(processor.pixels_per_inch, 100.0);
     EXPECT_EQ(processor.pixels_per_inch_x, 100.0);
@@ -112,7 +111,7 @@ TEST(ImageProcessorTest, AnEvenBlurIsRaisedByOneAndZeroOrOneLeaveThePicture) {
     const ImageProcessor processor;
     const cv::Mat noise = noise_picture();
     const auto manual = [&](int blur) {
-        return processor.preprocess_image(noise, "manual", 127, blur);
+        return processor.threshold_image(noise, "manual", 127, blur).binary;
     };
     EXPECT_EQ(cv::norm(manual(4), manual(5), cv::NORM_INF), 0);
     EXPECT_GT(cv::norm(manual(4), manual(3), cv::NORM_INF), 0);
@@ -123,7 +122,7 @@ TEST(ImageProcessorTest, AnEvenBlurIsRaisedByOneAndZeroOrOneLeaveThePicture) {
 TEST(ImageProcessorTest, PreprocessingLeavesTheCallersGreyPictureAlone) {
     const cv::Mat noise = noise_picture();
     const cv::Mat before = noise.clone();
-    ImageProcessor().preprocess_image(noise, "otsu", 127, 7, 4);
+    ImageProcessor().threshold_image(noise, "otsu", 127, 7, 4);
     EXPECT_EQ(cv::norm(noise, before, cv::NORM_INF), 0);
 }
 
@@ -137,10 +136,11 @@ TEST(ImageProcessorTest, PosterizingComesAfterTheBlur) {
     }
     const ImageProcessor processor;
     // 128 > 100: all black (posterizing first would give all white).
-    EXPECT_EQ(cv::countNonZero(processor.preprocess_image(board, "manual", 100, 5, 2)), 0);
+    EXPECT_EQ(cv::countNonZero(processor.threshold_image(board, "manual", 100, 5, 2).binary), 0);
     // 128 <= 129: all white (no posterizing would give all black).
-    EXPECT_EQ(cv::countNonZero(processor.preprocess_image(board, "manual", 129, 5, 2)), 40 * 40);
-    EXPECT_EQ(cv::countNonZero(processor.preprocess_image(board, "manual", 129, 5, 256)), 0);
+    EXPECT_EQ(cv::countNonZero(processor.threshold_image(board, "manual", 129, 5, 2).binary),
+              40 * 40);
+    EXPECT_EQ(cv::countNonZero(processor.threshold_image(board, "manual", 129, 5, 256).binary), 0);
 }
 
 TEST(ImageProcessorTest, ManualThresholdIsInvertedAndCatchesEveryOtherMethodName) {
@@ -151,7 +151,7 @@ TEST(ImageProcessorTest, ManualThresholdIsInvertedAndCatchesEveryOtherMethodName
     gray.at<uchar>(1, 1) = 255;
     const ImageProcessor processor;
     for (const char* method : {"manual", "Manual", "threshold", ""}) {
-        const cv::Mat binary = processor.preprocess_image(gray, method, 100, 0);
+        const cv::Mat binary = processor.threshold_image(gray, method, 100, 0).binary;
         EXPECT_EQ(binary.at<uchar>(0, 0), 255) << method;
         EXPECT_EQ(binary.at<uchar>(0, 1), 255) << method;
         EXPECT_EQ(binary.at<uchar>(1, 0), 0) << method;
@@ -164,7 +164,7 @@ TEST(ImageProcessorTest, ColourIsReadAsBgr) {
     cv::Mat colour(1, 2, CV_8UC3);
     colour.at<cv::Vec3b>(0, 0) = {255, 0, 0};
     colour.at<cv::Vec3b>(0, 1) = {0, 0, 255};
-    const cv::Mat binary = ImageProcessor().preprocess_image(colour, "manual", 50, 0);
+    const cv::Mat binary = ImageProcessor().threshold_image(colour, "manual", 50, 0).binary;
     ASSERT_EQ(binary.type(), CV_8UC1);
     EXPECT_EQ(binary.at<uchar>(0, 0), 255);
     EXPECT_EQ(binary.at<uchar>(0, 1), 0);
@@ -175,13 +175,13 @@ TEST(ImageProcessorTest, OtsuAndAdaptiveMakeTheDarkPartWhiteAndIgnoreTheThreshol
     const ImageProcessor processor;
 
     // Otsu separates the two grey values whatever threshold_value says.
-    const cv::Mat otsu = processor.preprocess_image(photo, "otsu", 5, 0);
+    const cv::Mat otsu = processor.threshold_image(photo, "otsu", 5, 0).binary;
     EXPECT_EQ(otsu.at<uchar>(100, 50), 255);  // on the ring
     EXPECT_EQ(otsu.at<uchar>(100, 100), 0);   // the hole
     EXPECT_EQ(otsu.at<uchar>(5, 5), 0);       // the board
 
     // Adaptive marks the dark side of each edge; flat areas stay black.
-    const cv::Mat adaptive = processor.preprocess_image(photo, "adaptive", 5, 0);
+    const cv::Mat adaptive = processor.threshold_image(photo, "adaptive", 5, 0).binary;
     EXPECT_EQ(adaptive.at<uchar>(100, 41), 255);  // just inside the outer edge
     EXPECT_EQ(adaptive.at<uchar>(100, 38), 0);    // just outside it
     EXPECT_EQ(adaptive.at<uchar>(5, 5), 0);
@@ -189,7 +189,7 @@ TEST(ImageProcessorTest, OtsuAndAdaptiveMakeTheDarkPartWhiteAndIgnoreTheThreshol
 }
 
 TEST(ImageProcessorTest, AnEmptyImageIsRefused) {
-    EXPECT_ANY_THROW(ImageProcessor().preprocess_image(cv::Mat()));
+    EXPECT_ANY_THROW(ImageProcessor().threshold_image(cv::Mat()));
 }
 
 TEST(ImageProcessorTest, AWasherIsOneOuterContourAndOneHole) {

@@ -29,7 +29,7 @@ PictureRun run_on(const cv::Mat& photo) {
     ImageProcessor processor;
     processor.threshold_method = "manual";
     PictureRun run{photo, extract_part(processor, photo), {}};
-    run.picture = processor.create_visualization(photo, run.found.closed, run.found.contours);
+    run.picture = compose_result_picture(photo, run.found.closed, run.found.contours);
     return run;
 }
 
@@ -115,8 +115,8 @@ TEST(ResultPictureTest, DrawingIntoTheOriginalGivesTheSamePicture) {
     const cv::Mat pristine = photo.clone();
     const PictureRun reference = run_on(photo);
     cv::Mat consumed = photo.clone();
-    const cv::Mat picture = ImageProcessor().create_visualization(
-        std::move(consumed), reference.found.closed, reference.found.contours);
+    const cv::Mat picture =
+        compose_result_picture_in_place(consumed, reference.found.closed, reference.found.contours);
     EXPECT_EQ(cv::norm(picture, reference.picture, cv::NORM_INF), 0);
     // The const form leaves the caller's photo as it was.
     EXPECT_EQ(cv::norm(photo, pristine, cv::NORM_INF), 0);
@@ -129,16 +129,12 @@ TEST(PartExtractionTest, ClosingBridgesSmallGapsWithAFixedKernel) {
         std::size_t contours;
     };
     for (const Case& c : {Case{8, 2}, Case{24, 1}}) {
-        for (int morph_kernel_size : {1, 3, 15}) {
-            cv::Mat photo = board_with_washer({400, 400}, {200, 200}, 150, 60);
-            cv::rectangle(photo, cv::Rect(200 - c.slit / 2, 0, c.slit, 200),
-                          cv::Scalar(235, 235, 235), cv::FILLED);
-            ImageProcessor processor;
-            processor.threshold_method = "manual";
-            processor.morph_kernel_size = morph_kernel_size;
-            EXPECT_EQ(extract_part(processor, photo).contours.size(), c.contours)
-                << "slit " << c.slit << " kernel " << morph_kernel_size;
-        }
+        cv::Mat photo = board_with_washer({400, 400}, {200, 200}, 150, 60);
+        cv::rectangle(photo, cv::Rect(200 - c.slit / 2, 0, c.slit, 200), cv::Scalar(235, 235, 235),
+                      cv::FILLED);
+        ImageProcessor processor;
+        processor.threshold_method = "manual";
+        EXPECT_EQ(extract_part(processor, photo).contours.size(), c.contours) << "slit " << c.slit;
     }
 }
 

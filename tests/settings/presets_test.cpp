@@ -1,11 +1,15 @@
 #include <QDialog>
 #include <QListWidget>
 #include <QPushButton>
+#include <chrono>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
+#include <optional>
 
 #include "fakes/app_fixture.h"
+#include "platform/file_lock.h"
 #include "settings_test_support.h"
+#include "support/config_lock.h"
 #include "support/json_store.h"
 
 namespace orvelle::testing {
@@ -264,6 +268,44 @@ TEST_F(PresetsTest, DeleteAsksRemovesAndKeepsTheWindowOpenUntilClose) {
     prompts.clear();
     app->manage_presets();
     EXPECT_EQ(prompts.last().title, "No Presets");
+}
+
+// Another window saves presets too: a change here keeps what it saved since
+// this one read the file, and waits for its lock instead of writing through it.
+TEST_F(PresetsTest, ChangesKeepAnotherWindowsPresetsAndWaitForItsLock) {
+    start();
+    save_preset("ours");
+    const Json record = app->get_current_settings_dict();
+    prompts.clear();
+    prompts.answer_yes_no(true);
+    when_modal([&](QWidget* window) {
+        // Saved by the other window while this one shows its list.
+        write_json_store(presets_file(), Json{{"ours", record}, {"theirs", record}});
+        select(window, "ours");
+        click(window, "Delete Selected");
+        click(window, "Close");
+    });
+    app->manage_presets();
+    EXPECT_EQ(stored_names(), std::vector<std::string>({"theirs"}));
+
+    app->store_lock_wait = std::chrono::milliseconds(200);
+    std::optional<FileLock> other = FileLock::try_lock(config_dir_of(home) / kConfigLockName);
+    ASSERT_TRUE(other);
+    const std::string before = read_file(presets_file());
+    prompts.clear();
+    save_preset("late");
+    EXPECT_EQ(read_file(presets_file()), before);
+    ASSERT_EQ(prompts.count(Kind::Error), 1);
+    EXPECT_TRUE(prompts.last().text.startsWith(
+        "Could not save presets:\nAnother Orvelle program is writing the config folder"))
+        << prompts.last().text.toStdString();
+    EXPECT_EQ(prompts.count(Kind::Info), 0);
+
+    other.reset();
+    prompts.clear();
+    save_preset("late");
+    EXPECT_EQ(prompts.last().text, "Preset 'late' saved.");
+    EXPECT_EQ(stored_names(), std::vector<std::string>({"theirs", "late"}));
 }
 
 TEST_F(PresetsTest, FailedWritesShowTheErrorAndKeepThePreviousFile) {

@@ -76,7 +76,6 @@ class SettingsDialogTest : public ::testing::Test {
 TEST_F(SettingsDialogTest, OpensWithTheCurrentValues) {
     processor.blur_size = 7;
     processor.threshold_value = 200;
-    processor.morph_kernel_size = 5;
     processor.grayscale_levels = 16;
     auto settings = open(0.0025, 0.02, 30.0);
     EXPECT_EQ(settings->dialog->windowTitle(), "Processing Settings");
@@ -110,7 +109,6 @@ TEST_F(SettingsDialogTest, OpensWithTheCurrentValues) {
 }
 
 TEST_F(SettingsDialogTest, ApplyWritesTheProcessorRaisesAnEvenBlurAndReturnsTheExportValues) {
-    processor.morph_kernel_size = 9;
     auto settings = open(0.00123, 0.01, 12.0);
     type_into(settings->blur_var, "4");
     type_into(settings->gray_var, "8");
@@ -124,7 +122,6 @@ TEST_F(SettingsDialogTest, ApplyWritesTheProcessorRaisesAnEvenBlurAndReturnsTheE
     EXPECT_EQ(processor.blur_size, 5);
     EXPECT_EQ(processor.threshold_method, "manual");
     EXPECT_EQ(processor.threshold_value, 99);
-    EXPECT_EQ(processor.morph_kernel_size, 9) << "the stored kernel is kept as it was";
     EXPECT_EQ(processor.grayscale_levels, 8);
     ASSERT_TRUE(settings->result);
     // The untouched slider keeps a finer value than its steps.

@@ -77,7 +77,7 @@ class SettingsRecordTest : public AppFixture {
         app->processor->blur_size = 7;
         app->processor->threshold_method = "manual";
         app->processor->threshold_value = 90;
-        app->processor->morph_kernel_size = 5;
+        app->morph_kernel_size = 5;
         app->processor->grayscale_levels = 64;
         app->processor->edge_precision = "pixel";
         app->simplify_tolerance = 0.002;
@@ -136,7 +136,7 @@ TEST_F(SettingsRecordTest, RestartShowsEveryStoredValueInFieldsSlidersLabelsAndC
     EXPECT_EQ(app->processor->blur_size, 7);
     EXPECT_EQ(app->processor->threshold_method, "manual");
     EXPECT_EQ(app->processor->threshold_value, 90);
-    EXPECT_EQ(app->processor->morph_kernel_size, 5);
+    EXPECT_EQ(app->morph_kernel_size, 5);
     EXPECT_EQ(app->processor->grayscale_levels, 64);
     EXPECT_EQ(app->processor->edge_precision, "pixel");
     EXPECT_EQ(app->simplify_tolerance, 0.002);

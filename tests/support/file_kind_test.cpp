@@ -4,12 +4,23 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <stdexcept>
+#include <thread>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include "fakes/path_kinds.h"
 #include "fakes/temp_home.h"
+#include "platform/regular_file.h"
 #include "support/json_store.h"
 #include "support/npz.h"
 #include "support/picture_file.h"
@@ -90,6 +101,67 @@ INSTANTIATE_TEST_SUITE_P(Kinds, IrregularStores,
                                            "fifo"
 #endif
                                            ));
+
+#ifndef _WIN32
+
+// The readers look at a path and then open it; a named pipe renamed into its
+// place in between must not block them. A swapper puts a store and a pipe
+// there in turn while the readers read it again and again; each read ends
+// with the content or an error.
+TEST(PipeSwappedIn, AfterTheCheckBlocksNoReader) {
+    TempDir dir;
+    const fs::path path = dir.path() / "store.json";
+    const fs::path regular = dir.path() / "regular.json";
+    std::ofstream(regular) << "{}";
+    std::atomic<bool> stop{false};
+    std::thread swapper([&] {
+        const fs::path staged = dir.path() / "staged";
+        for (int round = 0; !stop; ++round) {
+            std::error_code ignored;
+            fs::remove(staged, ignored);
+            if (round % 2 == 0) {
+                fs::create_hard_link(regular, staged, ignored);
+            } else {
+                ::mkfifo(staged.c_str(), 0600);
+            }
+            fs::rename(staged, path, ignored);
+        }
+    });
+    const std::function<void()> reads[] = {
+        [&] { read_json_store(path); },
+        [&] { NpzReader reader(path); },
+        [&] { read_picture(path); },
+        [&] { read_regular_file(path); },
+    };
+    auto reading = std::async(std::launch::async, [&] {
+        int pipes_met = 0;
+        for (int round = 0; round < 3000; ++round) {
+            try {
+                reads[round % 4]();
+            } catch (const std::exception& error) {
+                const std::string message = error.what();
+                if (message.find("FIFO") != std::string::npos || message == "not a regular file")
+                    ++pipes_met;
+            }
+        }
+        return pipes_met;
+    });
+    const bool done = reading.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+    stop = true;
+    swapper.join();
+    if (!done) {
+        ADD_FAILURE() << "a reader waits on the pipe";
+        // Let it go: a writer at the other end ends its wait.
+        while (reading.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) {
+            const int writer = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0) ::close(writer);
+        }
+        return;
+    }
+    EXPECT_GT(reading.get(), 0) << "the swapper never put the pipe in place";
+}
+
+#endif
 
 }  // namespace
 }  // namespace orvelle

@@ -12,6 +12,7 @@
 
 #include "fakes/damaged_pictures.h"
 #include "fakes/temp_home.h"
+#include "support/tiff_check.h"
 
 namespace orvelle {
 namespace {
@@ -124,6 +125,66 @@ TEST(PictureFile, JpegDataIsCheckedNotOnlyItsMarkers) {
             EXPECT_LT(cv::norm(read, photo, cv::NORM_L1) / photo.total() / 3, 8.0);
         }
     }
+}
+
+// A TIFF's coded strips are checked, not only where they lie: damaged LZW
+// or PackBits codes decode to something else without a word from the
+// decoder, and the part in it is drawn wrong.
+TEST(PictureFile, TiffCodeStreamsAreCheckedNotOnlyTheirStrips) {
+    TempDir dir;
+    const cv::Mat photo = board_photo(400, 300);
+    const auto tiff = [&](int compression) {
+        std::vector<uchar> bytes;
+        EXPECT_TRUE(
+            cv::imencode(".tiff", photo, bytes, {cv::IMWRITE_TIFF_COMPRESSION, compression}));
+        return std::string(bytes.begin(), bytes.end());
+    };
+    // `bytes` with `count` bytes of its first strip's codes changed from
+    // `from` (a share of the strip) on.
+    const auto damaged = [](std::string bytes, double from, int count) {
+        const std::optional<TiffDirectory> directory = read_tiff_directory(bytes);
+        EXPECT_TRUE(directory && directory->whole);
+        const std::uint64_t offset = directory->first(273).value_or(0);
+        const std::uint64_t length = directory->tags.at(279).front();
+        for (int i = 0; i < count; ++i)
+            bytes[offset + static_cast<std::size_t>(length * from) + i] ^= 0x5A;
+        return bytes;
+    };
+    const std::string lzw = tiff(5), packbits = tiff(32773), plain = tiff(1);
+    const struct {
+        const char* name;
+        std::string bytes;
+        bool read;
+    } cases[] = {
+        {"lzw", lzw, true},
+        {"packbits", packbits, true},
+        {"uncompressed", plain, true},
+        {"lzw codes changed", damaged(lzw, 0.3, 6), false},
+        {"packbits run changed", damaged(packbits, 0.0, 1), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(tiff_data_is_whole(c.bytes), c.read);
+        const fs::path file = dir.path() / "photo.tiff";
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << c.bytes;
+        cv::Mat read;
+        try {
+            read = read_picture(file);
+        } catch (const PictureEndsEarly& error) {
+            EXPECT_EQ(std::string(error.what()).rfind("photo.tiff ends early", 0), 0u);
+        }
+        EXPECT_EQ(!read.empty(), c.read);
+        if (c.read) {
+            ASSERT_EQ(read.size(), photo.size());
+            EXPECT_EQ(cv::norm(read, photo, cv::NORM_INF), 0);
+        }
+    }
+    // The decoder alone takes the damaged LZW strip and shows a wrong picture.
+    const std::string broken = damaged(lzw, 0.3, 6);
+    const cv::Mat alone =
+        cv::imdecode(std::vector<uchar>(broken.begin(), broken.end()), cv::IMREAD_COLOR);
+    ASSERT_FALSE(alone.empty());
+    EXPECT_GT(cv::norm(alone, photo, cv::NORM_INF), 0);
 }
 
 cv::Mat grey_of(const cv::Mat& picture) {
