@@ -113,17 +113,17 @@ TEST(PipeSwappedIn, AfterTheCheckBlocksNoReader) {
     const fs::path path = dir.path() / "store.json";
     const fs::path regular = dir.path() / "regular.json";
     std::ofstream(regular) << "{}";
+    // One pipe, linked in each time, so that a reader caught on it can be
+    // let go through its own name.
+    const fs::path pipe = dir.path() / "pipe";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
     std::atomic<bool> stop{false};
     std::thread swapper([&] {
         const fs::path staged = dir.path() / "staged";
         for (int round = 0; !stop; ++round) {
             std::error_code ignored;
             fs::remove(staged, ignored);
-            if (round % 2 == 0) {
-                fs::create_hard_link(regular, staged, ignored);
-            } else {
-                ::mkfifo(staged.c_str(), 0600);
-            }
+            fs::create_hard_link(round % 2 == 0 ? regular : pipe, staged, ignored);
             fs::rename(staged, path, ignored);
         }
     });
@@ -135,7 +135,7 @@ TEST(PipeSwappedIn, AfterTheCheckBlocksNoReader) {
     };
     auto reading = std::async(std::launch::async, [&] {
         int pipes_met = 0;
-        for (int round = 0; round < 3000; ++round) {
+        for (int round = 0; round < 3000 && !stop; ++round) {
             try {
                 reads[round % 4]();
             } catch (const std::exception& error) {
@@ -153,7 +153,7 @@ TEST(PipeSwappedIn, AfterTheCheckBlocksNoReader) {
         ADD_FAILURE() << "a reader waits on the pipe";
         // Let it go: a writer at the other end ends its wait.
         while (reading.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) {
-            const int writer = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
+            const int writer = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
             if (writer >= 0) ::close(writer);
         }
         return;
