@@ -11,6 +11,8 @@ namespace {
 constexpr char16_t kFirstEscape = 0xDC80;
 constexpr char16_t kLastEscape = 0xDCFF;
 
+#ifndef _WIN32
+
 // The length of the valid UTF-8 sequence at the start of `bytes`; 0 when
 // it starts with none (a stray, overlong or surrogate form included).
 std::size_t utf8_sequence(std::string_view bytes) {
@@ -56,6 +58,8 @@ QString escaped_text(std::string_view bytes) {
     }
     return text;
 }
+
+#endif
 
 // Escapes stand alone: a real pair's low half follows a high half.
 bool is_escape(const QString& text, qsizetype at) {
