@@ -67,29 +67,41 @@ StoreWrite::StoreWrite(const Stores& stores) {
 
 SettingsRecord load_record(const Stores& stores, std::vector<std::string>* problems) {
     SettingsRecord record = settings_defaults();
-    nlohmann::ordered_json stored;
-    try {
-        std::error_code missing;
-        if (!fs::exists(stores.settings_file(), missing) && !missing) return record;
-        stored = read_json_store(stores.settings_file());
-    } catch (const std::exception& error) {
-        throw StepFailed(std::string("Could not load settings: ") + error.what());
-    }
+    // Null when there is no file.
+    const auto read_stored = [&]() -> nlohmann::ordered_json {
+        try {
+            std::error_code missing;
+            if (!fs::exists(stores.settings_file(), missing) && !missing) return nullptr;
+            return read_json_store(stores.settings_file());
+        } catch (const std::exception& error) {
+            throw StepFailed(std::string("Could not load settings: ") + error.what());
+        }
+    };
+    nlohmann::ordered_json stored = read_stored();
+    if (stored.is_null() && !fs::exists(stores.settings_file())) return record;
     if (!stored.is_object()) {
         // Writing the record over it would lose whatever the user kept there.
+        // Set aside under the lock, and only if it still holds no record: a
+        // good one another program saved meanwhile stays where it is.
         try {
-            const fs::path kept = set_aside_unreadable_store(stores.settings_file());
-            print_error(
-                "Could not load settings: the settings record is not a JSON object; "
-                "kept the file as " +
-                utf8_of(kept) + " and used the defaults");
+            const ConfigLock lock(stores.config_dir);
+            stored = read_stored();
+            if (!stored.is_object() && fs::exists(stores.settings_file())) {
+                const fs::path kept = set_aside_unreadable_store(stores.settings_file());
+                print_error(
+                    "Could not load settings: the settings record is not a JSON object; "
+                    "kept the file as " +
+                    utf8_of(kept) + " and used the defaults");
+            }
+        } catch (const StepFailed&) {
+            throw;
         } catch (const std::exception& error) {
             throw StepFailed(
                 std::string("Could not load settings: the settings record is not a JSON object, "
                             "and it could not be set aside: ") +
                 error.what());
         }
-        return record;
+        if (!stored.is_object()) return record;
     }
     for (const std::string& problem : read_settings_record(stored, record)) {
         print_error("Could not load settings: " + problem);

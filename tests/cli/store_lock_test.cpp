@@ -10,6 +10,7 @@
 #include <QProcessEnvironment>
 #include <array>
 #include <chrono>
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <opencv2/imgcodecs.hpp>
 #include <thread>
@@ -152,6 +153,30 @@ TEST_F(SharedConfig, AHeldLockMakesACommandWaitThenGiveUp) {
 
 // The window open while the command line measures a scale: whatever the
 // window saves afterwards, the stored scale keeps its figure and its origin.
+// A command that finds no record in the settings file sets it aside, but
+// not a good record another program saved meanwhile: it looks again under
+// the lock before it moves the file.
+TEST_F(SharedConfig, AGoodRecordSavedMeanwhileIsNotSetAside) {
+    const fs::path config = fresh_config("set_aside");
+    const fs::path settings = config / "user_settings.json";
+    std::ofstream(settings) << "[]";
+    std::optional<FileLock> other = FileLock::try_lock(config / kConfigLockName);
+    ASSERT_TRUE(other);
+    const auto run = start_cli({"--config", q(config), "status", "--json"}, home.path());
+    // The command has read the list by now and waits for the lock.
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    std::ofstream(settings, std::ios::trunc) << R"({"pixels_per_inch": 123.5})";
+    other.reset();
+    ASSERT_TRUE(run->waitForFinished(60000));
+    EXPECT_EQ(run->exitCode(), 0) << run->readAllStandardError().toStdString();
+    const nlohmann::json status = nlohmann::json::parse(run->readAllStandardOutput().toStdString());
+    EXPECT_EQ(status.at("scale").at("pixels_per_inch"), 123.5);
+    EXPECT_EQ(read_file(settings), R"({"pixels_per_inch": 123.5})");
+    for (const auto& entry : fs::directory_iterator(config))
+        EXPECT_EQ(entry.path().filename().string().find(".unreadable-"), std::string::npos)
+            << entry.path();
+}
+
 class WindowBeside : public AppFixture {
   protected:
     fs::path config() const { return home.path() / "Documents" / "Orvelle" / "config"; }
