@@ -370,7 +370,10 @@ std::optional<std::string> CameraCalibration::store_calibration() {
         if (quality) file["quality"] = quality_to_json(*quality);
         // The config folder's other writers wait while the record is replaced.
         const ConfigLock lock(config_dir_);
-        write_file_atomically(calibration_file_, file.dump(4));
+        // Photo names in the report may be in another encoding than UTF-8 (a
+        // Latin-1 disk): they are kept with U+FFFD rather than losing the record.
+        write_file_atomically(calibration_file_,
+                              file.dump(4, ' ', false, Json::error_handler_t::replace));
         load_error.reset();  // the unusable record is replaced
         return std::nullopt;
     } catch (const std::exception& failure) {

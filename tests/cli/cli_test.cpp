@@ -630,6 +630,29 @@ TEST_F(CommandLine, LensCalibratesFromBoardPhotosAndReportsTheRun) {
     EXPECT_EQ(CameraCalibration(config()).framing, LensFraming::camera_density);
 }
 
+// Board photos named in Latin-1 calibrate the lens as any others, and the
+// record that names them is still JSON (UTF-8).
+TEST_F(CommandLine, LensCalibratesFromPhotosNamedInLatin1) {
+    const double angles[] = {0, 12, -10, 20, -18};
+    for (int i = 0; i < 5; ++i) {
+        const BoardPhoto board =
+            photograph_centred({800, 600}, PrintedBoard{7, 9}, 0.7 - 0.05 * i, angles[i], {});
+        const fs::path path = home.path() / ("tabl\xe9_" + std::to_string(i) + ".png");
+        ASSERT_TRUE(cv::imwrite(path.string(), board.image));
+    }
+    std::string output;
+    // The shell passes the names' bytes as they are.
+    const int status =
+        run_command("HOME=" + home.path().string() + " " + ORVELLE_CLI + " --config " +
+                        config().string() + " lens " + home.path().string() + "/tabl*.png",
+                    &output);
+    ASSERT_EQ(status, 0) << output;
+    EXPECT_NE(output.find("Images used: 5 of 5"), std::string::npos) << output;
+    const nlohmann::json record =
+        nlohmann::json::parse(read_file(config() / "camera_calibration.json"));
+    EXPECT_EQ(record.at("quality").at("views").size(), 5u);
+}
+
 // A noisy photo of the printed grid on paper that bulges by 16 px, at the
 // default 100 px/inch: the lines lie 0.6 in apart.
 class GridCommand : public CommandLine {
