@@ -56,9 +56,10 @@ StoreWrite::StoreWrite(const Stores& stores) {
         lock_.emplace(stores.config_dir);
     } catch (const ConfigFolderBusy& busy) {
         throw StepFailed(busy.what());
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
         // The lock file is the first file made there.
-        throw StepFailed("The config folder cannot be written: " + stores.config_dir.string());
+        throw StepFailed("The config folder cannot be written: " + stores.config_dir.string() +
+                         " (" + error.what() + ")");
     }
     // Under the lock, so no other writer's temporary file is taken for a
     // leftover.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/file_lock.h"
+#include "support/file_kind.h"
 #include "support/path_text.h"
 
 namespace orvelle {
@@ -40,6 +41,11 @@ std::optional<FileLock> try_folder_lock(const fs::path& folder) {
     try {
         return FileLock::try_lock(folder / kConfigLockName);
     } catch (const std::system_error& error) {
+        const fs::path file = folder / kConfigLockName;
+        if (const auto what = not_a_regular_file(file); what && *what != "missing") {
+            throw std::runtime_error("The lock file " + utf8_of(file) + " is " + *what +
+                                     ", not a file: remove it");
+        }
         throw std::runtime_error("Cannot make the lock file in the config folder " +
                                  utf8_of(folder) + ": " + error.code().message());
     }

@@ -19,6 +19,7 @@
 #include "../settings/settings_test_support.h"
 #include "cli_run.h"
 #include "fakes/app_fixture.h"
+#include "fakes/path_kinds.h"
 #include "platform/file_lock.h"
 #include "settings/settings_record.h"
 #include "support/config_lock.h"
@@ -175,6 +176,27 @@ TEST_F(SharedConfig, AGoodRecordSavedMeanwhileIsNotSetAside) {
     for (const auto& entry : fs::directory_iterator(config))
         EXPECT_EQ(entry.path().filename().string().find(".unreadable-"), std::string::npos)
             << entry.path();
+}
+
+// Something else than a file where the lock file goes: a writing command
+// fails naming it and what it is, and writes nothing.
+TEST_F(SharedConfig, ALockFileThatIsNoFileIsNamed) {
+    const struct {
+        const char* kind;
+        const char* what;
+    } cases[] = {{"folder", "a folder"}, {"link_loop", "a link loop"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        const fs::path config = fresh_config(std::string("odd_lock_") + c.kind);
+        const fs::path lock = config / kConfigLockName;
+        make_path_kind(c.kind, lock);
+        const CliRun run = run_cli(command(config, "scale"), home.path());
+        EXPECT_EQ(run.status, 1) << run.err;
+        EXPECT_NE(run.err.find("The lock file " + lock.string() + " is " + c.what),
+                  std::string::npos)
+            << run.err;
+        EXPECT_FALSE(fs::exists(config / "user_settings.json"));
+    }
 }
 
 class WindowBeside : public AppFixture {
