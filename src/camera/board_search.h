@@ -26,8 +26,9 @@ void refine_board_corners(const cv::Mat& grey, std::vector<cv::Point2f>& corners
 
 // A checkerboard of `size` whose inner corners all show although the frame
 // cuts off some of its outer squares, which search_board's detector needs
-// whole; refined as every found board is. Slower than search_board (a
-// fraction of a second); meant for photographs in which that found nothing.
+// whole; refined as every found board is. Slower than search_board (up to
+// about a second on a miss); meant for photographs in which that found
+// nothing.
 std::optional<std::vector<cv::Point2f>> search_cut_board(const cv::Mat& image, cv::Size size);
 
 // Whether part of a checkerboard (at least 3 x 3 inner corners in a row-and-
