@@ -24,6 +24,7 @@
 #include "platform/prompts.h"
 #include "processing/camera_position.h"
 #include "settings/calibration_status.h"
+#include "settings/scale_origin.h"
 #include "support/diagnostics.h"
 #include "support/number_format.h"
 #include "support/path_text.h"
@@ -76,9 +77,11 @@ std::string perspective_message(const std::string& filename, const std::string& 
 }
 
 // The scale an export converts with, for distances in the lens quality
-// report; absent while no usable scale or multiplier is set.
-std::optional<double> report_scale(const ImageProcessor& processor, double multiplier) {
-    if (!processor.scale_is_set()) return std::nullopt;
+// report; absent while no usable scale or multiplier is set, and while the
+// scale is the built-in one (its inches would read as measured).
+std::optional<double> report_scale(const ImageProcessor& processor, double multiplier,
+                                   ScaleSource source) {
+    if (!scale_calibrated(source, processor.scale_is_set())) return std::nullopt;
     return lens_report_scale(processor.pixels_per_inch, multiplier);
 }
 
@@ -162,7 +165,8 @@ void CameraApp::run_calibration() {
     LensRun run;
     try {
         const CalibrationProgress progress(root);
-        run.result = calibration->calibrate(images, report_scale(*processor, scale_multiplier));
+        run.result = calibration->calibrate(
+            images, report_scale(*processor, scale_multiplier, scale_source));
     } catch (const std::exception& error) {
         // The engine reports its own failures; this is for the unforeseen,
         // so the user still learns the run did not succeed.
@@ -211,7 +215,7 @@ void CameraApp::calibrate_lens_from_photos() {
     lens_photo_run.reset();
     lens_photo_run = std::make_unique<LensPhotoRun>(
         std::make_unique<CameraCalibration>(path_from_utf8(config_dir)), std::move(photos),
-        report_scale(*processor, scale_multiplier),
+        report_scale(*processor, scale_multiplier, scale_source),
         [this](const LensPhotoRun::Step& step) {
             if (!lens_progress) return;
             if (step.fitting) {
@@ -260,8 +264,8 @@ void CameraApp::show_lens_status() {
 void CameraApp::show_calibration_status() {
     std::vector<std::string> quality_lines;
     if (calibration->is_calibrated() && calibration->quality) {
-        quality_lines =
-            quality_report_lines(*calibration->quality, report_scale(*processor, scale_multiplier));
+        quality_lines = quality_report_lines(
+            *calibration->quality, report_scale(*processor, scale_multiplier, scale_source));
     }
     prompts().show_info(
         root, "Calibration Status",

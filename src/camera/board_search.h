@@ -24,6 +24,13 @@ std::optional<BoardMatch> search_board(const cv::Mat& image, const std::vector<c
 // a 23 x 23 window, no zero zone, 30 iterations or a 0.001 pixel step.
 void refine_board_corners(const cv::Mat& grey, std::vector<cv::Point2f>& corners);
 
+// A checkerboard of `size` whose inner corners all show although the frame
+// cuts off some of its outer squares, which search_board's detector needs
+// whole; refined as every found board is. Slower than search_board (up to
+// about a second on a miss); meant for photographs in which that found
+// nothing.
+std::optional<std::vector<cv::Point2f>> search_cut_board(const cv::Mat& image, cv::Size size);
+
 // Whether part of a checkerboard (at least 3 x 3 inner corners in a row-and-
 // column grid) shows in the photograph, for telling a board that is not
 // wholly in view from no board at all. Slower than search_board; meant for

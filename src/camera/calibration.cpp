@@ -200,6 +200,19 @@ std::optional<PatternDetection> find_chosen_board(const cv::Mat& image, const Pa
     return PatternDetection{true, entry, std::move(match->corners)};
 }
 
+// A checkerboard of the first of `patterns` whose inner corners all show
+// while the frame cuts off outer squares: its corners are as good as a
+// whole board's.
+std::optional<PatternDetection> find_cut_board(const cv::Mat& image,
+                                               const std::vector<PatternEntry>& patterns) {
+    for (const PatternEntry& entry : patterns) {
+        if (entry.target != CalibrationTarget::checkerboard) continue;
+        if (std::optional<std::vector<cv::Point2f>> corners = search_cut_board(image, entry.size))
+            return PatternDetection{true, entry, std::move(*corners)};
+    }
+    return std::nullopt;
+}
+
 // Part of a checkerboard shows, but not the whole board looked for; a
 // whole board of another size is no board of this calibration, not one
 // partly out of view.
@@ -478,16 +491,20 @@ CalibrationResult CameraCalibration::calibrate(const std::vector<CalibrationItem
         }
         std::optional<PatternDetection> detection;
         if (!entry) {
-            PatternDetection found = detect_pattern_size(image);
-            if (found.found) {
-                entry = *found.pattern;
-                pattern_size = entry->size;
-                print_line("\n=== Calibrating with " + board_title(*entry) + " pattern ===");
-                print_line("Pattern size: " + size_text(entry->size));
+            if (PatternDetection found = detect_pattern_size(image); found.found)
                 detection = std::move(found);
-            }
         } else {
             detection = find_chosen_board(image, *entry);
+        }
+        if (!detection) {
+            detection = find_cut_board(
+                image, entry ? std::vector<PatternEntry>{*entry} : available_patterns);
+        }
+        if (detection && !entry) {
+            entry = *detection->pattern;
+            pattern_size = entry->size;
+            print_line("\n=== Calibrating with " + board_title(*entry) + " pattern ===");
+            print_line("Pattern size: " + size_text(entry->size));
         }
         if (detection) {
             views.object_points.push_back(
@@ -554,8 +571,15 @@ CalibrationResult CameraCalibration::calibrate(const std::vector<CalibrationItem
     const FrameCoverage coverage = measure_coverage(views.image_points, image_size);
     measured.quadrant_coverage = coverage.quadrants;
     measured.coverage = coverage.overall;
-    measured.remaining_error = estimate_remaining_error(
-        LensFit{views, image_size, matrix, coeffs, rotations, translations, fitted.terms});
+    const LensFit fit{views,     image_size,   matrix,       coeffs,
+                      rotations, translations, fitted.terms, fitted.free_fit_parameters};
+    measured.remaining_error = estimate_remaining_error(fit);
+    measured.remaining_error_high = estimate_remaining_error(fit, kRemainingErrorHighQuantile);
+    if (!fitted.terms.sixth_order) measured.held_terms.push_back("k3");
+    if (!fitted.terms.tangential) {
+        measured.held_terms.push_back("p1");
+        measured.held_terms.push_back("p2");
+    }
 
     // The last moment a stop leaves the calibration in force untouched.
     if (stop_requested()) return stopped;

@@ -41,11 +41,21 @@ struct CalibrationQuality {
     // for the estimate from the fit's own uncertainty.
     int bootstrap_draws = 0;
     std::optional<double> remaining_error;
+    // The figure the error of nine calibrations in ten from photographs
+    // like these stays below (the same estimate's 90th percentile), px;
+    // absent in older records.
+    std::optional<double> remaining_error_high{};
+    // Distortion terms the fit held at 0 because the photographs do not pin
+    // them down ("k3", "p1", "p2"); the estimate counts what that costs.
+    std::vector<std::string> held_terms{};
 
     int views_used() const { return static_cast<int>(view_errors.size()); }
     // Index of the view with the largest error; -1 without views.
     int worst_view() const;
 };
+
+// Which share of calibrations remaining_error_high holds for.
+constexpr double kRemainingErrorHighQuantile = 0.9;
 
 // The detected corners of every used view with their board points.
 struct CalibrationViews {

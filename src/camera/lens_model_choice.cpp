@@ -1,5 +1,7 @@
 #include "camera/lens_model_choice.h"
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
 #include <opencv2/calib3d.hpp>
 #include <optional>
@@ -19,6 +21,12 @@ const DistortionTerms kFewerTerms[] = {{false, true}, {true, false}, {false, fal
 // shifts at the frame's edges (a rendered set hugging the edges came out 1.7
 // times worse than a free fit).
 constexpr double kScatterWeight = 2.0;
+
+// How much smaller a held model's expected squared error must be: an
+// estimated bias is itself uncertain, and on rendered sets of a lens with
+// k3 = -0.02 an even choice held it at 0 on small sets where that left the
+// corrected picture's corners several times further off than the full fit.
+constexpr double kClearlyBetter = 0.5;
 
 // The sum over the probes of the squared scatter the fit's parameter
 // covariance gives them; absent when the covariance cannot be had.
@@ -58,8 +66,9 @@ FittedLens fit_lens(const CalibrationViews& views, cv::Size image_size) {
         // distance is the smaller model's bias plus the difference of the two
         // scatters.
         const std::optional<double> full_scatter = probe_scatter(full, views, image_size, moves);
-        double best_score =
+        const double full_score =
             full_scatter ? kScatterWeight * *full_scatter : std::numeric_limits<double>::infinity();
+        double best_score = kClearlyBetter * full_score;
         for (const DistortionTerms& terms : kFewerTerms) {
             FittedLens candidate;
             try {
@@ -76,6 +85,15 @@ FittedLens fit_lens(const CalibrationViews& views, cv::Size image_size) {
             if (score < best_score) {
                 best_score = score;
                 best = std::move(candidate);
+                // The distance holds the two fits' scatter besides the bias;
+                // only what that scatter does not explain is counted.
+                const double squared = distance.dot(distance);
+                const double explained =
+                    full_scatter ? std::max(0.0, *full_scatter - *scatter) : 0.0;
+                const double share =
+                    squared > 0.0 ? std::sqrt(std::max(0.0, 1.0 - explained / squared)) : 0.0;
+                const cv::Mat held = lens_parameters(best.matrix, best.coeffs);
+                best.free_fit_parameters = held + share * (full_parameters - held);
             }
         }
     } catch (const cv::Exception&) {

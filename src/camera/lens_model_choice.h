@@ -16,6 +16,11 @@ struct FittedLens {
     std::vector<cv::Mat> rotations;
     std::vector<cv::Mat> translations;
     DistortionTerms terms;
+    // With terms held at 0: where the fit with all of them free puts the
+    // parameters (lens_parameters' order), less what the two fits' scatter
+    // explains of the difference, for counting the held terms' bias; empty
+    // otherwise.
+    cv::Mat free_fit_parameters{};
 };
 
 // The lens fitted to `views` with only `terms` of k3 and p1, p2 free (the
@@ -30,7 +35,9 @@ FittedLens fit_lens_terms(const CalibrationViews& views, cv::Size image_size,
 // corrected picture's corners and centre, by their expected error there
 // (the scatter of the fit, and for a model with fewer terms its bias, read
 // from how far it lies from the full model beyond what their scatters
-// explain); the smallest wins. Throws cv::Exception when the solver fails.
+// explain); a smaller model wins only when its expected error is clearly
+// below the full one's, since a held term the lens has leaves a bias the
+// photographs can hide. Throws cv::Exception when the solver fails.
 FittedLens fit_lens(const CalibrationViews& views, cv::Size image_size);
 
 }  // namespace orvelle

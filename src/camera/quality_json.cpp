@@ -60,6 +60,9 @@ Json quality_to_json(const CalibrationQuality& quality) {
     record["bootstrap_draws"] = quality.bootstrap_draws;
     record["remaining_error"] =
         quality.remaining_error ? Json(*quality.remaining_error) : Json(nullptr);
+    if (quality.remaining_error_high)
+        record["remaining_error_high"] = *quality.remaining_error_high;
+    record["held_terms"] = names_json(quality.held_terms);
     return record;
 }
 
@@ -91,6 +94,12 @@ std::optional<CalibrationQuality> quality_from_json(const Json& value) {
         quality.bootstrap_draws = value.at("bootstrap_draws").get<int>();
         const Json& remaining = value.at("remaining_error");
         if (!remaining.is_null()) quality.remaining_error = measure_from(remaining);
+        if (const auto high = value.find("remaining_error_high");
+            high != value.end() && !high->is_null())
+            quality.remaining_error_high = measure_from(*high);
+        // Records from before held terms were named name none.
+        if (const auto held = value.find("held_terms"); held != value.end())
+            quality.held_terms = names_from(*held);
         if (quality.photographs < quality.views_used() || quality.bootstrap_draws < 0)
             return std::nullopt;
         return quality;

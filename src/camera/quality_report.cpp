@@ -14,6 +14,12 @@ std::string joined(const std::vector<std::string>& names) {
     return text;
 }
 
+// A typical error within the limit whose spread still reaches well past it.
+bool may_exceed_limit(const CalibrationQuality& quality) {
+    return quality.remaining_error && *quality.remaining_error <= kRemainingErrorLimit &&
+           quality.remaining_error_high && *quality.remaining_error_high > kRemainingErrorLimit;
+}
+
 std::string percent(double value) { return format_fixed(value, 0) + "%"; }
 
 // "0.21 px", or "0.21 px (0.0018 in)" with a usable scale.
@@ -63,9 +69,19 @@ std::string remaining_error_line(const CalibrationQuality& quality,
                "undetermined)";
     }
     return "Remaining error estimate: " + distance(*quality.remaining_error, pixels_per_inch) +
-           " at the corners and centre of the corrected picture: how far a point there may lie "
-           "from its true place after the perspective correction, from how closely the corners "
-           "of these photographs fit the lens model";
+           " at the corners and centre of the corrected picture: a typical distance of a point "
+           "there from its true place after the perspective correction, not a bound (a point "
+           "may lie farther), from how closely the corners of these photographs fit the lens "
+           "model";
+}
+
+// Which terms the lens model left out, and that the estimate counts it.
+std::optional<std::string> held_terms_line(const CalibrationQuality& quality) {
+    if (quality.held_terms.empty()) return std::nullopt;
+    return "Held at 0: " + joined(quality.held_terms) + " (the photographs do not pin " +
+           (quality.held_terms.size() == 1 ? "it" : "them") +
+           " down; the estimate includes what leaving " +
+           (quality.held_terms.size() == 1 ? "it" : "them") + " out costs)";
 }
 
 }  // namespace
@@ -100,6 +116,13 @@ std::vector<std::string> quality_warnings(const CalibrationQuality& quality) {
                            format_fixed(kRemainingErrorLimit, 1) +
                            " px: add photos with the board near the corners and edges of the "
                            "frame, tilted in different directions, and calibrate again.");
+    } else if (may_exceed_limit(quality)) {
+        warnings.push_back("The remaining error is typically " +
+                           format_fixed(*quality.remaining_error, 2) + " px but may well reach " +
+                           format_fixed(*quality.remaining_error_high, 2) + " px, above " +
+                           format_fixed(kRemainingErrorLimit, 1) +
+                           " px: add photos with the board near the corners and edges of the "
+                           "frame, tilted in different directions, and calibrate again.");
     }
     return warnings;
 }
@@ -117,6 +140,9 @@ std::vector<std::string> warning_names(const CalibrationQuality& quality) {
         names.push_back("error not estimated");
     } else if (*quality.remaining_error > kRemainingErrorLimit) {
         names.push_back("remaining error " + format_fixed(*quality.remaining_error, 2) + " px");
+    } else if (may_exceed_limit(quality)) {
+        names.push_back("remaining error may reach " +
+                        format_fixed(*quality.remaining_error_high, 2) + " px");
     }
     return names;
 }
@@ -138,6 +164,7 @@ std::vector<std::string> quality_report_lines(const CalibrationQuality& quality,
     }
     lines.push_back(coverage_line(quality));
     lines.push_back(remaining_error_line(quality, pixels_per_inch));
+    if (const std::optional<std::string> held = held_terms_line(quality)) lines.push_back(*held);
     const std::vector<std::string> warnings = quality_warnings(quality);
     if (warnings.empty()) {
         lines.push_back("No warnings.");

@@ -33,7 +33,9 @@ std::string replacement_notice(const std::optional<CalibrationQuality>& before,
                                const CalibrationQuality& after);
 
 // The quality as lines of text for the calibration result and the status
-// report; distances also in inches when a scale (pixels per inch) is given.
+// report; distances also in inches when a scale (pixels per inch) is given,
+// which callers give only for a measured scale (the built-in one would read
+// as a measurement).
 std::vector<std::string> quality_report_lines(const CalibrationQuality& quality,
                                               std::optional<double> pixels_per_inch);
 

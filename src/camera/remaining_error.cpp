@@ -252,7 +252,7 @@ cv::Mat probe_moves(cv::Size image_size, const cv::Mat& fitted_matrix,
     return probes;
 }
 
-std::optional<double> estimate_remaining_error(const LensFit& fit) {
+std::optional<double> estimate_remaining_error(const LensFit& fit, double quantile) {
     if (fit.views.image_points.empty()) return std::nullopt;
     try {
         const std::vector<int> free = free_parameters(fit.terms);
@@ -272,6 +272,10 @@ std::optional<double> estimate_remaining_error(const LensFit& fit) {
         std::vector<cv::Mat> probe_rows;
         for (int row = 0; row < moves.rows; row += 2)
             probe_rows.push_back(free_moves.rowRange(row, row + 2) * root);
+        // A held term's bias moves every draw alike.
+        cv::Mat bias = cv::Mat::zeros(moves.rows, 1, CV_64F);
+        if (!fit.free_fit_parameters.empty())
+            bias = moves * (lens_parameters(fit.matrix, fit.coeffs) - fit.free_fit_parameters);
         std::mt19937 random(20240611u);
         std::normal_distribution<double> normal(0.0, 1.0);
         std::vector<double> largest(kDraws);
@@ -279,10 +283,16 @@ std::optional<double> estimate_remaining_error(const LensFit& fit) {
         for (double& value : largest) {
             for (int i = 0; i < root.cols; ++i) draw.at<double>(i) = normal(random);
             value = 0.0;
-            for (const cv::Mat& rows : probe_rows) value = std::max(value, cv::norm(rows * draw));
+            for (std::size_t k = 0; k < probe_rows.size(); ++k) {
+                const int row = 2 * static_cast<int>(k);
+                value =
+                    std::max(value, cv::norm(probe_rows[k] * draw + bias.rowRange(row, row + 2)));
+            }
         }
-        std::nth_element(largest.begin(), largest.begin() + kDraws / 2, largest.end());
-        const double worst = largest[kDraws / 2];
+        const auto at =
+            static_cast<std::ptrdiff_t>(std::lround(std::clamp(quantile, 0.0, 1.0) * (kDraws - 1)));
+        std::nth_element(largest.begin(), largest.begin() + at, largest.end());
+        const double worst = largest[static_cast<std::size_t>(at)];
         if (!std::isfinite(worst)) return std::nullopt;
         return worst;
     } catch (const cv::Exception&) {

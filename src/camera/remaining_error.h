@@ -36,6 +36,11 @@ struct LensFit {
     std::vector<cv::Mat> rotations;
     std::vector<cv::Mat> translations;
     DistortionTerms terms{};
+    // For a fit that held terms at 0: the lens parameters (lens_parameters'
+    // order) of the fit with every term free. How far the corrected picture
+    // of one lies from the other's is the held terms' bias, as far as the
+    // photographs show it.
+    cv::Mat free_fit_parameters{};
 };
 
 // The lens parameters fx, fy, cx, cy, k1, k2, p1, p2, k3 as a 9 x 1 vector.
@@ -58,7 +63,10 @@ cv::Mat probe_moves(cv::Size image_size, const cv::Mat& matrix, const cv::Mat& c
 // It propagates the covariance of the fitted lens parameters (the scatter of
 // the corners about the model, through the fit's Jacobian, with the poses
 // eliminated) to those places. Absent when the fit has no spare observations
-// or leaves the parameters undetermined.
-std::optional<double> estimate_remaining_error(const LensFit& fit);
+// or leaves the parameters undetermined. A fit that held terms at 0 also
+// counts their bias (see free_fit_parameters). `quantile` picks the figure
+// of that distribution: its median, the typical error, by default; a higher
+// one tells how far the error may well reach.
+std::optional<double> estimate_remaining_error(const LensFit& fit, double quantile = 0.5);
 
 }  // namespace orvelle

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <system_error>
 
+#include "camera/lens_run.h"
 #include "cli/process_arguments.h"
 #include "settings/scale_origin.h"
 #include "support/atomic_file.h"
@@ -126,6 +127,11 @@ nlohmann::ordered_json stored_prefs(const Stores& stores) {
 
 ScaleSource stored_scale_source(const Stores& stores, const SettingsRecord& record) {
     return orvelle::stored_scale_source(record.pixels_per_inch, stored_prefs(stores));
+}
+
+std::optional<double> measured_report_scale(const Stores& stores, const SettingsRecord& record) {
+    if (!scale_calibrated(stored_scale_source(stores, record), true)) return std::nullopt;
+    return lens_report_scale(record.pixels_per_inch, record.scale_multiplier);
 }
 
 std::optional<std::string> photo_path_problem(const std::string& path) {

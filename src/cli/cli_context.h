@@ -50,6 +50,11 @@ nlohmann::ordered_json stored_prefs(const Stores& stores);
 // Where the stored scale came from, as the window's preferences name it.
 ScaleSource stored_scale_source(const Stores& stores, const SettingsRecord& record);
 
+// The scale the lens quality report gives inches at: the one an export
+// converts with, but only when somebody measured it (the built-in 100 px/inch
+// would read as a measurement); absent otherwise.
+std::optional<double> measured_report_scale(const Stores& stores, const SettingsRecord& record);
+
 // Throws StepFailed when the folder does not exist (or is no folder), or,
 // with `must_write`, when a file cannot be made in it.
 void check_config_folder(const std::filesystem::path& folder, bool must_write);

@@ -12,13 +12,12 @@ namespace orvelle::cli {
 
 namespace {
 
-// The report gives distances in inches too at the scale an export uses, as
-// the window's report does; a settings file that cannot be read only costs
-// the inches.
+// The report gives distances in inches too at a measured scale, as the
+// window's report does; a settings file that cannot be read only costs the
+// inches.
 std::optional<double> stored_report_scale(const Stores& stores) {
     try {
-        const SettingsRecord record = load_record(stores);
-        return lens_report_scale(record.pixels_per_inch, record.scale_multiplier);
+        return measured_report_scale(stores, load_record(stores));
     } catch (const StepFailed&) {
         return std::nullopt;
     }

@@ -38,9 +38,8 @@ int run_status(const Stores& stores, const QStringList& arguments) {
         std::vector<std::string> quality_lines;
         if (models.lens.is_calibrated() && models.lens.quality) {
             // Distances in inches at the scale an export converts with.
-            quality_lines = quality_report_lines(
-                *models.lens.quality,
-                lens_report_scale(record.pixels_per_inch, record.scale_multiplier));
+            quality_lines =
+                quality_report_lines(*models.lens.quality, measured_report_scale(stores, record));
         }
         print_out(calibration_status_text(
                       models.lens.is_calibrated(), record, scale_source,

@@ -143,6 +143,12 @@ TEST(BoardSearch, FrameWithoutBoardIsAQuickMiss) {
     const double start = cpu_seconds();
     EXPECT_FALSE(search_board(frame, {kTabloid, kLetter}).has_value());
     EXPECT_LT(cpu_seconds() - start, 0.2 * kSlowdown);
+    // The slower search for boards the frame cuts (up to a 2048 px copy)
+    // also answers within a second or so of processor time per size.
+    const double cut_start = cpu_seconds();
+    EXPECT_FALSE(search_cut_board(frame, kLetter).has_value());
+    EXPECT_FALSE(search_cut_board(frame, kTabloid).has_value());
+    EXPECT_LT(cpu_seconds() - cut_start, 3.0 * kSlowdown);
 }
 
 TEST(BoardSearch, AgreesWithTheFullResolutionSearchWhereThatIsPrompt) {

@@ -168,6 +168,60 @@ TEST(CheckerboardEdgeTest, PartOfABoardReadsNotWhollyInViewAndNoBoardStaysNoBoar
         << failed.message;
 }
 
+// Views whose inner corners all show while the frame's edges cut off outer
+// squares: beside the frame's left and right edges, its top and bottom and
+// a corner.
+const std::vector<BoardPose>& cut_board_poses() {
+    static const std::vector<BoardPose> poses{
+        {{0.0, 0.0, 0.0}, -4.9, 0.0, 12},     {{0.05, 0.1, 0.1}, 4.9, 0.3, 12},
+        {{0.0, 0.0, 0.0}, 0.0, -1.9, 12},     {{-0.1, 0.0, -0.1}, 0.4, 1.9, 12},
+        {{0.1, -0.1, 0.0}, -4.8, -1.7, 12.5},
+    };
+    return poses;
+}
+
+TEST(CheckerboardEdgeTest, BoardsWhoseOuterSquaresTheFrameCutsOffAreUsed) {
+    std::vector<CalibrationItem> items;
+    for (std::size_t i = 0; i < cut_board_poses().size(); ++i) {
+        SCOPED_TRACE(i);
+        const BoardPhoto photo = letter_view(kLens, cut_board_poses()[i], int(i) + 1);
+        // The whole-board detector needs the outer squares; the photo still
+        // shows every inner corner, at least 10 px inside the frame.
+        for (const cv::Point2f& corner : photo.corners) {
+            ASSERT_GT(std::min(corner.x, corner.y), 10.0f);
+            ASSERT_LT(corner.x, kLens.frame.width - 11.0f);
+            ASSERT_LT(corner.y, kLens.frame.height - 11.0f);
+        }
+        const std::optional<std::vector<cv::Point2f>> corners =
+            search_cut_board(photo.image, cv::Size(6, 8));
+        ASSERT_TRUE(corners.has_value());
+        EXPECT_LT(corner_error(*corners, photo.corners), 0.15);
+        items.emplace_back(photo.image);
+    }
+    // Part of the inner corners only; then spread whole boards.
+    const BoardPhoto half = letter_view(kLens, {{0.0, 0.0, 0.0}, -7.5, 0.0, 12}, 5);
+    EXPECT_FALSE(search_cut_board(half.image, cv::Size(6, 8)));
+    items.emplace_back(half.image);
+    for (const std::size_t i : {0u, 3u, 6u, 9u})
+        items.emplace_back(letter_view(kLens, well_spread_poses()[i], int(i) + 20).image);
+
+    TempDir folder;
+    CameraCalibration engine(folder.path() / "config");
+    const CalibrationResult result = calibrate_quietly(engine, items);
+    ASSERT_TRUE(result.success) << result.message;
+    EXPECT_EQ(result.quality->views_used(), 9) << result.message;
+    EXPECT_EQ(result.quality->not_wholly_in_view, std::vector<std::string>{"image 6"});
+    EXPECT_LT(true_remaining_error(kLens, *engine.camera_matrix, *engine.dist_coeffs), 0.3);
+}
+
+TEST(CheckerboardEdgeTest, PartOfALargerBoardIsNoCutBoardOfTheSmallerSize) {
+    // The tabloid board's middle holds a grid of 6 x 8 inner corners.
+    const BoardPhoto tabloid =
+        photograph_centred(kLens.frame, PrintedBoard{9, 15}, 0.85, -3.0, Lighting{});
+    EXPECT_FALSE(search_cut_board(tabloid.image, cv::Size(6, 8)));
+    EXPECT_TRUE(search_cut_board(tabloid.image, cv::Size(8, 14)));
+}
+
 // The same photographs through OpenCV alone: the grid detector that copes
 // with boards at the frame's edge, and the plain calibration.
 double opencv_only_error(const std::vector<cv::Mat>& photos) {

@@ -278,7 +278,9 @@ TEST_F(LensWorkflowTest, AFirstPhotoWithoutABoardIsNamedAndTheStatusShowsTheQual
     for (std::size_t i = 0; i < board_captures().size(); ++i) {
         add_capture("calib_" + std::to_string(i + 1) + ".png", board_captures()[i]);
     }
+    // A measured scale: only that gives the report inches.
     app->processor->pixels_per_inch = 120.0;
+    app->scale_source = ScaleSource::rectangle;
     app->scale_multiplier = 0.96;
     app->run_calibration();
     ASSERT_EQ(prompts.last().title, "Success!") << prompts.last().text.toStdString();
@@ -326,6 +328,15 @@ TEST_F(LensWorkflowTest, AFirstPhotoWithoutABoardIsNamedAndTheStatusShowsTheQual
         restart();
         ASSERT_TRUE(app->calibration->quality.has_value());
     }
+    // The built-in scale is no measurement: no inches at it.
+    app->processor->pixels_per_inch = 100.0;
+    app->scale_multiplier = 1.0;
+    app->scale_source = ScaleSource::built_in;
+    app->show_calibration_status();
+    EXPECT_NE(prompts.last().text.toStdString().find("Remaining error estimate: "),
+              std::string::npos);
+    EXPECT_EQ(prompts.last().text.toStdString().find(" in) at the corners"), std::string::npos)
+        << prompts.last().text.toStdString();
 }
 
 TEST_F(LensWorkflowTest, ProgressWindowIsDrawnAtOnceAndGoesAway) {

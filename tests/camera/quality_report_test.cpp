@@ -113,9 +113,41 @@ TEST(QualityReportTest, StatesTheFiguresAndWarnsWithAdvice) {
          "Frame covered by the board's corners: 79% (top-left 81%, top-right 75%, bottom-left "
          "69%, bottom-right 91%)\n"
          "Remaining error estimate: 0.21 px (0.0017 in) at the corners and centre of the "
-         "corrected picture: how far a point there may lie from its true place after the "
-         "perspective correction, from how closely the corners of these photographs fit the "
-         "lens model\nNo warnings."},
+         "corrected picture: a typical distance of a point there from its true place after the "
+         "perspective correction, not a bound (a point may lie farther), from how closely the "
+         "corners of these photographs fit the lens model\nNo warnings."},
+        {"a held term is named; an error that may well pass the limit warns",
+         [](CalibrationQuality& q) {
+             q.bootstrap_draws = 0;
+             q.remaining_error = 0.31;
+             q.remaining_error_high = 0.74;
+             q.held_terms = {"k3"};
+         },
+         std::nullopt,
+         std::string(kGoodLines) +
+             "Remaining error estimate: 0.31 px at the corners and centre of the corrected "
+             "picture: a typical distance of a point there from its true place after the "
+             "perspective correction, not a bound (a point may lie farther), from how closely "
+             "the corners of these photographs fit the lens model\n"
+             "Held at 0: k3 (the photographs do not pin it down; the estimate includes what "
+             "leaving it out costs)\nWarnings:\n"
+             "• The remaining error is typically 0.31 px but may well reach 0.74 px, above 0.5 "
+             "px: add photos with the board near the corners and edges of the frame, tilted in "
+             "different directions, and calibrate again."},
+        {"both tangential terms held, the spread within the limit",
+         [](CalibrationQuality& q) {
+             q.bootstrap_draws = 0;
+             q.remaining_error_high = 0.45;
+             q.held_terms = {"p1", "p2"};
+         },
+         std::nullopt,
+         std::string(kGoodLines) +
+             "Remaining error estimate: 0.21 px at the corners and centre of the corrected "
+             "picture: a typical distance of a point there from its true place after the "
+             "perspective correction, not a bound (a point may lie farther), from how closely "
+             "the corners of these photographs fit the lens model\n"
+             "Held at 0: p1, p2 (the photographs do not pin them down; the estimate includes "
+             "what leaving them out costs)\nNo warnings."},
         {"not estimated from the fit",
          [](CalibrationQuality& q) {
              q.bootstrap_draws = 0;
@@ -154,6 +186,16 @@ TEST(QualityReportTest, TheWarningsAreNamedInAFewWords) {
               "remaining error 0.75 px (see Warnings below).");
     // One name for every warning the report gives.
     EXPECT_EQ(warning_names(quality).size(), quality_warnings(quality).size());
+
+    // A typical error within the limit whose likely reach is not.
+    quality = good_quality();
+    quality.remaining_error = 0.3;
+    quality.remaining_error_high = 0.8;
+    EXPECT_EQ(warning_notice(quality),
+              "⚠ With a warning: remaining error may reach 0.80 px (see Warnings below).");
+    EXPECT_EQ(warning_names(quality).size(), quality_warnings(quality).size());
+    quality.remaining_error_high = 0.5;
+    EXPECT_EQ(warning_notice(quality), "");
 }
 
 TEST(QualityReportTest, WarningsStartExactlyAtTheirLimits) {
@@ -219,6 +261,8 @@ TEST(QualityJsonTest, RoundTripsAndRefusesDamagedRecords) {
     quality.not_wholly_in_view = {"half.png"};
     quality.unreadable = {"gone.png"};
     quality.photographs = 15;
+    quality.remaining_error_high = 0.47;
+    quality.held_terms = {"p1", "p2"};
     const std::optional<CalibrationQuality> back = quality_from_json(quality_to_json(quality));
     ASSERT_TRUE(back.has_value());
     EXPECT_EQ(back->image_size, quality.image_size);
@@ -233,6 +277,8 @@ TEST(QualityJsonTest, RoundTripsAndRefusesDamagedRecords) {
     EXPECT_EQ(back->coverage, quality.coverage);
     EXPECT_EQ(back->bootstrap_draws, 8);
     EXPECT_EQ(back->remaining_error, quality.remaining_error);
+    EXPECT_EQ(back->remaining_error_high, quality.remaining_error_high);
+    EXPECT_EQ(back->held_terms, quality.held_terms);
     // The same report after a restart as right after the calibration.
     EXPECT_EQ(quality_report(*back, 96.0), quality_report(quality, 96.0));
 
@@ -241,8 +287,11 @@ TEST(QualityJsonTest, RoundTripsAndRefusesDamagedRecords) {
     // Records from before partly visible boards were told apart still load.
     nlohmann::ordered_json older = quality_to_json(good_quality());
     older.erase("not_wholly_in_view");
+    older.erase("held_terms");
     ASSERT_TRUE(quality_from_json(older).has_value());
     EXPECT_TRUE(quality_from_json(older)->not_wholly_in_view.empty());
+    EXPECT_TRUE(quality_from_json(older)->held_terms.empty());
+    EXPECT_FALSE(quality_from_json(older)->remaining_error_high.has_value());
 
     const struct {
         const char* what;
