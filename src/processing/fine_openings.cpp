@@ -57,21 +57,22 @@ double narrowest(const std::vector<Point>& points) {
     return std::min(box.size.width, box.size.height);
 }
 
-// Openings drawn too narrow to trust: by their located edges, or by their
-// pixels where the edge search, reaching across the whole opening, scattered.
+// Openings drawn too narrow to trust, by the light through them: their
+// located points may scatter, their pixels are coarse.
 void add_drawn(const cv::Mat& grey, const PictureGreys& greys, const ContourList& contours,
                const SubpixelContourList& edges, std::vector<FineOpening>& out) {
     for (const PartContours& part : group_parts(edges)) {
         for (const std::size_t hole : part.holes) {
             if (edges[hole].size() < 3 || hole >= contours.size() || contours[hole].size() < 3)
                 continue;
-            const double width = std::min(narrowest(edges[hole]), narrowest(contours[hole]));
-            if (width >= kFaithfulWidthPixels) continue;
-            // Its width from the light through it, which scattered points
-            // cannot tell.
+            // Only what may be narrow is measured.
+            if (std::min(narrowest(edges[hole]), narrowest(contours[hole])) >=
+                2 * kFaithfulWidthPixels)
+                continue;
             const cv::RotatedRect box = cv::minAreaRect(contours[hole]);
             const double area = light_through(grey, cv::boundingRect(contours[hole]), greys);
-            out.push_back({box.center, width_of_area(area, box.size.width, box.size.height), true});
+            const double width = width_of_area(area, box.size.width, box.size.height);
+            if (width < kFaithfulWidthPixels) out.push_back({box.center, width, true});
         }
     }
 }
