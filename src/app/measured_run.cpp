@@ -24,6 +24,9 @@ std::optional<MeasuredRun> measure_run(const TracedPicture& traced, double scale
             export_scale(built_in, scale_multiplier, y_multiplier);
         if (!scale) return std::nullopt;
         run.dimensions = measure_parts(traced.found.edges, *scale);
+        run.dimensions.fine_openings =
+            place_fine_openings(traced.found.fine_openings, traced.found.edges,
+                                scale->x_pixels_per_inch, scale->y_pixels_per_inch);
         return run;
     } catch (const std::invalid_argument& error) {
         print_line(std::string("Could not measure the part: ") + error.what());

@@ -114,8 +114,8 @@ void CameraApp::process_image() {
         if (measured && history.lens)
             measured->lens_note = lens_doubt_note(lens_doubts(*calibration));
         if (measured) {
-            if (const auto problem =
-                    frame_only_problem(measured->dimensions, found.edges, image.size())) {
+            if (const auto problem = frame_only_problem(measured->dimensions, found.edges,
+                                                        image.size(), found.greys.separation)) {
                 busy.reset();
                 report_action("No part detected");
                 prompts().show_warning(root, "No Contours", QString::fromStdString(*problem));

@@ -278,7 +278,8 @@ Json camera_json(const CameraPosition& camera, LengthUnit unit) {
             {"nadir", {{"x", camera.nadir.x * factor}, {"y", camera.nadir.y * factor}}}};
 }
 
-// What the part's height hides, on stderr: nothing is left out in silence.
+// What the part's height hides and what is too narrow to draw, on stderr:
+// nothing is left out in silence.
 void report_hidden(const std::string& photo, const MeasuredDimensions& dimensions,
                    LengthUnit unit) {
     for (std::size_t p = 0; p < dimensions.parts.size(); ++p) {
@@ -294,6 +295,9 @@ void report_hidden(const std::string& photo, const MeasuredDimensions& dimension
             print_error(photo + ": " +
                         hidden_openings_text(p + 1, *part.openings_hidden_below, unit));
     }
+    for (const FineFeature& feature : dimensions.fine_openings)
+        print_error(photo + ": " +
+                    fine_feature_text(feature, dimensions.scale.x_pixels_per_inch, unit));
 }
 
 Json trace_photo(const std::string& photo, const fs::path& drawing, const TraceOptions& options,
@@ -312,7 +316,8 @@ Json trace_photo(const std::string& photo, const fs::path& drawing, const TraceO
     // A scale of zero would pass the writer's check and give an empty drawing.
     if (!traced.dimensions) throw StepFailed(traced.unmeasured);
     MeasuredDimensions dimensions = *traced.dimensions;
-    if (const auto problem = frame_only_problem(dimensions, traced.found.edges, picture.size())) {
+    if (const auto problem = frame_only_problem(dimensions, traced.found.edges, picture.size(),
+                                                traced.found.greys.separation)) {
         throw StepFailed("Nothing to draw in " + photo + ": " + *problem);
     }
     if (!options.scale_calibrated) {

@@ -21,6 +21,9 @@ std::string number(double value) {
     return text == "-0" ? "0" : text;
 }
 
+// The widest arc one SVG arc command is given, radians.
+constexpr double kLongestSvgArc = CV_PI / 2;
+
 // Drawing coordinates (Y up) to the SVG's (from the top left, Y down).
 struct Frame {
     double left = 0;
@@ -30,15 +33,16 @@ struct Frame {
     }
 };
 
+// A circle as a circle element: its centre and radius are written as they
+// are, where two half arcs would let SVG's arc rules move the centre by the
+// rounding of their end points.
+std::string circle_element(const OutlineCircle& circle, const Frame& frame) {
+    const cv::Point2d c = circle.centre;
+    return "<circle cx=\"" + number(c.x - frame.left) + "\" cy=\"" + number(frame.top - c.y) +
+           "\" r=\"" + number(circle.radius) + "\"/>";
+}
+
 std::string path_data(const OutlineShape& shape, const Frame& frame) {
-    if (shape.circle) {
-        const cv::Point2d c = shape.circle->centre;
-        const double r = shape.circle->radius;
-        const std::string arc = "A" + number(r) + "," + number(r) + " 0 1 0 ";
-        return "M" + frame.point(c + cv::Point2d(r, 0)) + " " + arc +
-               frame.point(c - cv::Point2d(r, 0)) + " " + arc + frame.point(c + cv::Point2d(r, 0)) +
-               " Z";
-    }
     std::string d;
     const std::size_t n = shape.vertices.size();
     for (std::size_t i = 0; i < n; ++i) {
@@ -50,11 +54,24 @@ std::string path_data(const OutlineShape& shape, const Frame& frame) {
             continue;
         }
         const ArcGeometry arc = arc_geometry(v.point, next, v.bulge);
+        // SVG finds an arc's centre from its rounded end points and radius;
+        // near a half turn the rounding moves that centre far (the chord
+        // may even come out longer than the diameter). Pieces of at most a
+        // quarter turn keep it where the drawing has it.
+        const int pieces =
+            std::max(1, static_cast<int>(std::ceil(std::fabs(arc.sweep) / kLongestSvgArc - 1e-9)));
+        const std::string radius = number(arc.radius);
         // Flipping Y turns a counter-clockwise arc into one of decreasing
         // SVG angle: sweep flag 0.
-        d += " A" + number(arc.radius) + "," + number(arc.radius) + " 0 " +
-             (std::fabs(arc.sweep) > CV_PI ? "1" : "0") + " " + (arc.sweep > 0 ? "0" : "1") + " " +
-             frame.point(next);
+        const std::string flags = std::string(" 0 0 ") + (arc.sweep > 0 ? "0" : "1") + " ";
+        for (int k = 1; k <= pieces; ++k) {
+            const double angle = arc.start_angle + arc.sweep * k / pieces;
+            const cv::Point2d end =
+                k == pieces
+                    ? next
+                    : arc.centre + cv::Point2d(std::cos(angle), std::sin(angle)) * arc.radius;
+            d += " A" + radius + "," + radius + flags + frame.point(end);
+        }
     }
     return d + " Z";
 }
@@ -99,8 +116,10 @@ std::string outline_svg_text(const std::vector<PartOutline>& parts, LengthUnit u
     for (const Group& g : groups) {
         if (!g.shape->circle && g.shape->vertices.empty()) continue;
         svg += "  <g id=\"" + g.layer + "\" stroke=\"" + g.colour +
-               "\" fill=\"none\" stroke-width=\"" + stroke + "\">\n    <path d=\"" +
-               path_data(*g.shape, frame) + "\"/>\n  </g>\n";
+               "\" fill=\"none\" stroke-width=\"" + stroke + "\">\n    " +
+               (g.shape->circle ? circle_element(*g.shape->circle, frame)
+                                : "<path d=\"" + path_data(*g.shape, frame) + "\"/>") +
+               "\n  </g>\n";
     }
     return svg + "</svg>\n";
 }

@@ -9,7 +9,7 @@
 namespace orvelle {
 
 // The parts as SVG for laser software: one closed path per contour (arcs as
-// SVG arcs, a circle as two half arcs), a group per layer named as in the
+// SVG arcs, a circle as a circle element), a group per layer named as in the
 // closed-outline DXF and stroked in its colour, no fill. Sizes are in `unit`,
 // which the parts' coordinates are already in (width="..in" or "..mm", the
 // view box in the same unit), and the picture is the DXF's, not

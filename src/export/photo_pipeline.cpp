@@ -75,6 +75,9 @@ TracedPicture measure_found(const ImageProcessor& processor, Extraction found,
         if (const std::optional<MeasurementScale> scale =
                 export_scale(processor, scale_multiplier, y_multiplier)) {
             traced.dimensions = measure_parts(traced.found.edges, *scale);
+            traced.dimensions->fine_openings =
+                place_fine_openings(traced.found.fine_openings, traced.found.edges,
+                                    scale->x_pixels_per_inch, scale->y_pixels_per_inch);
             if (raised) note_height(*traced.dimensions, hidden, height->thickness);
         } else {
             traced.unmeasured = "The pixel scale is not set. Set the scale first.";

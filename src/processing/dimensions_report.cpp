@@ -83,6 +83,15 @@ ordered_json dimensions_to_json(const MeasuredDimensions& dimensions, LengthUnit
                           {"y_pixels_per_inch", dimensions.scale.y_pixels_per_inch}}}};
     if (dimensions.thickness > 0) out["thickness"] = dimensions.thickness * units.length;
     out["parts"] = std::move(parts);
+    ordered_json fine = ordered_json::array();
+    for (const FineFeature& feature : dimensions.fine_openings) {
+        fine.push_back({{"part", feature.part},
+                        {"at", {{"x", feature.x * units.length}, {"y", feature.y * units.length}}},
+                        {"width", feature.width * units.length},
+                        {"drawn", feature.drawn},
+                        {"drawing_pixels_per_inch", feature.drawing_pixels_per_inch}});
+    }
+    out["fine_openings"] = std::move(fine);
     return out;
 }
 
@@ -110,6 +119,8 @@ std::vector<std::string> dimensions_text(const MeasuredDimensions& dimensions, L
         lines.push_back("Openings narrower than " + length_text(below, unit) + " " +
                         unit_key(unit) + " may be hidden by the parts' height");
     }
+    for (const FineFeature& feature : dimensions.fine_openings)
+        lines.push_back(fine_feature_text(feature, dimensions.scale.x_pixels_per_inch, unit));
     return lines;
 }
 

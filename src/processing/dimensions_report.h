@@ -25,7 +25,9 @@ namespace orvelle {
 // part's frame named by "origin": X to the right, Y up, as in the drawing.
 // Measured at a thickness, "thickness" follows "scale", every part has
 // "openings_hidden_below" (the narrowest opening that still shows) and every
-// hole "narrowed_by_height".
+// hole "narrowed_by_height". Last, "fine_openings": [{"part", "at": {"x",
+// "y"}, "width", "drawn", "drawing_pixels_per_inch"}], the openings too
+// narrow to draw faithfully at this scale and the density that would.
 nlohmann::ordered_json dimensions_to_json(const MeasuredDimensions& dimensions,
                                           LengthUnit unit = LengthUnit::inches);
 
@@ -40,6 +42,7 @@ nlohmann::ordered_json dimensions_to_json(const MeasuredDimensions& dimensions,
 // part's height may hide (the JSON has each part's):
 //   "Openings narrower than 0.071 in may be hidden by the parts' height"
 // and a hole its wall half hides ends ", partly hidden by the part's height".
+// Last, one line per opening too narrow to draw (see fine_feature_text).
 std::vector<std::string> dimensions_text(const MeasuredDimensions& dimensions,
                                          LengthUnit unit = LengthUnit::inches);
 

@@ -49,9 +49,11 @@ void mark_border_parts(MeasuredDimensions& dimensions, const SubpixelContourList
 
 std::optional<std::string> frame_only_problem(const MeasuredDimensions& dimensions,
                                               const SubpixelContourList& contours,
-                                              cv::Size picture_size) {
+                                              cv::Size picture_size, double separation) {
     if (dimensions.parts.empty()) return std::string("No part was found in the picture.");
+    // Noise all over breaks up into blobs that no longer span the picture.
     const bool all_frame =
+        separation < kClearSeparation ||
         std::all_of(dimensions.parts.begin(), dimensions.parts.end(), [&](const auto& part) {
             const SubpixelContour* outline = outline_of(part, contours);
             return outline && spans_picture(*outline, picture_size);

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "processing/fine_openings.h"
 #include "processing/measured_dimensions.h"
 #include "processing/subpixel_contour.h"
 
@@ -27,10 +28,12 @@ void mark_border_parts(MeasuredDimensions& dimensions, const SubpixelContourList
                        cv::Size picture_size);
 
 // Why the measured parts make no drawing of anything on the board: there is
-// none, or every one spans the whole picture. Nothing when some part is real.
+// none, every one spans the whole picture, or the picture's greys show no
+// part against a board (`separation`, see PictureGreys). Nothing when some
+// part is real.
 std::optional<std::string> frame_only_problem(const MeasuredDimensions& dimensions,
                                               const SubpixelContourList& contours,
-                                              cv::Size picture_size);
+                                              cv::Size picture_size, double separation = 1e9);
 
 // The line that says a part reaches the border, for the reports.
 std::string border_part_text(std::size_t part_number);

@@ -87,11 +87,22 @@ cv::Mat ImageProcessor::reduce_grayscale(const cv::Mat& gray_image, int n_levels
 }
 
 ContourList ImageProcessor::find_contours(const cv::Mat& binary_image, double min_area) {
+    return find_contours(binary_image,
+                         [min_area](const Contour&, double area, int) { return area >= min_area; });
+}
+
+ContourList ImageProcessor::find_contours(const cv::Mat& binary_image, const ContourFilter& keep) {
     ContourList found;
     std::vector<cv::Vec4i> hierarchy;
     cv::findContours(binary_image, found, hierarchy, cv::RETR_TREE, cv::CHAIN_APPROX_NONE);
     if (found.empty() || hierarchy.empty()) return {};
 
+    // Parents come before their children in no promised order: walk up.
+    const auto depth_of = [&](std::size_t i) {
+        int depth = 0;
+        for (int parent = hierarchy[i][3]; parent >= 0; parent = hierarchy[parent][3]) ++depth;
+        return depth;
+    };
     struct Measured {
         double area;
         std::size_t index;
@@ -100,7 +111,7 @@ ContourList ImageProcessor::find_contours(const cv::Mat& binary_image, double mi
     std::vector<Measured> holes;
     for (std::size_t i = 0; i < found.size(); ++i) {
         const double area = cv::contourArea(found[i]);
-        if (area < min_area) continue;
+        if (!keep(found[i], area, depth_of(i))) continue;
         // Only the direct parent decides: an island inside an opening is a hole too.
         (hierarchy[i][3] == -1 ? outer : holes).push_back({area, i});
     }

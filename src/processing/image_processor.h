@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <opencv2/core.hpp>
 #include <optional>
 #include <string>
@@ -64,6 +65,13 @@ class ImageProcessor {
     // everything nested, each group largest first (ties keep the found order).
     // Updates the two counters unless nothing at all was found.
     ContourList find_contours(const cv::Mat& binary_image, double min_area = 100.0);
+
+    // Which contours a search keeps: each with its area in square pixels
+    // and its depth in the nesting (0 for a top-level boundary, 1 for one
+    // inside it, and so on, dropped contours counted).
+    using ContourFilter = std::function<bool(const Contour&, double area, int depth)>;
+    // The same search, keeping the contours `keep` accepts.
+    ContourList find_contours(const cv::Mat& binary_image, const ContourFilter& keep);
 };
 
 }  // namespace orvelle

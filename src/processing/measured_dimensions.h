@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "processing/fine_openings.h"
 #include "processing/image_processor.h"
 #include "processing/subpixel_contour.h"
 
@@ -76,6 +77,8 @@ struct MeasuredDimensions {
     // parts as thin as paper.
     double thickness = 0;
     std::vector<PartDimensions> parts;  // in reading order, holes likewise
+    // Openings too narrow to draw faithfully at this scale, by part.
+    std::vector<FineFeature> fine_openings;
 };
 
 // The smallest deviation from a circle that still counts as round.

@@ -36,6 +36,7 @@
 #include "settings/settings_record.h"
 #include "shop_photos.h"
 #include "support/clock.h"
+#include "support/number_format.h"
 
 namespace orvelle::testing {
 namespace {
@@ -107,6 +108,48 @@ TEST_F(CommandLine, TraceWritesTheDrawingAndItsJsonFiguresAgreeWithIt) {
     // Traced through pixel centres, every boundary lies up to half a pixel
     // (0.005 in) inside the material: about 19 in of boundary in all.
     EXPECT_NEAR(part["net_area"].get<double>(), DrawnPlate::net_area(), 0.1);
+}
+
+// An opening too narrow to draw at the density is said on stderr and in the
+// JSON, with the density that would draw it; one that can be drawn is drawn
+// and not reported.
+TEST_F(CommandLine, TraceReportsAnOpeningTooNarrowToDraw) {
+    const Placement placement{{100, 450}, 1.0};
+    const fs::path photo = home.path() / "fine.png";
+    ASSERT_TRUE(cv::imwrite(
+        photo.string(),
+        board_photo({600, 500}, {placement.to_pixels(inch_rectangle(0, 0, 4, 3)),
+                                 placement.to_pixels(inch_circle({1, 1.5}, 1.0 / 32)),
+                                 placement.to_pixels(inch_circle({3, 1.5}, 1.0 / 16))})));
+    const fs::path drawing = home.path() / "fine.dxf";
+    const CliRun run = run_cli(
+        {"--config", q(config()), "trace", q(photo), "-o", q(drawing), "--json"}, home.path());
+    ASSERT_EQ(run.status, 0) << run.err;
+    const nlohmann::json report = nlohmann::json::parse(run.out);
+    const nlohmann::json& dimensions = report.at(0).at("dimensions");
+    // The 1/16 in hole is drawn.
+    ASSERT_EQ(dimensions.at("parts").at(0).at("holes").size(), 1u);
+    const nlohmann::json& hole = dimensions["parts"][0]["holes"][0];
+    // Its area is that of its drawn size (the rendering grows it a little).
+    const double grown = 1.0 / 16 + 2 * kBoardPhotoGrowth / 100;
+    EXPECT_NEAR(hole.at("area").get<double>(), CV_PI * grown * grown / 4, 0.0001) << hole;
+    EXPECT_NEAR(hole.at("centre").at("x").get<double>(), 3.0, 0.05);
+    // The 1/32 in one is reported where it is.
+    ASSERT_EQ(dimensions.at("fine_openings").size(), 1u);
+    const nlohmann::json& fine = dimensions["fine_openings"][0];
+    EXPECT_EQ(fine.at("part"), 1);
+    EXPECT_EQ(fine.at("drawn"), false);
+    EXPECT_NEAR(fine.at("at").at("x").get<double>(), 1.0, 0.1);
+    EXPECT_NEAR(fine.at("at").at("y").get<double>(), 1.5, 0.1);
+    EXPECT_NEAR(fine.at("width").get<double>(), 1.0 / 32, 0.01);
+    const double wanted = fine.at("drawing_pixels_per_inch").get<double>();
+    EXPECT_GT(wanted, 100.0);
+    EXPECT_NE(run.err.find(photo.string() + ": Part 1: an opening about "), std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("is too narrow to show at 100 px/inch and is not drawn; " +
+                           format_fixed(wanted, 0) + " px/inch would draw it"),
+              std::string::npos)
+        << run.err;
 }
 
 TEST_F(CommandLine, TraceStylesWriteClosedOutlinesAndOneDrawingPerPart) {

@@ -387,3 +387,112 @@ TEST(OutlineSvgText, EmptyPartsStillGiveAValidDocument) {
 
 }  // namespace
 }  // namespace orvelle::testing
+
+namespace orvelle::testing {
+namespace {
+
+// A centre and radius in drawing inches (Y up).
+struct Round {
+    cv::Point2d centre;
+    double radius = 0;
+};
+
+// Every circle and every arc of a polyline, as ezdxf reads them, by layer.
+std::map<std::string, std::vector<Round>> dxf_rounds(const Json& drawing) {
+    std::map<std::string, std::vector<Round>> out;
+    for (const auto& [layer, entities] : shapes_by_layer(drawing)) {
+        for (const Json& e : entities) {
+            if (e.at("type") == "CIRCLE") {
+                out[layer].push_back(
+                    {{e.at("center")[0].get<double>(), e.at("center")[1].get<double>()},
+                     e.at("radius").get<double>()});
+                continue;
+            }
+            const Json& points = e.at("points");
+            for (std::size_t i = 0; i < points.size(); ++i) {
+                const double bulge = points[i][2];
+                if (bulge == 0) continue;
+                const Json& next = points[(i + 1) % points.size()];
+                const ArcGeometry arc =
+                    arc_geometry({points[i][0].get<double>(), points[i][1].get<double>()},
+                                 {next[0].get<double>(), next[1].get<double>()}, bulge);
+                out[layer].push_back({arc.centre, arc.radius});
+            }
+        }
+    }
+    return out;
+}
+
+// The same from svgelements, which places each arc by SVG's own rules,
+// converted back to the drawing's unit (Y up) with the page's top-left at
+// (0, 0).
+std::map<std::string, std::vector<Round>> svg_rounds(const Json& svg, LengthUnit unit) {
+    // CSS pixels of the unit.
+    const double kPx = 96.0 / unit_factor(unit);
+    std::map<std::string, std::vector<Round>> out;
+    for (const Json& group : svg.at("groups")) {
+        for (const Json& path : group.at("paths")) {
+            std::vector<Json> rounds;
+            if (path.contains("circle")) rounds.push_back(path.at("circle"));
+            for (const Json& arc : path.value("arcs", Json::array())) rounds.push_back(arc);
+            for (const Json& r : rounds) {
+                out[group.at("id").get<std::string>()].push_back(
+                    {{r.at("centre")[0].get<double>() / kPx,
+                      -r.at("centre")[1].get<double>() / kPx},
+                     r.at("radius").get<double>() / kPx});
+            }
+        }
+    }
+    return out;
+}
+
+// A CAM program places a hole by its SVG circle: it must be the DXF's to
+// far below any cutter's resolution, as must the centre of every arc.
+TEST_F(OutlineDrawing, SvgCirclesAndArcsKeepTheDxfCentresAndRadii) {
+    for (const LengthUnit unit : {LengthUnit::inches, LengthUnit::millimetres}) {
+        SCOPED_TRACE(unit_key(unit));
+        DrawingOptions options;
+        options.units = unit;
+        export_outline_drawing(processor, contours, file("parts.dxf").string(), options,
+                               DrawingStyle::outlines);
+        export_outline_drawing(processor, contours, file("parts.svg").string(), options,
+                               DrawingStyle::svg);
+        const auto dxf = dxf_rounds(read_with_ezdxf(file("parts.dxf")));
+        const auto svg = svg_rounds(read_svg(file("parts.svg")), unit);
+        // One shift carries the drawing onto the page; each round keeps it.
+        const std::vector<Round>& first_svg = svg.at("PART_1_HOLE_1");
+        const cv::Point2d shift = first_svg.front().centre - dxf.at("PART_1_HOLE_1").front().centre;
+        const double limit = 1e-5 * unit_factor(unit);
+        int circles = 0, arcs = 0;
+        ASSERT_EQ(svg.size(), dxf.size());
+        for (const auto& [layer, rounds] : dxf) {
+            SCOPED_TRACE(layer);
+            ASSERT_TRUE(svg.contains(layer));
+            const std::vector<Round>& drawn = svg.at(layer);
+            // An SVG arc may be split in pieces: each one has the whole arc's centre.
+            ASSERT_GE(drawn.size(), rounds.size());
+            for (const Round& round : rounds) {
+                const bool found = std::any_of(drawn.begin(), drawn.end(), [&](const Round& piece) {
+                    return cv::norm(piece.centre - shift - round.centre) < limit &&
+                           std::fabs(piece.radius - round.radius) < limit;
+                });
+                EXPECT_TRUE(found) << "centre " << round.centre << " radius " << round.radius;
+            }
+            for (const Round& piece : drawn) {
+                const bool found = std::any_of(rounds.begin(), rounds.end(), [&](const Round& r) {
+                    return cv::norm(piece.centre - shift - r.centre) < limit &&
+                           std::fabs(piece.radius - r.radius) < limit;
+                });
+                EXPECT_TRUE(found) << "SVG centre " << piece.centre - shift;
+            }
+            (rounds.size() == 1 && drawn.size() == 1 ? circles : arcs) += 1;
+        }
+        // The plate's hole, the ring's two edges and the disc are circles;
+        // the slot's ends are arcs.
+        EXPECT_GE(circles, 4);
+        EXPECT_GE(arcs, 1);
+    }
+}
+
+}  // namespace
+}  // namespace orvelle::testing

@@ -1,10 +1,12 @@
 """Reads an SVG with svgelements and prints its size and, for each group
-with an id, the paths in it (stroke, fill, closed, box in CSS pixels, 96
-per inch, and its points) as JSON."""
+with an id, the shapes in it (stroke, fill, closed, box in CSS pixels, 96
+per inch, and its points) as JSON. A circle element also gives its centre
+and radius; a path gives the centre and radius of each of its arcs as SVG's
+arc rules place them."""
 import json
 import sys
 
-from svgelements import SVG, Arc, Group, Line, Move, Path
+from svgelements import SVG, Arc, Circle, Group, Line, Move, Path
 
 
 def flat(path):
@@ -22,6 +24,11 @@ def flat(path):
     return out
 
 
+def arcs_of(path):
+    return [{"centre": [s.center.x, s.center.y], "radius": s.rx}
+            for s in path.segments() if isinstance(s, Arc)]
+
+
 def paths_of(group):
     out = []
     for child in group:
@@ -32,6 +39,16 @@ def paths_of(group):
                 "closed": str(child.d()).strip().upper().endswith("Z"),
                 "box": list(child.bbox(transformed=True)),
                 "flat": flat(child),
+                "arcs": arcs_of(child),
+            })
+        elif isinstance(child, Circle):
+            out.append({
+                "stroke": str(child.stroke),
+                "fill": str(child.fill),
+                "closed": True,
+                "box": list(child.bbox(transformed=True)),
+                "flat": flat(Path(child)),
+                "circle": {"centre": [child.cx, child.cy], "radius": child.rx},
             })
     return out
 

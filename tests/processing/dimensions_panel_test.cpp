@@ -329,6 +329,46 @@ TEST_F(DimensionsPanelTest, AFailedWriteTakesTheShownResultBack) {
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
+// A hole too small for the density to show is not left out in silence: the
+// panel and Copy Dimensions say where it is and what density would draw it.
+TEST_F(DimensionsPanelTest, AHoleTooSmallToShowIsNamedInThePanel) {
+    start(false);
+    app->processor->threshold_method = "otsu";
+    drawn.push_back(placement.to_pixels(inch_circle({0.5, 1.5}, 1.0 / 32)));
+    const fs::path file = home.path() / "plate.png";
+    cv::imwrite(file.string(), board_photo({720, 400}, drawn));
+    app->open_image_file(QString::fromStdString(file.string()));
+    prompts.clear();
+    set_measured_scale();
+    app->process_image();
+    ASSERT_EQ(prompts.last().title, "Success");
+    const QStringList lines = panel_lines();
+    ASSERT_EQ(lines.size(), 4) << app->dimensions_text->toPlainText().toStdString();
+    // The plate's own two holes are still listed, the small one after them.
+    EXPECT_TRUE(lines[0].endsWith("2 holes")) << lines[0].toStdString();
+    const QString& fine = lines[3];
+    EXPECT_TRUE(fine.startsWith("Part 1: an opening about 0.0")) << fine.toStdString();
+    EXPECT_TRUE(fine.contains("is too narrow to show at 120 px/inch and is not drawn; "))
+        << fine.toStdString();
+    EXPECT_TRUE(fine.endsWith(" px/inch would draw it")) << fine.toStdString();
+    // Where it is, from the outline box's lower-left corner.
+    const std::vector<double> figures = numbers_in(fine);
+    ASSERT_EQ(figures.size(), 6u) << fine.toStdString();  // 1, width, x, y, 120, density
+    const cv::Rect2d outline = box_of(drawn[0]);
+    const cv::Point2d at = placement.to_pixels({0.5, 1.5});
+    EXPECT_NEAR(figures[1], 1.0 / 32, 0.01);
+    EXPECT_NEAR(figures[2], (at.x - outline.x) / kPixelsPerInch, 0.05);
+    EXPECT_NEAR(figures[3], (outline.y + outline.height - at.y) / kPixelsPerInch, 0.05);
+    EXPECT_GT(figures[5], 120);
+    app->copy_dimensions_btn->click();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), app->dimensions_text->toPlainText());
+    if (const char* folder = std::getenv("ORVELLE_SHOT_DIR")) {
+        window->show();
+        QApplication::processEvents();
+        EXPECT_TRUE(window->grab().save(QString(folder) + "/panel_small_hole.png"));
+    }
+}
+
 // The whole window after a run, as the user sees it: written to
 // $ORVELLE_SHOT_DIR when set, for looking at. On a screen of 1280 x 800 or
 // more (run under a real display for that), the window lies on it whole.

@@ -27,7 +27,9 @@ MeasuredDimensions plate_and_washer() {
 TEST(DimensionsReportTest, JsonHoldsEveryFigureUnderStableNames) {
     const nlohmann::ordered_json json = dimensions_to_json(plate_and_washer());
 
-    EXPECT_EQ(keys_of(json), (std::vector<std::string>{"units", "origin", "scale", "parts"}));
+    EXPECT_EQ(keys_of(json),
+              (std::vector<std::string>{"units", "origin", "scale", "parts", "fine_openings"}));
+    EXPECT_TRUE(json["fine_openings"].empty());
     EXPECT_EQ(json["units"], "in");
     EXPECT_EQ(json["origin"], "outline_bounding_box_lower_left");
     EXPECT_EQ(json["scale"]["x_pixels_per_inch"], 100.0);
@@ -74,6 +76,34 @@ TEST(DimensionsReportTest, JsonHoldsEveryFigureUnderStableNames) {
 
     // What the command line prints reads back as the same document.
     EXPECT_EQ(nlohmann::ordered_json::parse(json.dump(4)), json);
+}
+
+// An opening too narrow to draw is in the figures of every front end, in
+// the unit asked for, after the parts.
+TEST(DimensionsReportTest, OpeningsTooNarrowToDrawAreReported) {
+    MeasuredDimensions dimensions = plate_and_washer();
+    dimensions.fine_openings.push_back({2, 0.5, 0.25, 0.03, 200.0, false});
+    dimensions.fine_openings.push_back({1, 1.5, 1.0, 0.05, 120.0, true});
+    const nlohmann::ordered_json json = dimensions_to_json(dimensions, LengthUnit::millimetres);
+    ASSERT_EQ(json["fine_openings"].size(), 2u);
+    const auto& faint = json["fine_openings"][0];
+    EXPECT_EQ(keys_of(faint), (std::vector<std::string>{"part", "at", "width", "drawn",
+                                                        "drawing_pixels_per_inch"}));
+    EXPECT_EQ(faint["part"], 2);
+    EXPECT_NEAR(faint["at"]["x"].get<double>(), 12.7, 1e-9);
+    EXPECT_NEAR(faint["at"]["y"].get<double>(), 6.35, 1e-9);
+    EXPECT_NEAR(faint["width"].get<double>(), 0.762, 1e-9);
+    EXPECT_EQ(faint["drawn"], false);
+    EXPECT_EQ(faint["drawing_pixels_per_inch"], 200.0);
+
+    const std::vector<std::string> lines = dimensions_text(dimensions);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2],
+              "Part 2: an opening about 0.030 in wide at (0.500, 0.250) is too narrow to show at "
+              "100 px/inch and is not drawn; 200 px/inch would draw it");
+    EXPECT_EQ(lines.back(),
+              "Part 1: an opening 0.050 in wide at (1.500, 1.000) is too narrow to draw "
+              "faithfully at 100 px/inch: its size may be off; 120 px/inch would draw it");
 }
 
 TEST(DimensionsReportTest, TextLinesForTheWindow) {

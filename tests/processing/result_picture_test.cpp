@@ -122,13 +122,15 @@ TEST(ResultPictureTest, DrawingIntoTheOriginalGivesTheSamePicture) {
     EXPECT_EQ(cv::norm(photo, pristine, cv::NORM_INF), 0);
 }
 
-TEST(PartExtractionTest, ClosingBridgesSmallGapsWithAFixedKernel) {
-    // A washer cut through by a slit: bridged, it has a hole; open, it has none.
+TEST(PartExtractionTest, ClosingBridgesCracksButNoSlitWithAFixedKernel) {
+    // A washer cut through by a slit: bridged, it has a hole; open, it has
+    // none. A crack of a pixel is noise's size and goes; a slit of 0.08 in
+    // at 100 px/inch is a real cut and stays.
     struct Case {
         int slit;
         std::size_t contours;
     };
-    for (const Case& c : {Case{8, 2}, Case{24, 1}}) {
+    for (const Case& c : {Case{1, 2}, Case{8, 1}, Case{24, 1}}) {
         cv::Mat photo = board_with_washer({400, 400}, {200, 200}, 150, 60);
         cv::rectangle(photo, cv::Rect(200 - c.slit / 2, 0, c.slit, 200), cv::Scalar(235, 235, 235),
                       cv::FILLED);
