@@ -145,7 +145,7 @@ DrawingPose refine_pose(const ReferenceIndex& index, const std::vector<FitPoint>
         const double moved = std::hypot(next.shift.x - pose.shift.x, next.shift.y - pose.shift.y) +
                              std::abs(next.angle - pose.angle) * 10;
         pose = next;
-        if (moved < 1e-7) break;
+        if (moved < 1e-6) break;
     }
     return pose;
 }
@@ -181,7 +181,7 @@ DrawingPose fit_drawing(const ReferenceIndex& index, const std::vector<FitPoint>
             const cv::Point2d moved = pose.apply(
                 mirrored ? cv::Point2d(shape.centroid.x, -shape.centroid.y) : shape.centroid);
             pose.shift = target.centroid - moved;
-            pose = refine_pose(index, coarse, pose, FitKind::best, 25);
+            pose = refine_pose(index, coarse, pose, FitKind::best, 15);
             double score = 0;
             step(index, coarse, pose, FitKind::best, &score);
             if (score < best_score) best_score = score, best = pose;

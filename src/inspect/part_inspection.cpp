@@ -45,6 +45,8 @@ constexpr double kFittedStep = 0.002;
 // How wide (in pixels) the rounding of a sharp corner by the lens blur, the
 // threshold's blur and the edge finder may be.
 constexpr double kCornerBridge = 6.0;
+// How well the edge finder locates an edge, pixels (standard uncertainty).
+constexpr double kEdgeLocation = 0.1;
 // Features shorter than this many pixels are left to their profile.
 constexpr double kShortestFeature = 4.0;
 
@@ -298,7 +300,12 @@ PartInspection inspect_part(const ReferenceDrawing& drawing, const TracedContour
         }
     }
     result.edge_scatter = 1.4826 * median_of(scatter);
-    const double u_edge = result.edge_scatter / std::sqrt(static_cast<double>(window));
+    // The edge finder places an edge to about a tenth of a pixel however
+    // quiet the picture (its bias on a blurred corner or a fall-off of the
+    // light), beside the scatter its points show.
+    const double u_scatter = result.edge_scatter / std::sqrt(static_cast<double>(window));
+    const double u_location = kEdgeLocation * pixel;
+    const double u_edge = std::sqrt(u_scatter * u_scatter + u_location * u_location);
     const double u_lens = lens_error.value_or(0.0);
     result.uncertainty = 2 * std::sqrt(u_edge * u_edge + u_lens * u_lens);
 
