@@ -37,6 +37,7 @@ struct InspectOptions {
     fs::path reference;
     InspectionTolerances tolerances;
     FitKind fit = FitKind::best;
+    std::vector<std::string> datums;
     double thickness = 0;
     bool as_captured = false;
     bool json = false;
@@ -101,6 +102,11 @@ int run_inspect(const Stores& stores, const QStringList& arguments) {
                       "best (robust least squares, the default) or tolerance (smallest "
                       "deviation relative to each feature's tolerance).",
                       "fit"});
+    parser.addOption({"datum",
+                      "Lay the part on these features instead of fitting it: two holes "
+                      "(\"hole 1,hole 2\") or an edge and a hole (\"edge 1,hole 2\"), named as "
+                      "in the report.",
+                      "A,B"});
     parser.addOption({"thickness",
                       "Part thickness: inches, or with its unit (\"3mm\"); the drawing is the "
                       "footprint.",
@@ -135,6 +141,12 @@ int run_inspect(const Stores& stores, const QStringList& arguments) {
         } else if (fit != "best") {
             throw UsageError("--fit needs best or tolerance, not \"" + fit + "\"");
         }
+    }
+    if (parser.isSet("datum")) {
+        for (const QString& name : parser.value("datum").split(',', Qt::SkipEmptyParts))
+            options.datums.push_back(utf8(name.trimmed()));
+        if (options.datums.empty() || options.datums.size() > 2)
+            throw UsageError("--datum needs one or two feature names, as \"hole 1,hole 2\"");
     }
     options.as_captured = parser.isSet("as-captured");
     options.json = parser.isSet("json");
@@ -219,8 +231,8 @@ int run_inspect(const Stores& stores, const QStringList& arguments) {
                 result.number = number;
                 result.calibration = calibration;
                 result.tolerances = options.tolerances;
-                result.inspection =
-                    inspect_part(drawing, part, options.tolerances, options.fit, lens_error);
+                result.inspection = inspect_part(drawing, part, options.tolerances, options.fit,
+                                                 lens_error, options.datums);
                 print_error(photo + ": part " + std::to_string(number) + ": " +
                             result.inspection.verdict_name() +
                             (result.inspection.matches ? "" : ": " + result.inspection.mismatch));

@@ -196,7 +196,7 @@ InspectionWindow::InspectionWindow(QWidget* parent, const cv::Mat& photo, Refere
                 .arg(QString::fromStdString(part_.reference).toHtmlEscaped());
     text += QString("<br>Tolerance %1 %2, holes %3 %2; fit: %4%5")
                 .arg(figure(part_.tolerances.general), u, figure(part_.tolerances.hole),
-                     in.fit == FitKind::best ? "best" : "tolerance",
+                     QString::fromStdString(fit_text(in)),
                      in.pose.mirrored ? "; the part lay face down" : "");
     text += QString("<br>Measurement uncertainty %1 %2; %3")
                 .arg(figure(in.uncertainty), u,

@@ -58,6 +58,16 @@ const char* feature_kind_text(FeatureResult::Kind kind) {
     return "profile";
 }
 
+std::string fit_text(const PartInspection& inspection) {
+    if (!inspection.datums.empty()) {
+        std::string text = "datum: ";
+        for (std::size_t i = 0; i < inspection.datums.size(); ++i)
+            text += (i > 0 ? ", " : "") + inspection.datums[i];
+        return text;
+    }
+    return inspection.fit == FitKind::best ? "best" : "tolerance";
+}
+
 nlohmann::ordered_json inspection_json(const InspectedPart& part, LengthUnit unit) {
     const PartInspection& in = part.inspection;
     nlohmann::ordered_json features = nlohmann::ordered_json::array();
@@ -99,7 +109,8 @@ nlohmann::ordered_json inspection_json(const InspectedPart& part, LengthUnit uni
     j["matches"] = in.matches;
     if (!in.matches) j["mismatch"] = in.mismatch;
     j["unit"] = unit_key(unit);
-    j["fit"] = in.fit == FitKind::best ? "best" : "tolerance";
+    j["fit"] = in.datums.empty() ? (in.fit == FitKind::best ? "best" : "tolerance") : "datum";
+    j["datums"] = in.datums;
     j["face_down"] = in.pose.mirrored;
     j["angle_degrees"] = std::round(in.pose.angle * 180 / CV_PI * 1e4) / 1e4;
     j["tolerance"] = reported_length(part.tolerances.general, unit);

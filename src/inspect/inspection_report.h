@@ -27,7 +27,11 @@ struct InspectedPart {
 double reported_length(double inches, LengthUnit unit);
 std::string reported_text(double inches, LengthUnit unit);
 
-const char* feature_kind_text(FeatureResult::Kind kind);  // "hole", "edge", "arc", "profile"
+const char* feature_kind_text(FeatureResult::Kind kind);
+
+// How the drawing was laid on the part: "best", "tolerance", or "datum"
+// with the datums' names ("datum: hole 1, hole 2").
+std::string fit_text(const PartInspection& inspection);  // "hole", "edge", "arc", "profile"
 
 nlohmann::ordered_json inspection_json(const InspectedPart& part, LengthUnit unit);
 

@@ -1,10 +1,13 @@
 #include "inspect/part_inspection.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <map>
+#include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 #include <optional>
+#include <stdexcept>
 
 #include "export/outline_fit.h"
 #include "inspect/corner_restore.h"
@@ -155,6 +158,36 @@ std::vector<Span> feature_spans(const ReferenceLoop& loop) {
     return spans;
 }
 
+// Every loop's features in order with their names: edges, arcs and
+// curves numbered across the loops; spans too short to measure left out.
+std::vector<std::vector<std::pair<Span, std::string>>> named_spans(const ReferenceDrawing& drawing,
+                                                                   double shortest) {
+    std::vector<std::vector<std::pair<Span, std::string>>> names(drawing.loops.size());
+    int edges = 0, arcs = 0, curves = 0;
+    for (std::size_t l = 0; l < drawing.loops.size(); ++l) {
+        const ReferenceLoop& loop = drawing.loops[l];
+        if (loop.circle()) continue;
+        for (Span& span : feature_spans(loop)) {
+            if (span.length < shortest) continue;
+            const bool line = loop.pieces[span.first].kind == DrawingPiece::Kind::line;
+            const std::string name = span.count > 1 ? "curve " + std::to_string(++curves)
+                                     : line         ? "edge " + std::to_string(++edges)
+                                                    : "arc " + std::to_string(++arcs);
+            names[l].emplace_back(std::move(span), name);
+        }
+    }
+    return names;
+}
+
+// A name as the user may type it: no blanks, lower case ("Hole 1" = "hole1").
+std::string compact(const std::string& name) {
+    std::string out;
+    for (const char c : name) {
+        if (c != ' ') out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return out;
+}
+
 // One traced point measured against its loop.
 struct Measured {
     cv::Point2d at;
@@ -164,11 +197,105 @@ struct Measured {
     double deviation = 0;
 };
 
+// The rigid move that puts the named datums of the part on the drawing's:
+// two holes (the first's centre on its place, the line to the second along
+// its line), or an edge and a hole (the edge's direction, the hole's
+// centre), or an edge alone (its line on the drawing's).
+struct DatumMove {
+    double angle = 0;
+    cv::Point2d from, to;  // p -> R(angle) (p - from) + to
+    cv::Point2d apply(const cv::Point2d& p) const {
+        const double c = std::cos(angle), s = std::sin(angle);
+        const cv::Point2d v = p - from;
+        return to + cv::Point2d(c * v.x - s * v.y, s * v.x + c * v.y);
+    }
+    DrawingPose after(DrawingPose pose) const {
+        pose.angle += angle;
+        pose.shift = apply(pose.shift);
+        return pose;
+    }
+};
+
+double direction_of(cv::Point2d v) { return std::atan2(v.y, v.x); }
+
+DatumMove datum_move(const ReferenceDrawing& drawing, const ReferenceIndex& index,
+                     const std::vector<std::vector<std::pair<Span, std::string>>>& spans,
+                     const std::vector<std::string>& loop_names, const std::vector<int>& contour_of,
+                     const std::vector<std::vector<cv::Point2d>>& placed,
+                     const std::vector<std::string>& datums) {
+    std::vector<cv::Point2d> nominal_centres, measured_centres;
+    std::optional<std::pair<cv::Point2d, cv::Point2d>> edge_line;  // nominal start, direction
+    cv::Point2d edge_mean, edge_direction;
+    for (const std::string& wanted : datums) {
+        const std::string key = compact(wanted);
+        bool found = false;
+        for (std::size_t l = 1; l < drawing.loops.size() && !found; ++l) {
+            if (!drawing.loops[l].circle() || compact(loop_names[l]) != key) continue;
+            found = true;
+            if (contour_of[l] < 0)
+                throw std::invalid_argument("The datum " + wanted + " is missing on the part");
+            nominal_centres.push_back(drawing.loops[l].pieces.front().centre);
+            measured_centres.push_back(fit_circle(placed[contour_of[l]]).centre);
+        }
+        for (std::size_t l = 0; l < drawing.loops.size() && !found; ++l) {
+            for (const auto& [span, name] : spans[l]) {
+                const DrawingPiece& piece = drawing.loops[l].pieces[span.first];
+                if (compact(name) != key || span.count != 1 ||
+                    piece.kind != DrawingPiece::Kind::line)
+                    continue;
+                found = true;
+                if (contour_of[l] < 0)
+                    throw std::invalid_argument("The datum " + wanted + " is missing on the part");
+                std::vector<cv::Point2d> along;
+                for (const cv::Point2d& p : placed[contour_of[l]]) {
+                    const NearestPiece nearest = index.nearest(p, static_cast<int>(l));
+                    if (nearest.piece == span.first && nearest.projection.along > kEndTrim &&
+                        nearest.projection.along < 1 - kEndTrim)
+                        along.push_back(p);
+                }
+                if (along.size() < 5)
+                    throw std::invalid_argument("The datum " + wanted +
+                                                " shows too little of itself on the part");
+                cv::PCA pca(cv::Mat(along).reshape(1), cv::Mat(), cv::PCA::DATA_AS_ROW);
+                edge_mean = {pca.mean.at<double>(0), pca.mean.at<double>(1)};
+                edge_direction = {pca.eigenvectors.at<double>(0, 0),
+                                  pca.eigenvectors.at<double>(0, 1)};
+                const cv::Point2d nominal = piece.end - piece.start;
+                if (edge_direction.dot(nominal) < 0) edge_direction = -edge_direction;
+                edge_line = std::make_pair(piece.start, nominal * (1.0 / cv::norm(nominal)));
+                break;
+            }
+        }
+        if (!found) {
+            throw std::invalid_argument("The drawing has no datum \"" + wanted +
+                                        "\": name its holes (\"hole 1\") or edges (\"edge 2\")");
+        }
+    }
+    DatumMove move;
+    if (edge_line) {
+        move.angle = direction_of(edge_line->second) - direction_of(edge_direction);
+    } else if (measured_centres.size() >= 2) {
+        move.angle = direction_of(nominal_centres[1] - nominal_centres[0]) -
+                     direction_of(measured_centres[1] - measured_centres[0]);
+    }
+    if (!measured_centres.empty()) {
+        move.from = measured_centres.front();
+        move.to = nominal_centres.front();
+    } else {
+        // The edge alone: turned about its middle onto the drawing's line.
+        const cv::Point2d normal(-edge_line->second.y, edge_line->second.x);
+        move.from = edge_mean;
+        move.to = edge_mean - normal * normal.dot(edge_mean - edge_line->first);
+    }
+    return move;
+}
+
 }  // namespace
 
 PartInspection inspect_part(const ReferenceDrawing& drawing, const TracedContours& part,
                             const InspectionTolerances& tolerances, FitKind fit,
-                            std::optional<double> lens_error) {
+                            std::optional<double> lens_error,
+                            const std::vector<std::string>& datums) {
     PartInspection result;
     result.fit = fit;
     result.lens_error = lens_error;
@@ -251,6 +378,17 @@ PartInspection inspect_part(const ReferenceDrawing& drawing, const TracedContour
     const double spacing = std::max(median_of(spacings), 1e-4);
     const int window = std::max(1, static_cast<int>(std::lround(kSmoothing / spacing)) | 1);
     const double pixel = part.pixel > 0 ? part.pixel : spacing;
+    // Features too short to show between their corners are left to their
+    // profile.
+    const auto spans = named_spans(drawing, kShortestFeature * pixel);
+    if (!datums.empty()) {
+        const DatumMove move =
+            datum_move(drawing, index, spans, loop_names, contour_of, placed, datums);
+        for (auto& contour : placed)
+            for (cv::Point2d& p : contour) p = move.apply(p);
+        result.pose = move.after(result.pose);
+        result.datums = datums;
+    }
     // Each point's signed deviation from its own loop.
     const auto measure = [&](int l, const std::vector<cv::Point2d>& at) {
         const ReferenceLoop& loop = drawing.loops[l];
@@ -320,7 +458,6 @@ PartInspection inspect_part(const ReferenceDrawing& drawing, const TracedContour
         }
     }
 
-    int edge_number = 0, arc_number = 0, curve_number = 0;
     for (int l = 0; l < loops; ++l) {
         const ReferenceLoop& loop = drawing.loops[l];
         const std::vector<Measured>& points = measured[l];
@@ -373,20 +510,16 @@ PartInspection inspect_part(const ReferenceDrawing& drawing, const TracedContour
             result.largest_out = out, result.largest_in = in;
             result.out_at = out_at, result.in_at = in_at;
         }
-        for (const Span& span : feature_spans(loop)) {
+        for (const auto& [span, name] : spans[l]) {
             const DrawingPiece& piece = loop.pieces[span.first];
             const int n = static_cast<int>(loop.pieces.size());
-            // Too short to show between its corners: the profile judges it.
-            if (span.length < kShortestFeature * pixel) continue;
             FeatureResult feature;
             const bool curve = span.count > 1;
             const bool line = !curve && piece.kind == DrawingPiece::Kind::line;
             feature.kind = curve  ? FeatureResult::Kind::curve
                            : line ? FeatureResult::Kind::edge
                                   : FeatureResult::Kind::arc;
-            feature.name = curve  ? "curve " + std::to_string(++curve_number)
-                           : line ? "edge " + std::to_string(++edge_number)
-                                  : "arc " + std::to_string(++arc_number);
+            feature.name = name;
             const DrawingPiece& last = loop.pieces[(span.first + span.count - 1) % n];
             feature.nominal_start = piece.start;
             feature.nominal_end = last.end;

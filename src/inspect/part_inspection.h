@@ -49,6 +49,7 @@ struct PartInspection {
     std::string mismatch;  // why it does not match the drawing
     DrawingPose pose;
     FitKind fit = FitKind::best;
+    std::vector<std::string> datums;  // the features the part was laid on, if named
     std::vector<FeatureResult> features;
     // Every traced point in the drawing frame and its signed deviation.
     std::vector<cv::Point2d> points;
@@ -77,8 +78,13 @@ struct TracedContours {
 // whose openings or outline do not correspond to the drawing's is said not
 // to match rather than judged. `lens_error` is the lens calibration's
 // remaining error in inches at the part, when known.
+// Given `datums` (feature names: two holes, an edge and a hole, or an
+// edge), the part is then moved to lie on those features of the drawing
+// instead; throws std::invalid_argument for a name the drawing lacks or a
+// datum the part does not show.
 PartInspection inspect_part(const ReferenceDrawing& drawing, const TracedContours& part,
                             const InspectionTolerances& tolerances, FitKind fit,
-                            std::optional<double> lens_error);
+                            std::optional<double> lens_error,
+                            const std::vector<std::string>& datums = {});
 
 }  // namespace orvelle

@@ -179,6 +179,18 @@ TEST_F(InspectCommand, ExitStatusSaysPassMarginalOrMismatch) {
         inspect({q(blank), "--reference", q(reference), "--tolerance", "0.005", "--json"});
     EXPECT_EQ(other.status, 3) << other.err;
     EXPECT_EQ(Json::parse(other.out).at(0).at("verdict"), "does not match");
+
+    // Laid on the bottom edge and the large hole instead of fitted.
+    const CliRun datum = inspect({q(good), "--reference", q(reference), "--tolerance", "0.005",
+                                  "--datum", "edge 1, hole 1", "--json"});
+    EXPECT_EQ(datum.status, 0) << datum.err;
+    const Json laid = Json::parse(datum.out).at(0);
+    EXPECT_EQ(laid.at("fit"), "datum");
+    EXPECT_EQ(laid.at("datums"), Json::array({"edge 1", "hole 1"}));
+    const CliRun unknown = inspect(
+        {q(good), "--reference", q(reference), "--tolerance", "0.005", "--datum", "hole 9"});
+    EXPECT_EQ(unknown.status, 1);
+    EXPECT_NE(unknown.err.find("hole 9"), std::string::npos) << unknown.err;
 }
 
 TEST_F(InspectCommand, UnusableInputsAreErrorsOrWrongUsage) {

@@ -17,9 +17,7 @@ ReferenceDrawing nominal_drawing() {
     return assemble_reference(pieces, LengthUnit::inches);
 }
 
-PartInspection inspect_photo(const ReferenceDrawing& drawing, const CutPlate& plate,
-                             const Placement& placement, const InspectionTolerances& tolerances,
-                             FitKind fit, double ppi, std::optional<double> lens_error) {
+TracedContours traced_plate(const CutPlate& plate, const Placement& placement, double ppi) {
     const cv::Mat photo = plate_photo(plate, placement, ppi, {8, 6});
     ImageProcessor processor;
     processor.set_scale(ppi);
@@ -28,7 +26,13 @@ PartInspection inspect_photo(const ReferenceDrawing& drawing, const CutPlate& pl
     const std::vector<TracedContours> parts =
         traced_parts(traced.found.edges, traced.dimensions->scale);
     if (parts.empty()) throw std::runtime_error("no part in the photo");
-    return inspect_part(drawing, parts.front(), tolerances, fit, lens_error);
+    return parts.front();
+}
+
+PartInspection inspect_photo(const ReferenceDrawing& drawing, const CutPlate& plate,
+                             const Placement& placement, const InspectionTolerances& tolerances,
+                             FitKind fit, double ppi, std::optional<double> lens_error) {
+    return inspect_part(drawing, traced_plate(plate, placement, ppi), tolerances, fit, lens_error);
 }
 
 const FeatureResult& feature_near(const PartInspection& inspection, FeatureResult::Kind kind,

@@ -11,6 +11,10 @@ namespace orvelle::testing {
 // The plate's drawing as the designer drew it (no defect).
 ReferenceDrawing nominal_drawing();
 
+// Photographs the cut plate and traces it as the program does: its first
+// part in inches.
+TracedContours traced_plate(const CutPlate& plate, const Placement& placement, double ppi = 160);
+
 // Photographs the cut plate, traces it as the program does and inspects
 // its first part against `drawing`.
 PartInspection inspect_photo(const ReferenceDrawing& drawing, const CutPlate& plate,

@@ -136,5 +136,29 @@ TEST(PartInspection, ToleranceFitPassesAGoodPart) {
     EXPECT_TRUE(inspection.pose.mirrored);
 }
 
+// Laid on named datums, the part's other features show where they lie from
+// those: the large hole (hole 1) cut 0.012 in to the right.
+TEST(PartInspection, DatumFitLaysThePartOnTheNamedFeatures) {
+    const ReferenceDrawing drawing = nominal_drawing();
+    const CutPlate plate = cut_plate(Defect::hole_moved);
+    const auto inspect = [&](std::vector<std::string> datums) {
+        const TracedContours part = traced_plate(plate, kPlacements[2]);
+        return inspect_part(drawing, part, {0.005, 0.005}, FitKind::best, std::nullopt, datums);
+    };
+    // On the bottom edge and the small hole: the large one is off by it all.
+    const PartInspection edge_and_hole = inspect({"edge 1", "Hole 2"});
+    EXPECT_NEAR(feature_near(edge_and_hole, Kind::hole, {2.6, 1.4}).position_deviation, kDefectSize,
+                0.002);
+    EXPECT_NEAR(feature_near(edge_and_hole, Kind::edge, {0, 1.25}).deviation, 0.0, 0.002);
+    // On both holes: the part sits 0.012 in to the left of its drawing (the
+    // holes' line runs nearly along X), its left edge out, its right edge in.
+    const PartInspection holes = inspect({"hole 1", "hole 2"});
+    EXPECT_NEAR(feature_near(holes, Kind::hole, {2.6, 1.4}).position_deviation, 0.0, 0.002);
+    EXPECT_NEAR(feature_near(holes, Kind::edge, {0, 1.25}).offset, kDefectSize, 0.002);
+    EXPECT_NEAR(feature_near(holes, Kind::edge, {4, 1.2}).offset, -kDefectSize, 0.002);
+    EXPECT_EQ(holes.datums.size(), 2u);
+    EXPECT_THROW(inspect({"hole 7"}), std::invalid_argument);
+}
+
 }  // namespace
 }  // namespace orvelle::testing
