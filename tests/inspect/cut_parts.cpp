@@ -16,9 +16,9 @@ Piece hole(cv::Point2d centre, double diameter) {
 
 }  // namespace
 
-CutPlate cut_plate(Defect defect) {
+CutPlate cut_plate(Defect defect, double size) {
     const double w = 4.0, h = 2.5, chamfer = 0.15, fillet = 0.3;
-    const double left = defect == Defect::edge_short ? kDefectSize : 0.0;
+    const double left = defect == Defect::edge_short ? size : 0.0;
     std::vector<Piece> outline;
     if (defect == Defect::chamfer_missing) {
         outline.push_back(Piece::line({left, 0}, {w, 0}));
@@ -33,8 +33,8 @@ CutPlate cut_plate(Defect defect) {
     outline.push_back(Piece::line({left, h}, {left, 0}));
     CutPlate plate;
     plate.loops.push_back(outline);
-    const double small = 0.5 + (defect == Defect::hole_oversize ? kDefectSize : 0.0);
-    const double moved = defect == Defect::hole_moved ? kDefectSize : 0.0;
+    const double small = 0.5 + (defect == Defect::hole_oversize ? size : 0.0);
+    const double moved = defect == Defect::hole_moved ? size : 0.0;
     plate.loops.push_back({hole({1.0, 1.25}, small)});
     plate.loops.push_back({hole({2.6 + moved, 1.4}, 0.75)});
     return plate;

@@ -20,7 +20,7 @@ inline constexpr double kDefectSize = 0.012;
 struct CutPlate {
     std::vector<std::vector<DrawingPiece>> loops;  // outline first, then holes
 };
-CutPlate cut_plate(Defect defect);
+CutPlate cut_plate(Defect defect, double size = kDefectSize);
 
 // Where the part lies on the board, and which side up.
 struct Placement {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <string>
 
 #include "inspection_fixture.h"
@@ -134,6 +135,51 @@ TEST(PartInspection, ToleranceFitPassesAGoodPart) {
                       FitKind::tolerance);
     EXPECT_EQ(inspection.verdict, Verdict::pass) << describe(inspection);
     EXPECT_TRUE(inspection.pose.mirrored);
+}
+
+// Over many placements, sides, densities and defect sizes, the verdicts and
+// figures hold against the truth the photos were rendered from.
+TEST(PartInspection, VerdictsHoldAcrossRandomPlatesAndPlacements) {
+    const ReferenceDrawing drawing = nominal_drawing();
+    std::mt19937 random(40);
+    std::uniform_real_distribution<double> angle(-180, 180), jitter(-0.3, 0.3), size(0.010, 0.020);
+    const double densities[] = {120, 160, 200};
+    int cases = 0;
+    for (int round = 0; round < 3; ++round) {
+        for (const DefectCase& c : kDefects) {
+            const Placement placement{
+                angle(random), {4 + jitter(random), 3 + jitter(random)}, random() % 2 == 0};
+            const double ppi = densities[random() % 3];
+            const double defect = size(random);
+            const double truth = c.defect == Defect::chamfer_missing ? c.truth
+                                 : c.truth < 0                       ? -defect
+                                                                     : defect;
+            SCOPED_TRACE(::testing::Message()
+                         << "defect " << static_cast<int>(c.defect) << " size " << defect
+                         << " angle " << placement.angle_degrees << " face down "
+                         << placement.face_down << " ppi " << ppi);
+            const PartInspection inspection =
+                inspect_photo(drawing, cut_plate(c.defect, defect), placement, {0.005, 0.005},
+                              FitKind::best, ppi);
+            ASSERT_TRUE(inspection.matches) << inspection.mismatch;
+            EXPECT_EQ(inspection.pose.mirrored, placement.face_down);
+            const FeatureResult& bad = feature_near(inspection, c.kind, c.nominal);
+            EXPECT_EQ(bad.verdict, Verdict::fail) << describe(inspection);
+            EXPECT_NEAR(bad.*c.figure, truth, 0.002) << describe(inspection);
+            for (const FeatureResult& feature : inspection.features) {
+                if (&feature == &bad || feature.kind == Kind::profile) continue;
+                EXPECT_NE(feature.verdict, Verdict::fail) << feature.name << describe(inspection);
+            }
+            // A good plate in the same place passes, every feature within 0.003 in.
+            const PartInspection good = inspect_photo(drawing, cut_plate(Defect::none), placement,
+                                                      {0.005, 0.005}, FitKind::best, ppi);
+            EXPECT_EQ(good.verdict, Verdict::pass) << describe(good);
+            for (const FeatureResult& feature : good.features)
+                EXPECT_LT(std::abs(feature.deviation), 0.003) << feature.name;
+            ++cases;
+        }
+    }
+    EXPECT_EQ(cases, 12);
 }
 
 // Laid on named datums, the part's other features show where they lie from
