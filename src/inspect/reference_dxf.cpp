@@ -212,7 +212,6 @@ class ReferenceReader : public DL_CreationAdapter {
         }
     }
     void endEntity() override {}
-    void endSection() override { finish(); }
 
     // Every piece in model space, blocks placed, in drawing units.
     std::vector<DrawingPiece> model_pieces() {

@@ -28,6 +28,7 @@ const Variant kVariants[] = {
     {"block", LengthUnit::inches, true, nullptr},
     {"curves", LengthUnit::inches, false, nullptr},
     {"no_units", LengthUnit::inches, true, "does not say its unit"},
+    {"r12", LengthUnit::inches, true, "does not say its unit"},
 };
 
 TEST(ReferenceReader, ReadsThePlateHoweverItIsDrawn) {
@@ -37,6 +38,7 @@ TEST(ReferenceReader, ReadsThePlateHoweverItIsDrawn) {
         SCOPED_TRACE(v.name);
         const ReferenceDrawing drawing = read_reference(write_reference(home.path(), v.name));
         EXPECT_EQ(drawing.unit, v.unit);
+
         ASSERT_EQ(drawing.loops.size(), 3u);
         EXPECT_NEAR(drawing.loops[0].area, kOutlineArea, 1e-4);
         EXPECT_EQ(drawing.loops[0].pieces.size(), 6u);
