@@ -79,6 +79,30 @@ std::string calibration_text(const CorrectionModels& models, bool as_captured,
     return text;
 }
 
+// The same file by name or through links and other spellings.
+bool same_file(const fs::path& a, const fs::path& b) {
+    std::error_code error;
+    if (fs::equivalent(a, b, error)) return true;
+    return fs::weakly_canonical(a, error) == fs::weakly_canonical(b, error);
+}
+
+// A report written over a photo or the drawing would lose the user's file.
+void refuse_overwriting_inputs(const InspectOptions& options, const QStringList& photos) {
+    std::vector<fs::path> inputs{options.reference};
+    for (const QString& photo : photos) inputs.push_back(path_from_utf8(utf8(photo)));
+    for (const std::optional<fs::path>& output : {options.pdf, options.csv}) {
+        if (!output) continue;
+        for (const fs::path& input : inputs) {
+            if (same_file(*output, input)) {
+                throw UsageError("The report " + utf8_of(*output) +
+                                 " would be written over the input " + utf8_of(input));
+            }
+        }
+    }
+    if (options.pdf && options.csv && same_file(*options.pdf, *options.csv))
+        throw UsageError("-o and --csv name the same file: " + utf8_of(*options.pdf));
+}
+
 }  // namespace
 
 int run_inspect(const Stores& stores, const QStringList& arguments) {
@@ -152,6 +176,7 @@ int run_inspect(const Stores& stores, const QStringList& arguments) {
     options.json = parser.isSet("json");
     if (parser.isSet("output")) options.pdf = file_option(parser, "output");
     if (parser.isSet("csv")) options.csv = file_option(parser, "csv");
+    refuse_overwriting_inputs(options, command.positional());
 
     std::vector<std::string> problems;
     options.record = load_record(stores, &problems);

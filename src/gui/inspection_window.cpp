@@ -201,6 +201,8 @@ InspectionWindow::InspectionWindow(QWidget* parent, const cv::Mat& photo, Refere
     text += QString("<br>Measurement uncertainty %1 %2; %3")
                 .arg(figure(in.uncertainty), u,
                      QString::fromStdString(part_.calibration).toHtmlEscaped());
+    for (const std::string& note : drawing_.notes)
+        text += "<br><i>Drawing: " + QString::fromStdString(note).toHtmlEscaped() + "</i>";
     verdict_label->setText(text);
     verdict_label->setWordWrap(true);
     layout->addWidget(verdict_label);

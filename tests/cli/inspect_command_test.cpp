@@ -202,6 +202,16 @@ TEST_F(InspectCommand, UnusableInputsAreErrorsOrWrongUsage) {
         inspect({q(good), "--reference", q(reference), "--tolerance", "0.005", "--fit", "closest"})
             .status,
         2);
+    // Reports never go over an input.
+    const std::string photo_before = read_text(good);
+    EXPECT_EQ(inspect({q(good), "--reference", q(reference), "--tolerance", "0.005", "-o", q(good)})
+                  .status,
+              2);
+    EXPECT_EQ(inspect({q(good), "--reference", q(reference), "--tolerance", "0.005", "--csv",
+                       q(reference)})
+                  .status,
+              2);
+    EXPECT_EQ(read_text(good), photo_before);
     const CliRun missing =
         inspect({q(good), "--reference", q(home.path() / "none.dxf"), "--tolerance", "0.005"});
     EXPECT_EQ(missing.status, 1);
