@@ -52,6 +52,7 @@ namespace orvelle {
 class CameraProbe;
 class CameraView;
 class CornerPicker;
+class InspectionWindow;
 class Desktop;
 class LensProgressWindow;
 class ScaleAdjustmentWindow;
@@ -198,6 +199,8 @@ class CameraApp {
 
     // --- export (export_commands.cpp) ---
     void export_dxf();
+    // Processing > Inspect Against Drawing...: the last run's part against a DXF.
+    void inspect_against_drawing();
     // Where the save chooser opens: the folder last saved to, else dxf_output.
     QString export_start_folder() const;
     // Shows the folder of a written drawing; says so when the desktop cannot.
@@ -425,6 +428,7 @@ class CameraApp {
     WindowPointer<ScaleAdjustmentWindow> adjust_window;
     WindowPointer<ScaleMultiplierWindow> multiplier_window;
     WindowPointer<YMultiplierWindow> y_window;
+    WindowPointer<InspectionWindow> inspection_window;
 
     WorkingFolder folders;
     // Same paths as `folders`, under the names the commands use.

@@ -136,6 +136,7 @@ const std::vector<MenuEntry>& menu_entries() {
         {"&Processing", "&Process Image", &App::process_image},
         {"&Processing", "&Export to DXF", &App::export_dxf, kSeparator, nullptr,
          &App::export_action},
+        {"&Processing", "&Inspect Against Drawing...", &App::inspect_against_drawing},
         {"&Processing", "Skip &Dialogs (auto-open folder, no confirmations)", &App::save_app_prefs,
          kSeparator, &App::skip_dialogs},
 

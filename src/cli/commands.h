@@ -15,5 +15,11 @@ int run_trace(const Stores& stores, const QStringList& arguments);
 int run_grid(const Stores& stores, const QStringList& arguments);
 int run_status(const Stores& stores, const QStringList& arguments);
 int run_pattern(const Stores& stores, const QStringList& arguments);
+int run_inspect(const Stores& stores, const QStringList& arguments);
+
+// What inspect returns beside kSuccess (every part passes) and kFailed
+// (a photo or the drawing could not be used): a batch can be gated on them.
+inline constexpr int kPartFailed = 3;    // a part fails or does not match its drawing
+inline constexpr int kPartMarginal = 4;  // none fails, one is within only by the uncertainty
 
 }  // namespace orvelle::cli

@@ -29,6 +29,8 @@ const char* const kHelp =
     "  scale --corners C --size WxH PHOTO             scale from a rectangle\n"
     "  trace PHOTO... -o OUT [--json]                 outline drawings of parts\n"
     "  grid --spacing S PHOTO                         spatial grid calibration\n"
+    "  inspect PHOTO... --reference REF.dxf           a part against its drawing: deviations\n"
+    "          --tolerance T [-o REPORT.pdf]          and verdicts (exit 3 fail, 4 marginal)\n"
     "  status [--json]                                calibration status\n"
     "  pattern KIND [--paper P] -o FILE.pdf           printable target (checkerboard, charuco,\n"
     "                                                 perspective)\n"
@@ -38,7 +40,8 @@ const char* const kHelp =
     "  -h, --help     this help; 'orvelle-cli COMMAND --help' for a command's options\n"
     "  -v, --version  the version\n"
     "\n"
-    "Exit status: 0 on success, 1 when a photo or a step failed, 2 on wrong usage.\n";
+    "Exit status: 0 on success, 1 when a photo or a step failed, 2 on wrong usage;\n"
+    "inspect: 3 when a part fails or does not match its drawing, 4 when one is marginal.\n";
 
 using Command = int (*)(const Stores&, const QStringList&);
 
@@ -50,6 +53,7 @@ Command find_command(const QString& name) {
     if (name == "grid") return run_grid;
     if (name == "status") return run_status;
     if (name == "pattern") return run_pattern;
+    if (name == "inspect") return run_inspect;
     return nullptr;
 }
 

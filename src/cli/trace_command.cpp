@@ -15,6 +15,7 @@
 #include "cli/correction_models.h"
 #include "cli/process_arguments.h"
 #include "cli/trace_outputs.h"
+#include "cli/trace_setup.h"
 #include "export/drawing_export.h"
 #include "export/dxf_document.h"
 #include "export/photo_pipeline.h"
@@ -99,18 +100,6 @@ void apply_threshold(const QString& text, SettingsRecord& record) {
     }
     throw UsageError("--threshold needs otsu, adaptive or manual:V with V from 0 to 255, not \"" +
                      value + "\"");
-}
-
-// --thickness T: inches, or with its unit ("3mm", "0.125in"), 0 to 2 inches.
-double thickness_option(const QCommandLineParser& parser) {
-    if (!parser.isSet("thickness")) return 0.0;
-    const std::string text = utf8(parser.value("thickness"));
-    const std::optional<TypedLength> length = parse_length(text, LengthUnit::inches);
-    if (!length || !(length->inches() >= 0) || !(length->inches() <= kLargestThickness)) {
-        throw UsageError("--thickness needs a length from 0 to 2 in (50.8 mm), not \"" + text +
-                         "\"");
-    }
-    return length->inches();
 }
 
 struct TraceOptions {
@@ -222,16 +211,6 @@ void require_usable_settings(const QCommandLineParser& parser, const Stores& sto
         if (*option) text += std::string(" or give --") + *option;
         throw StepFailed(text + " before tracing.");
     }
-}
-
-// The processor a run uses: the stored scale and processing settings.
-void configure(ImageProcessor& processor, const SettingsRecord& record) {
-    processor.set_scale(record.pixels_per_inch);
-    processor.blur_size = record.blur_size;
-    processor.threshold_method = record.threshold_method;
-    processor.threshold_value = record.threshold_value;
-    processor.grayscale_levels = record.grayscale_levels;
-    processor.edge_precision = record.edge_precision;
 }
 
 // The -o value as a path. A name in another encoding would go into the
@@ -358,6 +337,28 @@ Json trace_photo(const std::string& photo, const fs::path& drawing, const TraceO
 }
 
 }  // namespace
+
+// --thickness T: inches, or with its unit ("3mm", "0.125in"), 0 to 2 inches.
+double thickness_option(const QCommandLineParser& parser) {
+    if (!parser.isSet("thickness")) return 0.0;
+    const std::string text = utf8(parser.value("thickness"));
+    const std::optional<TypedLength> length = parse_length(text, LengthUnit::inches);
+    if (!length || !(length->inches() >= 0) || !(length->inches() <= kLargestThickness)) {
+        throw UsageError("--thickness needs a length from 0 to 2 in (50.8 mm), not \"" + text +
+                         "\"");
+    }
+    return length->inches();
+}
+
+// The processor a run uses: the stored scale and processing settings.
+void configure(ImageProcessor& processor, const SettingsRecord& record) {
+    processor.set_scale(record.pixels_per_inch);
+    processor.blur_size = record.blur_size;
+    processor.threshold_method = record.threshold_method;
+    processor.threshold_value = record.threshold_value;
+    processor.grayscale_levels = record.grayscale_levels;
+    processor.edge_precision = record.edge_precision;
+}
 
 int run_trace(const Stores& stores, const QStringList& arguments) {
     CommandParser command("trace",

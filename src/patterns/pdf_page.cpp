@@ -194,6 +194,26 @@ void PdfPage::line(double x1, double y1, double x2, double y2) {
     check();
 }
 
+void PdfPage::polyline(const std::vector<double>& xy, bool closed) {
+    if (xy.size() < 4) return;
+    HPDF_Page page = page_of(page_);
+    HPDF_Page_MoveTo(page, static_cast<HPDF_REAL>(xy[0]), static_cast<HPDF_REAL>(xy[1]));
+    for (std::size_t i = 2; i + 1 < xy.size(); i += 2)
+        HPDF_Page_LineTo(page, static_cast<HPDF_REAL>(xy[i]), static_cast<HPDF_REAL>(xy[i + 1]));
+    if (closed) HPDF_Page_ClosePath(page);
+    HPDF_Page_Stroke(page);
+    check();
+}
+
+void PdfPage::add_page(double width, double height) {
+    HPDF_Page page = HPDF_AddPage(doc_of(doc_));
+    check();
+    page_ = page;
+    HPDF_Page_SetWidth(page, static_cast<HPDF_REAL>(width));
+    HPDF_Page_SetHeight(page, static_cast<HPDF_REAL>(height));
+    check();
+}
+
 void PdfPage::text(double x, double y, const std::string& utf8, Font font, double size,
                    Align align) {
     const std::vector<Run> runs = split_runs(utf8);

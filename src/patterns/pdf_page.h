@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace orvelle {
 
@@ -27,8 +28,13 @@ class PdfPage {
     void stroke_rectangle(double x, double y, double width, double height);
     void fill_circle(double x, double y, double radius);
     void line(double x1, double y1, double x2, double y2);
+    // One stroked path through the points (x, y in turn), closed on request.
+    void polyline(const std::vector<double>& xy, bool closed);
     void text(double x, double y, const std::string& utf8, Font font, double size,
               Align align = Align::Left);
+
+    // Starts another page of the same document; drawing goes there from now.
+    void add_page(double width, double height);
 
     void save_state();
     void restore_state();

@@ -141,7 +141,8 @@ TEST_F(StartupTest, MenusHoldEveryEntryInOrder) {
                                        "-",
                                        "Apply Lens Correction to Loaded Images"}));
     EXPECT_EQ(entries(2), QStringList({"Processing Settings", "Process Image", "-", "Export to DXF",
-                                       "-", "Skip Dialogs (auto-open folder, no confirmations)"}));
+                                       "Inspect Against Drawing...", "-",
+                                       "Skip Dialogs (auto-open folder, no confirmations)"}));
     EXPECT_EQ(entries(3),
               QStringList({"Save Current as Default", "-", "Save Current as New Preset...",
                            "Load / Manage Presets..."}));

@@ -1,0 +1,97 @@
+// Processing > Inspect Against Drawing...: the last run's part laid on the
+// customer's drawing, in a window of its own.
+#include <QFileInfo>
+#include <QMainWindow>
+#include <QWidget>
+#include <optional>
+#include <stdexcept>
+
+#include "app/busy_cursor.h"
+#include "app/camera_app.h"
+#include "gui/inspection_window.h"
+#include "inspect/inspection_report.h"
+#include "inspect/part_inspection.h"
+#include "inspect/reference_drawing.h"
+#include "inspect/traced_parts.h"
+#include "platform/prompts.h"
+#include "support/clock.h"
+#include "support/path_text.h"
+#include "support/picture_file.h"
+
+namespace orvelle {
+
+namespace {
+
+// The traced part the drawing is laid on: the largest in the picture.
+std::optional<std::size_t> largest_part(const std::vector<TracedContours>& parts) {
+    std::optional<std::size_t> best;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (!best || outline_area(parts[i]) > outline_area(parts[*best])) best = i;
+    }
+    return best;
+}
+
+}  // namespace
+
+void CameraApp::inspect_against_drawing() {
+    if (!detected_contours || detected_contours->empty() || !measured_run || !captured_image) {
+        prompts().show_warning(root, "No Data", "Process an image first!");
+        return;
+    }
+    const QString file =
+        prompts().choose_open_file(root, "Reference Drawing", QString::fromStdString(dxf_dir),
+                                   {"DXF drawings (*.dxf *.DXF)", "All files (*.*)"});
+    if (file.isEmpty()) return;
+    ReferenceDrawing drawing;
+    try {
+        drawing = read_reference(path_from_utf8(file.toStdString()));
+    } catch (const std::exception& error) {
+        prompts().show_error(root, "Reference Drawing", QString::fromStdString(error.what()));
+        return;
+    }
+    const double factor = unit_factor(drawing.unit);
+    const std::optional<double> tolerance =
+        prompts().ask_real(root, "Inspection Tolerance",
+                           QString("Tolerance of every feature, in %1 (the drawing's unit):")
+                               .arg(unit_caption(drawing.unit)),
+                           0.005 * factor, 0.00001 * factor, 1.0 * factor);
+    if (!tolerance) return;
+
+    InspectedPart part;
+    cv::Mat photo;
+    PictureFrame frame;
+    {
+        BusyCursor busy;
+        const MeasurementScale scale = measured_run->dimensions.scale;
+        const std::vector<TracedContours> parts = traced_parts(*detected_contours, scale);
+        const std::optional<std::size_t> chosen = largest_part(parts);
+        if (!chosen) return;
+        std::optional<double> lens_error;
+        if (calibration->is_calibrated() && calibration->quality &&
+            calibration->quality->remaining_error) {
+            lens_error = *calibration->quality->remaining_error / scale.x_pixels_per_inch;
+        }
+        part.tolerances.general = part.tolerances.hole = *tolerance / factor;
+        part.inspection =
+            inspect_part(drawing, parts[*chosen], part.tolerances, FitKind::best, lens_error);
+        part.photo = *captured_image;
+        part.reference = file.toStdString();
+        part.date = format_local_now("%Y-%m-%d %H:%M");
+        part.number = static_cast<int>(*chosen) + 1;
+        part.calibration =
+            std::string(calibration->is_calibrated() ? "lens calibrated" : "lens not calibrated") +
+            (measured_run->calibrated ? ", scale calibrated" : ", scale not calibrated");
+        photo = read_picture(path_from_utf8(*captured_image));
+        frame.pose = part.inspection.pose;
+        frame.scale = scale;
+    }
+    report_action(QString("Inspected against %1: %2")
+                      .arg(QFileInfo(file).fileName(),
+                           QString::fromStdString(part.inspection.verdict_name())));
+    inspection_window.close();
+    auto* window = new InspectionWindow(root, photo, std::move(drawing), std::move(part), frame);
+    inspection_window = window;
+    window->show();
+}
+
+}  // namespace orvelle

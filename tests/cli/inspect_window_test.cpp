@@ -1,0 +1,104 @@
+// Processing > Inspect Against Drawing... in the window, against the command
+// line's inspect on the same photo, settings and drawing.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTableWidget>
+#include <QWheelEvent>
+#include <nlohmann/json.hpp>
+#include <opencv2/imgcodecs.hpp>
+
+#include "../inspect/cut_parts.h"
+#include "../inspect/reference_files.h"
+#include "cli_run.h"
+#include "fakes/app_fixture.h"
+#include "gui/inspection_window.h"
+
+namespace orvelle::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::json;
+
+QAction* processing_entry(QMainWindow& window, const QString& text) {
+    for (QAction* menu : window.menuBar()->actions()) {
+        if (menu_text(menu) != "Processing" || !menu->menu()) continue;
+        for (QAction* action : menu->menu()->actions())
+            if (menu_text(action) == text) return action;
+    }
+    return nullptr;
+}
+
+class InspectWindow : public AppFixture {};
+
+TEST_F(InspectWindow, ShowsTheCommandLinesFiguresAndVerdicts) {
+    if (!have_ezdxf()) GTEST_SKIP() << "ezdxf is not installed";
+    start(false);
+    const double ppi = 160;
+    app->processor->set_scale(ppi);
+    app->processor->threshold_method = "otsu";
+    ASSERT_TRUE(app->save_settings());
+    const fs::path photo = home.path() / "plate.png";
+    ASSERT_TRUE(cv::imwrite(photo.string(), plate_photo(cut_plate(Defect::hole_moved),
+                                                        {-50, {4, 3}, true}, ppi, {8, 6})));
+    const fs::path reference = write_reference(home.path(), "lines_arcs");
+
+    QAction* entry = processing_entry(*window, "Inspect Against Drawing...");
+    ASSERT_NE(entry, nullptr);
+    // Nothing to lay the drawing on before a run.
+    entry->trigger();
+    EXPECT_EQ(prompts.last().text.toStdString(), "Process an image first!");
+    EXPECT_EQ(app->inspection_window.get(), nullptr);
+
+    app->open_image_file(q(photo));
+    app->process_image();
+    ASSERT_TRUE(app->detected_contours);
+    prompts.clear();
+    prompts.answer_file(q(reference));
+    prompts.answer_real(0.005);
+    entry->trigger();
+    InspectionWindow* shown = app->inspection_window.get();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_TRUE(shown->verdict_label->text().contains("FAIL"));
+
+    const CliRun run = run_cli({"inspect", "--as-captured", q(photo), "--reference", q(reference),
+                                "--tolerance", "0.005", "--json"},
+                               home.path());
+    ASSERT_EQ(run.status, 3) << run.err;
+    const Json features = Json::parse(run.out).at(0).at("features");
+    ASSERT_EQ(shown->table->rowCount(), static_cast<int>(features.size()));
+    int failing = 0;
+    for (int row = 0; row < shown->table->rowCount(); ++row) {
+        const Json& f = features.at(row);
+        EXPECT_EQ(shown->table->item(row, 0)->text().toStdString(), f.at("name"));
+        EXPECT_DOUBLE_EQ(shown->table->item(row, 4)->text().toDouble(),
+                         f.at("deviation").get<double>())
+            << f.at("name");
+        EXPECT_EQ(shown->table->item(row, 5)->text().toStdString(), f.at("verdict"));
+        failing += f.at("verdict") == "fail" ? 1 : 0;
+        // The moved hole, and only it, fails.
+        const bool moved = f.at("kind") == "hole" &&
+                           std::abs(f.at("nominal_diameter").get<double>() - 0.75) < 1e-6;
+        EXPECT_EQ(f.at("verdict") == "fail", moved) << f.at("name");
+    }
+    EXPECT_EQ(failing, 1);
+
+    // The picture: the drawing over the photo with its whiskers, zoomable.
+    shown->resize(1100, 650);
+    shown->show();
+    QApplication::processEvents();
+    const QImage before = shown->canvas->grab().toImage();
+    if (const char* folder = std::getenv("ORVELLE_SHOT_DIR")) {
+        EXPECT_TRUE(shown->grab().save(QString(folder) + "/inspection_window.png"));
+    }
+    QWheelEvent wheel(QPointF(200, 200), shown->canvas->mapToGlobal(QPointF(200, 200)), QPoint(),
+                      QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(shown->canvas, &wheel);
+    EXPECT_GT(shown->canvas->zoom(), 1.0);
+    EXPECT_NE(shown->canvas->grab().toImage(), before);
+}
+
+}  // namespace
+}  // namespace orvelle::testing
