@@ -8,6 +8,7 @@
 
 #include "settings/scale_origin.h"
 #include "support/atomic_file.h"
+#include "support/diagnostics.h"
 #include "support/file_kind.h"
 #include "support/json_store.h"
 #include "support/path_text.h"
@@ -130,6 +131,9 @@ cv::Mat read_photo(const std::string& path) {
 }
 
 void print_error(const std::string& line) {
+    // A photo traced beside others keeps its lines for the run to print in
+    // the photos' order.
+    if (hold_line(line)) return;
     std::fprintf(stderr, "%s\n", line.c_str());
     std::fflush(stderr);
 }
