@@ -202,13 +202,17 @@ cv::Mat run_chain(cv::Mat picture, const Corrections& corrections) {
     // The map belongs in the picture space its grid was photographed in.
     const bool map_after_warp = spatial && spatial->measured_after_perspective;
     const CameraCalibration* lens = corrections.lens;
-    const bool warp_next = corrections.perspective && (!spatial || map_after_warp);
+    // A matrix the warp cannot take is left for the warp to refuse.
+    const bool warp_next =
+        corrections.perspective && corrections.perspective->matrix.size() == cv::Size(3, 3) &&
+        corrections.perspective->matrix.channels() == 1 && (!spatial || map_after_warp);
     if (lens && lens->is_calibrated() && warp_next) {
         if (const auto problem = lens_size_problem(picture.size(), lens))
             throw std::runtime_error(*problem);
         // The warp's inverse as the warp itself would take it.
         cv::Mat inverse;
-        cv::invert(corrections.perspective->matrix, inverse);
+        corrections.perspective->matrix.convertTo(inverse, CV_64F);
+        cv::invert(inverse, inverse);
         const cv::Size lens_output = lens->undistorted_geometry(picture.size()).crop.size();
         const cv::Rect source = warp_source(inverse, corrections.perspective->size, lens_output);
         picture = lens->undistort_region(picture, source);

@@ -211,6 +211,12 @@ TEST(CorrectionChain, AFailingStageThrows) {
     Corrections corrections;
     corrections.perspective = PerspectiveWarp{cv::Mat::eye(2, 2, CV_64F), cv::Size(50, 50)};
     EXPECT_THROW(correct_capture(frame, corrections), std::exception);
+    // Also when the lens stage before it would undistort only what it reads.
+    TempDir dir;
+    CameraCalibration lens(dir.path());
+    calibrate(lens);
+    corrections.lens = &lens;
+    EXPECT_THROW(correct_capture(frame, corrections), std::exception);
 }
 
 // A lens record that keeps its photos' size refuses photos of another one;
