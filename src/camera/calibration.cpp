@@ -1,5 +1,6 @@
 #include "camera/calibration.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <nlohmann/json.hpp>
@@ -644,6 +645,33 @@ const CameraCalibration::UndistortCache& CameraCalibration::undistort_maps(cv::S
     cache.crop = frame.crop;
     undistort_cache_ = std::move(cache);
     return *undistort_cache_;
+}
+
+cv::Mat CameraCalibration::undistort_region(const cv::Mat& image, cv::Rect region) const {
+    if (!is_calibrated() || image.empty()) return image.clone();
+    const UndistortedFrame frame = undistorted_geometry(image.size());
+    region &= cv::Rect(cv::Point(), frame.crop.size());
+    cv::Mat undistorted(region.size(), image.type());
+    if (region.empty()) return undistorted;
+    // About a megapixel of maps per strip: small beside the picture, large
+    // enough for the library to spread each strip over its threads.
+    constexpr int kStripPixels = 1 << 20;
+    const int strip_rows = std::max(16, kStripPixels / region.width);
+    const cv::Point origin = frame.crop.tl() + region.tl();
+    for (int row = 0; row < region.height; row += strip_rows) {
+        const int rows = std::min(strip_rows, region.height - row);
+        // The same maps as the whole frame's over these rows: the new camera
+        // matrix moved so that its pixel (0, 0) is the strip's first.
+        cv::Mat matrix = frame.new_matrix.clone();
+        matrix.at<double>(0, 2) -= origin.x;
+        matrix.at<double>(1, 2) -= origin.y + row;
+        cv::Mat map1, map2;
+        cv::initUndistortRectifyMap(*camera_matrix, *dist_coeffs, cv::Mat(), matrix,
+                                    cv::Size(region.width, rows), CV_16SC2, map1, map2);
+        cv::Mat strip = undistorted.rowRange(row, row + rows);
+        cv::remap(image, strip, map1, map2, cv::INTER_LINEAR, cv::BORDER_CONSTANT);
+    }
+    return undistorted;
 }
 
 cv::Mat CameraCalibration::undistort_image(const cv::Mat& image) const {

@@ -136,6 +136,12 @@ class CameraCalibration {
     // How undistort_image makes the picture of a frame of `frame_size`;
     // only meaningful when calibrated.
     UndistortedFrame undistorted_geometry(cv::Size frame_size) const;
+    // The pixels of `region` (clipped to it) of the picture undistort_image
+    // makes, with the maps built a strip of rows at a time: the maps of a
+    // whole 100-megapixel frame alone would take 600 MB. Keeps nothing
+    // between calls, so threads may call it at once. A copy of the input
+    // when not calibrated.
+    cv::Mat undistort_region(const cv::Mat& image, cv::Rect region) const;
 
     const std::filesystem::path& calibration_file() const { return calibration_file_; }
 

@@ -10,6 +10,7 @@
 #include "cli/process_arguments.h"
 #include "settings/scale_origin.h"
 #include "support/atomic_file.h"
+#include "support/diagnostics.h"
 #include "support/file_kind.h"
 #include "support/json_store.h"
 #include "support/path_text.h"
@@ -157,6 +158,9 @@ cv::Mat read_photo(const std::string& path) {
 }
 
 void print_error(const std::string& line) {
+    // A photo traced beside others keeps its lines for the run to print in
+    // the photos' order.
+    if (hold_line(line)) return;
     std::fprintf(stderr, "%s\n", line.c_str());
     std::fflush(stderr);
 }

@@ -1,24 +1,31 @@
 // orvelle-cli trace PHOTO... -o OUT
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <opencv2/core/utility.hpp>
 #include <optional>
 #include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "camera/lens_doubt.h"
+#include "cli/batch_progress.h"
 #include "cli/command_parser.h"
 #include "cli/commands.h"
 #include "cli/correction_models.h"
+#include "cli/photo_batch.h"
 #include "cli/process_arguments.h"
 #include "cli/trace_outputs.h"
 #include "cli/trace_setup.h"
 #include "export/drawing_export.h"
 #include "export/dxf_document.h"
 #include "export/photo_pipeline.h"
+#include "platform/machine.h"
 #include "processing/dimensions_report.h"
 #include "processing/drawing_checks.h"
 #include "processing/subpixel_contour.h"
@@ -26,11 +33,15 @@
 #include "settings/settings_merge.h"
 #include "support/atomic_file.h"
 #include "support/clock.h"
+#include "support/diagnostics.h"
+#include "support/file_kind.h"
 #include "support/length_unit.h"
 #include "support/number_format.h"
 #include "support/number_parse.h"
 #include "support/output_names.h"
 #include "support/path_text.h"
+#include "support/picture_file.h"
+#include "support/picture_limits.h"
 
 namespace orvelle::cli {
 
@@ -281,21 +292,25 @@ void report_hidden(const std::string& photo, const MeasuredDimensions& dimension
 
 Json trace_photo(const std::string& photo, const fs::path& drawing, const TraceOptions& options,
                  const CorrectionModels& models, const std::optional<PartHeight>& height) {
+    // Each picture is given up to the next step, which frees it as soon as
+    // its own is made: a large photo's trace holds little more than two
+    // copies of it at any time.
     cv::Mat picture = read_photo(photo);
     if (!options.as_captured) {
-        picture =
-            capture_photo(picture, capture_corrections(models, options.record, ChainStages{}));
+        picture = capture_photo(std::move(picture),
+                                capture_corrections(models, options.record, ChainStages{}));
     }
+    const cv::Size picture_size = picture.size();
     ImageProcessor processor;
     configure(processor, options.record);
     const TracedPicture traced =
-        trace_picture(processor, picture, options.drawing.scale_multiplier,
+        trace_picture(processor, std::move(picture), options.drawing.scale_multiplier,
                       options.drawing.y_multiplier, height ? &*height : nullptr);
     if (traced.found.contours.empty()) throw StepFailed("No part detected in image " + photo);
     // A scale of zero would pass the writer's check and give an empty drawing.
     if (!traced.dimensions) throw StepFailed(traced.unmeasured);
     MeasuredDimensions dimensions = *traced.dimensions;
-    if (const auto problem = frame_only_problem(dimensions, traced.found.edges, picture.size(),
+    if (const auto problem = frame_only_problem(dimensions, traced.found.edges, picture_size,
                                                 traced.found.greys.separation)) {
         throw StepFailed("Nothing to draw in " + photo + ": " + *problem);
     }
@@ -304,7 +319,7 @@ Json trace_photo(const std::string& photo, const fs::path& drawing, const TraceO
                     format_fixed(options.record.pixels_per_inch.value_or(0.0), 2) +
                     " px/inch, which nobody measured: its sizes are not true; set the scale first");
     }
-    mark_border_parts(dimensions, traced.found.edges, picture.size());
+    mark_border_parts(dimensions, traced.found.edges, picture_size);
     report_hidden(photo, dimensions, options.drawing.units);
     for (std::size_t p = 0; p < dimensions.parts.size(); ++p) {
         if (dimensions.parts[p].touches_border) print_error(photo + ": " + border_part_text(p + 1));
@@ -334,6 +349,61 @@ Json trace_photo(const std::string& photo, const fs::path& drawing, const TraceO
     entry["dimensions"] = dimensions_to_json(dimensions, options.drawing.units);
     if (height) entry["camera"] = camera_json(height->camera, options.drawing.units);
     return entry;
+}
+
+// --jobs N: how many photos are traced at once.
+std::optional<unsigned> jobs_option(const QCommandLineParser& parser) {
+    if (!parser.isSet("jobs")) return std::nullopt;
+    const std::string text = utf8(parser.value("jobs"));
+    const std::optional<double> value = parse_number(text);
+    if (!value || std::floor(*value) != *value || *value < 1 || *value > kMostJobs) {
+        throw UsageError("--jobs needs a whole number from 1 to " + std::to_string(kMostJobs) +
+                         ", not \"" + text + "\"");
+    }
+    return static_cast<unsigned>(*value);
+}
+
+// The pixels of the largest photo by the sizes their headers state; the
+// largest picture the program opens for one whose header does not say.
+// What is no regular file is left to its trace to refuse: a named pipe
+// would block the read.
+std::uint64_t largest_photo_pixels(const std::vector<fs::path>& photos) {
+    // Room for a JPEG's metadata, which comes before its size.
+    constexpr std::streamsize kHeaderBytes = 256 << 10;
+    std::uint64_t largest = 0;
+    for (const fs::path& photo : photos) {
+        if (not_a_regular_file(photo)) continue;
+        std::ifstream in(photo, std::ios::binary);
+        std::string bytes(static_cast<std::size_t>(kHeaderBytes), '\0');
+        in.read(bytes.data(), kHeaderBytes);
+        bytes.resize(static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+        const std::optional<PictureSize> size = picture_size_in_header(bytes);
+        largest = std::max(largest, size ? size->width * size->height : kMaxPicturePixels);
+    }
+    return std::min(largest, kMaxPicturePixels);
+}
+
+// What one photo's trace gave: its JSON entry, or none when it failed, and
+// the lines it printed on the way.
+struct TracedPhoto {
+    std::optional<Json> entry;
+    std::vector<std::string> lines;
+};
+
+TracedPhoto trace_held(const std::string& photo, const fs::path& drawing,
+                       const TraceOptions& options, const CorrectionModels& models,
+                       const std::optional<PartHeight>& height) {
+    TracedPhoto traced;
+    HeldLines held;
+    try {
+        traced.entry = trace_photo(photo, drawing, options, models, height);
+    } catch (const StepFailed& error) {
+        print_error(error.what());
+    } catch (const std::exception& error) {
+        print_error("Could not trace " + photo + ": " + error.what());
+    }
+    traced.lines = held.take();
+    return traced;
 }
 
 }  // namespace
@@ -394,6 +464,11 @@ int run_trace(const Stores& stores, const QStringList& arguments) {
                       "perspective correction (or a scale from a rectangle), which say where the "
                       "camera stands (default: the stored setting).",
                       "length"});
+    parser.addOption({"jobs",
+                      "How many photos are traced at once (default: one per core, at most " +
+                          QString::number(kMostDefaultJobs) +
+                          ", as many as the free memory holds).",
+                      "N"});
     QCommandLineOption fixed("fixed-metadata", "Constant dates and GUIDs in the drawing.");
     fixed.setFlags(QCommandLineOption::HiddenFromHelp);
     parser.addOption(fixed);
@@ -401,6 +476,7 @@ int run_trace(const Stores& stores, const QStringList& arguments) {
     if (!parser.isSet("output")) throw UsageError("-o OUT is required");
 
     check_config_folder(stores.config_dir, false);
+    const std::optional<unsigned> jobs_given = jobs_option(parser);
     std::vector<std::string> settings_problems;
     TraceOptions options = read_options(parser, load_record(stores, &settings_problems));
     require_usable_settings(parser, stores, settings_problems);
@@ -446,21 +522,46 @@ int run_trace(const Stores& stores, const QStringList& arguments) {
         remove_stale_temporaries(folder, kUnfinishedWriteAge);
     }
 
-    Json report = Json::array();
-    bool failed = false;
-    for (qsizetype index = 0; index < photos.size(); ++index) {
-        const std::string photo = utf8(photos[index]);
-        if (photos.size() > 1) print_progress(index, photos.size(), photo);
-        try {
-            report.push_back(trace_photo(photo, drawings[index], options, models, height));
-        } catch (const StepFailed& error) {
-            print_error(error.what());
-            failed = true;
-        } catch (const std::exception& error) {
-            print_error("Could not trace " + photo + ": " + error.what());
-            failed = true;
+    const unsigned cores = std::max(std::thread::hardware_concurrency(), 1u);
+    unsigned jobs = 1;
+    if (photos.size() > 1) {
+        if (jobs_given) {
+            jobs = *jobs_given;
+        } else {
+            const Corrections chain = capture_corrections(models, options.record, ChainStages{});
+            std::uint64_t pixels = largest_photo_pixels(photo_files);
+            if (!options.as_captured && chain.perspective)
+                pixels = std::max<std::uint64_t>(pixels, chain.perspective->size.area());
+            jobs = default_jobs(cores, photos.size(), available_memory(), trace_peak_bytes(pixels));
         }
     }
+    if (jobs > 1) cv::setNumThreads(library_threads(cores, jobs));
+
+    // Photos are traced side by side; their lines, their JSON entries and
+    // the progress come out in the order they were given.
+    const auto count = static_cast<std::size_t>(photos.size());
+    std::vector<TracedPhoto> traced(count);
+    BatchProgress progress(stderr, count, count > 1 && is_terminal(stderr));
+    Json report = Json::array();
+    bool failed = false;
+    std::vector<std::string> names;
+    for (const QString& photo : photos) names.push_back(utf8(photo));
+    run_batch(
+        count, jobs,
+        [&](std::size_t index) {
+            traced[index] = trace_held(names[index], drawings[index], options, models, height);
+        },
+        [&](std::size_t index) {
+            TracedPhoto done = std::move(traced[index]);
+            for (const std::string& line : done.lines) progress.print(line);
+            if (done.entry) {
+                report.push_back(std::move(*done.entry));
+            } else {
+                failed = true;
+            }
+            progress.advance();
+        });
+    progress.finish();
     // A file name that is no UTF-8 shows with U+FFFD; JSON must be UTF-8.
     if (options.json)
         print_out(report.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");

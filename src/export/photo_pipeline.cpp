@@ -1,6 +1,7 @@
 #include "export/photo_pipeline.h"
 
 #include <algorithm>
+#include <opencv2/imgproc.hpp>
 #include <stdexcept>
 
 #include "support/number_format.h"
@@ -9,6 +10,10 @@ namespace orvelle {
 
 cv::Mat capture_photo(const cv::Mat& photo, const Corrections& corrections) {
     return correct_capture(photo, corrections);
+}
+
+cv::Mat capture_photo(cv::Mat&& photo, const Corrections& corrections) {
+    return correct_capture(std::move(photo), corrections);
 }
 
 namespace {
@@ -51,6 +56,19 @@ TracedPicture trace_picture(ImageProcessor& processor, const cv::Mat& picture,
                             double scale_multiplier, double y_multiplier,
                             const PartHeight* height) {
     return measure_found(processor, extract_part(processor, picture), scale_multiplier,
+                         y_multiplier, height);
+}
+
+TracedPicture trace_picture(ImageProcessor& processor, cv::Mat&& picture, double scale_multiplier,
+                            double y_multiplier, const PartHeight* height) {
+    cv::Mat grey;
+    if (picture.channels() > 1) {
+        cv::cvtColor(picture, grey, cv::COLOR_BGR2GRAY);
+    } else {
+        grey = picture;
+    }
+    picture.release();
+    return trace_picture(processor, static_cast<const cv::Mat&>(grey), scale_multiplier,
                          y_multiplier, height);
 }
 

@@ -24,6 +24,8 @@ namespace orvelle {
 
 // The photo as a scan capture makes it: the correction chain, in its order.
 cv::Mat capture_photo(const cv::Mat& photo, const Corrections& corrections);
+// The same, giving up the photo, whose pixels are freed on the way.
+cv::Mat capture_photo(cv::Mat&& photo, const Corrections& corrections);
 
 // One traced picture: its contours and what they measure.
 struct TracedPicture {
@@ -47,6 +49,11 @@ struct TracedPicture {
 TracedPicture trace_picture(ImageProcessor& processor, const cv::Mat& picture,
                             double scale_multiplier, double y_multiplier,
                             const PartHeight* height = nullptr);
+// The same, giving up the picture: a colour picture is turned grey first
+// (as the thresholding would) and its colour pixels freed, the largest
+// block a trace would otherwise hold to its end.
+TracedPicture trace_picture(ImageProcessor& processor, cv::Mat&& picture, double scale_multiplier,
+                            double y_multiplier, const PartHeight* height = nullptr);
 
 // The measuring half of trace_picture, for contours found already: the same
 // figures again at another part height, from `found` as the silhouette

@@ -1,5 +1,6 @@
 #include "processing/correction_chain.h"
 
+#include <algorithm>
 #include <cmath>
 #include <opencv2/imgproc.hpp>
 #include <string>
@@ -89,6 +90,19 @@ cv::Mat undistort_lens(const cv::Mat& picture, const CameraCalibration& lens) {
     return lens.is_calibrated() ? lens.undistort_image(picture) : picture;
 }
 
+namespace {
+
+// undistort_lens without the maps of the whole frame (see undistort_region).
+cv::Mat undistort_lens_strips(const cv::Mat& picture, const CameraCalibration& lens) {
+    if (const auto problem = lens_size_problem(picture.size(), &lens))
+        throw std::runtime_error(*problem);
+    if (!lens.is_calibrated()) return picture;
+    const cv::Size size = lens.undistorted_geometry(picture.size()).crop.size();
+    return lens.undistort_region(picture, cv::Rect(cv::Point(), size));
+}
+
+}  // namespace
+
 cv::Mat correct_spatial(const cv::Mat& picture, const SpatialCalibration& spatial) {
     if (spatial.is_calibrated() && spatial.map_x && spatial.map_x->size() != picture.size())
         throw SpatialMapMismatch(spatial.map_x->size(), picture.size());
@@ -122,16 +136,108 @@ std::optional<std::string> frame_size_problem(cv::Size frame_size, const Correct
     return std::nullopt;
 }
 
-cv::Mat correct_capture(const cv::Mat& frame, const Corrections& corrections) {
-    cv::Mat picture = adjust_brightness_contrast(frame, corrections.adjustment);
-    if (corrections.lens) picture = undistort_lens(picture, *corrections.lens);
+namespace {
+
+bool is_identity(const ImageAdjustment& adjustment) {
+    return adjustment.brightness == 0 && adjustment.contrast == 1.0;
+}
+
+// The rectangle of the undistorted picture (of `size`) that a warp reads:
+// the box of the output's corners taken back through the warp, widened by
+// the interpolation's reach. The whole picture when the warp's horizon
+// crosses the output, where the box would not hold.
+cv::Rect warp_source(const cv::Mat& inverse, cv::Size output, cv::Size size) {
+    const cv::Rect whole(cv::Point(), size);
+    const double xs[] = {0.0, output.width - 1.0};
+    const double ys[] = {0.0, output.height - 1.0};
+    double left = HUGE_VAL, top = HUGE_VAL, right = -HUGE_VAL, bottom = -HUGE_VAL;
+    for (const double x : xs) {
+        for (const double y : ys) {
+            const double w = inverse.at<double>(2, 0) * x + inverse.at<double>(2, 1) * y +
+                             inverse.at<double>(2, 2);
+            if (!(w > 0.0)) return whole;
+            const double u = (inverse.at<double>(0, 0) * x + inverse.at<double>(0, 1) * y +
+                              inverse.at<double>(0, 2)) /
+                             w;
+            const double v = (inverse.at<double>(1, 0) * x + inverse.at<double>(1, 1) * y +
+                              inverse.at<double>(1, 2)) /
+                             w;
+            left = std::min(left, u);
+            right = std::max(right, u);
+            top = std::min(top, v);
+            bottom = std::max(bottom, v);
+        }
+    }
+    // Bilinear reads reach the next pixel; two more keep clear of rounding.
+    constexpr double kReach = 3.0;
+    if (!(right - left < 4.0 * size.width && bottom - top < 4.0 * size.height)) return whole;
+    const cv::Point from(static_cast<int>(std::max(std::floor(left - kReach), -1.0)),
+                         static_cast<int>(std::max(std::floor(top - kReach), -1.0)));
+    const cv::Point to(static_cast<int>(std::min(std::ceil(right + kReach), size.width + 1.0)),
+                       static_cast<int>(std::min(std::ceil(bottom + kReach), size.height + 1.0)));
+    const cv::Rect source = cv::Rect(from, to) & whole;
+    // A warp that reads nothing of the picture still makes its black output.
+    return source.empty() ? whole : source;
+}
+
+// The warp of a picture of which only `source` (of the whole picture) is at
+// hand: the same inverse map, moved by the part's corner.
+cv::Mat warp_part(const cv::Mat& part, cv::Point corner, const cv::Mat& inverse, cv::Size output) {
+    cv::Mat moved = inverse.clone();
+    for (int c = 0; c < 3; ++c) {
+        moved.at<double>(0, c) -= corner.x * inverse.at<double>(2, c);
+        moved.at<double>(1, c) -= corner.y * inverse.at<double>(2, c);
+    }
+    cv::Mat warped;
+    cv::warpPerspective(part, warped, moved, output, cv::INTER_LINEAR | cv::WARP_INVERSE_MAP);
+    return warped;
+}
+
+cv::Mat run_chain(cv::Mat picture, const Corrections& corrections) {
+    // An 8-bit frame comes through an identity adjustment unchanged.
+    if (picture.depth() != CV_8U || !is_identity(corrections.adjustment))
+        picture = adjust_brightness_contrast(picture, corrections.adjustment);
+    const SpatialCalibration* spatial =
+        corrections.spatial && corrections.spatial->is_calibrated() ? corrections.spatial : nullptr;
     // The map belongs in the picture space its grid was photographed in.
-    const SpatialCalibration* spatial = corrections.spatial;
     const bool map_after_warp = spatial && spatial->measured_after_perspective;
-    if (spatial && !map_after_warp) picture = correct_spatial(picture, *spatial);
-    if (corrections.perspective) picture = warp_perspective(picture, *corrections.perspective);
+    const CameraCalibration* lens = corrections.lens;
+    // A matrix the warp cannot take is left for the warp to refuse.
+    const bool warp_next =
+        corrections.perspective && corrections.perspective->matrix.size() == cv::Size(3, 3) &&
+        corrections.perspective->matrix.channels() == 1 && (!spatial || map_after_warp);
+    if (lens && lens->is_calibrated() && warp_next) {
+        if (const auto problem = lens_size_problem(picture.size(), lens))
+            throw std::runtime_error(*problem);
+        // The warp's inverse as the warp itself would take it.
+        cv::Mat inverse;
+        corrections.perspective->matrix.convertTo(inverse, CV_64F);
+        cv::invert(inverse, inverse);
+        const cv::Size lens_output = lens->undistorted_geometry(picture.size()).crop.size();
+        const cv::Rect source = warp_source(inverse, corrections.perspective->size, lens_output);
+        picture = lens->undistort_region(picture, source);
+        picture = warp_part(picture, source.tl(), inverse, corrections.perspective->size);
+    } else {
+        if (lens) picture = undistort_lens_strips(picture, *lens);
+        if (spatial && !map_after_warp) picture = correct_spatial(picture, *spatial);
+        if (corrections.perspective) picture = warp_perspective(picture, *corrections.perspective);
+    }
     if (map_after_warp) picture = correct_spatial(picture, *spatial);
     return picture;
+}
+
+}  // namespace
+
+cv::Mat correct_capture(const cv::Mat& frame, const Corrections& corrections) {
+    cv::Mat picture = run_chain(frame, corrections);
+    // No stage applied: the caller's frame must not be handed out as the capture.
+    return picture.data == frame.data ? picture.clone() : picture;
+}
+
+cv::Mat correct_capture(cv::Mat&& frame, const Corrections& corrections) {
+    cv::Mat own = std::move(frame);
+    frame.release();
+    return run_chain(std::move(own), corrections);
 }
 
 bool lens_correction_done(PictureOrigin origin, bool correct_loaded_pictures) {

@@ -67,8 +67,12 @@ std::optional<std::string> frame_size_problem(cv::Size frame_size, const Correct
 // The correction chain of a scan capture: adjustment, lens, grid map,
 // perspective, in that order, each when it applies; a grid map measured on a
 // perspective-corrected picture runs after the warp instead. Throws when a
-// stage fails.
+// stage fails. Before a warp, the lens stage undistorts only the part of the
+// picture the warp reads; the result is always a picture of its own.
 cv::Mat correct_capture(const cv::Mat& frame, const Corrections& corrections);
+// The same, giving up the frame: its pixels are freed as soon as the next
+// stage's picture is made, so that a large photo is not held to the end.
+cv::Mat correct_capture(cv::Mat&& frame, const Corrections& corrections);
 
 // --- is this picture already lens-corrected? ---
 

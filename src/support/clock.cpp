@@ -1,6 +1,7 @@
 #include "support/clock.h"
 
 #include <ctime>
+#include <mutex>
 
 namespace orvelle {
 
@@ -16,7 +17,10 @@ std::chrono::system_clock::time_point now() {
 
 std::tm local_now() {
     const std::time_t seconds = std::chrono::system_clock::to_time_t(now());
-    // The program has one thread, so the shared buffer of localtime is safe.
+    // localtime fills one buffer for the whole program; photos traced side
+    // by side ask for the time at once.
+    static std::mutex buffer;
+    const std::lock_guard<std::mutex> lock(buffer);
     return *std::localtime(&seconds);
 }
 

@@ -214,7 +214,9 @@ TEST_F(CommandLine, TraceOfSeveralPhotosNamesEachDrawingAndReportsTheFailedOne) 
         home.path());
     EXPECT_EQ(run.status, 1);
     EXPECT_TRUE(fs::is_regular_file(out / "a.dxf"));
-    EXPECT_NE(run.err.find("[2/2]"), std::string::npos) << run.err;
+    // Standard error is no terminal here: no progress, only the failure.
+    EXPECT_EQ(run.err.find("[2/2]"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("done in"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("missing.png"), std::string::npos) << run.err;
 }
 

@@ -4,6 +4,8 @@
 
 #include <opencv2/imgproc.hpp>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "camera/calibration.h"
 #include "camera/spatial_calibration.h"
@@ -209,6 +211,12 @@ TEST(CorrectionChain, AFailingStageThrows) {
     Corrections corrections;
     corrections.perspective = PerspectiveWarp{cv::Mat::eye(2, 2, CV_64F), cv::Size(50, 50)};
     EXPECT_THROW(correct_capture(frame, corrections), std::exception);
+    // Also when the lens stage before it would undistort only what it reads.
+    TempDir dir;
+    CameraCalibration lens(dir.path());
+    calibrate(lens);
+    corrections.lens = &lens;
+    EXPECT_THROW(correct_capture(frame, corrections), std::exception);
 }
 
 // A lens record that keeps its photos' size refuses photos of another one;
@@ -243,6 +251,119 @@ TEST(CorrectionChain, APhotoOfAnotherSizeThanTheLensWasMadeOnIsRefused) {
                          std::runtime_error);
         }
     }
+}
+
+// A strong barrel lens, a little off centre and with some decentring, for
+// frames of any size.
+void calibrate_for(CameraCalibration& lens, cv::Size size) {
+    const double f = 0.8 * size.width;
+    lens.camera_matrix = (cv::Mat_<double>(3, 3) << f, 0, size.width / 2.0 - 3.5, 0, f,
+                          size.height / 2.0 + 2.25, 0, 0, 1);
+    lens.dist_coeffs = (cv::Mat_<double>(1, 5) << -0.28, 0.09, 0.001, -0.0015, 0);
+}
+
+// Parts of the undistorted picture, made a strip of maps at a time, are
+// those parts of the whole picture: over strip joins, at the picture's edges
+// and reaching past them. The frame is wide enough for a few hundred rows
+// per strip and tall enough for several strips.
+TEST(CorrectionChain, APartOfTheUndistortedPictureIsThatPartOfTheWhole) {
+    const cv::Size size(4000, 1100);
+    const cv::Mat frame = textured_frame(size);
+    for (const LensFraming framing :
+         {LensFraming::all_source_pixels, LensFraming::camera_density}) {
+        TempDir dir;
+        CameraCalibration lens(dir.path());
+        calibrate_for(lens, size);
+        lens.framing = framing;
+        const cv::Mat whole = lens.undistort_image(frame);
+        const cv::Rect all(cv::Point(), whole.size());
+        const cv::Rect regions[] = {all,
+                                    {0, 0, whole.cols, 17},
+                                    {731, 263, 1500, 700},
+                                    {whole.cols - 40, whole.rows - 300, 40, 300},
+                                    {-50, -20, 300, 300},
+                                    {whole.cols - 10, 5, 100, 2000}};
+        for (const cv::Rect& region : regions) {
+            SCOPED_TRACE(framing_name(framing) + std::string(" ") + std::to_string(region.x) + "," +
+                         std::to_string(region.y) + " " + std::to_string(region.width) + "x" +
+                         std::to_string(region.height));
+            const cv::Mat part = lens.undistort_region(frame, region);
+            EXPECT_EQ(max_difference(part, whole(region & all)), 0.0);
+        }
+    }
+}
+
+// Warps onto a board inside the picture, onto one reaching past its edges,
+// onto a small corner of it, and one whose horizon crosses the output: the
+// chain, which undistorts only what the warp reads, gives the picture of
+// the lens stage and the warp run one after the other over the whole frame,
+// whether it keeps the frame or is given it.
+TEST(CorrectionChain, BeforeAWarpTheLensStageGivesWhatTheWholeChainWould) {
+    const cv::Size size(3000, 1400);
+    const cv::Mat frame = textured_frame(size);
+    TempDir dir;
+    CameraCalibration lens(dir.path());
+    calibrate_for(lens, size);
+    const ImageAdjustment adjustment{-12, 1.15};
+    cv::Mat adjusted;
+    cv::convertScaleAbs(frame, adjusted, adjustment.contrast, adjustment.brightness);
+    const cv::Mat undistorted = lens.undistort_image(adjusted);
+    const double w = undistorted.cols, h = undistorted.rows;
+    const auto onto = [](std::vector<cv::Point2f> quad, cv::Size output) {
+        const std::vector<cv::Point2f> rectangle = {
+            {0, 0},
+            {static_cast<float>(output.width), 0},
+            {static_cast<float>(output.width), static_cast<float>(output.height)},
+            {0, static_cast<float>(output.height)}};
+        return PerspectiveWarp{cv::getPerspectiveTransform(quad, rectangle), output};
+    };
+    const auto f = [](double v) { return static_cast<float>(v); };
+    const cv::Mat beyond_horizon = (cv::Mat_<double>(3, 3) << 1, 0, 0, 0, 1, 0, 0, 0.004, -1);
+    const struct {
+        const char* name;
+        PerspectiveWarp warp;
+    } cases[] = {
+        {"inside", onto({{f(0.2 * w), f(0.2 * h)},
+                         {f(0.7 * w), f(0.25 * h)},
+                         {f(0.68 * w), f(0.8 * h)},
+                         {f(0.22 * w), f(0.75 * h)}},
+                        {1500, 900})},
+        {"past the edges", onto({{f(-0.05 * w), f(-0.04 * h)},
+                                 {f(1.03 * w), f(0.01 * h)},
+                                 {f(0.99 * w), f(1.05 * h)},
+                                 {f(0.01 * w), f(0.98 * h)}},
+                                {2600, 1300})},
+        {"a corner", onto({{f(w - 60), f(h - 50)},
+                           {f(w - 5), f(h - 48)},
+                           {f(w - 4), f(h - 3)},
+                           {f(w - 58), f(h - 4)}},
+                          {120, 100})},
+        {"horizon", PerspectiveWarp{beyond_horizon.inv(), {800, 600}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        cv::Mat expected;
+        cv::warpPerspective(undistorted, expected, c.warp.matrix, c.warp.size);
+        Corrections corrections;
+        corrections.adjustment = adjustment;
+        corrections.lens = &lens;
+        corrections.perspective = c.warp;
+        EXPECT_EQ(max_difference(correct_capture(frame, corrections), expected), 0.0);
+        cv::Mat given = frame.clone();
+        const cv::Mat from_given = correct_capture(std::move(given), corrections);
+        EXPECT_TRUE(given.empty());
+        EXPECT_EQ(max_difference(from_given, expected), 0.0);
+    }
+}
+
+// A chain that changes nothing still hands out a picture of its own: drawing
+// on the capture must not draw on the frame it came from.
+TEST(CorrectionChain, TheCaptureNeverSharesTheFramesPixels) {
+    const cv::Mat frame = textured_frame({160, 120});
+    const cv::Mat before = frame.clone();
+    cv::Mat capture = correct_capture(frame, Corrections{});
+    capture.setTo(cv::Scalar::all(0));
+    EXPECT_EQ(max_difference(frame, before), 0.0);
 }
 
 TEST(LensRule, CapturesAreCorrectedOpenedFilesOnlyWhenNotAskedFor) {
