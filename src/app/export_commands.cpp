@@ -14,6 +14,7 @@
 #include "platform/desktop.h"
 #include "platform/prompts.h"
 #include "processing/subpixel_contour.h"
+#include "settings/scale_origin.h"
 #include "settings/settings_record.h"
 #include "support/clock.h"
 #include "support/number_format.h"
@@ -80,6 +81,17 @@ QString outline_report(DrawingStyle style, const QStringList& files, const QStri
     if (!svg) text += "  • METADATA - export info\n";
     return text +
            (svg ? "\nOpen in laser software to verify!" : "\nOpen in CAD software to verify!");
+}
+
+// Heads the report of a drawing written at a scale nobody measured: it is
+// written, but nothing in it may be cut to.
+QString unmeasured_note(double pixels_per_inch) {
+    return QString(
+               "The sizes in this drawing are NOT measured: the scale of %1 px/inch was never "
+               "calibrated. Set the scale (Calibration > Set Scale) or set up perspective "
+               "correction, process the picture again and export again before cutting from "
+               "it.\n\n")
+        .arg(QString::fromStdString(format_fixed(pixels_per_inch, 2)));
 }
 
 // The chosen name with the extension of its type when it has none of a known
@@ -173,7 +185,9 @@ void CameraApp::export_dxf() {
                             scale_multiplier, y_multiplier),
                 *outline_stats);
         }
-        report_action("Exported " + written.join(", "));
+        const bool measured = scale_calibrated(scale_source, processor->scale_is_set());
+        report_action("Exported " + written.join(", ") +
+                      (measured ? "" : " (sizes NOT measured: the scale is not calibrated)"));
         const QString folder = file.absolutePath();
         export_dir = folder.toStdString();
         save_app_prefs();
@@ -181,7 +195,11 @@ void CameraApp::export_dxf() {
             open_export_folder(folder);
             return;
         }
-        prompts().show_info(root, "Export Complete", report);
+        if (measured) {
+            prompts().show_info(root, "Export Complete", report);
+        } else {
+            prompts().show_warning(root, "Export Complete", unmeasured_note(original_x) + report);
+        }
         if (prompts().ask_yes_no(root, "Open Folder?", "Open folder containing DXF file?")) {
             open_export_folder(folder);
         }

@@ -83,6 +83,15 @@ std::optional<double> report_scale(const ImageProcessor& processor, double multi
 }
 
 void warn_too_few(CameraApp& app, std::size_t count) {
+    if (count == 0) {
+        // Most users start without the camera: say where photographs go in.
+        app.prompts().show_warning(
+            app.root, "Not Enough Images",
+            "There are no calibration images yet.\n\nChoose at least 3 photographs of the "
+            "printed pattern with Calibration > Calibrate Lens from Photos..., or capture them "
+            "with the camera in calibration mode (Calibration > Start Camera Calibration).");
+        return;
+    }
     app.prompts().show_warning(
         app.root, "Not Enough Images",
         QString("Need at least 3 calibration images.\nYou have %1.").arg(qulonglong{count}));
@@ -128,6 +137,13 @@ void CameraApp::generate_calibration_pattern(const std::string& paper_size,
 }
 
 void CameraApp::start_calibration() {
+    if (!camera_active || !camera) {
+        prompts().show_info(root, "No Camera",
+                            "Calibration mode captures from the camera, and no camera is "
+                            "connected.\n\nTo calibrate the lens from photographs of the "
+                            "printed pattern, use Calibration > Calibrate Lens from Photos...");
+        return;
+    }
     if (!prompts().ask_yes_no(
             root, "Start Calibration",
             "Calibration Mode:\n\n1. Generate and print checkerboard pattern (8.5×11 or 11×17)\n"
