@@ -461,6 +461,10 @@ class CameraApp {
     // The folder the last drawing was saved to (empty before the first);
     // kept in app_prefs.json.
     std::string export_dir;
+    // The folder photos were last imported or chosen from (empty before);
+    // kept in app_prefs.json, where the import and lens choosers open.
+    std::string photo_dir;
+    QString photo_start_folder(const std::string& otherwise) const;
 
     // Corner picker state, one picker per use.
     std::vector<cv::Point2d> scale_points;

@@ -184,9 +184,15 @@ void CameraApp::capture_image() {
 
 void CameraApp::import_photo() {
     const QString chosen = prompts().choose_open_file(
-        root, "Import Photo", QString::fromStdString(base_dir), picture_filters());
+        root, "Import Photo", photo_start_folder(base_dir), picture_filters());
     if (chosen.isEmpty()) return;
     import_photo_file(chosen);
+}
+
+QString CameraApp::photo_start_folder(const std::string& otherwise) const {
+    if (!photo_dir.empty() && QFileInfo(QString::fromStdString(photo_dir)).isDir())
+        return QString::fromStdString(photo_dir);
+    return QString::fromStdString(otherwise);
 }
 
 bool CameraApp::import_photo_file(const QString& photo, bool through_perspective) {
@@ -201,6 +207,11 @@ bool CameraApp::import_photo_file(const QString& photo, bool through_perspective
     const PictureHistory history = capture_history(corrections);
     set_current_image(utf8_of(*path), history);
     imported_from = photo.toStdString();
+    // The capture is what Open Recent opens again, corrected already; the
+    // next import starts in the photo's folder.
+    recent_images.add(utf8_of(*path));
+    photo_dir = QFileInfo(photo).absolutePath().toStdString();
+    save_app_prefs();
     view_mode.set(kLoadedImage);
     {
         BusyCursor busy;
@@ -231,7 +242,7 @@ bool CameraApp::offer_target_without_old_warp() {
     QString photo = imported_from ? QString::fromStdString(*imported_from) : QString();
     if (photo.isEmpty() || !QFileInfo::exists(photo)) {
         photo = prompts().choose_open_file(root, "Import Target Photo",
-                                           QString::fromStdString(base_dir), picture_filters());
+                                           photo_start_folder(base_dir), picture_filters());
         if (photo.isEmpty()) return false;
     }
     return import_photo_file(photo, false);

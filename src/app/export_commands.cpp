@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <algorithm>
+#include <cmath>
 #include <exception>
 #include <optional>
 
@@ -26,6 +27,9 @@ namespace {
 const char* const kThicknessText =
     "Enter part thickness in inches:\n\n(Enter 0 if unknown or not needed)\n"
     "Example: 0.125 for 1/8\" sheet";
+const char* const kThicknessTextMillimetres =
+    "Enter part thickness in millimetres:\n\n(Enter 0 if unknown or not needed)\n"
+    "Example: 3.175 for 1/8\" sheet";
 
 QString scale_lines(double sx, double sy, double multiplier, double y_multiplier) {
     return QString("Scale used: X=%1, Y=%2 px/inch\n  (Multiplier: %3, Y Multiplier: %4)")
@@ -129,9 +133,17 @@ void CameraApp::export_dxf() {
         prompts().show_warning(root, "No Data", "Process an image first!");
         return;
     }
-    const std::optional<double> thickness = prompts().ask_real(
-        root, "Part Thickness", kThicknessText, part_thickness, 0.0, kLargestThickness);
-    if (!thickness) return;
+    // Asked in the drawing's unit, kept in inches.
+    const bool metric = units == LengthUnit::millimetres;
+    const std::optional<double> typed = prompts().ask_real(
+        root, "Part Thickness", metric ? kThicknessTextMillimetres : kThicknessText,
+        to_unit(part_thickness, units), 0.0, to_unit(kLargestThickness, units));
+    if (!typed) return;
+    // A value shown in millimetres and left as it was is the stored one.
+    const double typed_inches = metric ? to_inches(*typed, units) : *typed;
+    const std::optional<double> thickness = metric && std::abs(typed_inches - part_thickness) < 1e-9
+                                                ? part_thickness
+                                                : std::min(typed_inches, kLargestThickness);
     // The contours were moved onto the footprint for the thickness they were
     // processed at; another one measures them again from their silhouette.
     const double measured_at = measured_run ? measured_run->dimensions.thickness : part_thickness;

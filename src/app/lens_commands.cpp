@@ -1,4 +1,5 @@
 // Lens calibration: targets, the calibration runs and their status.
+#include <QFileInfo>
 #include <QLabel>
 #include <QMainWindow>
 #include <QPushButton>
@@ -208,9 +209,12 @@ void CameraApp::calibrate_lens_from_photos() {
         return;
     }
     const QStringList chosen = prompts().choose_open_files(
-        root, "Choose Lens Calibration Photos", absolute_text(path_from_utf8(calib_dir)),
+        root, "Choose Lens Calibration Photos",
+        photo_start_folder(absolute_text(path_from_utf8(calib_dir)).toStdString()),
         {"Image files (*.png *.jpg *.jpeg *.bmp *.tif *.tiff)", "All files (*)"});
     if (chosen.isEmpty()) return;
+    photo_dir = QFileInfo(chosen.front()).absolutePath().toStdString();
+    save_app_prefs();
     if (chosen.size() < 3) {
         warn_too_few(*this, static_cast<std::size_t>(chosen.size()));
         return;

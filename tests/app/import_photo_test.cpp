@@ -308,6 +308,43 @@ TEST_F(ImportPhotoTest, FiguresFollowTheScaleAndMultipliersOrGo) {
         "(The scale changed since this picture was processed.)"));
 }
 
+// An import is remembered: Open Recent lists its capture, and the next
+// import's chooser opens in the photo's folder, after a restart too.
+TEST_F(ImportPhotoTest, ImportsAreRecentAndTheChooserReturnsToTheirFolder) {
+    ASSERT_NO_FATAL_FAILURE(start_with_perspective());
+    prompts.answer_file(photo_text());
+    app->import_photo();
+    EXPECT_EQ(prompts.last_start_folder, QString::fromStdString(app->base_dir));
+    ASSERT_FALSE(app->recent_images.paths().empty());
+    EXPECT_EQ(app->recent_images.paths().front(), *app->captured_image);
+
+    restart();
+    ASSERT_FALSE(app->recent_images.paths().empty());
+    prompts.answer_cancel();
+    app->import_photo();
+    EXPECT_EQ(fs::path(prompts.last_start_folder.toStdString()), photo.parent_path());
+}
+
+// Millimetre drawings ask the part thickness in millimetres, within the
+// same 2-inch limit.
+TEST_F(ImportPhotoTest, TheThicknessIsAskedInTheDrawingsUnit) {
+    ASSERT_NO_FATAL_FAILURE(start_with_perspective());
+    app->skip_dialogs.set(true);
+    prompts.answer_file(photo_text());
+    app->import_photo();
+    app->process_image();
+    app->units = LengthUnit::millimetres;
+    prompts.clear();
+    prompts.answer_real(0.0);
+    const fs::path drawing = home.path() / "plate.dxf";
+    prompts.answer_file(QString::fromStdString(drawing.string()));
+    app->export_dxf();
+    ASSERT_GE(prompts.shown().size(), 1u);
+    EXPECT_TRUE(prompts.shown()[0].text.startsWith("Enter part thickness in millimetres:"));
+    EXPECT_NEAR(prompts.last_maximum, 50.8, 1e-9);
+    EXPECT_TRUE(fs::exists(drawing));
+}
+
 TEST_F(ImportPhotoTest, DroppedPhotoIsImportedOrOpenedAsTheUserChooses) {
     ASSERT_NO_FATAL_FAILURE(start_with_perspective());
     prompts.answer_yes_no(true);
