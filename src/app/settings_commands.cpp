@@ -425,7 +425,9 @@ void CameraApp::save_current_as_default() {
     }
     prompts().show_info(root, "Saved",
                         "Current settings saved as default.\n\n"
-                        "These will load automatically next time you start the app.");
+                        "These will load automatically next time you start the app.\n\n"
+                        "Most changes are saved as you make them; this also keeps the "
+                        "ones that are not: a loaded preset and the exposure.");
 }
 
 void CameraApp::show_settings() {

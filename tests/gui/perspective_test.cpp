@@ -3,12 +3,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "../processing/pattern_photo.h"
 #include "fakes/app_fixture.h"
 #include "gui/corner_picker.h"
+#include "gui/picker_profiles.h"
 #include "picker_fixtures.h"
 #include "settings/settings_record.h"
 #include "support/json_store.h"
@@ -178,6 +180,35 @@ TEST_F(Perspective, TargetSizeTypedInMillimetres) {
     ASSERT_TRUE(app->perspective_size.has_value());
     EXPECT_EQ(*app->perspective_size, cv::Size(1600, 1000));
     EXPECT_EQ(*app->processor->pixels_per_inch, 100.0);
+}
+
+// Backspace takes back the corners placed last, and they are placed again.
+TEST_F(Perspective, PlacedCornersCanBeTakenBack) {
+    start();
+    const Corners seen = tilted_photograph();
+    CornerPicker* picker = open_picker("16", "10");
+    ASSERT_NE(picker, nullptr);
+    const auto place = [&](const cv::Point2d& corner) {
+        picker->update_display();
+        const auto at = picker->original_to_display(corner);
+        ASSERT_TRUE(at.has_value());
+        picker->on_right_click(cvRound(at->x), cvRound(at->y));
+    };
+    for (const cv::Point2d& corner : seen) place(corner);
+    ASSERT_EQ(app->persp_points.size(), 4u);
+    ASSERT_NE(picker->apply_button(), nullptr);
+
+    QTest::keyClick(picker, Qt::Key_Backspace);
+    QTest::keyClick(picker, Qt::Key_Backspace);
+    EXPECT_EQ(app->persp_points.size(), 2u);
+    EXPECT_EQ(picker->apply_button(), nullptr);
+    EXPECT_EQ(picker->prompt_label()->text(), perspective_picker_profile().prompts[2]);
+
+    for (int i = 2; i < 4; ++i) place(seen[i]);
+    ASSERT_EQ(app->persp_points.size(), 4u);
+    // A click lands on a whole view pixel, some 1.2 picture pixels here.
+    for (int i = 0; i < 4; ++i) EXPECT_LT(cv::norm(app->persp_points[i] - seen[i]), 2.0) << i;
+    ASSERT_NE(picker->apply_button(), nullptr);
 }
 
 TEST_F(Perspective, TiltedTargetIsRectified) {

@@ -492,7 +492,8 @@ TEST_F(SettingsRecordTest, SaveCurrentAsDefaultSavesThenSaysSo) {
     EXPECT_EQ(prompts.last().title, "Saved");
     EXPECT_EQ(prompts.last().text,
               "Current settings saved as default.\n\nThese will load automatically next time you "
-              "start the app.");
+              "start the app.\n\nMost changes are saved as you make them; this also keeps the "
+              "ones that are not: a loaded preset and the exposure.");
 
     // A failed write is not reported as saved.
     fs::remove(settings_file());
