@@ -282,8 +282,7 @@ void CameraApp::show_corrected_target(const cv::Mat& picked_on, bool picked_thro
         display_static_image(captured_image);
     }
     update_counter();
-    report_action("The view shows the target corrected, saved as " + file_name(path) +
-                  ": its rectangle should look square-cornered and true to size");
+    report_action("The view shows the target corrected: " + file_name(path));
 }
 
 void CameraApp::open_dropped_file(const QString& path) {

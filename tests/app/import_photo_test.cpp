@@ -3,10 +3,12 @@
 // tilted camera, corrected by a perspective set on its reference rectangle.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <cstdlib>
 #include <opencv2/imgcodecs.hpp>
 
 #include "app/camera_view.h"
@@ -257,6 +259,13 @@ TEST_F(ImportPhotoTest, ANewPerspectiveIsPlacedOnTheTargetWithoutTheOldWarpAndSh
     const cv::Mat shown = cv::imread(*app->captured_image);
     EXPECT_EQ(shown.size(), cv::Size(700, 500));
     EXPECT_TRUE(app->action_status->text().startsWith("The view shows the target corrected"));
+    if (const char* folder = std::getenv("ORVELLE_SHOT_DIR")) {
+        window->resize(1280, 800);
+        window->show();
+        QApplication::processEvents();
+        app->_refresh_static_view();
+        EXPECT_TRUE(window->grab().save(QString(folder) + "/corrected_target_1280x800.png"));
+    }
 
     app->skip_dialogs.set(true);
     app->process_image();
