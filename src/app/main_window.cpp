@@ -45,8 +45,9 @@ void enlarge(QPushButton* button, int across, int down) {
     button->setMinimumSize(hint.width() + across, hint.height() + down);
 }
 
-// Scrolls the control panel for every wheel turn over any window of the
-// program: one notch scrolls one tenth of the panel's visible height.
+// Scrolls the control panel for every wheel turn over the main window: one
+// notch scrolls one tenth of the panel's visible height. Other windows (the
+// corner picker, help) keep their wheel to themselves.
 class PanelWheelScroller final : public QObject {
   public:
     PanelWheelScroller(QScrollArea* panel, QObject* parent) : QObject(parent), panel_(panel) {}
@@ -54,6 +55,8 @@ class PanelWheelScroller final : public QObject {
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() != QEvent::Wheel || !watched->isWidgetType()) return false;
+        if (panel_ == nullptr || static_cast<QWidget*>(watched)->window() != panel_->window())
+            return false;
         auto* wheel = static_cast<QWheelEvent*>(event);
         // Qt delivers one event per widget up the parent chain when a child
         // ignores it; act only on the first delivery.
