@@ -14,9 +14,11 @@
 #include <vector>
 
 #include "app/arranged_result.h"
+#include "app/drawing_measure.h"
 #include "app/lens_photo_run.h"
 #include "app/live_board_search.h"
 #include "app/measured_run.h"
+#include "app/picture_drawing.h"
 #include "app/recent_images.h"
 #include "app/shown_picture.h"
 #include "app/toolkit_variable.h"
@@ -33,6 +35,7 @@
 #include "support/config_lock.h"
 #include "support/length_unit.h"
 #include "support/working_folder.h"
+#include "support/zoom.h"
 
 class QAction;
 class QButtonGroup;
@@ -80,6 +83,10 @@ struct AppServices {
 inline constexpr const char* kLiveCamera = "Live Camera";
 inline constexpr const char* kLoadedImage = "Loaded Image";
 inline constexpr const char* kProcessedImage = "Processed Image";
+// The measuring tool's line before a pick.
+inline constexpr const char* kMeasureHint =
+    "Measure on the drawing: click two points for a distance, three for an angle, holes for a "
+    "bolt circle; point at a circle or arc for its size. Right-click clears.";
 
 // The one application object: owns the main window's widgets, the camera, the
 // engines and the whole state; every command is one of its operations.
@@ -159,8 +166,9 @@ class CameraApp {
     // camera had just captured it.
     void import_photo();
     // The photo through the capture chain, saved as a capture that becomes
-    // the current image; false after the box that says why not.
-    bool import_photo_file(const QString& photo);
+    // the current image; false after the box that says why not. Without
+    // `through_perspective` the warp in force is left out (a new target).
+    bool import_photo_file(const QString& photo, bool through_perspective = true);
     // A file dropped on the window: imported or opened, as the user chooses
     // where the corrections would change it.
     void open_dropped_file(const QString& path);
@@ -174,7 +182,8 @@ class CameraApp {
     cv::Mat apply_correction_chain(const cv::Mat& frame) const;
     // The frame through the capture chain, saved as capture_{timestamp}.png;
     // nothing after the error box when a step or the write failed.
-    std::optional<std::filesystem::path> store_capture(const cv::Mat& frame);
+    std::optional<std::filesystem::path> store_capture(const cv::Mat& frame,
+                                                       bool through_perspective = true);
     // A new current image: its file and the corrections it has been through.
     void set_current_image(const std::string& path, const PictureHistory& history);
 
@@ -195,7 +204,30 @@ class CameraApp {
     // The last run measured again at another part thickness: contours,
     // figures and panel. False (with the reason shown) when it cannot be.
     bool remeasure_at_thickness(double thickness);
+    // The last run's figures and contours measured again with the scale and
+    // multipliers in force at `raised`.
+    void measure_again(const std::optional<PartHeight>& raised);
+    // After the scale or a multiplier changed: the last run measured again,
+    // so its figures are what Export would write; cleared (with the reason
+    // in the panel) when the new scale does not hold for its picture.
+    void refigure_result();
     void copy_dimensions();
+
+    // --- the drawing over the photo (drawing_view.cpp) ---
+    // The last run's drawing at the scale and multipliers now.
+    void make_run_drawing();
+    // The drawing over the run's photo, made when first needed; empty when
+    // there is none.
+    const cv::Mat& drawing_view();
+    // The measuring tool over the drawing, in view pixels: a click picks, the
+    // pointer names the circle or arc it is over, the right button clears.
+    void on_view_click(int x, int y);
+    void on_view_hover(int x, int y);
+    void on_view_right_click();
+    // Where a view pixel lies on the picture shown, while the drawing is.
+    std::optional<cv::Point2d> view_to_picture(int x, int y) const;
+    // The picks drawn over the composed view picture.
+    void draw_measure_marks(cv::Mat& composed) const;
 
     // --- export (export_commands.cpp) ---
     void export_dxf();
@@ -246,6 +278,14 @@ class CameraApp {
     void set_scale_multiplier();
     void adjust_y_multiplier();
     void setup_perspective_correction();
+    // Before a new perspective is picked on a picture the warp in force
+    // made: offers the target photo imported again without that warp. False
+    // when the user gave up on the way.
+    bool offer_target_without_old_warp();
+    // After a new perspective: the target as future captures will be
+    // corrected, saved as a capture and shown.
+    void show_corrected_target(const cv::Mat& picked_on, bool picked_through_old_warp,
+                               const std::optional<cv::Mat>& old_warp);
     void clear_perspective_correction();
     // Apply actions of the two corner picker uses: corners in placing order
     // (top-left, top-right, bottom-right, bottom-left), sizes in inches.
@@ -323,6 +363,9 @@ class CameraApp {
     std::optional<std::string> write_presets(const nlohmann::ordered_json& presets);
     // The box text for a presets file that exists but cannot be read.
     QString unreadable_presets_text(const std::string& error) const;
+    // After a preset was applied: its scale's source and the pictures the
+    // scale holds for, as the preset keeps them.
+    void take_preset_scale(const nlohmann::ordered_json& preset);
 
     // --- help (help_commands.cpp) ---
     void show_help_page(int page);
@@ -333,6 +376,8 @@ class CameraApp {
     bool camera_active = false;
     int camera_index = 0;
     std::optional<std::string> captured_image;
+    // The photograph the current image was imported from, if it was.
+    std::optional<std::string> imported_from;
     // What the current image has been through.
     PictureHistory picture_history;
     bool image_lens_corrected = true;
@@ -360,6 +405,23 @@ class CameraApp {
     // The figures of the last run, as the dimensions panel shows them.
     std::optional<MeasuredRun> measured_run;
     std::optional<cv::Mat> processed_binary;
+    // The last run's drawing as the export fits it, and that drawing over
+    // the run's photo in `drawing_unit`, as the processed view shows it.
+    std::optional<PictureDrawing> run_drawing;
+    cv::Mat drawing_picture;
+    LengthUnit drawing_unit = LengthUnit::inches;
+    // The processed view shows the drawing over the photo, not the panels.
+    bool show_drawing = true;
+    DrawingMeasure measure;
+    std::string measure_readout;
+    // The part of the shown picture in the view and where it is drawn, as
+    // the last redraw placed them.
+    cv::Rect view_crop;
+    FitPlacement view_fit;
+    // The left press, until it has moved far enough to be a drag.
+    int click_x = 0;
+    int click_y = 0;
+    bool click_moved = false;
     // The run's result picture while its file is being written: the view
     // draws it from here until the file is complete.
     cv::Mat result_in_writing;
@@ -392,7 +454,7 @@ class CameraApp {
     double simplify_tolerance = 0.0005;  // inches, for sub-pixel edges
     // Height of the parts on the board, inches; 0 for parts as thin as paper.
     double part_thickness = 0.0;
-    double min_line = 0.0;
+    double min_line = 0.01;  // inches; the settings record's default too
     double max_line = 12.0;
     double outline_tolerance = 0.005;  // inches, closed-outline drawings
     // The stored cleanup kernel, written back as read. Processing closes gaps
@@ -416,6 +478,10 @@ class CameraApp {
     // The folder the last drawing was saved to (empty before the first);
     // kept in app_prefs.json.
     std::string export_dir;
+    // The folder photos were last imported or chosen from (empty before);
+    // kept in app_prefs.json, where the import and lens choosers open.
+    std::string photo_dir;
+    QString photo_start_folder(const std::string& otherwise) const;
 
     // Corner picker state, one picker per use.
     std::vector<cv::Point2d> scale_points;
@@ -473,6 +539,7 @@ class CameraApp {
     QLabel* lens_status = nullptr;
     QLabel* perspective_status = nullptr;
     QLabel* picture_status = nullptr;  // the current image's corrections
+    QLabel* measure_label = nullptr;   // the measuring tool's readout
     QScrollArea* control_scroll = nullptr;
     QButtonGroup* view_selector = nullptr;
     QComboBox* panel_choice = nullptr;  // which result panels the view shows

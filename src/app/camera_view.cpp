@@ -12,6 +12,8 @@ CameraView::CameraView(QWidget* parent) : QWidget(parent) {
     setMinimumSize(kWidth, kHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    // The measuring tool names what the pointer is over.
+    setMouseTracking(true);
 }
 
 QSize CameraView::minimum_for_screen(const QSize& available, const QSize& surroundings) {
@@ -71,15 +73,16 @@ void CameraView::wheelEvent(QWheelEvent* event) {
 }
 
 void CameraView::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::RightButton && on_right_click) on_right_click();
     if (event->button() == Qt::LeftButton && on_press) {
         on_press(event->position().toPoint().x(), event->position().toPoint().y());
     }
 }
 
 void CameraView::mouseMoveEvent(QMouseEvent* event) {
-    if ((event->buttons() & Qt::LeftButton) && on_drag) {
-        on_drag(event->position().toPoint().x(), event->position().toPoint().y());
-    }
+    const QPoint at = event->position().toPoint();
+    if ((event->buttons() & Qt::LeftButton) && on_drag) on_drag(at.x(), at.y());
+    if (event->buttons() == Qt::NoButton && on_hover) on_hover(at.x(), at.y());
 }
 
 void CameraView::mouseReleaseEvent(QMouseEvent* event) {

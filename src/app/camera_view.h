@@ -40,6 +40,9 @@ class CameraView final : public QWidget {
     std::function<void(int x, int y)> on_drag;
     std::function<void()> on_release;
     std::function<void()> on_double_click;
+    // The pointer moving with no button down, and a right-button press.
+    std::function<void(int x, int y)> on_hover;
+    std::function<void()> on_right_click;
     // After the view's size changed, so the picture can be drawn to fit again.
     std::function<void()> on_resized;
 

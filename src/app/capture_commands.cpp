@@ -87,7 +87,7 @@ cv::Mat CameraApp::apply_correction_chain(const cv::Mat& frame) const {
     return capture_photo(frame, capture_corrections());
 }
 
-std::optional<fs::path> CameraApp::store_capture(const cv::Mat& frame) {
+std::optional<fs::path> CameraApp::store_capture(const cv::Mat& frame, bool through_perspective) {
     const std::string timestamp = capture_timestamp();
     if (refuse_broken_chain()) return std::nullopt;
     // A failed step must not lose the frame silently: the user is told and
@@ -95,7 +95,9 @@ std::optional<fs::path> CameraApp::store_capture(const cv::Mat& frame) {
     cv::Mat corrected;
     try {
         BusyCursor busy;
-        corrected = apply_correction_chain(frame);
+        Corrections corrections = capture_corrections();
+        if (!through_perspective) corrections.perspective.reset();
+        corrected = capture_photo(frame, corrections);
     } catch (const SpatialMapMismatch& mismatch) {
         // Cropping or padding to the map's size would save a wrong picture.
         prompts().show_error(
@@ -128,6 +130,7 @@ std::optional<fs::path> CameraApp::store_capture(const cv::Mat& frame) {
 
 void CameraApp::set_current_image(const std::string& path, const PictureHistory& history) {
     captured_image = path;
+    imported_from.reset();
     picture_history = history;
     current_image_opened = false;
     clear_processing_result();
@@ -181,21 +184,34 @@ void CameraApp::capture_image() {
 
 void CameraApp::import_photo() {
     const QString chosen = prompts().choose_open_file(
-        root, "Import Photo", QString::fromStdString(base_dir), picture_filters());
+        root, "Import Photo", photo_start_folder(base_dir), picture_filters());
     if (chosen.isEmpty()) return;
     import_photo_file(chosen);
 }
 
-bool CameraApp::import_photo_file(const QString& photo) {
+QString CameraApp::photo_start_folder(const std::string& otherwise) const {
+    if (!photo_dir.empty() && QFileInfo(QString::fromStdString(photo_dir)).isDir())
+        return QString::fromStdString(photo_dir);
+    return QString::fromStdString(otherwise);
+}
+
+bool CameraApp::import_photo_file(const QString& photo, bool through_perspective) {
     const cv::Mat frame = read_chosen_picture(prompts(), root, photo.toStdString());
     if (frame.empty()) return false;
-    const Corrections corrections = capture_corrections();
-    const std::optional<fs::path> path = store_capture(frame);
+    Corrections corrections = capture_corrections();
+    if (!through_perspective) corrections.perspective.reset();
+    const std::optional<fs::path> path = store_capture(frame, through_perspective);
     if (!path) return false;
     image_lens_corrected =
         lens_correction_done(PictureOrigin::capture, apply_lens_correction_to_loaded.get());
     const PictureHistory history = capture_history(corrections);
     set_current_image(utf8_of(*path), history);
+    imported_from = photo.toStdString();
+    // The capture is what Open Recent opens again, corrected already; the
+    // next import starts in the photo's folder.
+    recent_images.add(utf8_of(*path));
+    photo_dir = QFileInfo(photo).absolutePath().toStdString();
+    save_app_prefs();
     view_mode.set(kLoadedImage);
     {
         BusyCursor busy;
@@ -211,6 +227,62 @@ bool CameraApp::import_photo_file(const QString& photo) {
                 "You can now process it.")
             .arg(name, QString::fromStdString(history_text(history)), file_name(*path)));
     return true;
+}
+
+bool CameraApp::offer_target_without_old_warp() {
+    if (!perspective_matrix || !perspective_size) return true;
+    if (!picture_history.known || !picture_history.perspective) return true;
+    const bool again = prompts().ask_yes_no(
+        root, "Picture Warped Already",
+        "This picture went through the perspective correction in force, so the new target's "
+        "corners can lie outside it, where they can be neither found nor placed.\n\nImport "
+        "the target photo again without that warp (the other corrections still apply) and "
+        "place the corners on it?");
+    if (!again) return true;
+    QString photo = imported_from ? QString::fromStdString(*imported_from) : QString();
+    if (photo.isEmpty() || !QFileInfo::exists(photo)) {
+        photo = prompts().choose_open_file(root, "Import Target Photo",
+                                           photo_start_folder(base_dir), picture_filters());
+        if (photo.isEmpty()) return false;
+    }
+    return import_photo_file(photo, false);
+}
+
+void CameraApp::show_corrected_target(const cv::Mat& picked_on, bool picked_through_old_warp,
+                                      const std::optional<cv::Mat>& old_warp) {
+    // A picture the old warp made is first taken back through it.
+    cv::Mat matrix = perspective_matrix->clone();
+    if (picked_through_old_warp && old_warp) matrix = matrix * old_warp->inv();
+    PictureHistory history = picture_history;
+    if (!history.known) {
+        // The picker lens-corrected an opened photo that still owed it.
+        history.known = true;
+        history.lens = !image_lens_corrected && calibration->is_calibrated();
+    }
+    history.perspective = true;
+    cv::Mat corrected;
+    const fs::path path =
+        unused_png_path(path_from_utf8(output_dir), "capture_" + capture_timestamp());
+    try {
+        BusyCursor busy;
+        corrected = warp_perspective(picked_on, PerspectiveWarp{matrix, *perspective_size});
+        write_png(path, corrected);
+    } catch (const std::exception& error) {
+        // The correction is set; only the look at it is missing.
+        report_action("Perspective set; the corrected target could not be saved: " +
+                      error_text(error));
+        return;
+    }
+    image_lens_corrected =
+        lens_correction_done(PictureOrigin::capture, apply_lens_correction_to_loaded.get());
+    set_current_image(utf8_of(path), history);
+    view_mode.set(kLoadedImage);
+    {
+        BusyCursor busy;
+        display_static_image(captured_image);
+    }
+    update_counter();
+    report_action("The view shows the target corrected: " + file_name(path));
 }
 
 void CameraApp::open_dropped_file(const QString& path) {

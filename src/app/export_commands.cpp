@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <algorithm>
+#include <cmath>
 #include <exception>
 #include <optional>
 
@@ -14,6 +15,7 @@
 #include "platform/desktop.h"
 #include "platform/prompts.h"
 #include "processing/subpixel_contour.h"
+#include "settings/scale_origin.h"
 #include "settings/settings_record.h"
 #include "support/clock.h"
 #include "support/number_format.h"
@@ -25,6 +27,9 @@ namespace {
 const char* const kThicknessText =
     "Enter part thickness in inches:\n\n(Enter 0 if unknown or not needed)\n"
     "Example: 0.125 for 1/8\" sheet";
+const char* const kThicknessTextMillimetres =
+    "Enter part thickness in millimetres:\n\n(Enter 0 if unknown or not needed)\n"
+    "Example: 3.175 for 1/8\" sheet";
 
 QString scale_lines(double sx, double sy, double multiplier, double y_multiplier) {
     return QString("Scale used: X=%1, Y=%2 px/inch\n  (Multiplier: %3, Y Multiplier: %4)")
@@ -82,6 +87,17 @@ QString outline_report(DrawingStyle style, const QStringList& files, const QStri
            (svg ? "\nOpen in laser software to verify!" : "\nOpen in CAD software to verify!");
 }
 
+// Heads the report of a drawing written at a scale nobody measured: it is
+// written, but nothing in it may be cut to.
+QString unmeasured_note(double pixels_per_inch) {
+    return QString(
+               "The sizes in this drawing are NOT measured: the scale of %1 px/inch was never "
+               "calibrated. Set the scale (Calibration > Set Scale) or set up perspective "
+               "correction, process the picture again and export again before cutting from "
+               "it.\n\n")
+        .arg(QString::fromStdString(format_fixed(pixels_per_inch, 2)));
+}
+
 // The chosen name with the extension of its type when it has none of a known
 // type, so that an SVG is never written under a .dxf name or the other way
 // round.
@@ -117,9 +133,17 @@ void CameraApp::export_dxf() {
         prompts().show_warning(root, "No Data", "Process an image first!");
         return;
     }
-    const std::optional<double> thickness = prompts().ask_real(
-        root, "Part Thickness", kThicknessText, part_thickness, 0.0, kLargestThickness);
-    if (!thickness) return;
+    // Asked in the drawing's unit, kept in inches.
+    const bool metric = units == LengthUnit::millimetres;
+    const std::optional<double> typed = prompts().ask_real(
+        root, "Part Thickness", metric ? kThicknessTextMillimetres : kThicknessText,
+        to_unit(part_thickness, units), 0.0, to_unit(kLargestThickness, units));
+    if (!typed) return;
+    // A value shown in millimetres and left as it was is the stored one.
+    const double typed_inches = metric ? to_inches(*typed, units) : *typed;
+    const std::optional<double> thickness = metric && std::abs(typed_inches - part_thickness) < 1e-9
+                                                ? part_thickness
+                                                : std::min(typed_inches, kLargestThickness);
     // The contours were moved onto the footprint for the thickness they were
     // processed at; another one measures them again from their silhouette.
     const double measured_at = measured_run ? measured_run->dimensions.thickness : part_thickness;
@@ -173,7 +197,9 @@ void CameraApp::export_dxf() {
                             scale_multiplier, y_multiplier),
                 *outline_stats);
         }
-        report_action("Exported " + written.join(", "));
+        const bool measured = scale_calibrated(scale_source, processor->scale_is_set());
+        report_action("Exported " + written.join(", ") +
+                      (measured ? "" : " (sizes NOT measured: the scale is not calibrated)"));
         const QString folder = file.absolutePath();
         export_dir = folder.toStdString();
         save_app_prefs();
@@ -181,7 +207,11 @@ void CameraApp::export_dxf() {
             open_export_folder(folder);
             return;
         }
-        prompts().show_info(root, "Export Complete", report);
+        if (measured) {
+            prompts().show_info(root, "Export Complete", report);
+        } else {
+            prompts().show_warning(root, "Export Complete", unmeasured_note(original_x) + report);
+        }
         if (prompts().ask_yes_no(root, "Open Folder?", "Open folder containing DXF file?")) {
             open_export_folder(folder);
         }

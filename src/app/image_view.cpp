@@ -1,5 +1,6 @@
 // The camera view's static pictures, zoom and pan.
 #include <QFileInfo>
+#include <cstdlib>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 #include <utility>
@@ -89,10 +90,14 @@ void CameraApp::display_static_image(const std::optional<std::string>& path) {
 void CameraApp::draw_static_picture(const cv::Mat& decoded) {
     const QSize view = canvas->size();
     const cv::Size view_size(view.width(), view.height());
-    const cv::Mat& shown = view_mode.get() == kProcessedImage
-                               ? arranged_result.of(decoded, result_panels, view_size)
-                               : decoded;
+    const bool processed = view_mode.get() == kProcessedImage;
+    const cv::Mat& drawing = processed && show_drawing ? drawing_view() : cv::Mat();
+    const cv::Mat& shown = !processed ? decoded
+                           : !drawing.empty()
+                               ? drawing
+                               : arranged_result.of(decoded, result_panels, view_size);
     cv::Mat picture = shown;
+    view_crop = cv::Rect(0, 0, shown.cols, shown.rows);
     if (zoom_level > 1.0) {
         // Zoomed in, the picture fills the whole view, not only its strip.
         const ZoomCrop crop =
@@ -100,12 +105,15 @@ void CameraApp::draw_static_picture(const cv::Mat& decoded) {
         pan_x = crop.pan_x;
         pan_y = crop.pan_y;
         picture = shown(crop.rect);
+        view_crop = crop.rect;
     }
     const FitPlacement fit = fit_into_view(picture.cols, picture.rows, view.width(), view.height());
+    view_fit = fit;
     cv::Mat resized;
     cv::resize(picture, resized, cv::Size(fit.width, fit.height));
     cv::Mat composed(view.height(), view.width(), CV_8UC3, cv::Scalar::all(0));
     resized.copyTo(composed(cv::Rect(fit.x_offset, fit.y_offset, fit.width, fit.height)));
+    if (processed && !drawing.empty()) draw_measure_marks(composed);
     canvas->show_picture(to_qimage(composed));
     // The current image says what it has been through; a result picture
     // shows the current image's history too, as it was made from it.
@@ -131,12 +139,16 @@ void CameraApp::on_mouse_wheel(int x, int y, int delta) {
 }
 
 void CameraApp::on_mouse_press(int x, int y) {
+    click_x = x;
+    click_y = y;
+    click_moved = false;
     dragging = true;
     drag_start_x = x;
     drag_start_y = y;
 }
 
 void CameraApp::on_mouse_drag(int x, int y) {
+    if (std::abs(x - click_x) + std::abs(y - click_y) > 3) click_moved = true;
     if (!dragging || zoom_level <= 1.0) return;
     pan_x += (x - drag_start_x) / zoom_level;
     pan_y += (y - drag_start_y) / zoom_level;
@@ -145,7 +157,11 @@ void CameraApp::on_mouse_drag(int x, int y) {
     _refresh_static_view(true);
 }
 
-void CameraApp::on_mouse_release() { dragging = false; }
+void CameraApp::on_mouse_release() {
+    // A press that did not move is a click: the measuring tool's pick.
+    if (dragging && !click_moved) on_view_click(click_x, click_y);
+    dragging = false;
+}
 
 void CameraApp::on_mouse_double_click() {
     zoom_level = 1.0;

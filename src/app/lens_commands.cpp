@@ -1,4 +1,5 @@
 // Lens calibration: targets, the calibration runs and their status.
+#include <QFileInfo>
 #include <QLabel>
 #include <QMainWindow>
 #include <QPushButton>
@@ -86,6 +87,15 @@ std::optional<double> report_scale(const ImageProcessor& processor, double multi
 }
 
 void warn_too_few(CameraApp& app, std::size_t count) {
+    if (count == 0) {
+        // Most users start without the camera: say where photographs go in.
+        app.prompts().show_warning(
+            app.root, "Not Enough Images",
+            "There are no calibration images yet.\n\nChoose at least 3 photographs of the "
+            "printed pattern with Calibration > Calibrate Lens from Photos..., or capture them "
+            "with the camera in calibration mode (Calibration > Start Camera Calibration).");
+        return;
+    }
     app.prompts().show_warning(
         app.root, "Not Enough Images",
         QString("Need at least 3 calibration images.\nYou have %1.").arg(qulonglong{count}));
@@ -131,6 +141,13 @@ void CameraApp::generate_calibration_pattern(const std::string& paper_size,
 }
 
 void CameraApp::start_calibration() {
+    if (!camera_active || !camera) {
+        prompts().show_info(root, "No Camera",
+                            "Calibration mode captures from the camera, and no camera is "
+                            "connected.\n\nTo calibrate the lens from photographs of the "
+                            "printed pattern, use Calibration > Calibrate Lens from Photos...");
+        return;
+    }
     if (!prompts().ask_yes_no(
             root, "Start Calibration",
             "Calibration Mode:\n\n1. Generate and print checkerboard pattern (8.5×11 or 11×17)\n"
@@ -196,9 +213,12 @@ void CameraApp::calibrate_lens_from_photos() {
         return;
     }
     const QStringList chosen = prompts().choose_open_files(
-        root, "Choose Lens Calibration Photos", absolute_text(path_from_utf8(calib_dir)),
+        root, "Choose Lens Calibration Photos",
+        photo_start_folder(absolute_text(path_from_utf8(calib_dir)).toStdString()),
         {"Image files (*.png *.jpg *.jpeg *.bmp *.tif *.tiff)", "All files (*)"});
     if (chosen.isEmpty()) return;
+    photo_dir = QFileInfo(chosen.front()).absolutePath().toStdString();
+    save_app_prefs();
     if (chosen.size() < 3) {
         warn_too_few(*this, static_cast<std::size_t>(chosen.size()));
         return;

@@ -45,8 +45,9 @@ void enlarge(QPushButton* button, int across, int down) {
     button->setMinimumSize(hint.width() + across, hint.height() + down);
 }
 
-// Scrolls the control panel for every wheel turn over any window of the
-// program: one notch scrolls one tenth of the panel's visible height.
+// Scrolls the control panel for every wheel turn over the main window: one
+// notch scrolls one tenth of the panel's visible height. Other windows (the
+// corner picker, help) keep their wheel to themselves.
 class PanelWheelScroller final : public QObject {
   public:
     PanelWheelScroller(QScrollArea* panel, QObject* parent) : QObject(parent), panel_(panel) {}
@@ -54,6 +55,8 @@ class PanelWheelScroller final : public QObject {
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() != QEvent::Wheel || !watched->isWidgetType()) return false;
+        if (panel_ == nullptr || static_cast<QWidget*>(watched)->window() != panel_->window())
+            return false;
         auto* wheel = static_cast<QWheelEvent*>(event);
         // Qt delivers one event per widget up the parent chain when a child
         // ignores it; act only on the first delivery.
@@ -222,9 +225,13 @@ QString view_mode_tip(const std::string& mode) {
     return "Show the result picture of the last processing run";
 }
 
+constexpr int kDrawingChoice = -1;
+
 // Which panels of the result picture the processed view shows.
 QComboBox* build_panel_choice(CameraApp& app) {
     app.panel_choice = new QComboBox;
+    // The drawing an export would write, over the photo it was traced from.
+    app.panel_choice->addItem("Drawing over Photo", kDrawingChoice);
     const std::pair<const char*, ResultPanels> choices[] = {
         {"All panels", ResultPanels::all},
         {"Original", ResultPanels::original},
@@ -234,14 +241,18 @@ QComboBox* build_panel_choice(CameraApp& app) {
     for (const auto& [text, panels] : choices) {
         app.panel_choice->addItem(text, static_cast<int>(panels));
     }
-    app.panel_choice->setCurrentIndex(
-        app.panel_choice->findData(static_cast<int>(app.result_panels)));
+    app.panel_choice->setCurrentIndex(app.panel_choice->findData(
+        app.show_drawing ? kDrawingChoice : static_cast<int>(app.result_panels)));
     app.panel_choice->setToolTip(
-        "Which panels of the result the view shows: all three, laid out to fill the view, or "
+        "What the result view shows: the drawing the export writes over the photo, with each "
+        "part's and hole's size; or the result panels, all three laid out to fill the view, or "
         "one of them as large as the view allows");
     app.panel_choice->setEnabled(app.view_mode.get() == kProcessedImage);
     QObject::connect(app.panel_choice, &QComboBox::activated, app.root, [&app](int row) {
-        app.result_panels = static_cast<ResultPanels>(app.panel_choice->itemData(row).toInt());
+        const int chosen = app.panel_choice->itemData(row).toInt();
+        app.show_drawing = chosen == kDrawingChoice;
+        app.measure_label->setVisible(app.show_drawing);
+        if (!app.show_drawing) app.result_panels = static_cast<ResultPanels>(chosen);
         app._refresh_static_view(true);
     });
     return app.panel_choice;
@@ -293,10 +304,22 @@ QGroupBox* build_camera_panel(CameraApp& app) {
     app.canvas->on_drag = [&app](int x, int y) { app.on_mouse_drag(x, y); };
     app.canvas->on_release = [&app] { app.on_mouse_release(); };
     app.canvas->on_double_click = [&app] { app.on_mouse_double_click(); };
+    app.canvas->on_hover = [&app](int x, int y) { app.on_view_hover(x, y); };
+    app.canvas->on_right_click = [&app] { app.on_view_right_click(); };
     app.canvas->on_resized = [&app] {
         if (app.view_mode.get() != kLiveCamera) app._refresh_static_view(true);
     };
     layout->addWidget(app.canvas, 1);
+    app.measure_label = new QLabel(kMeasureHint);
+    app.measure_label->setFont(arial(9));
+    app.measure_label->setWordWrap(true);
+    app.measure_label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    app.measure_label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    app.measure_label->setVisible(false);
+    app.view_mode.on_change([&app](const std::string& mode) {
+        app.measure_label->setVisible(mode == kProcessedImage && app.show_drawing);
+    });
+    layout->addWidget(app.measure_label);
     return box;
 }
 
@@ -352,6 +375,12 @@ void add_status_block(CameraApp& app, PanelColumn& column) {
     const ScaleLabel scale = scale_label(app.scale_source, app.processor->scale_is_set());
     set_label(app.scale_status_label, scale.text, scale.colour);
     lines->addWidget(app.scale_status_label);
+    // A long status (a lens calibration naming its warnings) wraps instead
+    // of widening the column past the panel, which would cut the buttons.
+    for (QLabel* label : {app.status_label, app.calib_status_label, app.scale_status_label}) {
+        label->setWordWrap(true);
+        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    }
     lines->addSpacing(4);
     auto* lens_box = new QCheckBox("Apply Lens Correction to Loaded Images");
     lens_box->setToolTip(

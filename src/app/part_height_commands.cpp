@@ -1,12 +1,14 @@
 // The parts' height: where the camera stands, and measuring again at
 // another thickness.
 #include <QMainWindow>
+#include <QPlainTextEdit>
 #include <QString>
 
 #include "app/camera_app.h"
 #include "export/photo_pipeline.h"
 #include "platform/prompts.h"
 #include "processing/camera_position.h"
+#include "processing/picture_history.h"
 
 namespace orvelle {
 
@@ -50,7 +52,13 @@ bool CameraApp::remeasure_at_thickness(double thickness) {
                              "again with the part thickness set in Processing Settings.");
         return false;
     }
-    const std::optional<PartHeight>& raised = std::get<std::optional<PartHeight>>(height);
+    measure_again(std::get<std::optional<PartHeight>>(height));
+    part_thickness = thickness;
+    save_settings();
+    return true;
+}
+
+void CameraApp::measure_again(const std::optional<PartHeight>& raised) {
     const TracedPicture traced = measure_found(*processor, *traced_silhouette, scale_multiplier,
                                                y_multiplier, raised ? &*raised : nullptr);
     detected_contours = traced.found.edges;
@@ -59,9 +67,36 @@ bool CameraApp::remeasure_at_thickness(double thickness) {
     measured_run = measure_run(traced, scale_multiplier, y_multiplier, scale_source);
     if (measured_run) measured_run->lens_note = lens_note;
     show_dimensions(measured_run);
-    part_thickness = thickness;
-    save_settings();
-    return true;
+    make_run_drawing();
+    if (view_mode.get() == kProcessedImage) _refresh_static_view(true);
+}
+
+void CameraApp::refigure_result() {
+    if (!detected_contours) return;
+    // The contours stay in pixels; what the panel and the export make of
+    // them follows the scale and multipliers now, or both go.
+    std::optional<std::string> stale;
+    if (processed_binary && processor->scale_is_set()) {
+        stale = scale_mismatch(scale_basis, picture_history, processed_binary->size(),
+                               *processor->pixels_per_inch);
+    }
+    const double thickness = measured_run ? measured_run->dimensions.thickness : part_thickness;
+    const auto height = part_height(thickness);
+    if (const std::string* problem = std::get_if<std::string>(&height); !stale && problem)
+        stale = *problem;
+    if (!stale && !traced_silhouette) stale = "The run's contours cannot be measured again.";
+    if (stale) {
+        clear_processing_result();
+        if (dimensions_text != nullptr) {
+            dimensions_text->setPlainText(
+                "(The scale changed since this picture was processed.)\n" +
+                QString::fromStdString(*stale) + "\nProcess the picture again for its figures.");
+        }
+        report_action("Result cleared: the scale changed since the picture was processed");
+        return;
+    }
+    measure_again(std::get<std::optional<PartHeight>>(height));
+    report_action("Figures measured again at the scale now in force");
 }
 
 }  // namespace orvelle

@@ -10,6 +10,7 @@
 #include "app/camera_app.h"
 #include "gui/presets_window.h"
 #include "platform/prompts.h"
+#include "settings/scale_origin.h"
 #include "support/diagnostics.h"
 #include "support/json_store.h"
 
@@ -22,7 +23,33 @@ namespace {
 
 QString quoted_name(const std::string& name) { return "'" + QString::fromStdString(name) + "'"; }
 
+// What a preset's scale holds for. A preset keeps its scale's source and
+// basis beside the record; one saved before it did is judged as the stored
+// settings of an earlier version are: with a perspective correction, its
+// scale holds for the warp's output only.
+ScaleBasis preset_scale_basis(const Json& preset, ScaleSource source,
+                              std::optional<cv::Size> warped_size, bool lens_calibrated) {
+    const bool kept = preset.is_object() && preset.contains("scale_assumes");
+    if (!kept && warped_size) return perspective_scale_basis(*warped_size, lens_calibrated);
+    return stored_scale_basis(preset, source, warped_size, lens_calibrated);
+}
+
 }  // namespace
+
+void CameraApp::take_preset_scale(const Json& preset) {
+    // The built-in scale stays uncalibrated when it comes from a preset. One
+    // saved before presets kept the source: a scale that is the warp's own
+    // density came with the warp.
+    const bool warped = perspective_matrix && perspective_size;
+    ScaleSource kept = stored_scale_source(processor->pixels_per_inch, preset);
+    if (!preset.contains("scale_source") && warped &&
+        processor->pixels_per_inch == perspective_px_per_inch)
+        kept = ScaleSource::perspective;
+    scale_basis = preset_scale_basis(preset, kept, warped ? perspective_size : std::nullopt,
+                                     calibration->is_calibrated());
+    set_scale_source(kept == ScaleSource::built_in ? ScaleSource::built_in : ScaleSource::preset);
+    refigure_result();
+}
 
 fs::path CameraApp::get_presets_file() const { return folders.config_dir / "presets.json"; }
 
@@ -121,8 +148,10 @@ void CameraApp::save_current_as_preset() {
                                                              " already exists.\n\nOverwrite it?")) {
         return;
     }
-    const Json record = get_current_settings_dict();
-    // An existing name keeps its place.
+    // An existing name keeps its place. The scale's origin goes with it, so
+    // that a loaded preset's scale is judged as the scale was when saved.
+    Json record = get_current_settings_dict();
+    put_scale_origin(record, scale_source, scale_basis);
     if (!change_presets([&](Json& stored) { stored[name] = record; })) return;
     prompts().show_info(root, "Saved", "Preset " + quoted_name(name) + " saved.");
 }
@@ -156,7 +185,7 @@ void CameraApp::manage_presets() {
             return;
         }
         const std::vector<std::string> errors = apply_settings_dict(presets->at(*name));
-        set_scale_source(ScaleSource::preset);
+        take_preset_scale(presets->at(*name));
         const QString applied = "Preset " + quoted_name(*name) + " applied.";
         if (errors.empty()) {
             prompts().show_info(front, "Loaded", applied);

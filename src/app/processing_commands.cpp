@@ -3,6 +3,7 @@
 #include <QClipboard>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -18,6 +19,7 @@
 #include "app/measured_run.h"
 #include "camera/lens_doubt.h"
 #include "export/photo_pipeline.h"
+#include "gui/picker_profiles.h"
 #include "platform/prompts.h"
 #include "processing/drawing_checks.h"
 #include "processing/picture_history.h"
@@ -47,7 +49,7 @@ cv::Mat read_colour_image(const std::string& path) {
 
 void CameraApp::process_image() {
     if (!captured_image || !QFileInfo::exists(QString::fromStdString(*captured_image))) {
-        prompts().show_warning(root, "No Image", "Capture an image first!");
+        prompts().show_warning(root, "No Image", kNoPictureText);
         return;
     }
     if (refuse_broken_chain()) return;
@@ -128,6 +130,12 @@ void CameraApp::process_image() {
         traced_silhouette->edges = std::move(traced.silhouette);
         detected_contours = std::move(found.edges);
         measured_run = measured;
+        make_run_drawing();
+        // Drawn on the photo before the result picture draws into it.
+        if (run_drawing) {
+            drawing_picture = render_drawing(image, *run_drawing, units);
+            drawing_unit = units;
+        }
 
         // The photo is not needed after this, so the contours go straight into it.
         cv::Mat picture = compose_result_picture_in_place(
@@ -219,6 +227,11 @@ void CameraApp::clear_processing_result() {
     measured_run.reset();
     processed_binary.reset();
     last_measured.reset();
+    run_drawing.reset();
+    drawing_picture.release();
+    measure.clear();
+    measure_readout.clear();
+    if (measure_label != nullptr) measure_label->setText(kMeasureHint);
     if (dimensions_text != nullptr) dimensions_text->clear();
     if (copy_dimensions_btn != nullptr) copy_dimensions_btn->setEnabled(false);
     if (export_action != nullptr) export_action->setEnabled(false);

@@ -77,6 +77,7 @@ void calculate_adjustment(CameraApp& app, ScaleAdjustmentWindow& window) {
     app.processor->set_scale(new_scale);
     // A fine-tuned scale still holds for the pictures the old one held for.
     app.save_scale_correction(ScaleSource::adjusted);
+    app.refigure_result();
     window.close();
     app.prompts().show_info(app.root, "Success",
                             "Scale updated! Process and export again to verify.");
@@ -113,6 +114,7 @@ void apply_multiplier(CameraApp& app, ScaleMultiplierWindow& window) {
     }
     app.scale_multiplier = *m;
     app.save_settings();
+    app.refigure_result();
     window.close();
     const double effective = app.processor->pixels_per_inch.value_or(0.0) / *m;
     app.prompts().show_info(app.root, "Success",
@@ -133,6 +135,7 @@ void apply_y(CameraApp& app, YMultiplierWindow& window) {
     }
     app.y_multiplier = *value;
     app.save_settings();
+    app.refigure_result();
     window.close();
     app.prompts().show_info(
         app.root, "Y Multiplier Set",
@@ -224,6 +227,7 @@ void CameraApp::apply_scale(const std::vector<cv::Point2d>& corners, double rect
     if (!scale_basis.perspective)
         scale_basis.board_to_picture = rectangle_homography(corners, rect_width, rect_height);
     save_scale_correction(ScaleSource::rectangle);
+    refigure_result();
     scale_window.close();
     prompts().show_info(
         root, "Scale Set!",
@@ -270,6 +274,7 @@ void CameraApp::adjust_y_multiplier() {
 void CameraApp::setup_perspective_correction() {
     CornerPickerProfile profile = perspective_picker_profile();
     if (!_has_current_image(profile.no_image_text)) return;
+    if (!offer_target_without_old_warp()) return;
     prompts().show_info(
         root, "Perspective Correction",
         "You'll RIGHT-CLICK the 4 corners of a RECTANGLE with known dimensions.\n\nRequirements:\n"
@@ -335,6 +340,13 @@ void CameraApp::apply_perspective(const std::vector<cv::Point2d>& corners, doubl
     }
     const PerspectiveCorrection correction =
         perspective_from_corners(corners, rect_width, rect_height, px_per_inch);
+    // The picture the corners were picked on, to show it corrected after.
+    const cv::Mat picked_on = persp_window.get() ? persp_window->original_img() : cv::Mat();
+    const bool through_old_warp =
+        perspective_matrix && !picked_on.empty() &&
+        came_through_warp(picture_history, picked_on.size(), perspective_size);
+    std::optional<cv::Mat> old_warp;
+    if (perspective_matrix) old_warp = perspective_matrix->clone();
     forget_settings_problems(
         {"perspective_matrix", "perspective_size", "perspective_px_per_inch", "pixels_per_inch"});
     perspective_matrix = correction.matrix;
@@ -343,7 +355,9 @@ void CameraApp::apply_perspective(const std::vector<cv::Point2d>& corners, doubl
     processor->set_scale(px_per_inch);
     scale_basis = perspective_scale_basis(correction.size, calibration->is_calibrated());
     save_scale_correction(ScaleSource::perspective);
+    refigure_result();
     persp_window.close();
+    if (!picked_on.empty()) show_corrected_target(picked_on, through_old_warp, old_warp);
     prompts().show_info(root, "Success",
                         QString("Perspective correction configured!\n\nAll future captures will be "
                                 "corrected.\nScale set to %1 px/inch")
@@ -375,6 +389,7 @@ void CameraApp::clear_perspective_correction() {
     }
     update_status_bar();
     save_settings();
+    refigure_result();
     prompts().show_info(
         root, "Perspective Cleared",
         "Perspective correction has been cleared.\n\nFuture captures will use the full "

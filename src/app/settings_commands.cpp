@@ -311,6 +311,10 @@ void CameraApp::read_app_prefs() {
         folder != prefs.end() && folder->is_string()) {
         export_dir = folder->get<std::string>();
     }
+    if (const auto folder = prefs.find("photo_folder");
+        folder != prefs.end() && folder->is_string()) {
+        photo_dir = folder->get<std::string>();
+    }
     if (const auto found = prefs.find("drawing_type"); found != prefs.end()) {
         const int type = found->is_string() ? drawing_type_index(found->get<std::string>()) : -1;
         if (type < 0) {
@@ -361,6 +365,7 @@ Json CameraApp::own_app_prefs() const {
     prefs["drawing_type"] = drawing_type_key(drawing_type);
     prefs["per_part_drawings"] = drawing_per_part;
     if (!export_dir.empty()) prefs["export_folder"] = export_dir;
+    if (!photo_dir.empty()) prefs["photo_folder"] = photo_dir;
     return prefs;
 }
 
@@ -425,7 +430,9 @@ void CameraApp::save_current_as_default() {
     }
     prompts().show_info(root, "Saved",
                         "Current settings saved as default.\n\n"
-                        "These will load automatically next time you start the app.");
+                        "These will load automatically next time you start the app.\n\n"
+                        "Most changes are saved as you make them; this also keeps the "
+                        "ones that are not: a loaded preset and the exposure.");
 }
 
 void CameraApp::show_settings() {

@@ -20,8 +20,9 @@ namespace fs = std::filesystem;
 const char* const kHelp =
     "Usage: orvelle-cli [--config DIR] COMMAND [options] [arguments]\n"
     "\n"
-    "Turns photographs of flat parts on a backlit board into DXF outlines in inches,\n"
-    "with the same calibrations and settings as the Orvelle window.\n"
+    "Turns photographs of flat parts on a backlit board into DXF or SVG drawings in\n"
+    "inches or millimetres, with the same calibrations and settings as the Orvelle\n"
+    "window.\n"
     "\n"
     "Commands:\n"
     "  lens PHOTO...                                  lens calibration from board photos\n"

@@ -4,6 +4,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -239,6 +240,23 @@ void CornerPicker::move_corner(int x, int y) {
 }
 
 void CornerPicker::on_right_click(int x, int y) { on_click(x, y); }
+
+void CornerPicker::keyPressEvent(QKeyEvent* event) {
+    // Backspace takes back the corner placed last.
+    if (event->key() == Qt::Key_Backspace && !corners_.empty()) {
+        take_back_corners(corners_.size() - 1);
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void CornerPicker::take_back_corners(std::size_t from) {
+    if (from >= corners_.size()) return;
+    corners_.erase(corners_.begin() + static_cast<std::ptrdiff_t>(from), corners_.end());
+    remove_review_buttons();
+    set_prompt(profile_.prompts[corners_.size()]);
+    update_display();
+}
 
 void CornerPicker::on_click(int x, int y) {
     if (corners_.size() >= 4) return;

@@ -81,6 +81,13 @@ class CornerPicker final : public QWidget {
     // Canvas position, or nothing when the point is outside the zoomed view.
     std::optional<cv::Point2d> original_to_display(cv::Point2d point) const;
     void reset_points();
+    // Takes back the corner at `from` and every one placed after it.
+    void take_back_corners(std::size_t from);
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+  public:
     // "Find Corners": the finder's corners replace the placed ones.
     void find_corners();
 

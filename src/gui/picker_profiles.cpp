@@ -49,7 +49,7 @@ CornerPickerProfile scale_picker_profile() {
 
 CornerPickerProfile perspective_picker_profile() {
     CornerPickerProfile p;
-    p.no_image_text = "Capture an image first!";
+    p.no_image_text = kNoPictureText;
     p.width_label = "Width:";
     p.height_label = "Height:";
     p.window_title = "Perspective Correction - Click 4 Corners";

@@ -5,6 +5,12 @@
 
 namespace orvelle {
 
+// The "No Image" warning of a command that needs the current picture; most
+// users have photos, not a camera.
+inline constexpr const char* kNoPictureText =
+    "There is no picture yet.\n\nOpen a photo (File > Open Image...), import a photo as the "
+    "camera took it (File > Import Photo...), or capture one with the camera.";
+
 // The corner picker as Set Scale uses it; the caller adds the apply action.
 CornerPickerProfile scale_picker_profile();
 

@@ -26,6 +26,13 @@ ScaleAdjustmentWindow::ScaleAdjustmentWindow(QWidget* owner, double pixels_per_i
         new QLabel(QString("Current scale: %1 px/inch").arg(fixed_text(pixels_per_inch, 2)));
     current->setFont(QFont("Arial", 10));
     layout->addWidget(current, 0, Qt::AlignHCenter);
+    // Two windows correct sizes from a CAD measurement; each says which it is.
+    auto* which = new QLabel(
+        "Corrects the measured scale itself (X and Y alike). To keep the scale and size the "
+        "drawings instead, use Calibration > Set Scale Multiplier.");
+    which->setWordWrap(true);
+    which->setStyleSheet("color: grey;");
+    layout->addWidget(which);
 
     auto* grid = new QGridLayout;
     known_entry = entry_of_width(15);

@@ -33,6 +33,12 @@ ScaleMultiplierWindow::ScaleMultiplierWindow(QWidget* owner, double pixels_per_i
     current->setFont(QFont("Arial", 9));
     current->setAlignment(Qt::AlignCenter);
     layout->addWidget(current, 0, Qt::AlignHCenter);
+    auto* which = new QLabel(
+        "Keeps the measured scale and sizes every drawing by this factor. To correct the scale "
+        "itself instead, use Calibration > Adjust Scale from DXF.");
+    which->setWordWrap(true);
+    which->setStyleSheet("color: grey;");
+    layout->addWidget(which);
 
     auto* line = new QFrame;
     line->setFrameShape(QFrame::HLine);

@@ -263,6 +263,16 @@ TEST_F(ImageViewTest, WheelOverTheViewAlsoScrollsTheControlPanel) {
                     Qt::NoScrollPhase, false);
     QApplication::sendEvent(app->control_scroll->viewport(), &two);
     EXPECT_EQ(bar->value(), std::min(2 * unit, bar->maximum()));
+
+    // Another window of the program (a picker, a help page) keeps its wheel.
+    QWidget other(window.get(), Qt::Window);
+    other.resize(300, 200);
+    other.show();
+    const int before = bar->value();
+    QWheelEvent elsewhere(QPointF(50, 50), other.mapToGlobal(QPointF(50, 50)), QPoint(),
+                          QPoint(0, 240), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&other, &elsewhere);
+    EXPECT_EQ(bar->value(), before);
 }
 
 TEST_F(ImageViewTest, LensCorrectionEntryAndCheckBoxShowEachOther) {

@@ -3,15 +3,25 @@
 // tilted camera, corrected by a perspective set on its reference rectangle.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <cstdlib>
 #include <opencv2/imgcodecs.hpp>
 
 #include "app/camera_view.h"
 #include "app/launch_files.h"
+#include "export/dxf_readers.h"
+#include "gui/corner_picker.h"
+#include "gui/picker_fixtures.h"
+#include "gui/scale_multiplier_window.h"
 #include "processing/command_fixture.h"
 #include "processing/correction_chain.h"
 #include "processing/tilted_plate.h"
+#include "settings/settings_test_support.h"
+#include "support/json_store.h"
 
 namespace orvelle::testing {
 namespace {
@@ -38,6 +48,30 @@ class ImportPhotoTest : public CommandFixture {
         ASSERT_TRUE(cv::imwrite(photo.string(), scene.photo()));
     }
     QString photo_text() const { return QString::fromStdString(photo.string()); }
+
+    // Saves the perspective and its scale as a preset, clears the
+    // perspective, and loads the preset again. `as_older` takes from the
+    // stored preset what the scale assumes, as presets saved before kept it.
+    void preset_round_trip(bool as_older) {
+        prompts.answer_text("tilted");
+        app->save_current_as_preset();
+        const fs::path presets = home.path() / "Documents" / "Orvelle" / "config" / "presets.json";
+        nlohmann::ordered_json stored = read_json_store(presets);
+        ASSERT_TRUE(stored["tilted"].contains("scale_assumes"));
+        if (as_older) {
+            stored["tilted"].erase("scale_source");
+            stored["tilted"].erase("scale_assumes");
+            write_json_store(presets, stored);
+        }
+        app->clear_perspective_correction();
+        ASSERT_FALSE(app->perspective_matrix.has_value());
+        when_modal([](QWidget* window) {
+            for (auto* button : window->findChildren<QPushButton*>())
+                if (button->text() == "Load Selected") button->click();
+        });
+        app->manage_presets();
+        ASSERT_TRUE(app->perspective_matrix.has_value());
+    }
 
     std::size_t boxes_titled(const QString& title) const {
         return static_cast<std::size_t>(
@@ -152,6 +186,172 @@ TEST_F(ImportPhotoTest, ClearingThePerspectiveSaysItsScaleNoLongerCounts) {
     ASSERT_TRUE(app->measured_run.has_value());
     EXPECT_FALSE(app->measured_run->calibrated);
     EXPECT_TRUE(app->dimensions_text->toPlainText().startsWith("(scale not calibrated)"));
+}
+
+// A preset brings back the perspective with the scale that belongs to its
+// warp: the raw photo is refused, and clearing the perspective takes the
+// scale's calibration with it, for presets saved now and before.
+TEST_F(ImportPhotoTest, APresetsWarpScaleHoldsOnlyForWarpedPictures) {
+    for (const bool as_older : {false, true}) {
+        SCOPED_TRACE(as_older ? "preset saved before presets kept the scale's origin"
+                              : "preset as saved now");
+        // A new window on the same home, the old one gone first.
+        app.reset();
+        window.reset();
+        ASSERT_NO_FATAL_FAILURE(start_with_perspective());
+        fs::remove(home.path() / "Documents" / "Orvelle" / "config" / "presets.json");
+        ASSERT_NO_FATAL_FAILURE(preset_round_trip(as_older));
+        EXPECT_EQ(app->scale_status->text(), "Scale: 100.00 px/inch (preset)");
+
+        app->skip_dialogs.set(true);
+        app->open_image_file(photo_text());
+        prompts.clear();
+        prompts.answer_yes_no(false);
+        app->process_image();
+        EXPECT_EQ(boxes_titled("Scale Does Not Fit"), 1u);
+        EXPECT_FALSE(app->measured_run.has_value());
+
+        app->clear_perspective_correction();
+        ASSERT_NE(last_box(), nullptr);
+        EXPECT_TRUE(last_box()->text.contains("so it no longer counts as calibrated"));
+        EXPECT_EQ(app->scale_status_label->text(), "Scale: ✗ Not Calibrated");
+    }
+}
+
+// A new target photo imported under the old warp: the window offers it again
+// without that warp, the corners go where the camera saw them, and after
+// Apply the view shows the target as captures will now be corrected, which
+// measures the plate true.
+TEST_F(ImportPhotoTest, ANewPerspectiveIsPlacedOnTheTargetWithoutTheOldWarpAndShownCorrected) {
+    ASSERT_NO_FATAL_FAILURE(start_with_perspective());
+    // An old warp of another set-up: the photo through it is not the board.
+    app->perspective_matrix = cv::Mat(cv::Matx33d(1.3, 0.2, -120, 0.05, 1.25, -90, 0, 0.0004, 1));
+    prompts.answer_file(photo_text());
+    app->import_photo();
+    ASSERT_TRUE(app->picture_history.perspective);
+
+    prompts.clear();
+    prompts.answer_yes_no(true);
+    answer_dimensions({{"7", "5"}});
+    app->setup_perspective_correction();
+    ASSERT_GE(prompts.shown().size(), 1u);
+    EXPECT_EQ(prompts.shown()[0].title, "Picture Warped Already");
+    EXPECT_EQ(prompts.shown()[0].kind, Kind::YesNo);
+    EXPECT_FALSE(app->picture_history.perspective);
+    CornerPicker* picker = app->persp_window.get();
+    ASSERT_NE(picker, nullptr);
+    EXPECT_EQ(picker->original_img().size(), scene.photo_size);
+
+    picker->reset_points();
+    picker->update_display();
+    for (const cv::Point2d& corner : TiltedPlateScene::photo_rectangle()) {
+        const auto at = picker->original_to_display(corner);
+        ASSERT_TRUE(at.has_value());
+        picker->on_right_click(cvRound(at->x), cvRound(at->y));
+    }
+    // Where the clicks meant them: a click lands on a whole view pixel.
+    ASSERT_EQ(app->persp_points.size(), 4u);
+    app->persp_points = TiltedPlateScene::photo_rectangle();
+    picker->apply_button()->click();
+    ASSERT_EQ(app->perspective_size, cv::Size(700, 500));
+    EXPECT_EQ(app->view_mode.get(), kLoadedImage);
+    EXPECT_TRUE(app->picture_history.perspective);
+    const cv::Mat shown = cv::imread(*app->captured_image);
+    EXPECT_EQ(shown.size(), cv::Size(700, 500));
+    EXPECT_TRUE(app->action_status->text().startsWith("The view shows the target corrected"));
+    if (const char* folder = std::getenv("ORVELLE_SHOT_DIR")) {
+        window->resize(1280, 800);
+        window->show();
+        QApplication::processEvents();
+        app->_refresh_static_view();
+        EXPECT_TRUE(window->grab().save(QString(folder) + "/corrected_target_1280x800.png"));
+    }
+
+    app->skip_dialogs.set(true);
+    app->process_image();
+    expect_true_sizes();
+}
+
+// After a run, a changed scale or multiplier measures the run again: the
+// panel's figures are those the export writes. A scale that does not hold
+// for the run's picture clears the figures and the export instead.
+TEST_F(ImportPhotoTest, FiguresFollowTheScaleAndMultipliersOrGo) {
+    ASSERT_NO_FATAL_FAILURE(start_with_perspective());
+    app->skip_dialogs.set(true);
+    prompts.answer_file(photo_text());
+    app->import_photo();
+    app->process_image();
+    ASSERT_NO_FATAL_FAILURE(expect_true_sizes());
+
+    app->set_scale_multiplier();
+    ASSERT_NE(app->multiplier_window.get(), nullptr);
+    app->multiplier_window->direct_entry->setText("0.5");
+    app->multiplier_window->apply_button->click();
+    ASSERT_TRUE(app->measured_run.has_value());
+    const auto& part = app->measured_run->dimensions.parts.at(0);
+    EXPECT_NEAR(part.outline.width, 0.5 * DrawnPlate::kWidth, 0.01);
+    EXPECT_NEAR(part.outline.height, 0.5 * DrawnPlate::kHeight, 0.01);
+
+    const fs::path drawing = home.path() / "plate.dxf";
+    prompts.answer_real(0.0);
+    prompts.answer_file(QString::fromStdString(drawing.string()));
+    app->export_dxf();
+    const nlohmann::json d = read_with_ezdxf(drawing);
+    double low = 1e9, high = -1e9;
+    for (const auto& s : lines_on(d, "OUTLINE")) {
+        low = std::min({low, s[0], s[2]});
+        high = std::max({high, s[0], s[2]});
+    }
+    EXPECT_NEAR(high - low, part.outline.width, 0.01);
+
+    // The warp's scale held only for this warped picture's kind; a scale
+    // from another basis measures it no more.
+    app->scale_basis = ScaleBasis{};
+    app->scale_basis.lens = true;
+    app->picture_history.lens = false;
+    app->refigure_result();
+    EXPECT_FALSE(app->measured_run.has_value());
+    EXPECT_FALSE(app->detected_contours.has_value());
+    EXPECT_FALSE(app->export_btn->isEnabled());
+    EXPECT_TRUE(app->dimensions_text->toPlainText().startsWith(
+        "(The scale changed since this picture was processed.)"));
+}
+
+// An import is remembered: Open Recent lists its capture, and the next
+// import's chooser opens in the photo's folder, after a restart too.
+TEST_F(ImportPhotoTest, ImportsAreRecentAndTheChooserReturnsToTheirFolder) {
+    ASSERT_NO_FATAL_FAILURE(start_with_perspective());
+    prompts.answer_file(photo_text());
+    app->import_photo();
+    EXPECT_EQ(prompts.last_start_folder, QString::fromStdString(app->base_dir));
+    ASSERT_FALSE(app->recent_images.paths().empty());
+    EXPECT_EQ(app->recent_images.paths().front(), *app->captured_image);
+
+    restart();
+    ASSERT_FALSE(app->recent_images.paths().empty());
+    prompts.answer_cancel();
+    app->import_photo();
+    EXPECT_EQ(fs::path(prompts.last_start_folder.toStdString()), photo.parent_path());
+}
+
+// Millimetre drawings ask the part thickness in millimetres, within the
+// same 2-inch limit.
+TEST_F(ImportPhotoTest, TheThicknessIsAskedInTheDrawingsUnit) {
+    ASSERT_NO_FATAL_FAILURE(start_with_perspective());
+    app->skip_dialogs.set(true);
+    prompts.answer_file(photo_text());
+    app->import_photo();
+    app->process_image();
+    app->units = LengthUnit::millimetres;
+    prompts.clear();
+    prompts.answer_real(0.0);
+    const fs::path drawing = home.path() / "plate.dxf";
+    prompts.answer_file(QString::fromStdString(drawing.string()));
+    app->export_dxf();
+    ASSERT_GE(prompts.shown().size(), 1u);
+    EXPECT_TRUE(prompts.shown()[0].text.startsWith("Enter part thickness in millimetres:"));
+    EXPECT_NEAR(prompts.last_maximum, 50.8, 1e-9);
+    EXPECT_TRUE(fs::exists(drawing));
 }
 
 TEST_F(ImportPhotoTest, DroppedPhotoIsImportedOrOpenedAsTheUserChooses) {

@@ -4,6 +4,7 @@
 // $ORVELLE_SHOT_DIR when set.
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QScrollArea>
@@ -47,6 +48,14 @@ cv::Mat six_part_photo() {
     cv::Mat photo = painted_board_photo(size, regions);
     darken_toward_corners(photo, 0.2);
     return photo;
+}
+
+// The diameter in a "⌀1.202 inches" text, checked for its sign and unit;
+// NaN when the text is not of that form.
+double diameter_in(const std::string& text, const std::string& unit) {
+    const std::string sign = "⌀";
+    if (text.rfind(sign, 0) != 0 || !text.ends_with(unit)) return std::nan("");
+    return std::stod(text.substr(sign.size(), text.size() - sign.size() - unit.size()));
 }
 
 class ResultViewTest : public AppFixture {
@@ -93,6 +102,18 @@ class ResultViewTest : public AppFixture {
         EXPECT_GE(drawn.height(), view.height() - 2);
     }
 
+    int red_pixels() const {
+        const QImage& image = app->canvas->picture();
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                count += c.red() > 180 && c.green() < 90 && c.blue() < 90;
+            }
+        }
+        return count;
+    }
+
     int green_pixels() const {
         const QImage& image = app->canvas->picture();
         int count = 0;
@@ -137,6 +158,103 @@ TEST_F(ResultViewTest, ThePanelsFillTheViewAndOneCanBeShownAlone) {
     // Another view mode has no panels to choose.
     app->view_mode.set(kLoadedImage);
     EXPECT_FALSE(app->panel_choice->isEnabled());
+}
+
+// After a run the view shows the drawing the export fits, over the photo:
+// the washer comes out a circle of its true size where the photo has it,
+// the bar's three holes as circles, and the view draws the outlines in red
+// until the panels are chosen instead.
+TEST_F(ResultViewTest, TheDrawingLiesOverThePhotoWithTrueSizes) {
+    run_on_six_parts();
+    ASSERT_TRUE(app->run_drawing.has_value());
+    const PictureDrawing& drawing = *app->run_drawing;
+    ASSERT_EQ(drawing.parts.size(), 6u);
+    EXPECT_EQ(app->panel_choice->currentText(), "Drawing over Photo");
+    EXPECT_GT(red_pixels(), 1500);
+    keep("drawing_over_photo.png");
+
+    const Placement washer_at{{1060, 320}};
+    const cv::Point2d washer_centre = washer_at.to_pixels(cv::Point2d(1.5, 1.5));
+    int washers = 0, bar_holes = 0;
+    for (const PartOutline& part : drawing.parts) {
+        if (part.outline.circle) {
+            ++washers;
+            EXPECT_NEAR(2 * part.outline.circle->radius, 3.0, 0.01);
+            const cv::Point2d seen = drawing.to_picture(part.outline.circle->centre);
+            EXPECT_LT(cv::norm(seen - washer_centre), 1.0) << seen;
+            ASSERT_EQ(part.holes.size(), 1u);
+            ASSERT_TRUE(part.holes[0].circle.has_value());
+            EXPECT_NEAR(2 * part.holes[0].circle->radius, 1.2, 0.01);
+            EXPECT_NEAR(
+                diameter_in(feature_size_text(part.holes[0], LengthUnit::inches), " inches"), 1.2,
+                0.01);
+            EXPECT_NEAR(
+                diameter_in(feature_size_text(part.holes[0], LengthUnit::millimetres), " mm"),
+                30.48, 0.25);
+        }
+        if (part.holes.size() == 3) {
+            for (const OutlineShape& hole : part.holes) {
+                ASSERT_TRUE(hole.circle.has_value());
+                EXPECT_NEAR(2 * hole.circle->radius, 0.4, 0.01);
+                ++bar_holes;
+            }
+            const cv::Rect2d box = outline_bounds(part.outline);
+            EXPECT_NEAR(std::max(box.width, box.height), 5.0, 0.05);  // tilted half a degree
+        }
+    }
+    EXPECT_EQ(washers, 1);
+    EXPECT_EQ(bar_holes, 3);
+
+    // A drawing follows the unit; the panels are one choice away.
+    choose_panels("All panels");
+    EXPECT_FALSE(app->show_drawing);
+    EXPECT_EQ(red_pixels(), 0);
+    choose_panels("Drawing over Photo");
+    EXPECT_GT(red_pixels(), 1500);
+}
+
+// The measuring tool in the view, through the mouse: over the washer's
+// hole the pointer names its circle; two clicks on the bar's end holes give
+// their true distance, zoomed in as at full view.
+TEST_F(ResultViewTest, MeasuringOnTheDrawingGivesTrueFigures) {
+    run_on_six_parts();
+    window->resize(1280, 800);
+    QApplication::processEvents();
+    app->_refresh_static_view(true);
+    const auto view_point = [this](cv::Point2d picture) {
+        const double fx = static_cast<double>(app->view_fit.width) / app->view_crop.width;
+        const double fy = static_cast<double>(app->view_fit.height) / app->view_crop.height;
+        return QPoint(
+            cvRound(app->view_fit.x_offset + (picture.x - app->view_crop.x + 0.5) * fx - 0.5),
+            cvRound(app->view_fit.y_offset + (picture.y - app->view_crop.y + 0.5) * fy - 0.5));
+    };
+    const auto click = [this](QPoint at) {
+        app->on_mouse_press(at.x(), at.y());
+        app->on_mouse_release();
+    };
+    const QPoint washer = view_point(Placement{{1060, 320}}.to_pixels(cv::Point2d(1.5, 1.5)));
+    app->on_view_hover(washer.x(), washer.y());
+    const std::string hover = app->measure_label->text().toStdString();
+    const std::string lead = "Under the pointer: Circle ";
+    ASSERT_NE(hover.find(lead), std::string::npos) << hover;
+    const std::string circle = hover.substr(hover.find(lead) + lead.size());
+    EXPECT_NEAR(diameter_in(circle.substr(0, circle.find(',')), " inches"), 1.2, 0.01) << hover;
+
+    const Placement bar{{80, 620}, 0.5};
+    for (int notches : {0, 2}) {
+        SCOPED_TRACE(notches);
+        for (int n = 0; n < notches; ++n) {
+            const QPoint centre = view_point(bar.to_pixels(cv::Point2d(2.5, 0.4)));
+            app->on_mouse_wheel(centre.x(), centre.y(), 120);
+        }
+        app->on_view_right_click();
+        click(view_point(bar.to_pixels(cv::Point2d(0.6, 0.4)) + cv::Point2d(3, -2)));
+        click(view_point(bar.to_pixels(cv::Point2d(4.4, 0.4)) + cv::Point2d(-2, 2)));
+        const QString text = app->measure_label->text();
+        ASSERT_TRUE(text.startsWith("Distance ")) << text.toStdString();
+        EXPECT_NEAR(text.mid(9, 5).toDouble(), 3.8, 0.01) << text.toStdString();
+    }
+    keep("measuring_1280x800.png");
 }
 
 TEST_F(ResultViewTest, ZoomedInThePictureFillsTheWholeView) {

@@ -6,6 +6,7 @@
 
 #include "app/startup_error.h"
 #include "fakes/app_fixture.h"
+#include "settings/settings_record.h"
 
 namespace orvelle::testing {
 namespace {
@@ -13,6 +14,16 @@ namespace {
 namespace fs = std::filesystem;
 
 class StartupTest : public AppFixture {};
+
+// Without a stored record the window runs on the record's defaults, the ones
+// Reset to Defaults and the command line use: the same photo gives the same
+// drawing in both programs from the first start.
+TEST_F(StartupTest, AFreshInstallRunsOnTheSettingsRecordsDefaults) {
+    start(false);
+    const nlohmann::ordered_json running = settings_record_json(app->current_settings());
+    const nlohmann::ordered_json defaults = settings_record_json(settings_defaults());
+    for (const auto& [key, value] : defaults.items()) EXPECT_EQ(running.at(key), value) << key;
+}
 
 TEST_F(StartupTest, FirstStartCreatesTheWorkingFolderAndReportsFourFolders) {
     StdoutCapture out;

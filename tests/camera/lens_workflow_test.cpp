@@ -129,6 +129,21 @@ class LensWorkflowTest : public AppFixture {
     }
 };
 
+// Without a camera, calibration mode could not capture: the user is sent to
+// the photographs instead, and an empty list says where they go in.
+TEST_F(LensWorkflowTest, WithoutACameraThePhotosAreOffered) {
+    start(false);
+    app->start_calibration();
+    EXPECT_FALSE(app->calibration_mode);
+    ASSERT_FALSE(prompts.shown().empty());
+    EXPECT_EQ(prompts.last().title, "No Camera");
+    EXPECT_TRUE(prompts.last().text.contains("Calibration > Calibrate Lens from Photos..."));
+    app->run_calibration();
+    EXPECT_EQ(prompts.last().title, "Not Enough Images");
+    EXPECT_TRUE(prompts.last().text.contains("Calibration > Calibrate Lens from Photos..."))
+        << prompts.last().text.toStdString();
+}
+
 TEST_F(LensWorkflowTest, StartingAsksAndSwitchesTheControlPanel) {
     start_watched();
     app->calibration_images = {"old.png"};

@@ -1314,8 +1314,18 @@ TEST_F(ShopPhotosInTheWindow, PerspectiveSetAgainOnAWarpedOrARawTargetIsTheSame)
     prompts.answer_file(target);
     app->import_photo();
     ASSERT_EQ(app->canvas->caption(), "Picture: lens, perspective");
+    // Offered the target again without the old warp, the user keeps this one.
+    prompts.answer_yes_no(false);
     ASSERT_NO_FATAL_FAILURE(set_perspective("60", expected));
     expect_same_correction("imported through the first correction", 1.5);
+
+    // Taking the offer, the target comes in again without the warp and its
+    // corners are found where the camera saw them.
+    prompts.answer_file(target);
+    app->import_photo();
+    prompts.answer_yes_no(true);
+    ASSERT_NO_FATAL_FAILURE(set_perspective("60"));
+    expect_same_correction("imported again without the old warp", 0.5);
 
     ASSERT_FALSE(app->apply_lens_correction_to_loaded.get());
     app->open_image_file(target);
@@ -1325,6 +1335,8 @@ TEST_F(ShopPhotosInTheWindow, PerspectiveSetAgainOnAWarpedOrARawTargetIsTheSame)
     // A scale set on that raw photo is measured on it lens-corrected, so the
     // raw photo itself is not measured with it.
     app->clear_perspective_correction();
+    // Apply left the corrected target in view; the raw photo again.
+    app->open_image_file(target);
     answer_dimensions({{"16", "10"}});
     app->set_scale();
     ASSERT_NE(app->scale_window.get(), nullptr);

@@ -55,6 +55,9 @@ class ExportCommand : public AppFixture {
     void SetUp() override {
         start();
         app->detected_contours = to_subpixel({kPlate});
+        // Measured, as a scale set on a rectangle is; an export at the
+        // built-in scale has a test of its own.
+        app->scale_source = ScaleSource::rectangle;
     }
     void TearDown() override {
         pin_clock(std::nullopt);
@@ -189,6 +192,56 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<MultiplierCase>& info) {
         return std::string(info.param.name);
     });
+
+// A drawing at a scale nobody measured is written, and says plainly that its
+// sizes are not measured: in the box, and in the status line without one.
+// Every scale the program counts as measured is reported as before.
+TEST_F(ExportCommand, AnExportAtAnUnmeasuredScaleSaysItsSizesAreNotMeasured) {
+    const struct {
+        ScaleSource source;
+        bool measured;
+    } cases[] = {{ScaleSource::built_in, false}, {ScaleSource::saved, true},
+                 {ScaleSource::rectangle, true}, {ScaleSource::perspective, true},
+                 {ScaleSource::preset, true},    {ScaleSource::adjusted, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(scale_source_text(c.source));
+        app->scale_source = c.source;
+        app->skip_dialogs.set(false);
+        prompts.clear();
+        prompts.answer_real(0.0);
+        prompts.answer_file(QString::fromStdString(in_dxf_dir("plate.dxf").string()));
+        prompts.answer_yes_no(false);
+        app->export_dxf();
+        ASSERT_EQ(prompts.shown().size(), 4u);
+        const auto& box = prompts.shown()[2];
+        EXPECT_EQ(box.title, "Export Complete");
+        const QString plain = report("plate.dxf", "Scale used: X=100.00, Y=100.00 px/inch",
+                                     "  (Multiplier: 1.0000, Y Multiplier: 1.0000)");
+        if (c.measured) {
+            EXPECT_EQ(box.kind, Kind::Info);
+            EXPECT_EQ(box.text, plain);
+        } else {
+            EXPECT_EQ(box.kind, Kind::Warning);
+            EXPECT_EQ(box.text,
+                      "The sizes in this drawing are NOT measured: the scale of 100.00 px/inch "
+                      "was never calibrated. Set the scale (Calibration > Set Scale) or set up "
+                      "perspective correction, process the picture again and export again "
+                      "before cutting from it.\n\n" +
+                          plain);
+        }
+
+        app->skip_dialogs.set(true);
+        prompts.clear();
+        prompts.answer_real(0.0);
+        prompts.answer_file(QString::fromStdString(in_dxf_dir("quiet.dxf").string()));
+        app->export_dxf();
+        EXPECT_EQ(prompts.shown().size(), 2u);
+        EXPECT_EQ(app->action_status->text(),
+                  c.measured ? QString("Exported quiet.dxf")
+                             : QString("Exported quiet.dxf (sizes NOT measured: the scale is not "
+                                       "calibrated)"));
+    }
+}
 
 TEST_F(ExportCommand, FailedWriteRestoresTheScaleAndTheNextExportAppliesMultipliersOnce) {
     app->scale_multiplier = 0.935;

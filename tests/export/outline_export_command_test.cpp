@@ -37,6 +37,8 @@ class OutlineExportCommand : public AppFixture {
     void SetUp() override {
         start();
         app->detected_contours = plates;
+        // Counted as measured: an export at the built-in scale says it is not.
+        app->scale_source = ScaleSource::rectangle;
     }
     static void SetUpTestSuite() { plates = two_plates(); }
     fs::path in_dxf_dir(const std::string& name) const { return fs::path(app->dxf_dir) / name; }

@@ -3,12 +3,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "../processing/pattern_photo.h"
 #include "fakes/app_fixture.h"
 #include "gui/corner_picker.h"
+#include "gui/picker_profiles.h"
 #include "picker_fixtures.h"
 #include "settings/settings_record.h"
 #include "support/json_store.h"
@@ -81,7 +83,9 @@ TEST_F(Perspective, NoImageWarnsWithoutTheIntroduction) {
     ASSERT_EQ(prompts.shown().size(), 1u);
     EXPECT_EQ(prompts.last().kind, Kind::Warning);
     EXPECT_EQ(prompts.last().title, "No Image");
-    EXPECT_EQ(prompts.last().text, "Capture an image first!");
+    EXPECT_EQ(prompts.last().text,
+              "There is no picture yet.\n\nOpen a photo (File > Open Image...), import a photo "
+              "as the camera took it (File > Import Photo...), or capture one with the camera.");
 }
 
 TEST_F(Perspective, IntroductionThenDimensionsThenPicker) {
@@ -178,6 +182,35 @@ TEST_F(Perspective, TargetSizeTypedInMillimetres) {
     EXPECT_EQ(*app->processor->pixels_per_inch, 100.0);
 }
 
+// Backspace takes back the corners placed last, and they are placed again.
+TEST_F(Perspective, PlacedCornersCanBeTakenBack) {
+    start();
+    const Corners seen = tilted_photograph();
+    CornerPicker* picker = open_picker("16", "10");
+    ASSERT_NE(picker, nullptr);
+    const auto place = [&](const cv::Point2d& corner) {
+        picker->update_display();
+        const auto at = picker->original_to_display(corner);
+        ASSERT_TRUE(at.has_value());
+        picker->on_right_click(cvRound(at->x), cvRound(at->y));
+    };
+    for (const cv::Point2d& corner : seen) place(corner);
+    ASSERT_EQ(app->persp_points.size(), 4u);
+    ASSERT_NE(picker->apply_button(), nullptr);
+
+    QTest::keyClick(picker, Qt::Key_Backspace);
+    QTest::keyClick(picker, Qt::Key_Backspace);
+    EXPECT_EQ(app->persp_points.size(), 2u);
+    EXPECT_EQ(picker->apply_button(), nullptr);
+    EXPECT_EQ(picker->prompt_label()->text(), perspective_picker_profile().prompts[2]);
+
+    for (int i = 2; i < 4; ++i) place(seen[i]);
+    ASSERT_EQ(app->persp_points.size(), 4u);
+    // A click lands on a whole view pixel, some 1.2 picture pixels here.
+    for (int i = 0; i < 4; ++i) EXPECT_LT(cv::norm(app->persp_points[i] - seen[i]), 2.0) << i;
+    ASSERT_NE(picker->apply_button(), nullptr);
+}
+
 TEST_F(Perspective, TiltedTargetIsRectified) {
     start();
     const Corners seen = tilted_photograph();
@@ -200,15 +233,22 @@ TEST_F(Perspective, TiltedTargetIsRectified) {
     ASSERT_EQ(app->persp_points.size(), 4u);
     for (int i = 0; i < 4; ++i) EXPECT_LT(cv::norm(app->persp_points[i] - seen[i]), 0.5) << i;
     EXPECT_EQ(app->persp_info->text(), "Review corners,\nthen click Apply");
+    const std::string photo_path = *app->captured_image;
     picker->apply_button()->click();
     ASSERT_TRUE(app->perspective_matrix.has_value());
     EXPECT_EQ(*app->perspective_size, cv::Size(1600, 1000));
     EXPECT_FALSE(picker->isVisible());
 
-    const cv::Mat photo = cv::imread(*app->captured_image, cv::IMREAD_COLOR);
+    const cv::Mat photo = cv::imread(photo_path, cv::IMREAD_COLOR);
     cv::Mat rectified;
     cv::warpPerspective(photo, rectified, *app->perspective_matrix, *app->perspective_size);
     ASSERT_EQ(rectified.size(), cv::Size(1600, 1000));
+    // The view shows the target so corrected, as the new current image.
+    ASSERT_NE(*app->captured_image, photo_path);
+    const cv::Mat shown = cv::imread(*app->captured_image, cv::IMREAD_COLOR);
+    ASSERT_EQ(shown.size(), rectified.size());
+    EXPECT_LT(cv::norm(shown, rectified, cv::NORM_L1) / shown.total(), 1.0);
+    EXPECT_EQ(app->view_mode.get(), kLoadedImage);
 
     // Every inner two-inch line of the target lies where it should at 100
     // px/inch: the darkest column (row) near it, found in a band clear of the

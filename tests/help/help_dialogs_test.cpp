@@ -49,7 +49,7 @@ const std::vector<PageCase>& page_cases() {
          {700, 600},
          "GETTING STARTED - ORVELLE",
          {"INITIAL SETUP (One-time)", "SCANNING A PART (Daily Use)", "TIPS FOR BEST RESULTS",
-          "NEXT STEPS"},
+          "NEXT STEPS", "THE COMMAND LINE"},
          {"1. HARDWARE SETUP", "2. CAMERA CALIBRATION (Optional but recommended)", "3. SET SCALE",
           "4. PERSPECTIVE CORRECTION (If camera is angled)", "1. PREPARE THE PART",
           "2. ADJUST CAMERA SETTINGS", "3. CAPTURE", "4. PROCESS", "5. EXPORT",

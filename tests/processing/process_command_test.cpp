@@ -151,7 +151,9 @@ TEST_F(ProcessCommandTest, NoImageWhenNothingIsCurrentOrTheFileIsGone) {
     ASSERT_EQ(prompts.shown().size(), 1u);
     EXPECT_EQ(prompts.last().kind, Kind::Warning);
     EXPECT_EQ(prompts.last().title, "No Image");
-    EXPECT_EQ(prompts.last().text, "Capture an image first!");
+    EXPECT_EQ(prompts.last().text,
+              "There is no picture yet.\n\nOpen a photo (File > Open Image...), import a photo "
+              "as the camera took it (File > Import Photo...), or capture one with the camera.");
 
     capture();
     fs::remove(*app->captured_image);

@@ -447,7 +447,8 @@ TEST_F(SettingsRecordTest, UnreadableRecordsLeaveTheStartValues) {
         EXPECT_NE(out.take().find(c.printed), std::string::npos);
         EXPECT_EQ(app->scale_multiplier, 1.0);
         EXPECT_EQ(app->epsilon, 0.001);
-        EXPECT_EQ(app->min_line, 0.0);  // the built-in start value, not the record's default
+        // The start value, which is the record's default as everywhere else.
+        EXPECT_EQ(app->min_line, 0.01);
         EXPECT_TRUE(window->isVisible());
     }
 }
@@ -491,7 +492,8 @@ TEST_F(SettingsRecordTest, SaveCurrentAsDefaultSavesThenSaysSo) {
     EXPECT_EQ(prompts.last().title, "Saved");
     EXPECT_EQ(prompts.last().text,
               "Current settings saved as default.\n\nThese will load automatically next time you "
-              "start the app.");
+              "start the app.\n\nMost changes are saved as you make them; this also keeps the "
+              "ones that are not: a loaded preset and the exposure.");
 
     // A failed write is not reported as saved.
     fs::remove(settings_file());
