@@ -35,10 +35,8 @@ int drawing_type_for_name(const QString& path, int picked) {
 }
 
 int drawing_type_index(const std::string& key) {
-    for (int i = 0; i < kDrawingTypeCount; ++i) {
-        if (key == kDrawingTypes[i].key) return i;
-    }
-    return -1;
+    const DrawingFormat* format = drawing_format(key);
+    return format == nullptr ? -1 : static_cast<int>(format - kDrawingFormats);
 }
 
 std::string drawing_type_key(int index) {

@@ -69,6 +69,11 @@ QString outline_report(DrawingStyle style, const QStringList& files, const QStri
                     .arg(stats.circles)
                     .arg(stats.lines)
                     .arg(stats.arcs);
+    } else if (style == DrawingStyle::r12) {
+        text += QString("  • LINE: %1\n  • ARC: %2\n  • CIRCLE: %3\n")
+                    .arg(stats.lines)
+                    .arg(stats.arcs)
+                    .arg(stats.circles);
     } else {
         text += QString("  • LWPOLYLINE: %1 (%2 lines, %3 arcs)\n  • CIRCLE: %4\n")
                     .arg(stats.polylines)

@@ -313,7 +313,7 @@ void CameraApp::read_app_prefs() {
         if (type < 0) {
             print_line(
                 "Could not load app preferences: " +
-                bad_value_text("drawing_type", "\"lines\", \"outlines\" or \"svg\"", *found));
+                bad_value_text("drawing_type", drawing_format_keys(true), *found));
         } else {
             drawing_type = type;
         }
