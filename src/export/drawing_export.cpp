@@ -154,6 +154,7 @@ OutlineStatistics export_outline_drawing(const ImageProcessor& processor,
 
 ExportStatistics export_drawing(ImageProcessor& processor, const SubpixelContourList& contours,
                                 const std::string& filename, const DrawingOptions& options) {
+    if (options.offset != 0.0) throw std::invalid_argument(kOffsetLinesText);
     const MeasurementScale scale = drawing_scale(processor, options);
     const double original_x = *processor.pixels_per_inch_x;
     const double original_y = *processor.pixels_per_inch_y;

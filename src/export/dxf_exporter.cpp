@@ -14,7 +14,9 @@
 #include "export/dxf_frame.h"
 #include "export/outline_fit.h"
 #include "export/outline_simplify.h"
+#include "export/part_outlines.h"
 #include "processing/image_processor.h"
+#include "processing/parts.h"
 #include "support/clock.h"
 #include "support/number_format.h"
 
@@ -202,12 +204,25 @@ ExportStatistics DXFExporter::contours_to_dxf(const SubpixelContourList& contour
             format_shortest(max_line_length) + " in).");
     }
 
+    // Each part on its own layer with its holes beside it, named as the
+    // closed outlines name them, so that a part is picked with its holes.
+    std::vector<std::string> layers(polygons.size());
+    std::vector<int> colours(polygons.size(), 1);
+    const std::vector<PartContours> parts = group_parts(contours);
+    for (std::size_t p = 0; p < parts.size(); ++p) {
+        const int number = static_cast<int>(p) + 1;
+        layers[parts[p].outline] = part_layer(number);
+        for (std::size_t m = 0; m < parts[p].holes.size(); ++m) {
+            layers[parts[p].holes[m]] = hole_layer(number, static_cast<int>(m) + 1);
+            colours[parts[p].holes[m]] = 3;
+        }
+    }
     dxf::DxfDocument doc;
     dxf::set_drawing_units(doc, units_);
     for (std::size_t idx = 0; idx < polygons.size(); ++idx) {
-        const std::string layer = idx == 0 ? "OUTLINE" : "HOLE_" + std::to_string(idx);
-        if (!doc.has_layer(layer)) doc.add_layer(layer, idx == 0 ? 1 : 3);
-        stats.lines += add_contour_lines(doc, polygons[idx], layer, shortest, longest);
+        if (layers[idx].empty()) continue;  // a contour without points
+        if (!doc.has_layer(layers[idx])) doc.add_layer(layers[idx], colours[idx]);
+        stats.lines += add_contour_lines(doc, polygons[idx], layers[idx], shortest, longest);
     }
 
     dxf::add_metadata_texts(

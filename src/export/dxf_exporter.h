@@ -30,11 +30,12 @@ class DXFExporter {
     // (line limits, tolerance) stays in inches and keeps its size.
     void set_units(LengthUnit unit) { units_ = unit; }
 
-    // The first contour goes on layer OUTLINE, each later one on HOLE_{n},
-    // five description texts on METADATA. Overwrites `filename` (UTF-8; through a
-    // temporary file beside it); errors of the writer or the file system
-    // are thrown to the caller. A drawing of more than 1,000,000 lines is
-    // refused with std::runtime_error before anything is written.
+    // The outline of part n goes on layer PART_{n}, its holes on
+    // PART_{n}_HOLE_{m} (parts and holes in reading order, as the closed
+    // outlines have them), five description texts on METADATA. Overwrites `filename` (UTF-8;
+    // through a temporary file beside it); errors of the writer or the file system are thrown to
+    // the caller. A drawing of more than 1,000,000 lines is refused with std::runtime_error before
+    // anything is written.
     //
     // A contour of whole-pixel points (as traced) is simplified with
     // `epsilon` times its perimeter. One located between pixels is, when

@@ -16,8 +16,7 @@ constexpr std::size_t kLongestLayerName = 31;
 bool r12_name(const std::string& name) {
     if (name.empty() || name.size() > kLongestLayerName) return false;
     return std::all_of(name.begin(), name.end(), [](char c) {
-        return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '$' || c == '-' ||
-               c == '_';
+        return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '$' || c == '-' || c == '_';
     });
 }
 
@@ -165,7 +164,8 @@ std::string R12Drawing::to_dxf() const {
     }
 
     TagWriter out;
-    out.write(999, metric ? "Orvelle drawing. Units: millimetres" : "Orvelle drawing. Units: inches");
+    out.write(999,
+              metric ? "Orvelle drawing. Units: millimetres" : "Orvelle drawing. Units: inches");
     out.write(0, "SECTION");
     out.write(2, "HEADER");
     out.write(9, "$ACADVER");
@@ -200,32 +200,32 @@ std::string R12Drawing::to_dxf() const {
     out.write(0, "VPORT");
     out.write(2, "*ACTIVE");
     out.write(tag(70, 0));
-    for (const auto& [code, value] : std::initializer_list<std::pair<int, double>>{
-             {10, 0.0},
-             {20, 0.0},
-             {11, 1.0},
-             {21, 1.0},
-             {12, view_.center_x},
-             {22, view_.center_y},
-             {13, 0.0},
-             {23, 0.0},
-             {14, 1.0},
-             {24, 1.0},
-             {15, 0.0},
-             {25, 0.0},
-             {16, 0.0},
-             {26, 0.0},
-             {36, 1.0},
-             {17, 0.0},
-             {27, 0.0},
-             {37, 0.0},
-             {40, view_.height},
-             {41, view_.aspect_ratio},
-             {42, 50.0},
-             {43, 0.0},
-             {44, 0.0},
-             {50, 0.0},
-             {51, 0.0}}) {
+    for (const auto& [code, value] :
+         std::initializer_list<std::pair<int, double>>{{10, 0.0},
+                                                       {20, 0.0},
+                                                       {11, 1.0},
+                                                       {21, 1.0},
+                                                       {12, view_.center_x},
+                                                       {22, view_.center_y},
+                                                       {13, 0.0},
+                                                       {23, 0.0},
+                                                       {14, 1.0},
+                                                       {24, 1.0},
+                                                       {15, 0.0},
+                                                       {25, 0.0},
+                                                       {16, 0.0},
+                                                       {26, 0.0},
+                                                       {36, 1.0},
+                                                       {17, 0.0},
+                                                       {27, 0.0},
+                                                       {37, 0.0},
+                                                       {40, view_.height},
+                                                       {41, view_.aspect_ratio},
+                                                       {42, 50.0},
+                                                       {43, 0.0},
+                                                       {44, 0.0},
+                                                       {50, 0.0},
+                                                       {51, 0.0}}) {
         out.write(tag(code, value));
     }
     for (const auto& [code, value] : std::initializer_list<std::pair<int, int>>{

@@ -103,8 +103,8 @@ OutlineStatistics write_outline_dxf(const std::vector<PartOutline>& parts,
 }
 
 OutlineStatistics write_outline_dxf_r12(const std::vector<PartOutline>& parts,
-                                        const std::string& filename,
-                                        const MeasurementScale& scale, LengthUnit unit) {
+                                        const std::string& filename, const MeasurementScale& scale,
+                                        LengthUnit unit) {
     OutlineStatistics stats;
     stats.add(parts);
     stats.files.push_back(filename);
@@ -118,12 +118,13 @@ OutlineStatistics write_outline_dxf_r12(const std::vector<PartOutline>& parts,
                           3);
     }
     drawing.add_layer("METADATA", 7);
-    for (const dxf::Text& text : dxf::metadata_texts(
-             {"Orvelle Export", "Date: " + format_local_now("%Y-%m-%d %H:%M:%S"),
-              "Contours: " + std::to_string(stats.contours), r12_kinds_text(stats),
-              dxf::scale_text(scale.x_pixels_per_inch, scale.y_pixels_per_inch),
-              std::string("Units: ") + (unit == LengthUnit::millimetres ? "millimetres" : "inches")},
-             unit)) {
+    for (const dxf::Text& text :
+         dxf::metadata_texts({"Orvelle Export", "Date: " + format_local_now("%Y-%m-%d %H:%M:%S"),
+                              "Contours: " + std::to_string(stats.contours), r12_kinds_text(stats),
+                              dxf::scale_text(scale.x_pixels_per_inch, scale.y_pixels_per_inch),
+                              std::string("Units: ") +
+                                  (unit == LengthUnit::millimetres ? "millimetres" : "inches")},
+                             unit)) {
         drawing.add(text);
     }
     drawing.fit_view();

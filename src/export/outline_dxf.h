@@ -25,8 +25,7 @@ OutlineStatistics write_outline_dxf(const std::vector<PartOutline>& parts,
 // nothing newer. The unit is named in a comment atop the file and in the
 // description texts.
 OutlineStatistics write_outline_dxf_r12(const std::vector<PartOutline>& parts,
-                                        const std::string& filename,
-                                        const MeasurementScale& scale,
+                                        const std::string& filename, const MeasurementScale& scale,
                                         LengthUnit unit = LengthUnit::inches);
 
 }  // namespace orvelle

@@ -27,11 +27,11 @@ struct Piece {
     bool arc = false;
     cv::Point2d centre;
     double radius = 0;
-    int direction = 1;        // +1 counter-clockwise
-    double original = 0;      // the sweep (or, for a line, length) it was offset from
-    cv::Point2d line_dir;     // unit direction of a line
-    cv::Point2d corner;       // where it ended before the offset
-    bool joint = false;       // a rounding added at a corner
+    int direction = 1;     // +1 counter-clockwise
+    double original = 0;   // the sweep (or, for a line, length) it was offset from
+    cv::Point2d line_dir;  // unit direction of a line
+    cv::Point2d corner;    // where it ended before the offset
+    bool joint = false;    // a rounding added at a corner
 
     // Angle swept from a to b the arc's way round, signed.
     double sweep() const {
@@ -143,8 +143,7 @@ struct Vanished {};
 
 // Where piece `p` meets the next piece `q`: their ends move to the meeting
 // point, or a rounding is returned to bridge them.
-std::optional<Piece> join(Piece& p, Piece& q, double w, OffsetCorners corners,
-                          double mitre_limit) {
+std::optional<Piece> join(Piece& p, Piece& q, double w, OffsetCorners corners, double mitre_limit) {
     if (length(p.b - q.a) < kSame) {
         q.a = p.b = (p.b + q.a) * 0.5;
         return std::nullopt;
@@ -223,8 +222,9 @@ void check_unfolded(const OutlineShape& source, const OutlineShape& result, doub
             const OutlineVertex& v = source.vertices[i];
             if (distance_to_piece(s, v.point, source.vertices[(i + 1) % n].point, v.bulge) <
                 least) {
-                throw std::runtime_error("the offset folds over itself where the shape is "
-                                         "narrower than twice the offset");
+                throw std::runtime_error(
+                    "the offset folds over itself where the shape is "
+                    "narrower than twice the offset");
             }
         }
     }
@@ -258,8 +258,8 @@ std::optional<OutlineShape> offset_shape(const OutlineShape& shape, double outwa
     std::vector<Piece> offset;
     for (std::size_t i = 0; i < n; ++i) {
         const OutlineVertex& v = source.vertices[i];
-        if (auto piece = offset_piece(v.point, source.vertices[(i + 1) % n].point, v.bulge,
-                                      outward)) {
+        if (auto piece =
+                offset_piece(v.point, source.vertices[(i + 1) % n].point, v.bulge, outward)) {
             offset.push_back(*piece);
         }
     }
@@ -319,8 +319,8 @@ OffsetParts offset_parts(const std::vector<PartOutline>& parts, const OffsetOpti
         moved.number = part.number;
         std::optional<OutlineShape> outline;
         try {
-            outline = offset_shape(part.outline, options.distance, options.corners,
-                                   options.mitre_limit);
+            outline =
+                offset_shape(part.outline, options.distance, options.corners, options.mitre_limit);
         } catch (const std::runtime_error& error) {
             fail(name, error);
         }

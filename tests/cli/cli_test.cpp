@@ -58,7 +58,7 @@ struct Extent {
 
 Extent outline_extent(const nlohmann::json& drawing) {
     double min_x = 1e9, max_x = -1e9, min_y = 1e9, max_y = -1e9;
-    for (const auto& s : lines_on(drawing, "OUTLINE")) {
+    for (const auto& s : lines_on(drawing, "PART_1")) {
         min_x = std::min({min_x, s[0], s[2]});
         max_x = std::max({max_x, s[0], s[2]});
         min_y = std::min({min_y, s[1], s[3]});
@@ -207,7 +207,7 @@ TEST_F(CommandLine, TraceEdgesChoosesBetweenLocatedAndTracedEdges) {
         const nlohmann::json& round = report[0]["dimensions"]["parts"].at(0)["holes"].at(0);
         EXPECT_NEAR(round["width"].get<double>(), c.expected, 0.003);
         EXPECT_NEAR(round["height"].get<double>(), c.expected, 0.003);
-        EXPECT_FALSE(lines_on(read_with_ezdxf(drawing), "HOLE_1").empty());
+        EXPECT_FALSE(lines_on(read_with_ezdxf(drawing), "PART_1_HOLE_1").empty());
     }
 }
 

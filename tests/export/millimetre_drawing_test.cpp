@@ -247,7 +247,7 @@ TEST_P(MillimetreDxf, IsTheInchDrawingTimes25Point4WithMetricUnits) {
 
 INSTANTIATE_TEST_SUITE_P(
     Styles, MillimetreDxf,
-    ::testing::Values(StyleCase{"lines", DrawingStyle::lines, false, "OUTLINE"},
+    ::testing::Values(StyleCase{"lines", DrawingStyle::lines, false, "PART_1"},
                       StyleCase{"outlines", DrawingStyle::outlines, false, "PART_1"},
                       StyleCase{"per_part", DrawingStyle::outlines, true, "PART_1"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -257,8 +257,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(MillimetreDrawing, LineLimitsAreConvertedNotReadAsMillimetres) {
     write("in.dxf", DrawingStyle::lines, LengthUnit::inches);
     write("mm.dxf", DrawingStyle::lines, LengthUnit::millimetres);
-    const auto in = lines_on(read_with_ezdxf(dir.path() / "in.dxf"), "OUTLINE");
-    const auto mm = lines_on(read_with_ezdxf(dir.path() / "mm.dxf"), "OUTLINE");
+    const auto in = lines_on(read_with_ezdxf(dir.path() / "in.dxf"), "PART_1");
+    const auto mm = lines_on(read_with_ezdxf(dir.path() / "mm.dxf"), "PART_1");
     EXPECT_GE(in.size(), 4u * 7u);
     EXPECT_EQ(mm.size(), in.size());
     double longest = 0;

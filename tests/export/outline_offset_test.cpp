@@ -35,9 +35,9 @@ double distance_to_shape(const cv::Point2d& p, const OutlineShape& shape) {
     double best = 1e300;
     const std::size_t n = shape.vertices.size();
     for (std::size_t i = 0; i < n; ++i) {
-        best = std::min(best, distance_to_piece(p, shape.vertices[i].point,
-                                                shape.vertices[(i + 1) % n].point,
-                                                shape.vertices[i].bulge));
+        best = std::min(
+            best, distance_to_piece(p, shape.vertices[i].point, shape.vertices[(i + 1) % n].point,
+                                    shape.vertices[i].bulge));
     }
     return best;
 }
@@ -56,7 +56,7 @@ OutlineShape rectangle(double x, double y, double w, double h) {
 OutlineShape filleted(double w, double h, double r) {
     const double b = std::tan(kPi / 8);  // a quarter turn
     OutlineShape shape;
-    shape.vertices = {{{r, 0}, 0},     {{w - r, 0}, b}, {{w, r}, 0}, {{w, h - r}, b},
+    shape.vertices = {{{r, 0}, 0},     {{w - r, 0}, b}, {{w, r}, 0},     {{w, h - r}, b},
                       {{w - r, h}, 0}, {{r, h}, b},     {{0, h - r}, 0}, {{0, r}, b}};
     return shape;
 }
@@ -83,8 +83,8 @@ TEST(OutlineOffset, SharpSquareGrowsToItsClosedFormWithSharpCorners) {
     // Either way round: a hole's outline runs clockwise.
     for (const bool clockwise : {false, true}) {
         const OutlineShape square = rectangle(0, 0, 1, 1);
-        const auto grown = offset_shape(clockwise ? reversed_copy(square) : square, 0.01,
-                                        OffsetCorners::sharp);
+        const auto grown =
+            offset_shape(clockwise ? reversed_copy(square) : square, 0.01, OffsetCorners::sharp);
         ASSERT_TRUE(grown);
         ASSERT_EQ(grown->vertices.size(), 4u);
         const cv::Rect2d box = outline_bounds(*grown);
@@ -106,7 +106,7 @@ struct RoundCase {
     const char* name;
     OutlineShape shape;
     double offset;
-    double area;        // closed form
+    double area;  // closed form
     double width, height;
 };
 
@@ -131,15 +131,14 @@ INSTANTIATE_TEST_SUITE_P(
     Shapes, RoundedOffset,
     ::testing::Values(
         // Sides pushed out, a quarter circle of radius d at each corner.
-        RoundCase{"square", rectangle(0, 0, 1, 1), d, 1 + 4 * d + kPi * d * d, 1 + 2 * d,
-                  1 + 2 * d},
+        RoundCase{"square", rectangle(0, 0, 1, 1), d, 1 + 4 * d + kPi* d* d, 1 + 2 * d, 1 + 2 * d},
         RoundCase{"square_shrunk", rectangle(0, 0, 1, 1), -0.1, 0.8 * 0.8, 0.8, 0.8},
         // Fillets of radius r become r + d (or r - d) about the same centres.
         RoundCase{"fillets", filleted(3, 2, 0.25), d,
                   (3 + 2 * d) * (2 + 2 * d) - (4 - kPi) * (0.25 + d) * (0.25 + d), 3 + 2 * d,
                   2 + 2 * d},
-        RoundCase{"fillets_shrunk", filleted(3, 2, 0.25), -0.2,
-                  2.6 * 1.6 - (4 - kPi) * 0.05 * 0.05, 2.6, 1.6},
+        RoundCase{"fillets_shrunk", filleted(3, 2, 0.25), -0.2, 2.6 * 1.6 - (4 - kPi) * 0.05 * 0.05,
+                  2.6, 1.6},
         // Past the fillet radius the corners come out sharp.
         RoundCase{"fillets_shrunk_past", filleted(3, 2, 0.25), -0.3, 2.4 * 1.4, 2.4, 1.4},
         RoundCase{"slot", slot(2, 0.25), 0.05, 2 * 0.6 + kPi * 0.3 * 0.3, 2.6, 0.6},
@@ -230,8 +229,18 @@ TEST(OutlineOffset, APartThatVanishesOrANeckThatClosesIsRefusedNotDrawnWrong) {
     }
     // A dumbbell: two 1 x 1 squares joined by a 0.1 wide neck; taking 0.1
     // away cuts it in two, which one outline cannot be.
-    part.outline = polygon({{0, 0}, {1, 0}, {1, 0.45}, {2, 0.45}, {2, 0}, {3, 0}, {3, 1},
-                            {2, 1}, {2, 0.55}, {1, 0.55}, {1, 1}, {0, 1}});
+    part.outline = polygon({{0, 0},
+                            {1, 0},
+                            {1, 0.45},
+                            {2, 0.45},
+                            {2, 0},
+                            {3, 0},
+                            {3, 1},
+                            {2, 1},
+                            {2, 0.55},
+                            {1, 0.55},
+                            {1, 1},
+                            {0, 1}});
     EXPECT_THROW(offset_parts({part}, {-0.1, OffsetCorners::round}), std::runtime_error);
     // A small offset keeps the neck.
     const OffsetParts kept = offset_parts({part}, {-0.02, OffsetCorners::sharp});
