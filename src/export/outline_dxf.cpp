@@ -28,6 +28,12 @@ void add_shape(dxf::DxfDocument& doc, const OutlineShape& shape, const std::stri
     doc.add_polyline(polyline);
 }
 
+// Said in words too: some readers take a drawing without a unit as
+// millimetres, others as inches.
+std::string units_text(LengthUnit unit) {
+    return std::string("Units: ") + (unit == LengthUnit::millimetres ? "millimetres" : "inches");
+}
+
 std::string kinds_text(const OutlineStatistics& stats) {
     return "Outlines: " + std::to_string(stats.contours) + " (" + std::to_string(stats.polylines) +
            " LWPOLYLINE, " + std::to_string(stats.circles) + " CIRCLE)";
@@ -92,11 +98,12 @@ OutlineStatistics write_outline_dxf(const std::vector<PartOutline>& parts,
         for (std::size_t m = 0; m < part.holes.size(); ++m)
             add_shape(doc, part.holes[m], hole_layer(part.number, static_cast<int>(m) + 1), 3);
     }
-    dxf::add_metadata_texts(doc,
-                            {"Orvelle Export", "Date: " + format_local_now("%Y-%m-%d %H:%M:%S"),
-                             "Contours: " + std::to_string(stats.contours), kinds_text(stats),
-                             dxf::scale_text(scale.x_pixels_per_inch, scale.y_pixels_per_inch)},
-                            unit);
+    dxf::add_metadata_texts(
+        doc,
+        {"Orvelle Export", "Date: " + format_local_now("%Y-%m-%d %H:%M:%S"),
+         "Contours: " + std::to_string(stats.contours), kinds_text(stats),
+         dxf::scale_text(scale.x_pixels_per_inch, scale.y_pixels_per_inch), units_text(unit)},
+        unit);
     dxf::fit_active_view(doc);
     doc.saveas(std::filesystem::path(std::u8string(filename.begin(), filename.end())));
     return stats;
@@ -118,13 +125,11 @@ OutlineStatistics write_outline_dxf_r12(const std::vector<PartOutline>& parts,
                           3);
     }
     drawing.add_layer("METADATA", 7);
-    for (const dxf::Text& text :
-         dxf::metadata_texts({"Orvelle Export", "Date: " + format_local_now("%Y-%m-%d %H:%M:%S"),
-                              "Contours: " + std::to_string(stats.contours), r12_kinds_text(stats),
-                              dxf::scale_text(scale.x_pixels_per_inch, scale.y_pixels_per_inch),
-                              std::string("Units: ") +
-                                  (unit == LengthUnit::millimetres ? "millimetres" : "inches")},
-                             unit)) {
+    for (const dxf::Text& text : dxf::metadata_texts(
+             {"Orvelle Export", "Date: " + format_local_now("%Y-%m-%d %H:%M:%S"),
+              "Contours: " + std::to_string(stats.contours), r12_kinds_text(stats),
+              dxf::scale_text(scale.x_pixels_per_inch, scale.y_pixels_per_inch), units_text(unit)},
+             unit)) {
         drawing.add(text);
     }
     drawing.fit_view();
