@@ -58,17 +58,6 @@ SubpixelContourList traced_parts() {
     return extract_part(processor, photo).edges;
 }
 
-Json read_profile(const fs::path& dxf) {
-    const std::string script = std::string(ORVELLE_SOURCE_DIR) + "/tests/export/read_profile.py";
-    std::string output;
-    if (run_command(std::string(ORVELLE_SYSTEM_PYTHON) + " '" + script + "' '" + dxf.string() + "'",
-                    &output) != 0) {
-        ADD_FAILURE() << "ezdxf could not read " << dxf << ":\n" << output;
-        return Json::object();
-    }
-    return Json::parse(output);
-}
-
 class DrawingProfile : public ::testing::Test {
   protected:
     static void SetUpTestSuite() { traced = new SubpixelContourList(traced_parts()); }
