@@ -72,7 +72,12 @@ void expect_same_drawing_in_millimetres(const Json& mm, const Json& in) {
             if (b.contains(key)) expect_scaled(a.at(key), b.at(key), key);
         }
         if (b.contains("text")) {
-            EXPECT_EQ(a.at("text"), b.at("text"));
+            // The same texts, but for the one that names the unit.
+            if (b.at("text") == "Units: inches") {
+                EXPECT_EQ(a.at("text"), "Units: millimetres");
+            } else {
+                EXPECT_EQ(a.at("text"), b.at("text"));
+            }
         }
         if (b.contains("points")) {
             ASSERT_EQ(a.at("points").size(), b.at("points").size());
