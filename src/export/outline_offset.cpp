@@ -141,6 +141,17 @@ Piece rounding(const cv::Point2d& corner, const cv::Point2d& from, const cv::Poi
 
 struct Vanished {};
 
+Piece bridge(const cv::Point2d& from, const cv::Point2d& to) {
+    Piece piece;
+    piece.joint = true;
+    piece.a = from;
+    piece.b = to;
+    piece.original = length(to - from);
+    piece.line_dir = (to - from) / piece.original;
+    piece.corner = to;
+    return piece;
+}
+
 // Where piece `p` meets the next piece `q`: their ends move to the meeting
 // point, or a rounding is returned to bridge them.
 std::optional<Piece> join(Piece& p, Piece& q, double w, OffsetCorners corners, double mitre_limit) {
@@ -162,9 +173,14 @@ std::optional<Piece> join(Piece& p, Piece& q, double w, OffsetCorners corners, d
     }
     const cv::Point2d corner = p.corner;
     if (!gap) {
-        // Only sides that the offset has already run past each other (what
-        // is left of a region shrunk to nothing) overlap without crossing.
-        if (!meeting) throw Vanished();
+        if (!meeting) {
+            // Pieces that met nearly tangent (as fitted lines and arcs do)
+            // can just miss each other: a short bridge keeps the outline
+            // closed, and the fold check below vouches for it. Sides far
+            // apart have run past each other: the region shrank to nothing.
+            if (length(q.a - p.b) > std::fabs(w)) throw Vanished();
+            return bridge(p.b, q.a);
+        }
         p.b = q.a = *meeting;
         return std::nullopt;
     }

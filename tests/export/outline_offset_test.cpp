@@ -145,6 +145,28 @@ INSTANTIATE_TEST_SUITE_P(
         RoundCase{"slot_shrunk", slot(2, 0.25), -0.2, 2 * 0.1 + kPi * 0.05 * 0.05, 2.1, 0.1}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(OutlineOffset, PiecesThatMeetNearlyTangentStayJoined) {
+    // Fitted pieces meet tangent only nearly: every fillet of this plate
+    // turns a little more or less than the corner, so lines and arcs meet
+    // at a kink of about a tenth of a degree.
+    for (const double kink : {-0.002, 0.002}) {
+        OutlineShape plate = filleted(3, 2, 0.25);
+        for (OutlineVertex& v : plate.vertices) {
+            if (v.bulge != 0) v.bulge = std::tan((CV_PI / 2 + kink) / 4);
+        }
+        for (const double offset : {0.01, -0.01, 0.1}) {
+            for (const OffsetCorners corners : {OffsetCorners::sharp, OffsetCorners::round}) {
+                SCOPED_TRACE(std::to_string(kink) + " " + std::to_string(offset));
+                const auto result = offset_shape(plate, offset, corners);
+                ASSERT_TRUE(result);
+                const cv::Rect2d box = outline_bounds(*result), before = outline_bounds(plate);
+                EXPECT_NEAR(box.width, before.width + 2 * offset, 1e-3);
+                EXPECT_NEAR(box.height, before.height + 2 * offset, 1e-3);
+            }
+        }
+    }
+}
+
 TEST(OutlineOffset, DiscsKeepTheirCentreAndChangeTheirRadius) {
     OutlineShape disc;
     disc.circle = OutlineCircle{{2, 3}, 0.5};
