@@ -21,6 +21,12 @@ QList<int> per_part_types() {
     return types;
 }
 
+QList<int> all_drawing_types() {
+    QList<int> types;
+    for (int i = 0; i < kDrawingTypeCount; ++i) types << i;
+    return types;
+}
+
 int drawing_type_for_name(const QString& path, int picked) {
     const QString typed = "." + QFileInfo(path).suffix().toLower();
     if (typed == kDrawingTypes[picked].extension) return picked;

@@ -21,6 +21,8 @@ QStringList drawing_type_filters();
 // of the types that can.
 bool writes_per_part(const DrawingType& type);
 QList<int> per_part_types();
+// The positions of every type, in order.
+QList<int> all_drawing_types();
 
 // The type a file name asks for: a typed extension of a known type wins over
 // the type picked in the chooser (".dxf" typed while SVG is picked gives the

@@ -161,7 +161,7 @@ void CameraApp::export_dxf() {
     const std::optional<SaveChoice> choice = prompts().choose_save_file_with_option(
         root, "Save DXF File", export_start_folder(), proposed, drawing_type_filters(), offered,
         kPerPartText, drawing_per_part, per_part_types(),
-        {drawing_offset, drawing_offset_round, per_part_types()});
+        {drawing_offset, drawing_offset_round, all_drawing_types()});
     if (!choice || choice->path.isEmpty()) return;
     const std::optional<double> offset = typed_offset(choice->offset, units);
     if (!offset) {
@@ -180,10 +180,8 @@ void CameraApp::export_dxf() {
         save_app_prefs();
     }
     const DrawingType& type = kDrawingTypes[chosen_type];
-    if (writes_per_part(type)) {
-        drawing_offset = choice->offset;
-        drawing_offset_round = choice->round_corners;
-    }
+    drawing_offset = choice->offset;
+    drawing_offset_round = choice->round_corners;
     const QString filename = with_type_extension(choice->path, type);
     const bool per_part = choice->checked && writes_per_part(type);
 
@@ -211,6 +209,8 @@ void CameraApp::export_dxf() {
                                    original_y / scale_multiplier, scale_multiplier, y_multiplier,
                                    *line_stats);
             if (choice->checked) report += "\n\n" + QString(kPerPartLinesNote);
+            report +=
+                offset_lines(*offset, choice->round_corners, units, line_stats->vanished_holes);
         } else {
             for (const std::string& path : outline_stats->files)
                 written << QFileInfo(QString::fromStdString(path)).fileName();
@@ -227,10 +227,11 @@ void CameraApp::export_dxf() {
         export_dir = folder.toStdString();
         save_app_prefs();
         // A hole the offset closed changes the part: said even without dialogs.
-        if (outline_stats && !outline_stats->vanished_holes.empty()) {
+        const std::vector<std::string>& vanished =
+            line_stats ? line_stats->vanished_holes : outline_stats->vanished_holes;
+        if (!vanished.empty()) {
             QStringList holes;
-            for (const std::string& hole : outline_stats->vanished_holes)
-                holes << QString::fromStdString(hole);
+            for (const std::string& hole : vanished) holes << QString::fromStdString(hole);
             prompts().show_warning(root, "Holes Closed",
                                    "The offset closes " + holes.join("; ") +
                                        ". The drawing was written without them.");

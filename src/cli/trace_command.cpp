@@ -213,8 +213,6 @@ TraceOptions read_options(const QCommandLineParser& parser, const Stores& stores
     options.style = style_option(parser, stores);
     options.drawing.offset = offset_option(parser);
     options.drawing.offset_corners = corners_option(parser);
-    if (options.drawing.offset != 0.0 && options.style == DrawingStyle::lines)
-        throw UsageError("--offset needs --style outlines, r12 or svg");
     if (parser.isSet("units")) {
         const std::string units = utf8(parser.value("units"));
         if (!unit_from_key(units))
@@ -386,6 +384,12 @@ Json trace_photo(const std::string& photo, const fs::path& drawing, const TraceO
                                                  options.drawing, options.style);
     if (written.lines) {
         entry["line_segments"] = written.lines->lines;
+        entry["offset"] = to_unit(options.drawing.offset, options.drawing.units);
+        entry["vanished_holes"] = written.lines->vanished_holes;
+        for (const std::string& hole : written.lines->vanished_holes) {
+            print_error(photo + ": the offset closes " + hole +
+                        ", which is left out of the drawing");
+        }
     } else {
         const OutlineStatistics& stats = *written.outlines;
         entry["style"] = drawing_format(options.style).key;
@@ -435,7 +439,7 @@ int run_trace(const Stores& stores, const QStringList& arguments) {
     parser.addOption({"offset",
                       "Grow the material by this length (outlines outward, holes inward; "
                       "negative shrinks it), in inches or with its unit (0.01, -0.2mm), up to "
-                      "2 in either way. Closed outlines only.",
+                      "2 in either way.",
                       "length"});
     parser.addOption({"offset-corners",
                       "sharp (corners extended until they meet, the default) or round (an arc "

@@ -154,7 +154,6 @@ OutlineStatistics export_outline_drawing(const ImageProcessor& processor,
 
 ExportStatistics export_drawing(ImageProcessor& processor, const SubpixelContourList& contours,
                                 const std::string& filename, const DrawingOptions& options) {
-    if (options.offset != 0.0) throw std::invalid_argument(kOffsetLinesText);
     const MeasurementScale scale = drawing_scale(processor, options);
     const double original_x = *processor.pixels_per_inch_x;
     const double original_y = *processor.pixels_per_inch_y;
@@ -165,6 +164,7 @@ ExportStatistics export_drawing(ImageProcessor& processor, const SubpixelContour
     ScaleRestore restore(processor, original_x, original_y);
     DXFExporter exporter(processor);
     exporter.set_units(options.units);
+    exporter.set_offset(options.offset, options.offset_corners);
     return exporter.contours_to_dxf(contours, filename, options.epsilon, options.min_line,
                                     options.max_line, options.simplify_tolerance);
 }

@@ -44,11 +44,6 @@ inline constexpr std::size_t kMaxDrawingFiles = 1000;
 inline constexpr const char* kEmptyDrawingText =
     "The drawing would hold no line: every edge is shorter than the shortest line, or the scale "
     "makes the part too small. Check the minimum line length and the scale.";
-// Why the line drawing refuses an offset: its lines follow the traced
-// contour, and an offset is made exactly only on the fitted lines and arcs.
-inline constexpr const char* kOffsetLinesText =
-    "An offset is drawn on closed outlines only: choose DXF closed outlines, DXF R12 or SVG, or "
-    "set the offset to 0.";
 // The largest offset, inches, either way.
 inline constexpr double kLargestOffset = 2.0;
 
@@ -61,7 +56,6 @@ enum class DrawingStyle { lines, outlines, svg, r12 };
 
 // Writes the line drawing of `contours` to `filename` at the processor's
 // scale divided by the scale multiplier (and Y also by the Y multiplier).
-// An offset other than 0 is refused with std::invalid_argument.
 // The processor's scale is the same afterwards, however the export ends.
 // Throws std::runtime_error when the scale is not set, std::invalid_argument
 // for a multiplier that is not a positive number, and whatever the writer

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "export/outline_offset.h"
 #include "processing/subpixel_contour.h"
 #include "support/length_unit.h"
 
@@ -18,6 +19,8 @@ struct ExportStatistics {
     int lines = 0;     // LINE entities written for the contours
     int points = 0;    // vertices after simplification, over all contours
     std::string filename;
+    // Holes an offset closed, "part 1, hole 2", left out of the drawing.
+    std::vector<std::string> vanished_holes;
 };
 
 // Writes contours as an inch-based DXF drawing, converting with the scale in
@@ -29,6 +32,15 @@ class DXFExporter {
     // The unit the drawing is written in. Every length given to the writer
     // (line limits, tolerance) stays in inches and keeps its size.
     void set_units(LengthUnit unit) { units_ = unit; }
+
+    // Grows the material by `inches` (outlines outward, holes inward) after
+    // simplification, exactly on the simplified polygons; a rounded corner is
+    // drawn as lines within the simplification's tolerance. Throws as
+    // offset_parts does.
+    void set_offset(double inches, OffsetCorners corners) {
+        offset_ = inches;
+        offset_corners_ = corners;
+    }
 
     // The outline of part n goes on layer PART_{n}, its holes on
     // PART_{n}_HOLE_{m} (parts and holes in reading order, as the closed
@@ -53,6 +65,8 @@ class DXFExporter {
   private:
     ImageProcessor& processor_;
     LengthUnit units_ = LengthUnit::inches;
+    double offset_ = 0.0;
+    OffsetCorners offset_corners_ = OffsetCorners::sharp;
 };
 
 }  // namespace orvelle

@@ -30,7 +30,7 @@ void when_open(std::function<void(QFileDialog&)> step) {
     timer->start();
 }
 
-TEST(SaveChooser, TheOffsetIsTypedBesideTheClosedOutlineTypesOnly) {
+TEST(SaveChooser, TheOffsetIsTypedBesideTheTypesThatTakeIt) {
     const TempDir dir;
     DialogPrompts prompts;
     bool lines_offer = true, r12_offer = false;
@@ -52,7 +52,7 @@ TEST(SaveChooser, TheOffsetIsTypedBesideTheClosedOutlineTypesOnly) {
     const std::optional<SaveChoice> choice = prompts.choose_save_file_with_option(
         nullptr, "Save DXF File", QString::fromStdString(dir.path().string()), "part.dxf",
         drawing_type_filters(), 0, "One drawing per part (closed outlines)", false,
-        per_part_types(), {"0.01", false, per_part_types()});
+        per_part_types(), {"0.01", false, {1, 2, 3}});
     EXPECT_FALSE(lines_offer);
     EXPECT_TRUE(r12_offer);
     ASSERT_TRUE(choice.has_value());

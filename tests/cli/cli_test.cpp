@@ -179,6 +179,7 @@ TEST_F(CommandLine, TraceOffsetsOutlinesOutwardAndHolesInwardInEitherUnit) {
         return std::pair{read_profile(out), run};
     };
     const auto [plain, plain_run] = trace("plain.dxf", {"--style", "r12"});
+    const auto [plain_lines, lines_run] = trace("plain_lines.dxf", {});
     // The plate is tilted 1.5 degrees: a sharp corner moves out along its
     // diagonal, offset * (cos + sin) further in X and in Y.
     const double tilt = 1.5 * CV_PI / 180, corner = std::cos(tilt) + std::sin(tilt);
@@ -186,10 +187,13 @@ TEST_F(CommandLine, TraceOffsetsOutlinesOutwardAndHolesInwardInEitherUnit) {
         QStringList options;
         double offset;  // inches
         double outline_grows;
+        bool lines = false;  // the line drawing, against the plain one
     };
     const Case cases[] = {
         {{"--style", "r12", "--offset", "0.01"}, 0.01, 0.01 * corner},
         {{"--style", "outlines", "--offset", "0.01", "--offset-corners", "round"}, 0.01, 0.01},
+        // The line drawing, the default style, is offset too.
+        {{"--offset", "0.01"}, 0.01, 0.01 * corner, true},
         // Shrunk, the sides cut each other: sharp either way.
         {{"--style", "r12", "--offset", "-0.2mm", "--offset-corners", "round"},
          -0.2 / 25.4,
@@ -198,13 +202,15 @@ TEST_F(CommandLine, TraceOffsetsOutlinesOutwardAndHolesInwardInEitherUnit) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.options.join(" ").toStdString());
         const auto [drawn, run] = trace("offset.dxf", c.options);
-        const auto a = layer_box(drawn, "PART_1"), b = layer_box(plain, "PART_1");
+        const nlohmann::json& before = c.lines ? plain_lines : plain;
+        const auto a = layer_box(drawn, "PART_1"), b = layer_box(before, "PART_1");
         EXPECT_NEAR(a[0], b[0] - c.outline_grows, 1e-4);
         EXPECT_NEAR(a[1], b[1] - c.outline_grows, 1e-4);
         EXPECT_NEAR(a[2], b[2] + c.outline_grows, 1e-4);
         EXPECT_NEAR(a[3], b[3] + c.outline_grows, 1e-4);
-        // The round hole, a circle, is 2 x offset smaller across.
-        const auto h = layer_box(drawn, "PART_1_HOLE_1"), g = layer_box(plain, "PART_1_HOLE_1");
+        // The round hole is 2 x offset smaller across (as a polygon, each
+        // corner of it mitred a hair further).
+        const auto h = layer_box(drawn, "PART_1_HOLE_1"), g = layer_box(before, "PART_1_HOLE_1");
         EXPECT_NEAR(h[2] - h[0], g[2] - g[0] - 2 * c.offset, 1e-4);
         const nlohmann::json report = nlohmann::json::parse(run.out);
         EXPECT_NEAR(report[0]["offset"].get<double>(), c.offset, 1e-12);
@@ -231,7 +237,6 @@ TEST_F(CommandLine, TraceRefusesAnOffsetItCannotDraw) {
     const fs::path photo = home.path() / "plate.png";
     ASSERT_TRUE(cv::imwrite(photo.string(), plate_photo()));
     const RefusedOffset cases[] = {
-        {{"--offset", "0.01"}, "--offset needs --style outlines, r12 or svg"},
         {{"--style", "r12", "--offset", "3"},
          "--offset needs a length from -2 to 2 in (50.8 mm), not \"3\""},
         {{"--style", "r12", "--offset", "0.1ft"},

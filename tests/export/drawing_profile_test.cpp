@@ -277,16 +277,44 @@ TEST_F(DrawingProfile, AHoleTheOffsetClosesIsReportedAndLeftOut) {
     EXPECT_TRUE(drawn.at("layers").contains("PART_3"));
 }
 
-TEST_F(DrawingProfile, TheLineDrawingRefusesAnOffset) {
-    DrawingOptions options;
-    options.offset = 0.01;
-    try {
-        export_drawing(processor, *traced, (dir.path() / "lines.dxf").string(), options);
-        ADD_FAILURE() << "no error";
-    } catch (const std::invalid_argument& error) {
-        EXPECT_STREQ(error.what(), kOffsetLinesText);
+TEST_F(DrawingProfile, TheLineDrawingIsOffsetToo) {
+    ImageProcessor scaled;
+    const auto lines = [&](const std::string& name, double offset, OffsetCorners corners) {
+        DrawingOptions options;
+        options.offset = offset;
+        options.offset_corners = corners;
+        options.max_line = 100;
+        processor.set_scale(100.0, 100.0);
+        const ExportStatistics stats =
+            export_drawing(processor, *traced, (dir.path() / name).string(), options);
+        return std::pair{read_profile(dir.path() / name), stats};
+    };
+    const auto [plain, plain_stats] = lines("plain.dxf", 0.0, OffsetCorners::sharp);
+    const double tilt = 1.5 * CV_PI / 180;
+    for (const OffsetCorners corners : {OffsetCorners::sharp, OffsetCorners::round}) {
+        SCOPED_TRACE(corners == OffsetCorners::sharp ? "sharp" : "round");
+        const auto [grown, stats] = lines("grown.dxf", 0.02, corners);
+        EXPECT_TRUE(stats.vanished_holes.empty());
+        for (const auto& [layer, shape] : plain.at("layers").items()) {
+            SCOPED_TRACE(layer);
+            const bool hole = layer.find("_HOLE_") != std::string::npos;
+            // Rounded corners are drawn as lines within 0.0005 in of the arc.
+            const double corner = layer == "PART_1" && corners == OffsetCorners::sharp
+                                      ? std::cos(tilt) + std::sin(tilt)
+                                      : 1.0;
+            const double grow = (hole ? -0.02 : 0.02) * corner;
+            const Json& a = grown.at("layers").at(layer).at("box");
+            const Json& b = shape.at("box");
+            EXPECT_NEAR(a[0].get<double>(), b[0].get<double>() - grow, 6e-4);
+            EXPECT_NEAR(a[2].get<double>(), b[2].get<double>() + grow, 6e-4);
+            EXPECT_NEAR(a[3].get<double>(), b[3].get<double>() + grow, 6e-4);
+        }
     }
-    EXPECT_FALSE(fs::exists(dir.path() / "lines.dxf"));
+    const auto [closed, closed_stats] = lines("closed.dxf", 0.55, OffsetCorners::sharp);
+    EXPECT_EQ(closed_stats.vanished_holes,
+              (std::vector<std::string>{"part 1, hole 1", "part 1, hole 2", "part 3, hole 1"}));
+    EXPECT_FALSE(closed.at("layers").contains("PART_1_HOLE_1"));
+    EXPECT_TRUE(closed.at("layers").contains("PART_3"));
 }
 
 }  // namespace

@@ -324,8 +324,8 @@ TEST_F(ExportCommand, TheStatusNamesTheFileWritten) {
         << prompts.shown()[2].text.toStdString();
     // The chooser offers the tick with the closed-outline types only.
     EXPECT_EQ(prompts.last_check_types, QList<int>({1, 2, 3}));
-    // And the offset field likewise.
-    EXPECT_EQ(prompts.last_offset.types, QList<int>({1, 2, 3}));
+    // The offset field with every type.
+    EXPECT_EQ(prompts.last_offset.types, QList<int>({0, 1, 2, 3}));
 }
 
 TEST_F(ExportCommand, TheChooserReopensTheFolderLastSavedTo) {

@@ -150,7 +150,7 @@ TEST_F(OutlineExportCommand, TheSaveChoosersOffsetGrowsTheR12DrawingAndIsReporte
     export_as("plain.dxf", 3, false);
     const Json plain = read_profile(in_dxf_dir("plain.dxf"));
     EXPECT_EQ(plain.at("dxfversion"), "AC1009");
-    EXPECT_EQ(prompts.last_offset.types, QList<int>({1, 2, 3}));
+    EXPECT_EQ(prompts.last_offset.types, QList<int>({0, 1, 2, 3}));
 
     prompts.clear();
     prompts.answer_real(0.0);
