@@ -450,6 +450,17 @@ int main(int argc, char** argv) {
                 const fs::path dxf = folder / (stem + "_" + edges + ".dxf");
                 app.exporter->contours_to_dxf(*app.detected_contours, dxf.string(), app.epsilon,
                                               app.min_line, app.max_line, app.simplify_tolerance);
+                // One part: its outline and its holes, whatever the layers' part number.
+                const auto one_part = [](const DxfLayers& layers) {
+                    DxfLayers renamed;
+                    for (const auto& [layer, pieces] : layers) {
+                        const auto hole = layer.find("_HOLE_");
+                        renamed[hole == std::string::npos
+                                    ? (layer == "METADATA" ? layer : "OUTLINE")
+                                    : layer.substr(hole + 1)] = pieces;
+                    }
+                    return renamed;
+                };
                 const DxfDrawing lines = read_dxf_drawing(dxf, 1e300);
                 const auto measured = [&](const DxfLayers& layers) {
                     return part ? measure_l_shape(layers) : measure_plate(layers);
@@ -459,7 +470,7 @@ int main(int argc, char** argv) {
                     std::printf("%-24s %10.4f %10.4f %+10.4f %+10.2f\n", d.name.c_str(), d.truth,
                                 d.measured, error, error * ppi);
                 };
-                for (const Dimension& d : measured(lines.layers)) {
+                for (const Dimension& d : measured(one_part(lines.layers))) {
                     print(d);
                     if (correction.lens && correction.perspective) {
                         summary.ppi = ppi;
@@ -482,13 +493,7 @@ int main(int argc, char** argv) {
                 for (const auto& [kind, count] : lines.entities) line_entities[kind] += count;
                 std::printf(" (lines: %d LINE)\n",
                             lines.entities.count("LINE") ? lines.entities.at("LINE") : 0);
-                DxfLayers renamed;  // one part: its outline and its holes
-                for (const auto& [layer, pieces] : fitted.layers) {
-                    const auto hole = layer.find("_HOLE_");
-                    renamed[hole == std::string::npos ? "OUTLINE" : layer.substr(hole + 1)] =
-                        pieces;
-                }
-                for (const Dimension& d : measured(renamed)) {
+                for (const Dimension& d : measured(one_part(fitted.layers))) {
                     print(d);
                     outlines.ppi = ppi;
                     outlines.dimensions.push_back(d);

@@ -475,6 +475,10 @@ class CameraApp {
     // whether it wrote one drawing per part; kept in app_prefs.json.
     int drawing_type = 0;
     bool drawing_per_part = false;
+    // The save chooser's offset field as last typed, for this session only:
+    // an allowance from yesterday's job must not grow today's part unseen.
+    QString drawing_offset;
+    bool drawing_offset_round = false;
     // The folder the last drawing was saved to (empty before the first);
     // kept in app_prefs.json.
     std::string export_dir;

@@ -21,6 +21,12 @@ QList<int> per_part_types() {
     return types;
 }
 
+QList<int> all_drawing_types() {
+    QList<int> types;
+    for (int i = 0; i < kDrawingTypeCount; ++i) types << i;
+    return types;
+}
+
 int drawing_type_for_name(const QString& path, int picked) {
     const QString typed = "." + QFileInfo(path).suffix().toLower();
     if (typed == kDrawingTypes[picked].extension) return picked;
@@ -35,10 +41,8 @@ int drawing_type_for_name(const QString& path, int picked) {
 }
 
 int drawing_type_index(const std::string& key) {
-    for (int i = 0; i < kDrawingTypeCount; ++i) {
-        if (key == kDrawingTypes[i].key) return i;
-    }
-    return -1;
+    const DrawingFormat* format = drawing_format(key);
+    return format == nullptr ? -1 : static_cast<int>(format - kDrawingFormats);
 }
 
 std::string drawing_type_key(int index) {

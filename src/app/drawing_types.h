@@ -4,25 +4,15 @@
 #include <QStringList>
 #include <string>
 
-#include "export/drawing_export.h"
+#include "export/drawing_formats.h"
 
 namespace orvelle {
 
 // The file types the Export command offers, in the order of the save
-// chooser; a type's position is what the preferences remember.
-struct DrawingType {
-    const char* key;  // stored in app_prefs.json
-    const char* name;
-    const char* extension;
-    DrawingStyle style;
-};
-
-inline constexpr DrawingType kDrawingTypes[] = {
-    {"lines", "DXF - lines (R2010)", ".dxf", DrawingStyle::lines},
-    {"outlines", "DXF - closed outlines (R2010)", ".dxf", DrawingStyle::outlines},
-    {"svg", "SVG - closed outlines", ".svg", DrawingStyle::svg},
-};
-inline constexpr int kDrawingTypeCount = 3;
+// chooser; a type's key is what the preferences remember.
+using DrawingType = DrawingFormat;
+inline constexpr const DrawingFormat (&kDrawingTypes)[kDrawingFormatCount] = kDrawingFormats;
+inline constexpr int kDrawingTypeCount = kDrawingFormatCount;
 
 // The chooser's filters: "DXF - lines (R2010) (*.dxf)" and so on.
 QStringList drawing_type_filters();
@@ -31,6 +21,8 @@ QStringList drawing_type_filters();
 // of the types that can.
 bool writes_per_part(const DrawingType& type);
 QList<int> per_part_types();
+// The positions of every type, in order.
+QList<int> all_drawing_types();
 
 // The type a file name asks for: a typed extension of a known type wins over
 // the type picked in the chooser (".dxf" typed while SVG is picked gives the

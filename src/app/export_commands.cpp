@@ -18,6 +18,7 @@
 #include "settings/scale_origin.h"
 #include "settings/settings_record.h"
 #include "support/clock.h"
+#include "support/length_unit.h"
 #include "support/number_format.h"
 
 namespace orvelle {
@@ -45,7 +46,7 @@ QString export_report(const QString& file, double sx, double sy, double multipli
                "DXF exported successfully!\n\nFile: %1\n\n"
                "Scale used: X=%2, Y=%3 px/inch\n  (Multiplier: %4, Y Multiplier: %5)\n\n"
                "Statistics:\n  • Contours: %6\n  • Line segments: %7\n  • Total points: %8\n\n"
-               "Layers:\n  • OUTLINE - main boundary (red)\n  • HOLE_# - holes (green)\n"
+               "Layers:\n  • PART_# - part outline (red)\n  • PART_#_HOLE_# - its holes (green)\n"
                "  • METADATA - export info\n\nOpen in CAD software to verify!")
         .arg(file, QString::fromStdString(format_fixed(sx, 2)),
              QString::fromStdString(format_fixed(sy, 2)),
@@ -74,6 +75,11 @@ QString outline_report(DrawingStyle style, const QStringList& files, const QStri
                     .arg(stats.circles)
                     .arg(stats.lines)
                     .arg(stats.arcs);
+    } else if (style == DrawingStyle::r12) {
+        text += QString("  • LINE: %1\n  • ARC: %2\n  • CIRCLE: %3\n")
+                    .arg(stats.lines)
+                    .arg(stats.arcs)
+                    .arg(stats.circles);
     } else {
         text += QString("  • LWPOLYLINE: %1 (%2 lines, %3 arcs)\n  • CIRCLE: %4\n")
                     .arg(stats.polylines)
@@ -96,6 +102,29 @@ QString unmeasured_note(double pixels_per_inch) {
                "correction, process the picture again and export again before cutting from "
                "it.\n\n")
         .arg(QString::fromStdString(format_fixed(pixels_per_inch, 2)));
+}
+
+// The offset typed into the save chooser, in inches: a length in the
+// drawing unit, or with its own ("0.01", "-0.2mm"); empty is none.
+std::optional<double> typed_offset(const QString& text, LengthUnit unit) {
+    if (text.trimmed().isEmpty()) return 0.0;
+    const std::optional<TypedLength> length = parse_length(text.trimmed().toStdString(), unit);
+    if (!length || !(std::fabs(length->inches()) <= kLargestOffset)) return std::nullopt;
+    return length->inches();
+}
+
+// What the offset did, for the report: empty without one.
+QString offset_lines(double offset, bool round, LengthUnit unit,
+                     const std::vector<std::string>& vanished) {
+    if (offset == 0.0) return {};
+    QString text = QString("\n\nOffset: %1%2 %3 (%4 corners; outlines outward, holes inward)")
+                       .arg(offset > 0 ? "+" : "")
+                       .arg(QString::fromStdString(length_text(offset, unit)))
+                       .arg(unit_key(unit))
+                       .arg(round ? "round" : "sharp");
+    for (const std::string& hole : vanished)
+        text += QString("\n  • The offset closes %1: left out").arg(QString::fromStdString(hole));
+    return text;
 }
 
 // The chosen name with the extension of its type when it has none of a known
@@ -154,8 +183,18 @@ void CameraApp::export_dxf() {
         QString::fromStdString("part_" + capture_timestamp() + kDrawingTypes[offered].extension);
     const std::optional<SaveChoice> choice = prompts().choose_save_file_with_option(
         root, "Save DXF File", export_start_folder(), proposed, drawing_type_filters(), offered,
-        kPerPartText, drawing_per_part, per_part_types());
+        kPerPartText, drawing_per_part, per_part_types(),
+        {drawing_offset, drawing_offset_round, all_drawing_types()});
     if (!choice || choice->path.isEmpty()) return;
+    const std::optional<double> offset = typed_offset(choice->offset, units);
+    if (!offset) {
+        prompts().show_warning(root, "Offset",
+                               "The offset must be a length from -2 to 2 in (50.8 mm), such as "
+                               "0.01 or -0.2mm, not \"" +
+                                   choice->offset + "\". Nothing was exported.");
+        return;
+    }
+
     const int chosen_type =
         drawing_type_for_name(choice->path, std::clamp(choice->type, 0, kDrawingTypeCount - 1));
     if (chosen_type != drawing_type || choice->checked != drawing_per_part) {
@@ -164,6 +203,8 @@ void CameraApp::export_dxf() {
         save_app_prefs();
     }
     const DrawingType& type = kDrawingTypes[chosen_type];
+    drawing_offset = choice->offset;
+    drawing_offset_round = choice->round_corners;
     const QString filename = with_type_extension(choice->path, type);
     const bool per_part = choice->checked && writes_per_part(type);
 
@@ -171,6 +212,9 @@ void CameraApp::export_dxf() {
         DrawingOptions options{scale_multiplier, y_multiplier,       epsilon,           min_line,
                                max_line,         simplify_tolerance, outline_tolerance, per_part};
         options.units = units;
+        options.offset = *offset;
+        options.offset_corners =
+            choice->round_corners ? OffsetCorners::round : OffsetCorners::sharp;
         const WrittenDrawing drawn = write_drawing(*processor, *detected_contours,
                                                    filename.toStdString(), options, type.style);
         const std::optional<ExportStatistics>& line_stats = drawn.lines;
@@ -188,6 +232,8 @@ void CameraApp::export_dxf() {
                                    original_y / scale_multiplier, scale_multiplier, y_multiplier,
                                    *line_stats);
             if (choice->checked) report += "\n\n" + QString(kPerPartLinesNote);
+            report +=
+                offset_lines(*offset, choice->round_corners, units, line_stats->vanished_holes);
         } else {
             for (const std::string& path : outline_stats->files)
                 written << QFileInfo(QString::fromStdString(path)).fileName();
@@ -196,6 +242,8 @@ void CameraApp::export_dxf() {
                 scale_lines(original_x / scale_multiplier, original_y / scale_multiplier,
                             scale_multiplier, y_multiplier),
                 *outline_stats);
+            report +=
+                offset_lines(*offset, choice->round_corners, units, outline_stats->vanished_holes);
         }
         const bool measured = scale_calibrated(scale_source, processor->scale_is_set());
         report_action("Exported " + written.join(", ") +
@@ -203,6 +251,16 @@ void CameraApp::export_dxf() {
         const QString folder = file.absolutePath();
         export_dir = folder.toStdString();
         save_app_prefs();
+        // A hole the offset closed changes the part: said even without dialogs.
+        const std::vector<std::string>& vanished =
+            line_stats ? line_stats->vanished_holes : outline_stats->vanished_holes;
+        if (!vanished.empty()) {
+            QStringList holes;
+            for (const std::string& hole : vanished) holes << QString::fromStdString(hole);
+            prompts().show_warning(root, "Holes Closed",
+                                   "The offset closes " + holes.join("; ") +
+                                       ". The drawing was written without them.");
+        }
         if (skip_dialogs.get()) {
             open_export_folder(folder);
             return;

@@ -318,9 +318,8 @@ void CameraApp::read_app_prefs() {
     if (const auto found = prefs.find("drawing_type"); found != prefs.end()) {
         const int type = found->is_string() ? drawing_type_index(found->get<std::string>()) : -1;
         if (type < 0) {
-            print_line(
-                "Could not load app preferences: " +
-                bad_value_text("drawing_type", "\"lines\", \"outlines\" or \"svg\"", *found));
+            print_line("Could not load app preferences: " +
+                       bad_value_text("drawing_type", drawing_format_keys(true), *found));
         } else {
             drawing_type = type;
         }

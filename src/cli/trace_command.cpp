@@ -23,6 +23,7 @@
 #include "cli/trace_outputs.h"
 #include "cli/trace_setup.h"
 #include "export/drawing_export.h"
+#include "export/drawing_formats.h"
 #include "export/dxf_document.h"
 #include "export/photo_pipeline.h"
 #include "platform/machine.h"
@@ -42,6 +43,7 @@
 #include "support/path_text.h"
 #include "support/picture_file.h"
 #include "support/picture_limits.h"
+#include "support/text_case.h"
 
 namespace orvelle::cli {
 
@@ -113,6 +115,54 @@ void apply_threshold(const QString& text, SettingsRecord& record) {
                      value + "\"");
 }
 
+fs::path output_path(const QString& text);
+
+// --offset L: inches, or with its unit ("0.01", "-0.2mm"), within 2 in either way.
+double offset_option(const QCommandLineParser& parser) {
+    if (!parser.isSet("offset")) return 0.0;
+    const std::string text = utf8(parser.value("offset"));
+    const std::optional<TypedLength> length = parse_length(text, LengthUnit::inches);
+    if (!length || !(std::fabs(length->inches()) <= kLargestOffset)) {
+        throw UsageError("--offset needs a length from -2 to 2 in (50.8 mm), not \"" + text + "\"");
+    }
+    return length->inches();
+}
+
+OffsetCorners corners_option(const QCommandLineParser& parser) {
+    if (!parser.isSet("offset-corners")) return OffsetCorners::sharp;
+    const std::string text = utf8(parser.value("offset-corners"));
+    if (text == "sharp") return OffsetCorners::sharp;
+    if (text == "round") return OffsetCorners::round;
+    throw UsageError("--offset-corners needs sharp or round, not \"" + text + "\"");
+}
+
+// The style asked for, else the one stored as the default (the window's
+// save chooser and --keep-style store it). A stored default that writes the
+// other format than an -o name ending in .dxf or .svg gives way to that
+// name's closed outlines, as the window's chooser does.
+DrawingStyle style_option(const QCommandLineParser& parser, const Stores& stores) {
+    if (parser.isSet("style")) {
+        const std::string key = utf8(parser.value("style"));
+        const DrawingFormat* format = drawing_format(key);
+        if (format == nullptr) {
+            throw UsageError("--style needs " + drawing_format_keys() + ", not \"" + key + "\"");
+        }
+        return format->style;
+    }
+    const nlohmann::ordered_json prefs = stored_prefs(stores);
+    const auto stored = prefs.is_object() ? prefs.find("drawing_type") : prefs.end();
+    const DrawingFormat* format = stored != prefs.end() && stored->is_string()
+                                      ? drawing_format(stored->get<std::string>())
+                                      : nullptr;
+    if (format == nullptr) return DrawingStyle::lines;
+    const std::string given =
+        to_upper_ascii(utf8_of(output_path(parser.value("output")).extension()));
+    const bool svg = format->style == DrawingStyle::svg;
+    if (svg && given == ".DXF") return DrawingStyle::outlines;
+    if (!svg && given == ".SVG") return DrawingStyle::svg;
+    return format->style;
+}
+
 struct TraceOptions {
     SettingsRecord record;
     DrawingOptions drawing;
@@ -127,7 +177,8 @@ struct TraceOptions {
     std::vector<std::string> lens_warnings;
 };
 
-TraceOptions read_options(const QCommandLineParser& parser, SettingsRecord record) {
+TraceOptions read_options(const QCommandLineParser& parser, const Stores& stores,
+                          SettingsRecord record) {
     TraceOptions options;
     if (parser.isSet("threshold")) apply_threshold(parser.value("threshold"), record);
     if (parser.isSet("edges")) {
@@ -158,16 +209,9 @@ TraceOptions read_options(const QCommandLineParser& parser, SettingsRecord recor
                        record.outline_tolerance};
     options.thickness =
         parser.isSet("thickness") ? thickness_option(parser) : record.part_thickness;
-    if (parser.isSet("style")) {
-        const std::string style = utf8(parser.value("style"));
-        if (style == "outlines") {
-            options.style = DrawingStyle::outlines;
-        } else if (style == "svg") {
-            options.style = DrawingStyle::svg;
-        } else if (style != "lines") {
-            throw UsageError("--style needs lines, outlines or svg, not \"" + style + "\"");
-        }
-    }
+    options.style = style_option(parser, stores);
+    options.drawing.offset = offset_option(parser);
+    options.drawing.offset_corners = corners_option(parser);
     if (parser.isSet("units")) {
         const std::string units = utf8(parser.value("units"));
         if (!unit_from_key(units))
@@ -177,7 +221,7 @@ TraceOptions read_options(const QCommandLineParser& parser, SettingsRecord recor
     options.drawing.units = record_unit(record);
     options.drawing.per_part = parser.isSet("per-part");
     if (options.drawing.per_part && options.style == DrawingStyle::lines) {
-        throw UsageError("--per-part needs --style outlines or svg");
+        throw UsageError("--per-part needs --style outlines, r12 or svg");
     }
     options.record = std::move(record);
     options.as_captured = parser.isSet("as-captured");
@@ -336,9 +380,21 @@ Json trace_photo(const std::string& photo, const fs::path& drawing, const TraceO
                                                  options.drawing, options.style);
     if (written.lines) {
         entry["line_segments"] = written.lines->lines;
+        entry["offset"] = to_unit(options.drawing.offset, options.drawing.units);
+        entry["vanished_holes"] = written.lines->vanished_holes;
+        for (const std::string& hole : written.lines->vanished_holes) {
+            print_error(photo + ": the offset closes " + hole +
+                        ", which is left out of the drawing");
+        }
     } else {
         const OutlineStatistics& stats = *written.outlines;
-        entry["style"] = options.style == DrawingStyle::svg ? "svg" : "outlines";
+        entry["style"] = drawing_format(options.style).key;
+        entry["offset"] = to_unit(options.drawing.offset, options.drawing.units);
+        entry["vanished_holes"] = stats.vanished_holes;
+        for (const std::string& hole : stats.vanished_holes) {
+            print_error(photo + ": the offset closes " + hole +
+                        ", which is left out of the drawing");
+        }
         entry["files"] = stats.files;
         entry["parts"] = stats.parts;
         entry["polylines"] = stats.polylines;
@@ -445,15 +501,29 @@ int run_trace(const Stores& stores, const QStringList& arguments) {
     parser.addOption(
         {"edges", "subpixel (edges between pixels) or pixel (traced pixels).", "mode"});
     parser.addOption({"style",
-                      "lines (separate LINEs, the default), outlines (one closed DXF entity per "
-                      "contour, a layer per part) or svg (the same outlines as SVG).",
+                      "lines (separate LINEs), outlines (one closed DXF R2010 entity per "
+                      "contour), r12 (the same outlines as DXF R12 LINE, ARC and CIRCLE, for "
+                      "cutting programs that read nothing newer) or svg (the outlines as SVG). "
+                      "Default: the stored one (--keep-style), else lines.",
                       "style"});
+    parser.addOption({"keep-style",
+                      "Store --style as the default drawing style, for later traces and the "
+                      "window's save chooser."});
+    parser.addOption({"offset",
+                      "Grow the material by this length (outlines outward, holes inward; "
+                      "negative shrinks it), in inches or with its unit (0.01, -0.2mm), up to "
+                      "2 in either way.",
+                      "length"});
+    parser.addOption({"offset-corners",
+                      "sharp (corners extended until they meet, the default) or round (an arc "
+                      "about each corner).",
+                      "sharp|round"});
     parser.addOption({"units",
                       "in or mm: the unit of the drawing and the JSON figures (default: the "
                       "stored setting). Lengths given as options stay in inches.",
                       "unit"});
     parser.addOption({"per-part",
-                      "With outlines or svg: one drawing per part, OUT_part{n}, each at the "
+                      "With outlines, r12 or svg: one drawing per part, OUT_part{n}, each at the "
                       "origin."});
     for (const NumberOption& option : kNumberOptions) {
         parser.addOption({option.name, option.description, "value"});
@@ -478,7 +548,7 @@ int run_trace(const Stores& stores, const QStringList& arguments) {
     check_config_folder(stores.config_dir, false);
     const std::optional<unsigned> jobs_given = jobs_option(parser);
     std::vector<std::string> settings_problems;
-    TraceOptions options = read_options(parser, load_record(stores, &settings_problems));
+    TraceOptions options = read_options(parser, stores, load_record(stores, &settings_problems));
     require_usable_settings(parser, stores, settings_problems);
     options.scale_calibrated =
         scale_calibrated(stored_scale_source(stores, options.record),
@@ -492,6 +562,10 @@ int run_trace(const Stores& stores, const QStringList& arguments) {
     for (const QString& photo : photos) photo_files.push_back(path_from_utf8(utf8(photo)));
     for (const fs::path& drawing : drawings) refuse_other_format(drawing, options.style);
     refuse_clashing_outputs(photo_files, drawings, options.drawing.per_part, stores.config_dir);
+    if (parser.isSet("keep-style")) {
+        if (!parser.isSet("style")) throw UsageError("--keep-style needs --style");
+        keep_drawing_style(stores, options.style);
+    }
     if (parser.isSet("fixed-metadata")) {
         // Constant header dates and GUIDs, and the drawing's date text at the
         // same instant (2000-01-01 00:00 UTC), so that whole files compare.

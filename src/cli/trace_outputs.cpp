@@ -5,6 +5,8 @@
 #include <system_error>
 
 #include "cli/cli_context.h"
+#include "export/drawing_formats.h"
+#include "support/json_store.h"
 #include "support/path_text.h"
 #include "support/text_case.h"
 
@@ -14,17 +16,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* style_name(DrawingStyle style) {
-    switch (style) {
-        case DrawingStyle::lines:
-            return "lines";
-        case DrawingStyle::outlines:
-            return "outlines";
-        case DrawingStyle::svg:
-            return "svg";
-    }
-    return "lines";
-}
+const char* style_name(DrawingStyle style) { return drawing_format(style).key; }
 
 fs::path folder_of(const fs::path& file) {
     return file.has_parent_path() ? file.parent_path() : fs::path(".");
@@ -76,8 +68,24 @@ std::vector<fs::path> drawing_folders(const std::vector<fs::path>& drawings) {
     return folders;
 }
 
-const char* drawing_extension(DrawingStyle style) {
-    return style == DrawingStyle::svg ? ".svg" : ".dxf";
+const char* drawing_extension(DrawingStyle style) { return drawing_format(style).extension; }
+
+void keep_drawing_style(const Stores& stores, DrawingStyle style) {
+    const StoreWrite lock(stores);
+    const std::string failed =
+        "Could not store the default style in " + utf8_of(stores.prefs_file()) + ": ";
+    try {
+        nlohmann::ordered_json prefs = nlohmann::ordered_json::object();
+        std::error_code missing;
+        if (fs::exists(stores.prefs_file(), missing)) prefs = read_json_store(stores.prefs_file());
+        if (!prefs.is_object()) throw StepFailed(failed + "the file holds no JSON object");
+        prefs["drawing_type"] = drawing_format(style).key;
+        write_json_store(stores.prefs_file(), prefs);
+    } catch (const StepFailed&) {
+        throw;
+    } catch (const std::exception& error) {
+        throw StepFailed(failed + error.what());
+    }
 }
 
 void refuse_other_format(const fs::path& drawing, DrawingStyle style) {

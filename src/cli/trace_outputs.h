@@ -3,9 +3,15 @@
 #include <filesystem>
 #include <vector>
 
+#include "cli/cli_context.h"
 #include "export/drawing_export.h"
 
 namespace orvelle::cli {
+
+// Stores `style` as the default drawing style in the window's preferences,
+// which the save chooser and later traces start from. Throws StepFailed when
+// the preferences cannot be read or written.
+void keep_drawing_style(const Stores& stores, DrawingStyle style);
 
 // The extension a style's drawings are written under: ".dxf" or ".svg".
 const char* drawing_extension(DrawingStyle style);

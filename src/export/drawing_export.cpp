@@ -61,8 +61,9 @@ OutlineStatistics write_outlines(std::vector<PartOutline> parts, const std::stri
             for (OutlineShape& hole : part.holes) hole = scaled_shape(std::move(hole), factor);
         }
     }
-    return style == DrawingStyle::svg ? write_outline_svg(parts, filename, unit)
-                                      : write_outline_dxf(parts, filename, scale, unit);
+    if (style == DrawingStyle::svg) return write_outline_svg(parts, filename, unit);
+    if (style == DrawingStyle::r12) return write_outline_dxf_r12(parts, filename, scale, unit);
+    return write_outline_dxf(parts, filename, scale, unit);
 }
 
 }  // namespace
@@ -108,8 +109,14 @@ OutlineStatistics export_outline_drawing(const ImageProcessor& processor,
         throw std::invalid_argument("The outline tolerance must be at least " +
                                     format_shortest(kMinOutlineTolerance) + " in.");
     }
-    const std::vector<PartOutline> parts =
+    std::vector<PartOutline> parts =
         fit_part_outlines(contours, scale, {options.outline_tolerance});
+    std::vector<std::string> vanished;
+    if (options.offset != 0.0) {
+        OffsetParts offset = offset_parts(parts, {options.offset, options.offset_corners});
+        parts = std::move(offset.parts);
+        vanished = std::move(offset.vanished_holes);
+    }
     // Refused before anything is written, as line drawings are.
     OutlineStatistics planned;
     planned.add(parts);
@@ -128,9 +135,14 @@ OutlineStatistics export_outline_drawing(const ImageProcessor& processor,
                                  std::to_string(kMaxDrawingFiles) +
                                  ". Check the threshold and the photo.");
     }
-    if (!options.per_part) return write_outlines(parts, filename, scale, style, options.units);
+    if (!options.per_part) {
+        OutlineStatistics written = write_outlines(parts, filename, scale, style, options.units);
+        written.vanished_holes = vanished;
+        return written;
+    }
 
     OutlineStatistics total;
+    total.vanished_holes = vanished;
     for (const PartOutline& part : parts) {
         const OutlineStatistics written = write_outlines(
             {at_origin(part)}, part_file_name(filename, part.number), scale, style, options.units);
@@ -152,6 +164,7 @@ ExportStatistics export_drawing(ImageProcessor& processor, const SubpixelContour
     ScaleRestore restore(processor, original_x, original_y);
     DXFExporter exporter(processor);
     exporter.set_units(options.units);
+    exporter.set_offset(options.offset, options.offset_corners);
     return exporter.contours_to_dxf(contours, filename, options.epsilon, options.min_line,
                                     options.max_line, options.simplify_tolerance);
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "export/dxf_exporter.h"
+#include "export/outline_offset.h"
 #include "export/part_outlines.h"
 #include "processing/image_processor.h"
 #include "processing/subpixel_contour.h"
@@ -27,6 +28,10 @@ struct DrawingOptions {
     bool per_part = false;             // one drawing per part
     // The unit the drawing is written in; every length above stays in inches.
     LengthUnit units = LengthUnit::inches;
+    // Inches added to the material all round (outlines outward, holes
+    // inward); negative takes it away.
+    double offset = 0.0;
+    OffsetCorners offset_corners = OffsetCorners::sharp;
 };
 
 // The most lines and arcs one drawing may hold, in every style: a tiny
@@ -39,11 +44,15 @@ inline constexpr std::size_t kMaxDrawingFiles = 1000;
 inline constexpr const char* kEmptyDrawingText =
     "The drawing would hold no line: every edge is shorter than the shortest line, or the scale "
     "makes the part too small. Check the minimum line length and the scale.";
+// The largest offset, inches, either way.
+inline constexpr double kLargestOffset = 2.0;
+
 // The finest outline tolerance, inches: far below what a camera resolves.
 inline constexpr double kMinOutlineTolerance = 0.0001;
 
-// Today's separate lines, or one closed entity per contour as DXF or SVG.
-enum class DrawingStyle { lines, outlines, svg };
+// Separate lines, or one closed entity per contour as DXF or SVG, or the
+// closed outlines as R12 lines, arcs and circles.
+enum class DrawingStyle { lines, outlines, svg, r12 };
 
 // Writes the line drawing of `contours` to `filename` at the processor's
 // scale divided by the scale multiplier (and Y also by the Y multiplier).

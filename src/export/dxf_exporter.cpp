@@ -14,7 +14,9 @@
 #include "export/dxf_frame.h"
 #include "export/outline_fit.h"
 #include "export/outline_simplify.h"
+#include "export/part_outlines.h"
 #include "processing/image_processor.h"
+#include "processing/parts.h"
 #include "support/clock.h"
 #include "support/number_format.h"
 
@@ -117,6 +119,66 @@ std::vector<cv::Point2d> perimeter_simplified(const std::vector<Point>& contour,
     return {simplified.begin(), simplified.end()};
 }
 
+// The closed polygon's corners, arcs flattened into lines no farther than
+// `flatness` from them.
+std::vector<cv::Point2d> flattened(const OutlineShape& shape, double flatness) {
+    std::vector<cv::Point2d> out;
+    const std::size_t n = shape.vertices.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const OutlineVertex& v = shape.vertices[i];
+        out.push_back(v.point);
+        if (v.bulge == 0) continue;
+        const ArcGeometry arc = arc_geometry(v.point, shape.vertices[(i + 1) % n].point, v.bulge);
+        // A chord of angle a leaves r (1 - cos(a / 2)) between it and the arc.
+        const double step = 2 * std::acos(std::max(-1.0, 1 - flatness / arc.radius));
+        const int pieces = std::max(1, static_cast<int>(std::ceil(std::fabs(arc.sweep) / step)));
+        for (int k = 1; k < pieces; ++k) {
+            const double a = arc.start_angle + arc.sweep * k / pieces;
+            out.push_back(arc.centre + cv::Point2d(std::cos(a), std::sin(a)) * arc.radius);
+        }
+    }
+    return out;
+}
+
+// Offsets every part's polygons in place, its outline outward and its holes
+// inward; a hole that closes is emptied and named in the result.
+std::vector<std::string> offset_polygons(std::vector<std::vector<cv::Point2d>>& polygons,
+                                         const std::vector<PartContours>& parts, double distance,
+                                         OffsetCorners corners, double flatness) {
+    std::vector<PartOutline> shapes;
+    for (std::size_t p = 0; p < parts.size(); ++p) {
+        PartOutline part;
+        part.number = static_cast<int>(p) + 1;
+        const auto shape = [&](std::size_t index) {
+            OutlineShape out;
+            for (const cv::Point2d& v : polygons[index]) out.vertices.push_back({v, 0.0});
+            return out;
+        };
+        part.outline = shape(parts[p].outline);
+        for (std::size_t hole : parts[p].holes) part.holes.push_back(shape(hole));
+        shapes.push_back(std::move(part));
+    }
+    // offset_parts leaves closed holes out; put the others back in place.
+    std::vector<std::string> vanished;
+    for (std::size_t p = 0; p < parts.size(); ++p) {
+        const OffsetParts moved = offset_parts({shapes[p]}, {distance, corners});
+        polygons[parts[p].outline] = flattened(moved.parts[0].outline, flatness);
+        std::size_t kept = 0;
+        for (std::size_t m = 0; m < parts[p].holes.size(); ++m) {
+            const std::string name =
+                "part " + std::to_string(p + 1) + ", hole " + std::to_string(m + 1);
+            if (std::find(moved.vanished_holes.begin(), moved.vanished_holes.end(), name) !=
+                moved.vanished_holes.end()) {
+                polygons[parts[p].holes[m]].clear();
+                vanished.push_back(name);
+            } else {
+                polygons[parts[p].holes[m]] = flattened(moved.parts[0].holes[kept++], flatness);
+            }
+        }
+    }
+    return vanished;
+}
+
 }  // namespace
 
 ExportStatistics DXFExporter::contours_to_dxf(const ContourList& contours,
@@ -193,6 +255,25 @@ ExportStatistics DXFExporter::contours_to_dxf(const SubpixelContourList& contour
         stats.points += static_cast<int>(vertices.size());
         polygons.push_back(std::move(vertices));
     }
+    const std::vector<PartContours> parts = group_parts(contours);
+    if (offset_ != 0.0) {
+        if (!scaled) throw std::runtime_error("The pixel scale is not set. Set the scale first.");
+        // Offset in inches, so that every figure its messages name is one.
+        const double flatness = std::max(simplify_tolerance.value_or(0.0005), kMinOutlineTolerance);
+        for (auto& polygon : polygons) {
+            for (cv::Point2d& v : polygon) v /= unit;
+        }
+        stats.vanished_holes = offset_polygons(polygons, parts, offset_, offset_corners_, flatness);
+        for (auto& polygon : polygons) {
+            for (cv::Point2d& v : polygon) v *= unit;
+        }
+        line_count = 0.0;
+        stats.points = 0;
+        for (const std::vector<cv::Point2d>& polygon : polygons) {
+            line_count += count_contour_lines(polygon, shortest, longest);
+            stats.points += static_cast<int>(polygon.size());
+        }
+    }
     // Refused before the drawing is built or anything is written.
     if (line_count == 0) throw std::runtime_error(kEmptyDrawingText);
     if (!(line_count <= kMaxLines)) {
@@ -202,12 +283,25 @@ ExportStatistics DXFExporter::contours_to_dxf(const SubpixelContourList& contour
             format_shortest(max_line_length) + " in).");
     }
 
+    // Each part on its own layer with its holes beside it, named as the
+    // closed outlines name them, so that a part is picked with its holes.
+    std::vector<std::string> layers(polygons.size());
+    std::vector<int> colours(polygons.size(), 1);
+    for (std::size_t p = 0; p < parts.size(); ++p) {
+        const int number = static_cast<int>(p) + 1;
+        layers[parts[p].outline] = part_layer(number);
+        for (std::size_t m = 0; m < parts[p].holes.size(); ++m) {
+            layers[parts[p].holes[m]] = hole_layer(number, static_cast<int>(m) + 1);
+            colours[parts[p].holes[m]] = 3;
+        }
+    }
     dxf::DxfDocument doc;
     dxf::set_drawing_units(doc, units_);
     for (std::size_t idx = 0; idx < polygons.size(); ++idx) {
-        const std::string layer = idx == 0 ? "OUTLINE" : "HOLE_" + std::to_string(idx);
-        if (!doc.has_layer(layer)) doc.add_layer(layer, idx == 0 ? 1 : 3);
-        stats.lines += add_contour_lines(doc, polygons[idx], layer, shortest, longest);
+        // A contour without points, or a hole an offset closed.
+        if (layers[idx].empty() || polygons[idx].empty()) continue;
+        if (!doc.has_layer(layers[idx])) doc.add_layer(layers[idx], colours[idx]);
+        stats.lines += add_contour_lines(doc, polygons[idx], layers[idx], shortest, longest);
     }
 
     dxf::add_metadata_texts(

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "export/outline_offset.h"
 #include "processing/subpixel_contour.h"
 #include "support/length_unit.h"
 
@@ -18,6 +19,8 @@ struct ExportStatistics {
     int lines = 0;     // LINE entities written for the contours
     int points = 0;    // vertices after simplification, over all contours
     std::string filename;
+    // Holes an offset closed, "part 1, hole 2", left out of the drawing.
+    std::vector<std::string> vanished_holes;
 };
 
 // Writes contours as an inch-based DXF drawing, converting with the scale in
@@ -30,11 +33,21 @@ class DXFExporter {
     // (line limits, tolerance) stays in inches and keeps its size.
     void set_units(LengthUnit unit) { units_ = unit; }
 
-    // The first contour goes on layer OUTLINE, each later one on HOLE_{n},
-    // five description texts on METADATA. Overwrites `filename` (UTF-8; through a
-    // temporary file beside it); errors of the writer or the file system
-    // are thrown to the caller. A drawing of more than 1,000,000 lines is
-    // refused with std::runtime_error before anything is written.
+    // Grows the material by `inches` (outlines outward, holes inward) after
+    // simplification, exactly on the simplified polygons; a rounded corner is
+    // drawn as lines within the simplification's tolerance. Throws as
+    // offset_parts does.
+    void set_offset(double inches, OffsetCorners corners) {
+        offset_ = inches;
+        offset_corners_ = corners;
+    }
+
+    // The outline of part n goes on layer PART_{n}, its holes on
+    // PART_{n}_HOLE_{m} (parts and holes in reading order, as the closed
+    // outlines have them), five description texts on METADATA. Overwrites `filename` (UTF-8;
+    // through a temporary file beside it); errors of the writer or the file system are thrown to
+    // the caller. A drawing of more than 1,000,000 lines is refused with std::runtime_error before
+    // anything is written.
     //
     // A contour of whole-pixel points (as traced) is simplified with
     // `epsilon` times its perimeter. One located between pixels is, when
@@ -52,6 +65,8 @@ class DXFExporter {
   private:
     ImageProcessor& processor_;
     LengthUnit units_ = LengthUnit::inches;
+    double offset_ = 0.0;
+    OffsetCorners offset_corners_ = OffsetCorners::sharp;
 };
 
 }  // namespace orvelle

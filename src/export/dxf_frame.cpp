@@ -42,14 +42,20 @@ std::string scale_text(const std::optional<double>& x, const std::optional<doubl
     return "Scale: X=" + format_fixed(*x, 2) + ", Y=" + format_fixed(*y, 2) + " px/inch";
 }
 
-void add_metadata_texts(DxfDocument& doc, const std::vector<std::string>& texts, LengthUnit unit) {
-    if (!doc.has_layer("METADATA")) doc.add_layer("METADATA", 7);
+std::vector<Text> metadata_texts(const std::vector<std::string>& texts, LengthUnit unit) {
     const double f = unit_factor(unit);
+    std::vector<Text> placed;
     double y = kFirstTextY;
     for (const std::string& text : texts) {
-        doc.add_text({text, {kTextX * f, y * f, 0.0}, kTextHeight * f, "METADATA"});
+        placed.push_back({text, {kTextX * f, y * f, 0.0}, kTextHeight * f, "METADATA"});
         y -= kTextSpacing;
     }
+    return placed;
+}
+
+void add_metadata_texts(DxfDocument& doc, const std::vector<std::string>& texts, LengthUnit unit) {
+    if (!doc.has_layer("METADATA")) doc.add_layer("METADATA", 7);
+    for (const Text& text : metadata_texts(texts, unit)) doc.add_text(text);
 }
 
 void fit_active_view(DxfDocument& doc) {

@@ -22,6 +22,8 @@ std::string scale_text(const std::optional<double>& x, const std::optional<doubl
 // they keep their size beside the part.
 void add_metadata_texts(DxfDocument& doc, const std::vector<std::string>& texts,
                         LengthUnit unit = LengthUnit::inches);
+// The same texts as entities on METADATA, for a drawing of another format.
+std::vector<Text> metadata_texts(const std::vector<std::string>& texts, LengthUnit unit);
 
 // Fits the "*Active" view to model space; a failure keeps the template view.
 void fit_active_view(DxfDocument& doc);

@@ -20,4 +20,12 @@ OutlineStatistics write_outline_dxf(const std::vector<PartOutline>& parts,
                                     const std::string& filename, const MeasurementScale& scale,
                                     LengthUnit unit = LengthUnit::inches);
 
+// The same parts on the same layers as a DXF R12 (AC1009) drawing: every
+// piece its own LINE or ARC, every circle a CIRCLE, for programs that read
+// nothing newer. The unit is named in a comment atop the file and in the
+// description texts.
+OutlineStatistics write_outline_dxf_r12(const std::vector<PartOutline>& parts,
+                                        const std::string& filename, const MeasurementScale& scale,
+                                        LengthUnit unit = LengthUnit::inches);
+
 }  // namespace orvelle

@@ -46,6 +46,8 @@ struct OutlineStatistics {
     int lines = 0;  // straight pieces inside the polylines
     int arcs = 0;   // arc pieces inside the polylines
     std::vector<std::string> files;
+    // Holes an offset closed, "part 1, hole 2", left out of the drawing.
+    std::vector<std::string> vanished_holes;
 
     void add(const std::vector<PartOutline>& parts);
 };

@@ -1,11 +1,15 @@
 #include "platform/prompts.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <cmath>
@@ -101,7 +105,8 @@ QString type_suffix(const QString& type) {
 std::optional<SaveChoice> DialogPrompts::choose_save_file_with_option(
     QWidget* parent, const QString& title, const QString& start_folder,
     const QString& proposed_name, const QStringList& types, int selected_type,
-    const QString& check_text, bool checked, const QList<int>& check_types) {
+    const QString& check_text, bool checked, const QList<int>& check_types,
+    const SaveOffset& offset) {
     QFileDialog dialog(parent, title, start_folder);
     // The platform's own chooser has no room for a check box.
     dialog.setOption(QFileDialog::DontUseNativeDialog);
@@ -113,21 +118,43 @@ std::optional<SaveChoice> DialogPrompts::choose_save_file_with_option(
     dialog.selectFile(QDir(start_folder).filePath(proposed_name));
     auto* box = new QCheckBox(check_text, &dialog);
     box->setChecked(checked);
-    // Offered only with the types it works with; the tick is kept for them.
-    const auto follow_type = [&dialog, box, &types, &check_types](const QString& type) {
+    // The offset: a length with its unit, and what happens at corners.
+    auto* offset_row = new QWidget(&dialog);
+    auto* offset_layout = new QHBoxLayout(offset_row);
+    offset_layout->setContentsMargins(0, 0, 0, 0);
+    auto* offset_label = new QLabel("Offset (outlines outward, holes inward):", offset_row);
+    auto* offset_text = new QLineEdit(offset.text, offset_row);
+    offset_text->setObjectName("offset");
+    offset_text->setPlaceholderText("0");
+    offset_label->setBuddy(offset_text);
+    auto* corners = new QComboBox(offset_row);
+    corners->setObjectName("offset_corners");
+    corners->addItems({"sharp corners", "round corners"});
+    corners->setCurrentIndex(offset.round_corners ? 1 : 0);
+    offset_layout->addWidget(offset_label);
+    offset_layout->addWidget(offset_text, 1);
+    offset_layout->addWidget(corners);
+    // Offered only with the types they work with; the tick is kept for them.
+    const auto follow_type = [&dialog, box, offset_row, &types, &check_types,
+                              &offset](const QString& type) {
         dialog.setDefaultSuffix(type_suffix(type));
-        box->setEnabled(check_types.contains(static_cast<int>(types.indexOf(type))));
+        const int index = static_cast<int>(types.indexOf(type));
+        box->setEnabled(check_types.contains(index));
+        offset_row->setEnabled(offset.types.contains(index));
     };
     follow_type(first);
     QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, follow_type);
     if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout())) {
         grid->addWidget(box, grid->rowCount(), 0, 1, grid->columnCount());
+        grid->addWidget(offset_row, grid->rowCount(), 0, 1, grid->columnCount());
     }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     const QString path = dialog.selectedFiles().first();
     if (path.isEmpty()) return std::nullopt;
     return SaveChoice{path, static_cast<int>(types.indexOf(dialog.selectedNameFilter())),
-                      box->isEnabled() && box->isChecked()};
+                      box->isEnabled() && box->isChecked(),
+                      offset_row->isEnabled() ? offset_text->text() : QString(),
+                      corners->currentIndex() == 1};
 }
 
 }  // namespace orvelle

@@ -13,6 +13,16 @@ struct SaveChoice {
     QString path;
     int type = 0;  // position in the list of file types
     bool checked = false;
+    QString offset;  // the offset field's text, as typed
+    bool round_corners = false;
+};
+
+// The offset field of a save chooser, with its corner choice: offered only
+// while one of `types` (positions in the list of file types) is picked.
+struct SaveOffset {
+    QString text;
+    bool round_corners = false;
+    QList<int> types;
 };
 
 // Every message box, input prompt and file chooser of the program goes
@@ -53,12 +63,13 @@ class Prompts {
     // A save chooser whose file types (Qt filters, each with one "*.ext"
     // pattern) the user picks from, starting at `selected_type`, with a
     // check box below that can be ticked only while one of `check_types`
-    // (positions in `types`) is picked. nullopt when the user cancels or
-    // names no file.
+    // (positions in `types`) is picked, and the offset field below it.
+    // nullopt when the user cancels or names no file.
     virtual std::optional<SaveChoice> choose_save_file_with_option(
         QWidget* parent, const QString& title, const QString& start_folder,
         const QString& proposed_name, const QStringList& types, int selected_type,
-        const QString& check_text, bool checked, const QList<int>& check_types) = 0;
+        const QString& check_text, bool checked, const QList<int>& check_types,
+        const SaveOffset& offset) = 0;
 };
 
 // Real message boxes, input dialogs and file choosers.
@@ -82,7 +93,8 @@ class DialogPrompts final : public Prompts {
     std::optional<SaveChoice> choose_save_file_with_option(
         QWidget* parent, const QString& title, const QString& start_folder,
         const QString& proposed_name, const QStringList& types, int selected_type,
-        const QString& check_text, bool checked, const QList<int>& check_types) override;
+        const QString& check_text, bool checked, const QList<int>& check_types,
+        const SaveOffset& offset) override;
 };
 
 }  // namespace orvelle

@@ -59,7 +59,7 @@ struct Extent {
 
 Extent outline_extent(const nlohmann::json& drawing) {
     double min_x = 1e9, max_x = -1e9, min_y = 1e9, max_y = -1e9;
-    for (const auto& s : lines_on(drawing, "OUTLINE")) {
+    for (const auto& s : lines_on(drawing, "PART_1")) {
         min_x = std::min({min_x, s[0], s[2]});
         max_x = std::max({max_x, s[0], s[2]});
         min_y = std::min({min_y, s[1], s[3]});
@@ -204,6 +204,134 @@ TEST_F(CommandLine, TraceStylesWriteClosedOutlinesAndOneDrawingPerPart) {
     }
 }
 
+// Sides of the box of layer `layer` as read back: left, bottom, right, top.
+std::array<double, 4> layer_box(const nlohmann::json& drawing, const std::string& layer) {
+    const nlohmann::json& box = drawing.at("layers").at(layer).at("box");
+    return {box[0].get<double>(), box[1].get<double>(), box[2].get<double>(), box[3].get<double>()};
+}
+
+TEST_F(CommandLine, TraceOffsetsOutlinesOutwardAndHolesInwardInEitherUnit) {
+    const fs::path photo = home.path() / "plate.png";
+    ASSERT_TRUE(cv::imwrite(photo.string(), plate_photo()));
+    const auto trace = [&](const std::string& name, QStringList extra) {
+        const fs::path out = home.path() / name;
+        const CliRun run = run_cli(
+            QStringList{"--config", q(config()), "trace", q(photo), "-o", q(out), "--json"} + extra,
+            home.path());
+        EXPECT_EQ(run.status, 0) << run.err;
+        return std::pair{read_profile(out), run};
+    };
+    const auto [plain, plain_run] = trace("plain.dxf", {"--style", "r12"});
+    const auto [plain_lines, lines_run] = trace("plain_lines.dxf", {});
+    // The plate is tilted 1.5 degrees: a sharp corner moves out along its
+    // diagonal, offset * (cos + sin) further in X and in Y.
+    const double tilt = 1.5 * CV_PI / 180, corner = std::cos(tilt) + std::sin(tilt);
+    struct Case {
+        QStringList options;
+        double offset;  // inches
+        double outline_grows;
+        bool lines = false;  // the line drawing, against the plain one
+    };
+    const Case cases[] = {
+        {{"--style", "r12", "--offset", "0.01"}, 0.01, 0.01 * corner},
+        {{"--style", "outlines", "--offset", "0.01", "--offset-corners", "round"}, 0.01, 0.01},
+        // The line drawing, the default style, is offset too.
+        {{"--offset", "0.01"}, 0.01, 0.01 * corner, true},
+        // Shrunk, the sides cut each other: sharp either way.
+        {{"--style", "r12", "--offset", "-0.2mm", "--offset-corners", "round"},
+         -0.2 / 25.4,
+         -0.2 / 25.4 * corner},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options.join(" ").toStdString());
+        const auto [drawn, run] = trace("offset.dxf", c.options);
+        const nlohmann::json& before = c.lines ? plain_lines : plain;
+        const auto a = layer_box(drawn, "PART_1"), b = layer_box(before, "PART_1");
+        EXPECT_NEAR(a[0], b[0] - c.outline_grows, 1e-4);
+        EXPECT_NEAR(a[1], b[1] - c.outline_grows, 1e-4);
+        EXPECT_NEAR(a[2], b[2] + c.outline_grows, 1e-4);
+        EXPECT_NEAR(a[3], b[3] + c.outline_grows, 1e-4);
+        // The round hole is 2 x offset smaller across (as a polygon, each
+        // corner of it mitred a hair further).
+        const auto h = layer_box(drawn, "PART_1_HOLE_1"), g = layer_box(before, "PART_1_HOLE_1");
+        EXPECT_NEAR(h[2] - h[0], g[2] - g[0] - 2 * c.offset, 1e-4);
+        const nlohmann::json report = nlohmann::json::parse(run.out);
+        EXPECT_NEAR(report[0]["offset"].get<double>(), c.offset, 1e-12);
+    }
+
+    // An offset past half the slot's width closes it: named, left out.
+    const auto [closed, closed_run] = trace("closed.dxf", {"--style", "r12", "--offset", "0.3"});
+    EXPECT_EQ(nlohmann::json::parse(closed_run.out)[0]["vanished_holes"],
+              nlohmann::json({"part 1, hole 2"}));
+    EXPECT_NE(
+        closed_run.err.find(": the offset closes part 1, hole 2, which is left out of the drawing"),
+        std::string::npos)
+        << closed_run.err;
+    EXPECT_TRUE(closed.at("layers").contains("PART_1_HOLE_1"));
+    EXPECT_FALSE(closed.at("layers").contains("PART_1_HOLE_2"));
+}
+
+struct RefusedOffset {
+    QStringList options;
+    std::string error;
+};
+
+TEST_F(CommandLine, TraceRefusesAnOffsetItCannotDraw) {
+    const fs::path photo = home.path() / "plate.png";
+    ASSERT_TRUE(cv::imwrite(photo.string(), plate_photo()));
+    const RefusedOffset cases[] = {
+        {{"--style", "r12", "--offset", "3"},
+         "--offset needs a length from -2 to 2 in (50.8 mm), not \"3\""},
+        {{"--style", "r12", "--offset", "0.1ft"},
+         "--offset needs a length from -2 to 2 in (50.8 mm), not \"0.1ft\""},
+        {{"--style", "r12", "--offset", "0.01", "--offset-corners", "bevel"},
+         "--offset-corners needs sharp or round, not \"bevel\""},
+        {{"--style", "dxf12"}, "--style needs lines, outlines, svg or r12, not \"dxf12\""},
+        {{"--keep-style"}, "--keep-style needs --style"},
+    };
+    for (const RefusedOffset& c : cases) {
+        SCOPED_TRACE(c.error);
+        const fs::path out = home.path() / "refused.dxf";
+        const CliRun run = run_cli(
+            QStringList{"--config", q(config()), "trace", q(photo), "-o", q(out)} + c.options,
+            home.path());
+        EXPECT_EQ(run.status, 2);
+        EXPECT_NE(run.err.find(c.error), std::string::npos) << run.err;
+        EXPECT_FALSE(fs::exists(out));
+    }
+}
+
+TEST_F(CommandLine, AKeptStyleIsTheDefaultForLaterTraces) {
+    const fs::path photo = home.path() / "plate.png";
+    ASSERT_TRUE(cv::imwrite(photo.string(), plate_photo()));
+    std::ofstream(config() / "app_prefs.json") << R"({"skip_dialogs": true})";
+    const CliRun kept = run_cli({"--config", q(config()), "trace", q(photo), "-o",
+                                 q(home.path() / "first.dxf"), "--style", "r12", "--keep-style"},
+                                home.path());
+    ASSERT_EQ(kept.status, 0) << kept.err;
+    const nlohmann::json prefs = nlohmann::json::parse(read_file(config() / "app_prefs.json"));
+    EXPECT_EQ(prefs.at("drawing_type"), "r12");
+    EXPECT_EQ(prefs.at("skip_dialogs"), true);
+
+    // Later traces without --style write R12; an .svg name gets the SVG.
+    const CliRun later =
+        run_cli({"--config", q(config()), "trace", q(photo), "-o", q(home.path() / "later.dxf")},
+                home.path());
+    ASSERT_EQ(later.status, 0) << later.err;
+    EXPECT_EQ(read_profile(home.path() / "later.dxf").at("dxfversion"), "AC1009");
+    const CliRun svg =
+        run_cli({"--config", q(config()), "trace", q(photo), "-o", q(home.path() / "later.svg")},
+                home.path());
+    ASSERT_EQ(svg.status, 0) << svg.err;
+    EXPECT_NE(read_file(home.path() / "later.svg").find("<svg"), std::string::npos);
+    // An explicit style still wins.
+    const CliRun lines = run_cli({"--config", q(config()), "trace", q(photo), "-o",
+                                  q(home.path() / "lines.dxf"), "--style", "lines"},
+                                 home.path());
+    ASSERT_EQ(lines.status, 0) << lines.err;
+    EXPECT_EQ(read_profile(home.path() / "lines.dxf").at("dxfversion"), "AC1024");
+}
+
 TEST_F(CommandLine, TraceOfSeveralPhotosNamesEachDrawingAndReportsTheFailedOne) {
     const fs::path photo = home.path() / "a.png";
     ASSERT_TRUE(cv::imwrite(photo.string(), plate_photo()));
@@ -252,7 +380,7 @@ TEST_F(CommandLine, TraceEdgesChoosesBetweenLocatedAndTracedEdges) {
         const nlohmann::json& round = report[0]["dimensions"]["parts"].at(0)["holes"].at(0);
         EXPECT_NEAR(round["width"].get<double>(), c.expected, 0.003);
         EXPECT_NEAR(round["height"].get<double>(), c.expected, 0.003);
-        EXPECT_FALSE(lines_on(read_with_ezdxf(drawing), "HOLE_1").empty());
+        EXPECT_FALSE(lines_on(read_with_ezdxf(drawing), "PART_1_HOLE_1").empty());
     }
 }
 
@@ -1127,6 +1255,27 @@ TEST_F(ShopPhotosInTheWindow, GiveTheTrueSizesAndTheCommandLinesFiguresAndDrawin
                         report.at(0).at("dimensions"), 1e-4);
     EXPECT_FALSE(difference.has_value()) << *difference;
     EXPECT_TRUE(read_file(cli_file) == window_file);
+
+    // The R12 drawing of the shop photo measures as the closed outlines, part
+    // by part and hole by hole, read back by ezdxf.
+    for (const char* style : {"outlines", "r12"}) {
+        const CliRun drawn =
+            run_cli({"trace", "--fixed-metadata", parts, "-o",
+                     q(home.path() / (std::string(style) + ".dxf")), "--style", style},
+                    home.path());
+        ASSERT_EQ(drawn.status, 0) << drawn.err;
+    }
+    const nlohmann::json closed = read_profile(home.path() / "outlines.dxf");
+    const nlohmann::json r12 = read_profile(home.path() / "r12.dxf");
+    EXPECT_EQ(r12.at("dxfversion"), "AC1009");
+    ASSERT_EQ(r12.at("layers").size(), closed.at("layers").size());
+    for (const auto& [layer, shape] : closed.at("layers").items()) {
+        SCOPED_TRACE(layer);
+        ASSERT_TRUE(r12.at("layers").contains(layer));
+        const nlohmann::json& other = r12.at("layers").at(layer);
+        for (int i = 0; i < 4; ++i) EXPECT_NEAR(other["box"][i], shape["box"][i], 1e-4);
+        EXPECT_NEAR(other.at("length"), shape.at("length"), 1e-4);
+    }
 
     // The raw photo opened as it is: the scale does not fit, nothing is measured.
     app->open_image_file(parts);

@@ -94,13 +94,13 @@ TEST_F(DxfExporterTest, RectangleBecomesFourInchLinesWithTextsAndFittedView) {
     EXPECT_EQ(header.at("$DIMSCALE"), 1.0);
     EXPECT_EQ(header.at("$DIMLFAC"), 1.0);
 
-    EXPECT_EQ(d.at("raw").at("file_layers"), nlohmann::json({"0", "OUTLINE", "METADATA"}));
+    EXPECT_EQ(d.at("raw").at("file_layers"), nlohmann::json({"0", "PART_1", "METADATA"}));
     std::map<std::string, int> colours;
     for (const auto& layer : d.at("layers")) colours[layer.at("name")] = layer.at("color");
-    EXPECT_EQ(colours["OUTLINE"], 1);
+    EXPECT_EQ(colours["PART_1"], 1);
     EXPECT_EQ(colours["METADATA"], 7);
 
-    expect_segments(lines_on(d, "OUTLINE"),
+    expect_segments(lines_on(d, "PART_1"),
                     {{1, 2, 5, 2}, {5, 2, 5, 0}, {5, 0, 1, 0}, {1, 0, 1, 2}});
     const auto& entities = d.at("entities");
     ASSERT_EQ(entities.size(), 9u);
@@ -164,7 +164,7 @@ TEST_P(EdgeRules, LinesAreSplitKeptOrDroppedByLength) {
     EXPECT_EQ(stats.points, c.points);
     const nlohmann::json d = read_with_ezdxf(path);
     expect_sound_file(d);
-    expect_segments(lines_on(d, "OUTLINE"), c.lines);
+    expect_segments(lines_on(d, "PART_1"), c.lines);
 }
 
 // The step polygon has two short edges at its lower left corner.
@@ -249,21 +249,22 @@ TEST_F(DxfExporterTest, EveryFurtherContourGetsItsOwnHoleLayerInOrder) {
     const nlohmann::json d = read_with_ezdxf(path);
     expect_sound_file(d);
     EXPECT_EQ(d.at("raw").at("file_layers"),
-              nlohmann::json({"0", "OUTLINE", "HOLE_1", "HOLE_2", "METADATA"}));
+              nlohmann::json({"0", "PART_1", "PART_1_HOLE_1", "PART_1_HOLE_2", "METADATA"}));
     std::map<std::string, int> colours;
     for (const auto& layer : d.at("layers")) colours[layer.at("name")] = layer.at("color");
-    EXPECT_EQ(colours["OUTLINE"], 1);
-    EXPECT_EQ(colours["HOLE_1"], 3);
-    EXPECT_EQ(colours["HOLE_2"], 3);
+    EXPECT_EQ(colours["PART_1"], 1);
+    EXPECT_EQ(colours["PART_1_HOLE_1"], 3);
+    EXPECT_EQ(colours["PART_1_HOLE_2"], 3);
     EXPECT_EQ(colours["METADATA"], 7);
     std::vector<std::string> order;
     for (const auto& e : d.at("entities")) order.push_back(e.at("layer"));
     const std::vector<std::string> expected = {
-        "OUTLINE",  "OUTLINE",  "OUTLINE",  "OUTLINE",  "HOLE_1",  "HOLE_1",
-        "HOLE_1",   "HOLE_1",   "HOLE_2",   "HOLE_2",   "HOLE_2",  "HOLE_2",
-        "METADATA", "METADATA", "METADATA", "METADATA", "METADATA"};
+        "PART_1",        "PART_1",        "PART_1",        "PART_1",        "PART_1_HOLE_1",
+        "PART_1_HOLE_1", "PART_1_HOLE_1", "PART_1_HOLE_1", "PART_1_HOLE_2", "PART_1_HOLE_2",
+        "PART_1_HOLE_2", "PART_1_HOLE_2", "METADATA",      "METADATA",      "METADATA",
+        "METADATA",      "METADATA"};
     EXPECT_EQ(order, expected);
-    expect_segments(lines_on(d, "HOLE_1"),
+    expect_segments(lines_on(d, "PART_1_HOLE_1"),
                     {{1.5, 1.5, 2, 1.5}, {2, 1.5, 2, 1}, {2, 1, 1.5, 1}, {1.5, 1, 1.5, 1.5}});
 }
 
@@ -289,8 +290,8 @@ TEST_P(ScaleLine, ConvertsWithTheScaleInForceAndDescribesIt) {
     const nlohmann::json d = read_with_ezdxf(path);
     expect_sound_file(d);
     EXPECT_EQ(d.at("entities").back().at("text"), c.line);
-    ASSERT_FALSE(lines_on(d, "OUTLINE").empty());
-    expect_segments({lines_on(d, "OUTLINE").front()}, {c.first_edge});
+    ASSERT_FALSE(lines_on(d, "PART_1").empty());
+    expect_segments({lines_on(d, "PART_1").front()}, {c.first_edge});
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -330,7 +331,7 @@ TEST_F(DxfExporterTest, DrawnPartWithAHoleKeepsItsSizeAndShape) {
     const nlohmann::json d = read_with_ezdxf(file("plate.dxf"));
     expect_sound_file(d);
     double min_x = 1e9, max_x = -1e9, min_y = 1e9, max_y = -1e9;
-    for (const Segment& s : lines_on(d, "OUTLINE")) {
+    for (const Segment& s : lines_on(d, "PART_1")) {
         min_x = std::min({min_x, s[0], s[2]});
         max_x = std::max({max_x, s[0], s[2]});
         min_y = std::min({min_y, s[1], s[3]});
@@ -339,9 +340,9 @@ TEST_F(DxfExporterTest, DrawnPartWithAHoleKeepsItsSizeAndShape) {
     EXPECT_NEAR(max_x - min_x, 4.0, 0.02);
     EXPECT_NEAR(max_y - min_y, 2.0, 0.02);
     EXPECT_NEAR(min_y, 0.0, 1e-12);
-    const auto hole = lines_on(d, "HOLE_1");
+    const auto hole = lines_on(d, "PART_1_HOLE_1");
     EXPECT_GT(hole.size(), 8u);
-    EXPECT_EQ(stats.lines, static_cast<int>(lines_on(d, "OUTLINE").size() + hole.size()));
+    EXPECT_EQ(stats.lines, static_cast<int>(lines_on(d, "PART_1").size() + hole.size()));
     // The hole's centre lies 1 inch from the left and 1 inch below the top.
     for (const Segment& s : hole) {
         EXPECT_NEAR(std::hypot(s[0] - (min_x + 1.0), s[1] - (max_y - 1.0)), 0.5, 0.02);
@@ -385,7 +386,7 @@ TEST_F(DxfExporterTest, PixelEdgesOfARoundHoleAreKeptWithTheDefaultMinimum) {
     const ExportStatistics stats = exporter.contours_to_dxf(contours, file("hole.dxf").string());
     const nlohmann::json d = read_with_ezdxf(file("hole.dxf"));
     expect_sound_file(d);
-    const auto hole = lines_on(d, "HOLE_1");
+    const auto hole = lines_on(d, "PART_1_HOLE_1");
     // Some one-pixel edges come out a hair below 0.01 after the division.
     int pixel_edges = 0, below_minimum = 0;
     for (const Segment& s : hole) {
@@ -403,7 +404,7 @@ TEST_F(DxfExporterTest, PixelEdgesOfARoundHoleAreKeptWithTheDefaultMinimum) {
     }
     // Every edge of both polygons became exactly one line.
     EXPECT_EQ(stats.lines, stats.points);
-    EXPECT_EQ(stats.lines, static_cast<int>(lines_on(d, "OUTLINE").size() + hole.size()));
+    EXPECT_EQ(stats.lines, static_cast<int>(lines_on(d, "PART_1").size() + hole.size()));
 }
 
 TEST_F(DxfExporterTest, APlateWithEightThousandHolesExportsQuickly) {
@@ -440,10 +441,10 @@ TEST_F(DxfExporterTest, APlateWithEightThousandHolesExportsQuickly) {
     for (std::size_t at = text.find("  0\nLAYER\n"); at != std::string::npos;
          at = text.find("  0\nLAYER\n", at + 1))
         ++layers;
-    for (std::size_t at = text.find("\nHOLE_8000\n"); at != std::string::npos;
-         at = text.find("\nHOLE_8000\n", at + 1))
+    for (std::size_t at = text.find("\nPART_1_HOLE_8000\n"); at != std::string::npos;
+         at = text.find("\nPART_1_HOLE_8000\n", at + 1))
         ++last_hole_lines;
-    EXPECT_EQ(layers, 8003);            // 0, OUTLINE, 8000 holes, METADATA
+    EXPECT_EQ(layers, 8003);            // 0, PART_1, 8000 holes, METADATA
     EXPECT_EQ(last_hole_lines, 1 + 4);  // its table entry and its four lines
 }
 

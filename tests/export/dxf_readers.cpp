@@ -24,6 +24,17 @@ nlohmann::json read_with_ezdxf(const fs::path& dxf) {
     return nlohmann::json::parse(output);
 }
 
+nlohmann::json read_profile(const fs::path& dxf) {
+    const std::string script = std::string(ORVELLE_SOURCE_DIR) + "/tests/export/read_profile.py";
+    std::string output;
+    if (run_command(std::string(ORVELLE_SYSTEM_PYTHON) + " '" + script + "' '" + dxf.string() + "'",
+                    &output) != 0) {
+        ADD_FAILURE() << "ezdxf could not read " << dxf << ":\n" << output;
+        return nlohmann::json::object();
+    }
+    return nlohmann::json::parse(output);
+}
+
 nlohmann::json read_svg(const fs::path& svg) {
     std::string output;
     const std::string script = std::string(ORVELLE_SOURCE_DIR) + "/tests/export/read_svg.py";

@@ -13,6 +13,12 @@ namespace orvelle::testing {
 // structure of the file. Fails the running test when ezdxf cannot read it.
 nlohmann::json read_with_ezdxf(const std::filesystem::path& dxf);
 
+// What ezdxf reads from a drawing of any profile (see read_profile.py):
+// per layer the extents and length of what is drawn, the entity kinds, the
+// texts, and the file's sections, group codes and comments. Fails the
+// running test when ezdxf cannot read it.
+nlohmann::json read_profile(const std::filesystem::path& dxf);
+
 // What svgelements reads from an SVG (see read_svg.py): its size and, per
 // group with an id, the paths with their points in CSS pixels (96 per inch).
 // Fails the running test when it cannot read it.

@@ -27,14 +27,14 @@ QString report(const QString& file, const QString& scale_line, const QString& mu
     return "DXF exported successfully!\n\nFile: " + file + "\n\n" + scale_line + "\n" +
            multipliers +
            "\n\nStatistics:\n  • Contours: 1\n  • Line segments: 4\n  • Total points: 4\n\n"
-           "Layers:\n  • OUTLINE - main boundary (red)\n  • HOLE_# - holes (green)\n"
+           "Layers:\n  • PART_# - part outline (red)\n  • PART_#_HOLE_# - its holes (green)\n"
            "  • METADATA - export info\n\nOpen in CAD software to verify!";
 }
 
 // Width and height of the outline as ezdxf reads it.
 std::pair<double, double> outline_size(const nlohmann::json& d) {
     double min_x = 1e9, max_x = -1e9, min_y = 1e9, max_y = -1e9;
-    for (const auto& s : lines_on(d, "OUTLINE")) {
+    for (const auto& s : lines_on(d, "PART_1")) {
         min_x = std::min({min_x, s[0], s[2]});
         max_x = std::max({max_x, s[0], s[2]});
         min_y = std::min({min_y, s[1], s[3]});
@@ -107,9 +107,10 @@ TEST_F(ExportCommand, AsksForThicknessThenOffersATimestampedName) {
     EXPECT_EQ(prompts.last_start_folder, QString::fromStdString(app->dxf_dir));
     EXPECT_EQ(prompts.last_proposed_name, "part_20240305_140709.dxf");
     // The drawing styles are the file types; the line drawing comes first.
-    EXPECT_EQ(prompts.last_filters,
-              QStringList({"DXF - lines (R2010) (*.dxf)", "DXF - closed outlines (R2010) (*.dxf)",
-                           "SVG - closed outlines (*.svg)"}));
+    EXPECT_EQ(
+        prompts.last_filters,
+        QStringList({"DXF - lines (R2010) (*.dxf)", "DXF - closed outlines (R2010) (*.dxf)",
+                     "SVG - closed outlines (*.svg)", "DXF R12 (lines, arcs, circles) (*.dxf)"}));
     EXPECT_EQ(prompts.last_selected_type, 0);
     EXPECT_FALSE(prompts.last_checked);
     // Cancelled: nothing written, the scale never touched.
@@ -375,7 +376,9 @@ TEST_F(ExportCommand, TheStatusNamesTheFileWritten) {
         "all parts."))
         << prompts.shown()[2].text.toStdString();
     // The chooser offers the tick with the closed-outline types only.
-    EXPECT_EQ(prompts.last_check_types, QList<int>({1, 2}));
+    EXPECT_EQ(prompts.last_check_types, QList<int>({1, 2, 3}));
+    // The offset field with every type.
+    EXPECT_EQ(prompts.last_offset.types, QList<int>({0, 1, 2, 3}));
 }
 
 TEST_F(ExportCommand, TheChooserReopensTheFolderLastSavedTo) {

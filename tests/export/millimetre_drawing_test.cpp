@@ -72,7 +72,12 @@ void expect_same_drawing_in_millimetres(const Json& mm, const Json& in) {
             if (b.contains(key)) expect_scaled(a.at(key), b.at(key), key);
         }
         if (b.contains("text")) {
-            EXPECT_EQ(a.at("text"), b.at("text"));
+            // The same texts, but for the one that names the unit.
+            if (b.at("text") == "Units: inches") {
+                EXPECT_EQ(a.at("text"), "Units: millimetres");
+            } else {
+                EXPECT_EQ(a.at("text"), b.at("text"));
+            }
         }
         if (b.contains("points")) {
             ASSERT_EQ(a.at("points").size(), b.at("points").size());
@@ -247,7 +252,7 @@ TEST_P(MillimetreDxf, IsTheInchDrawingTimes25Point4WithMetricUnits) {
 
 INSTANTIATE_TEST_SUITE_P(
     Styles, MillimetreDxf,
-    ::testing::Values(StyleCase{"lines", DrawingStyle::lines, false, "OUTLINE"},
+    ::testing::Values(StyleCase{"lines", DrawingStyle::lines, false, "PART_1"},
                       StyleCase{"outlines", DrawingStyle::outlines, false, "PART_1"},
                       StyleCase{"per_part", DrawingStyle::outlines, true, "PART_1"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -257,8 +262,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(MillimetreDrawing, LineLimitsAreConvertedNotReadAsMillimetres) {
     write("in.dxf", DrawingStyle::lines, LengthUnit::inches);
     write("mm.dxf", DrawingStyle::lines, LengthUnit::millimetres);
-    const auto in = lines_on(read_with_ezdxf(dir.path() / "in.dxf"), "OUTLINE");
-    const auto mm = lines_on(read_with_ezdxf(dir.path() / "mm.dxf"), "OUTLINE");
+    const auto in = lines_on(read_with_ezdxf(dir.path() / "in.dxf"), "PART_1");
+    const auto mm = lines_on(read_with_ezdxf(dir.path() / "mm.dxf"), "PART_1");
     EXPECT_GE(in.size(), 4u * 7u);
     EXPECT_EQ(mm.size(), in.size());
     double longest = 0;

@@ -354,9 +354,9 @@ TEST_F(OutlineDrawing, FewerEntitiesAndDimensionsAsAccurateAsTheLines) {
     };
     EXPECT_GT(count(lines), 10 * count(outline));
 
-    // Plate size from the line drawing's OUTLINE and from PART_1.
+    // Plate size from the line drawing's PART_1 and from the closed outline's.
     double lx0 = 1e9, lx1 = -1e9, ly0 = 1e9, ly1 = -1e9;
-    for (const auto& s : lines_on(lines, "OUTLINE")) {
+    for (const auto& s : lines_on(lines, "PART_1")) {
         lx0 = std::min({lx0, s[0], s[2]});
         lx1 = std::max({lx1, s[0], s[2]});
         ly0 = std::min({ly0, s[1], s[3]});
@@ -372,7 +372,7 @@ TEST_F(OutlineDrawing, FewerEntitiesAndDimensionsAsAccurateAsTheLines) {
     ASSERT_EQ(hole.at("type"), "CIRCLE");
     // The hole's diameter from the line drawing's polygon, by its area.
     double area = 0;
-    const auto hole_lines = lines_on(lines, "HOLE_1");
+    const auto hole_lines = lines_on(lines, "PART_1_HOLE_1");
     for (const auto& s : hole_lines) area += (s[0] * s[3] - s[2] * s[1]) / 2;
     const double line_diameter = 2 * std::sqrt(std::fabs(area) / CV_PI);
     EXPECT_LE(std::fabs(2 * hole.at("radius").get<double>() - DrawnPlate::kHoleDiameter),

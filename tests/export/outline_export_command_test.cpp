@@ -148,6 +148,94 @@ TEST_F(OutlineExportCommand, ATypedExtensionWinsOverThePickedType) {
     EXPECT_FALSE(fs::exists(in_dxf_dir("part.dxf")));
 }
 
+TEST_F(OutlineExportCommand, TheSaveChoosersOffsetGrowsTheR12DrawingAndIsReported) {
+    export_as("plain.dxf", 3, false);
+    const Json plain = read_profile(in_dxf_dir("plain.dxf"));
+    EXPECT_EQ(plain.at("dxfversion"), "AC1009");
+    EXPECT_EQ(prompts.last_offset.types, QList<int>({0, 1, 2, 3}));
+
+    prompts.clear();
+    prompts.answer_real(0.0);
+    prompts.answer_save_with_offset(QString::fromStdString(in_dxf_dir("grown.dxf").string()), 3,
+                                    "0.01", true);
+    prompts.answer_yes_no(false);
+    app->export_dxf();
+    ASSERT_EQ(prompts.count(Kind::Info), 1) << prompts.last().text.toStdString();
+    const QString report = prompts.shown()[2].text;
+    EXPECT_NE(report.indexOf("\n\nOffset: +0.010 in (round corners; outlines outward, holes "
+                             "inward)"),
+              -1)
+        << report.toStdString();
+    EXPECT_NE(report.indexOf("  • LINE: "), -1) << report.toStdString();
+    // Round corners: every box exactly the offset larger on each side, every
+    // hole's smaller.
+    const Json grown = read_profile(in_dxf_dir("grown.dxf"));
+    for (const auto& [layer, shape] : plain.at("layers").items()) {
+        SCOPED_TRACE(layer);
+        const double d = layer.find("_HOLE_") == std::string::npos ? 0.01 : -0.01;
+        const Json& a = grown.at("layers").at(layer).at("box");
+        const Json& b = shape.at("box");
+        EXPECT_NEAR(a[0].get<double>(), b[0].get<double>() - d, 1e-4);
+        EXPECT_NEAR(a[3].get<double>(), b[3].get<double>() + d, 1e-4);
+    }
+    // The field opens with what was typed, for this session.
+    prompts.answer_real(0.0);
+    prompts.answer_cancel();
+    app->export_dxf();
+    EXPECT_EQ(prompts.last_offset.text, "0.01");
+    EXPECT_TRUE(prompts.last_offset.round_corners);
+    EXPECT_EQ(prompts.last_selected_type, 3);
+}
+
+TEST_F(OutlineExportCommand, AnOffsetInMillimetresOrThatClosesHolesIsSaid) {
+    app->units = LengthUnit::millimetres;
+    // Typed without a unit: the drawing's. 7 mm closes the 0.5 in slots.
+    prompts.answer_real(0.0);
+    prompts.answer_save_with_offset(QString::fromStdString(in_dxf_dir("closed.dxf").string()), 1,
+                                    "7", false);
+    prompts.answer_yes_no(false);
+    app->export_dxf();
+    ASSERT_EQ(prompts.count(Kind::Warning), 1);
+    EXPECT_EQ(prompts.shown()[2].title, "Holes Closed");
+    EXPECT_EQ(prompts.shown()[2].text,
+              "The offset closes part 1, hole 2; part 2, hole 2. The drawing was written without "
+              "them.");
+    const QString report = prompts.shown()[3].text;
+    EXPECT_NE(report.indexOf("Offset: +7.00 mm (sharp corners"), -1) << report.toStdString();
+    EXPECT_NE(report.indexOf("  • The offset closes part 2, hole 2: left out"), -1);
+    const Json drawn = read_profile(in_dxf_dir("closed.dxf"));
+    EXPECT_TRUE(drawn.at("layers").contains("PART_1_HOLE_1"));
+    EXPECT_FALSE(drawn.at("layers").contains("PART_1_HOLE_2"));
+
+    // A length the field cannot take is refused before anything is written.
+    for (const char* typed : {"0.5in of", "3in", "-60mm"}) {
+        SCOPED_TRACE(typed);
+        prompts.clear();
+        prompts.answer_real(0.0);
+        prompts.answer_save_with_offset(QString::fromStdString(in_dxf_dir("bad.dxf").string()), 1,
+                                        typed, false);
+        app->export_dxf();
+        ASSERT_EQ(prompts.count(Kind::Warning), 1);
+        EXPECT_EQ(prompts.last().title, "Offset");
+        EXPECT_EQ(prompts.last().text.toStdString(),
+                  std::string("The offset must be a length from -2 to 2 in (50.8 mm), such as "
+                              "0.01 or -0.2mm, not \"") +
+                      typed + "\". Nothing was exported.");
+        EXPECT_FALSE(fs::exists(in_dxf_dir("bad.dxf")));
+    }
+}
+
+TEST_F(OutlineExportCommand, TheStoredR12DefaultIsOffered) {
+    write_json_store(app->get_app_prefs_file(), nlohmann::ordered_json{{"drawing_type", "r12"}});
+    restart();
+    app->detected_contours = plates;
+    prompts.answer_real(0.0);
+    prompts.answer_cancel();
+    app->export_dxf();
+    EXPECT_EQ(prompts.last_selected_type, 3);
+    EXPECT_EQ(prompts.last_filters.value(3), "DXF R12 (lines, arcs, circles) (*.dxf)");
+}
+
 TEST_F(OutlineExportCommand, ABadStoredTypeKeepsTheLineDrawing) {
     write_json_store(app->get_app_prefs_file(),
                      nlohmann::ordered_json{{"skip_dialogs", true}, {"drawing_type", "pdf"}});

@@ -81,7 +81,7 @@ TEST(SubpixelExportTest, ALongNearlyStraightEdgeIsDrawnWhereItIsNotCutByTheSimpl
             DXFExporter(processor).contours_to_dxf(found.edges, file.string());
         }
         const auto drawing = read_with_ezdxf(file);
-        const auto lines = lines_on(drawing, "OUTLINE");
+        const auto lines = lines_on(drawing, "PART_1");
         ASSERT_GE(lines.size(), 4u);
         // Closed: every line starts where the one before it ended.
         for (std::size_t i = 0; i < lines.size(); ++i) {

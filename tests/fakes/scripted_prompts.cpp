@@ -125,8 +125,10 @@ QString ScriptedPrompts::choose_save_file(QWidget* parent, const QString& title,
 std::optional<SaveChoice> ScriptedPrompts::choose_save_file_with_option(
     QWidget* parent, const QString& title, const QString& start_folder,
     const QString& proposed_name, const QStringList& types, int selected_type,
-    const QString& check_text, bool checked, const QList<int>& check_types) {
+    const QString& check_text, bool checked, const QList<int>& check_types,
+    const SaveOffset& offset) {
     record(Kind::SaveFile, parent, title, {});
+    last_offset = offset;
     last_start_folder = start_folder;
     last_proposed_name = proposed_name;
     last_filters = types;
@@ -137,8 +139,12 @@ std::optional<SaveChoice> ScriptedPrompts::choose_save_file_with_option(
     last_checked = checked;
     const Answer answer = next_answer(title);
     if (answer.type != Answer::Type::Text || answer.text.isEmpty()) return std::nullopt;
-    return SaveChoice{answer.text, answer.save_type >= 0 ? answer.save_type : selected_type,
-                      answer.save_checked.value_or(checked)};
+    const int type = answer.save_type >= 0 ? answer.save_type : selected_type;
+    return SaveChoice{answer.text, type, answer.save_checked.value_or(checked),
+                      !offset.types.contains(type) ? QString()
+                      : answer.save_offset_given   ? answer.save_offset
+                                                   : offset.text,
+                      answer.save_offset_given ? answer.save_round : offset.round_corners};
 }
 
 }  // namespace orvelle::testing

@@ -30,6 +30,9 @@ class ScriptedPrompts final : public Prompts {
         QString text;
         int save_type = -1;                // a save choice: the file type picked (-1: as offered)
         std::optional<bool> save_checked;  // and the check box (nullopt: as offered)
+        bool save_offset_given = false;    // the offset field typed into (else as offered)
+        QString save_offset;
+        bool save_round = false;
     };
 
     // Boxes of the three message kinds need no answer; they are recorded as
@@ -37,20 +40,46 @@ class ScriptedPrompts final : public Prompts {
     bool allow_messages = true;
 
     void answer_yes_no(bool yes) {
-        answers_.push_back({Answer::Type::YesNo, yes, 0.0, {}, -1, std::nullopt});
+        Answer answer;
+        answer.type = Answer::Type::YesNo;
+        answer.yes = yes;
+        answers_.push_back(answer);
     }
     void answer_real(double value) {
-        answers_.push_back({Answer::Type::Real, false, value, {}, -1, std::nullopt});
+        Answer answer;
+        answer.type = Answer::Type::Real;
+        answer.value = value;
+        answers_.push_back(answer);
     }
     void answer_text(const QString& text) {
-        answers_.push_back({Answer::Type::Text, false, 0.0, text, -1, std::nullopt});
+        Answer answer;
+        answer.type = Answer::Type::Text;
+        answer.text = text;
+        answers_.push_back(answer);
     }
     void answer_file(const QString& path) { answer_text(path); }
     // A chooser of several files: all of them, in order.
     void answer_files(const QStringList& paths) { answer_text(paths.join(QChar('\n'))); }
     // A save chooser with file types: the name, the type picked and the box.
     void answer_save(const QString& path, int type, bool checked) {
-        answers_.push_back({Answer::Type::Text, false, 0.0, path, type, checked});
+        Answer answer;
+        answer.type = Answer::Type::Text;
+        answer.text = path;
+        answer.save_type = type;
+        answer.save_checked = checked;
+        answers_.push_back(answer);
+    }
+    // ... with an offset typed into its field and the corners chosen.
+    void answer_save_with_offset(const QString& path, int type, const QString& offset,
+                                 bool round_corners) {
+        Answer answer;
+        answer.type = Answer::Type::Text;
+        answer.text = path;
+        answer.save_type = type;
+        answer.save_offset_given = true;
+        answer.save_offset = offset;
+        answer.save_round = round_corners;
+        answers_.push_back(answer);
     }
     void answer_cancel() { answers_.push_back({}); }
 
@@ -81,13 +110,15 @@ class ScriptedPrompts final : public Prompts {
     std::optional<SaveChoice> choose_save_file_with_option(
         QWidget* parent, const QString& title, const QString& start_folder,
         const QString& proposed_name, const QStringList& types, int selected_type,
-        const QString& check_text, bool checked, const QList<int>& check_types) override;
+        const QString& check_text, bool checked, const QList<int>& check_types,
+        const SaveOffset& offset) override;
 
     // What the last chooser was given, for tests of folders and filters.
     int last_selected_type = -1;
     QString last_check_text;
     QList<int> last_check_types;
     bool last_checked = false;
+    SaveOffset last_offset;
     QString last_start_folder;
     QString last_proposed_name;
     QStringList last_filters;

@@ -58,13 +58,15 @@ TEST(MeasuredDrawingTest, FiguresMatchTheExportedDrawing) {
     ASSERT_EQ(measured.parts.size(), 1u);
     const PartDimensions& part = measured.parts[0];
     ASSERT_EQ(part.outline.contour, 0u);
-    const Box outline = box_of(lines_on(drawing, "OUTLINE"));
+    const Box outline = box_of(lines_on(drawing, "PART_1"));
     EXPECT_NEAR(part.outline.width, outline.right - outline.left, 1e-9);
     EXPECT_NEAR(part.outline.height, outline.top - outline.bottom, 1e-9);
 
     ASSERT_EQ(part.holes.size(), 2u);
-    for (const HoleDimensions& hole : part.holes) {
-        const Box drawn = box_of(lines_on(drawing, "HOLE_" + std::to_string(hole.figures.contour)));
+    // The holes' layers are numbered in the same reading order as the figures.
+    for (std::size_t m = 0; m < part.holes.size(); ++m) {
+        const HoleDimensions& hole = part.holes[m];
+        const Box drawn = box_of(lines_on(drawing, "PART_1_HOLE_" + std::to_string(m + 1)));
         EXPECT_NEAR(hole.figures.width, drawn.right - drawn.left, 1e-9);
         EXPECT_NEAR(hole.figures.height, drawn.top - drawn.bottom, 1e-9);
         EXPECT_NEAR(hole.centre.x, (drawn.left + drawn.right) / 2 - outline.left, 1e-9);
