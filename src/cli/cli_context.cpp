@@ -113,17 +113,22 @@ SettingsRecord load_record(const Stores& stores, std::vector<std::string>* probl
     return record;
 }
 
-nlohmann::ordered_json stored_prefs(const Stores& stores) {
+nlohmann::ordered_json window_prefs(const Stores& stores) {
     std::error_code missing;
-    // They tell where the stored scale came from; with no settings file (or
-    // one set aside) the built-in scale is in force, which nobody measured.
-    if (!fs::is_regular_file(stores.settings_file(), missing)) return nullptr;
     if (!fs::exists(stores.prefs_file(), missing)) return nullptr;
     try {
         return read_json_store(stores.prefs_file());
     } catch (const std::exception&) {
         return nullptr;
     }
+}
+
+nlohmann::ordered_json stored_prefs(const Stores& stores) {
+    std::error_code missing;
+    // They tell where the stored scale came from; with no settings file (or
+    // one set aside) the built-in scale is in force, which nobody measured.
+    if (!fs::is_regular_file(stores.settings_file(), missing)) return nullptr;
+    return window_prefs(stores);
 }
 
 ScaleSource stored_scale_source(const Stores& stores, const SettingsRecord& record) {

@@ -43,8 +43,11 @@ struct Stores {
 };
 
 // The window's preferences; null when there are none or they cannot be read
-// (the window sets such a file aside; here it only names nothing), and when
-// there is no settings file: what they say of the scale is of a scale gone.
+// (the window sets such a file aside; here it only names nothing).
+nlohmann::ordered_json window_prefs(const Stores& stores);
+
+// The same, for what they say of the stored scale: null too when there is no
+// settings file, since what they say then is of a scale gone.
 nlohmann::ordered_json stored_prefs(const Stores& stores);
 
 // Where the stored scale came from, as the window's preferences name it.

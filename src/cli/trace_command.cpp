@@ -149,7 +149,7 @@ DrawingStyle style_option(const QCommandLineParser& parser, const Stores& stores
         }
         return format->style;
     }
-    const nlohmann::ordered_json prefs = stored_prefs(stores);
+    const nlohmann::ordered_json prefs = window_prefs(stores);
     const auto stored = prefs.is_object() ? prefs.find("drawing_type") : prefs.end();
     const DrawingFormat* format = stored != prefs.end() && stored->is_string()
                                       ? drawing_format(stored->get<std::string>())

@@ -298,7 +298,7 @@ TEST_F(ImportPhotoTest, FiguresFollowTheScaleAndMultipliersOrGo) {
     app->export_dxf();
     const nlohmann::json d = read_with_ezdxf(drawing);
     double low = 1e9, high = -1e9;
-    for (const auto& s : lines_on(d, "OUTLINE")) {
+    for (const auto& s : lines_on(d, "PART_1")) {
         low = std::min({low, s[0], s[2]});
         high = std::max({high, s[0], s[2]});
     }
