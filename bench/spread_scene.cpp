@@ -44,8 +44,8 @@ Polygon gusset(double leg, double degrees) {
 // chamfer `top_right` inches along each side, and its bottom-left one by
 // `bottom_left`: each chamfer's two ends are 135 degree corners.
 Polygon chamfered(double w, double h, double top_right, double bottom_left) {
-    return {{0, 0},          {w - top_right, 0}, {w, top_right}, {w, h}, {bottom_left, h},
-            {0, h - bottom_left}};
+    return {{0, 0}, {w - top_right, 0}, {w, top_right},
+            {w, h}, {bottom_left, h},   {0, h - bottom_left}};
 }
 
 Polygon rounded_square(double side, double r, std::vector<cv::Point2d>& centres) {
@@ -154,11 +154,11 @@ std::vector<FlatPart> spread_parts(cv::Point2d at, cv::Size2d size, double fille
     for (const Window& w : windows) {
         char label[64];
         std::snprintf(label, sizeof label, "plate, %g x %g window", w.window_w, w.window_h);
-        parts.push_back(placed(label,
-                               {rectangle(0, 0, w.w, w.h),
-                                rectangle((w.w - w.window_w) / 2, (w.h - w.window_h) / 2,
-                                          w.window_w, w.window_h)},
-                               at + w.at, w.turn));
+        parts.push_back(placed(
+            label,
+            {rectangle(0, 0, w.w, w.h),
+             rectangle((w.w - w.window_w) / 2, (w.h - w.window_h) / 2, w.window_w, w.window_h)},
+            at + w.at, w.turn));
     }
     parts.push_back(placed("plate, 0.05 and 0.125 chamfers", {chamfered(2.5, 1.4, 0.05, 0.125)},
                            at + cv::Point2d(0.6, 3.4), -2));
