@@ -197,7 +197,7 @@ class Corners {
         for (std::size_t k = 0; k < count; ++k) {
             const std::size_t next = (k + 1) % count;
             if (!lines[k] || !lines[next] || reach_after[k] <= 0) continue;
-            const std::size_t from = last_used[k], to = first_used[next];
+            std::size_t from = last_used[k], to = first_used[next];
             Vertices vertices;
             if (const auto vertex = corner(*lines[k], *lines[next], from, to, blur_at[k]))
                 vertices = {*vertex};
@@ -332,7 +332,10 @@ class Corners {
     // clear of both sides lie on one line, that line turns the same way as
     // the sides at both ends, and every point between lies no farther from
     // the sharp outline than the blur's cut at its corners.
-    Vertices chamfer(const Line& a, const Line& b, std::size_t from, std::size_t to,
+    // `from` and `to` move back and on past the points the face's own
+    // corners bend, which the sides' reach from their far intersection
+    // may have left in.
+    Vertices chamfer(const Line& a, const Line& b, std::size_t& from, std::size_t& to,
                      double blur) const {
         const std::size_t n = points_.size();
         const double clear = kFaceClearance * blur + kFaceFloor;
@@ -365,6 +368,12 @@ class Corners {
                                          distance_to_segment(p, *end, on_b)});
             if (off > allowed) return {};
         }
+        // Points the face's corners bend are left out.
+        const double reach_start = reach(CV_PI - std::fabs(first), blur);
+        const double reach_end = reach(CV_PI - std::fabs(second), blur);
+        while (norm(points_[from] - *start) < reach_start && (from + n - 1) % n != to)
+            from = (from + n - 1) % n;
+        while (norm(points_[to] - *end) < reach_end && (to + 1) % n != from) to = (to + 1) % n;
         // The face keeps its clear points, on its line, so that the face is
         // drawn as the straight piece it is.
         Vertices out{*start};

@@ -195,7 +195,9 @@ TEST(SubpixelCorners, BothEndsOfAShortChamferGetTheirVertexBack) {
     const Case cases[] = {{"7 pixel face, sharp lens", 7.0, 0.8},
                           {"9 pixel face, softer lens", 9.0, 1.2},
                           {"12 pixel face", 12.0, 1.0},
-                          {"18 pixel face", 18.0, 0.9}};
+                          {"18 pixel face", 18.0, 0.9},
+                          {"16 pixel face, softer lens", 16.0, 1.2},
+                          {"18 pixel face, softer lens", 18.0, 1.2}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const double leg = c.face / std::sqrt(2.0);
