@@ -51,8 +51,9 @@ bool CameraApp::remeasure_at_thickness(double thickness) {
         return false;
     }
     const std::optional<PartHeight>& raised = std::get<std::optional<PartHeight>>(height);
-    const TracedPicture traced = measure_found(*processor, *traced_silhouette, scale_multiplier,
-                                               y_multiplier, raised ? &*raised : nullptr);
+    const TracedPicture traced =
+        measure_found(*processor, *traced_silhouette, scale_multiplier, y_multiplier,
+                      raised ? &*raised : nullptr, outline_tolerance);
     detected_contours = traced.found.edges;
     // The same picture, through the same lens.
     const std::string lens_note = measured_run ? measured_run->lens_note : std::string();

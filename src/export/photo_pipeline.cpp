@@ -48,15 +48,15 @@ std::optional<std::string> thickness_problem(double thickness, const CameraPlace
 }
 
 TracedPicture trace_picture(ImageProcessor& processor, const cv::Mat& picture,
-                            double scale_multiplier, double y_multiplier,
-                            const PartHeight* height) {
+                            double scale_multiplier, double y_multiplier, const PartHeight* height,
+                            double outline_tolerance) {
     return measure_found(processor, extract_part(processor, picture), scale_multiplier,
-                         y_multiplier, height);
+                         y_multiplier, height, outline_tolerance);
 }
 
 TracedPicture measure_found(const ImageProcessor& processor, Extraction found,
-                            double scale_multiplier, double y_multiplier,
-                            const PartHeight* height) {
+                            double scale_multiplier, double y_multiplier, const PartHeight* height,
+                            double outline_tolerance) {
     TracedPicture traced;
     traced.found = std::move(found);
     traced.silhouette = traced.found.edges;
@@ -74,7 +74,7 @@ TracedPicture measure_found(const ImageProcessor& processor, Extraction found,
     try {
         if (const std::optional<MeasurementScale> scale =
                 export_scale(processor, scale_multiplier, y_multiplier)) {
-            traced.dimensions = measure_parts(traced.found.edges, *scale);
+            traced.dimensions = measure_parts(traced.found.edges, *scale, outline_tolerance);
             if (raised) note_height(*traced.dimensions, hidden, height->thickness);
         } else {
             traced.unmeasured = "The pixel scale is not set. Set the scale first.";
