@@ -40,6 +40,14 @@ Polygon gusset(double leg, double degrees) {
     return {{0, height}, {0, 0}, {leg, height}};
 }
 
+// A w x h rectangle with its top-right corner cut off by a 45 degree
+// chamfer `top_right` inches along each side, and its bottom-left one by
+// `bottom_left`: each chamfer's two ends are 135 degree corners.
+Polygon chamfered(double w, double h, double top_right, double bottom_left) {
+    return {{0, 0}, {w - top_right, 0}, {w, top_right},
+            {w, h}, {bottom_left, h},   {0, h - bottom_left}};
+}
+
 Polygon rounded_square(double side, double r, std::vector<cv::Point2d>& centres) {
     Polygon out;
     centres = {{side - r, side - r}, {r, side - r}, {r, r}, {side - r, r}};
@@ -132,6 +140,28 @@ std::vector<FlatPart> spread_parts(cv::Point2d at, cv::Size2d size, double fille
                            at + cv::Point2d(size.width / 2 - 1.25, size.height / 2 - 0.8), -5));
     parts.push_back(placed("strip 6 x 0.375", {rectangle(0, 0, 6, 0.375)},
                            at + cv::Point2d(size.width / 2 - 3, 2.2), 1.5));
+    // Plates with a window in each quarter of the bed, where the lens bends
+    // most and the light falls off; sizes differ so that each contour is
+    // told apart by its box.
+    struct Window {
+        cv::Point2d at;
+        double w, h, window_w, window_h, turn;
+    };
+    const Window windows[] = {{{2.0, 0.35}, 2.2, 1.3, 1.1, 0.6, 2},
+                              {{size.width - 6.6, 0.35}, 2.3, 1.4, 0.9, 0.45, -3},
+                              {{4.2, size.height - 1.9}, 2.1, 1.25, 1.2, 0.7, 4},
+                              {{size.width - 5.5, size.height - 1.95}, 2.4, 1.5, 0.8, 0.35, -1.5}};
+    for (const Window& w : windows) {
+        char label[64];
+        std::snprintf(label, sizeof label, "plate, %g x %g window", w.window_w, w.window_h);
+        parts.push_back(placed(
+            label,
+            {rectangle(0, 0, w.w, w.h),
+             rectangle((w.w - w.window_w) / 2, (w.h - w.window_h) / 2, w.window_w, w.window_h)},
+            at + w.at, w.turn));
+    }
+    parts.push_back(placed("plate, 0.05 and 0.125 chamfers", {chamfered(2.5, 1.4, 0.05, 0.125)},
+                           at + cv::Point2d(0.6, 3.4), -2));
     std::vector<cv::Point2d> centres;
     const Polygon rounded = rounded_square(2.0, fillet, centres);
     const cv::Point2d corner = at + cv::Point2d(size.width - 2.6, size.height - 2.6);

@@ -28,7 +28,9 @@ double signed_area(const std::vector<cv::Point2d>& loop);
 // Six parts spread over a bed of `size` whose top-left is at `at`, each
 // turned a few degrees: a square in one corner of the bed, gussets with
 // 30 and 34 degree tips, a plate with a rectangular opening (concave
-// corners), a narrow strip and a square with 0.375 inch rounded corners.
+// corners), a narrow strip and a square with 0.375 inch rounded corners;
+// then plates with a window in each quarter of the bed and a plate with
+// 0.05 and 0.125 inch chamfers (obtuse corners).
 std::vector<FlatPart> spread_parts(cv::Point2d at, cv::Size2d size, double fillet = 0.375);
 
 // Where the parts lie on the board: a board point is on their material when

@@ -59,8 +59,9 @@ bool CameraApp::remeasure_at_thickness(double thickness) {
 }
 
 void CameraApp::measure_again(const std::optional<PartHeight>& raised) {
-    const TracedPicture traced = measure_found(*processor, *traced_silhouette, scale_multiplier,
-                                               y_multiplier, raised ? &*raised : nullptr);
+    const TracedPicture traced =
+        measure_found(*processor, *traced_silhouette, scale_multiplier, y_multiplier,
+                      raised ? &*raised : nullptr, outline_tolerance);
     detected_contours = traced.found.edges;
     // The same picture, through the same lens.
     const std::string lens_note = measured_run ? measured_run->lens_note : std::string();

@@ -103,7 +103,7 @@ void CameraApp::process_image() {
         }
         const std::optional<PartHeight>& raised = std::get<std::optional<PartHeight>>(height);
         TracedPicture traced = trace_picture(*processor, image, scale_multiplier, y_multiplier,
-                                             raised ? &*raised : nullptr);
+                                             raised ? &*raised : nullptr, outline_tolerance);
         Extraction& found = traced.found;
         if (found.contours.empty()) {
             busy.reset();

@@ -349,7 +349,8 @@ Json trace_photo(const std::string& photo, const fs::path& drawing, const TraceO
     configure(processor, options.record);
     const TracedPicture traced =
         trace_picture(processor, std::move(picture), options.drawing.scale_multiplier,
-                      options.drawing.y_multiplier, height ? &*height : nullptr);
+                      options.drawing.y_multiplier, height ? &*height : nullptr,
+                      options.drawing.outline_tolerance);
     if (traced.found.contours.empty()) throw StepFailed("No part detected in image " + photo);
     // A scale of zero would pass the writer's check and give an empty drawing.
     if (!traced.dimensions) throw StepFailed(traced.unmeasured);

@@ -24,8 +24,8 @@ struct DrawingOptions {
     // Inches; for contours located between pixels instead of `epsilon`.
     double simplify_tolerance = 0.0005;
     // Closed-outline drawings only.
-    double outline_tolerance = 0.005;  // inches
-    bool per_part = false;             // one drawing per part
+    double outline_tolerance = kDefaultOutlineTolerance;  // inches
+    bool per_part = false;                                // one drawing per part
     // The unit the drawing is written in; every length above stays in inches.
     LengthUnit units = LengthUnit::inches;
     // Inches added to the material all round (outlines outward, holes

@@ -17,6 +17,7 @@
 #include "export/part_outlines.h"
 #include "processing/image_processor.h"
 #include "processing/parts.h"
+#include "processing/subpixel_contour.h"
 #include "support/clock.h"
 #include "support/number_format.h"
 
@@ -242,11 +243,18 @@ ExportStatistics DXFExporter::contours_to_dxf(const SubpixelContourList& contour
         } else {
             vertices.reserve(contour.size());
             for (const cv::Point2d& p : contour) vertices.push_back(to_drawing(p));
-            // Roundings and holes go onto the arcs the closed outlines draw,
-            // so that both styles give them the same radius and the located
-            // points' ripple does not bend them.
-            const OutlineShape arcs = fit_outline(vertices, kArcSearch * *simplify_tolerance);
-            vertices = snapped_to_arcs(vertices, arcs, kArcHug * *simplify_tolerance);
+            // Roundings, holes and straight edges go onto the arcs and lines
+            // the closed outlines draw, so that both styles give them the
+            // same radius and size and the located points' ripple does not
+            // bend them.
+            // Fitted to the same points as the closed outlines, so that both
+            // drawings share one geometry.
+            std::vector<cv::Point2d> fitted;
+            for (const cv::Point2d& p : with_points_along_long_edges(contour))
+                fitted.push_back(to_drawing(p));
+            const OutlineShape arcs = fit_outline(fitted, kArcSearch * *simplify_tolerance);
+            vertices = snapped_to_outline(vertices, arcs, kArcHug * *simplify_tolerance,
+                                          kArcSearch * *simplify_tolerance);
             vertices =
                 merge_short_edges(simplify_closed(vertices, *simplify_tolerance), min_line_length);
         }

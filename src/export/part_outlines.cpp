@@ -43,7 +43,10 @@ std::vector<PartOutline> fit_part_outlines(const SubpixelContourList& contours,
         for (const cv::Point2d& p : contour)
             global_max_y = std::max(global_max_y, p.y / scale.y_pixels_per_inch);
     }
-    const auto fit = [&](const SubpixelContour& contour) {
+    // A contour of few corners is fitted by its edges: through its corners
+    // alone, arcs fit as well as lines.
+    const auto fit = [&](const SubpixelContour& sparse) {
+        const SubpixelContour contour = with_points_along_long_edges(sparse);
         std::vector<cv::Point2d> points;
         points.reserve(contour.size());
         for (const cv::Point2d& p : contour) {

@@ -19,7 +19,8 @@ struct PartOutline {
 };
 
 struct OutlineOptions {
-    double tolerance = 0.005;  // inches between the fitted geometry and the contour
+    double tolerance =
+        kDefaultOutlineTolerance;  // inches between the fitted geometry and the contour
 };
 
 // Groups the picture's contours into parts (reading order), converts them to

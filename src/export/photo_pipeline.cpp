@@ -53,14 +53,15 @@ std::optional<std::string> thickness_problem(double thickness, const CameraPlace
 }
 
 TracedPicture trace_picture(ImageProcessor& processor, const cv::Mat& picture,
-                            double scale_multiplier, double y_multiplier,
-                            const PartHeight* height) {
+                            double scale_multiplier, double y_multiplier, const PartHeight* height,
+                            double outline_tolerance) {
     return measure_found(processor, extract_part(processor, picture), scale_multiplier,
-                         y_multiplier, height);
+                         y_multiplier, height, outline_tolerance);
 }
 
 TracedPicture trace_picture(ImageProcessor& processor, cv::Mat&& picture, double scale_multiplier,
-                            double y_multiplier, const PartHeight* height) {
+                            double y_multiplier, const PartHeight* height,
+                            double outline_tolerance) {
     cv::Mat grey;
     if (picture.channels() > 1) {
         cv::cvtColor(picture, grey, cv::COLOR_BGR2GRAY);
@@ -69,12 +70,12 @@ TracedPicture trace_picture(ImageProcessor& processor, cv::Mat&& picture, double
     }
     picture.release();
     return trace_picture(processor, static_cast<const cv::Mat&>(grey), scale_multiplier,
-                         y_multiplier, height);
+                         y_multiplier, height, outline_tolerance);
 }
 
 TracedPicture measure_found(const ImageProcessor& processor, Extraction found,
-                            double scale_multiplier, double y_multiplier,
-                            const PartHeight* height) {
+                            double scale_multiplier, double y_multiplier, const PartHeight* height,
+                            double outline_tolerance) {
     TracedPicture traced;
     traced.found = std::move(found);
     traced.silhouette = traced.found.edges;
@@ -92,7 +93,7 @@ TracedPicture measure_found(const ImageProcessor& processor, Extraction found,
     try {
         if (const std::optional<MeasurementScale> scale =
                 export_scale(processor, scale_multiplier, y_multiplier)) {
-            traced.dimensions = measure_parts(traced.found.edges, *scale);
+            traced.dimensions = measure_parts(traced.found.edges, *scale, outline_tolerance);
             traced.dimensions->fine_openings =
                 place_fine_openings(traced.found.fine_openings, traced.found.edges,
                                     scale->x_pixels_per_inch, scale->y_pixels_per_inch);

@@ -46,21 +46,26 @@ struct TracedPicture {
 // processor's settings and scale. Given a part height above 0, the located
 // edges are moved from the silhouette onto the footprint first (see
 // correct_for_height), at the processor's scale, which must be set.
+// Widths and heights are those of the closed outlines fitted within
+// `outline_tolerance` inches (see measure_parts).
 TracedPicture trace_picture(ImageProcessor& processor, const cv::Mat& picture,
                             double scale_multiplier, double y_multiplier,
-                            const PartHeight* height = nullptr);
+                            const PartHeight* height = nullptr,
+                            double outline_tolerance = kDefaultOutlineTolerance);
 // The same, giving up the picture: a colour picture is turned grey first
 // (as the thresholding would) and its colour pixels freed, the largest
 // block a trace would otherwise hold to its end.
 TracedPicture trace_picture(ImageProcessor& processor, cv::Mat&& picture, double scale_multiplier,
-                            double y_multiplier, const PartHeight* height = nullptr);
+                            double y_multiplier, const PartHeight* height = nullptr,
+                            double outline_tolerance = kDefaultOutlineTolerance);
 
 // The measuring half of trace_picture, for contours found already: the same
 // figures again at another part height, from `found` as the silhouette
 // shows it.
 TracedPicture measure_found(const ImageProcessor& processor, Extraction found,
                             double scale_multiplier, double y_multiplier,
-                            const PartHeight* height = nullptr);
+                            const PartHeight* height = nullptr,
+                            double outline_tolerance = kDefaultOutlineTolerance);
 
 // Why a part of `thickness` inches cannot be traced from pictures whose
 // camera stands at `placement`: the camera's place is not known, or the

@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "export/outline_fit.h"
+#include "export/part_outlines.h"
 #include "processing/circle_fit.h"
 #include "processing/parts.h"
 #include "support/number_format.h"
@@ -20,28 +22,6 @@ void check_positive(const char* name, double value) {
         throw std::invalid_argument(std::string(name) + " must be a positive number, not " +
                                     format_shortest(value));
     }
-}
-
-// Edges longer than this many pixels get points along them for the circle
-// test, so that a polygon with few corners is judged by its edges as well.
-constexpr double kLongEdgePixels = 2.0;
-
-// The contour with points at most a pixel apart along its long edges.
-// Traced contours are dense already and pass unchanged.
-SubpixelContour with_points_along_long_edges(const SubpixelContour& contour) {
-    SubpixelContour dense;
-    dense.reserve(contour.size());
-    const std::size_t n = contour.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        const cv::Point2d start = contour[i];
-        const cv::Point2d step = contour[(i + 1) % n] - start;
-        dense.push_back(start);
-        const double length = std::hypot(step.x, step.y);
-        if (length <= kLongEdgePixels) continue;
-        const int pieces = static_cast<int>(std::ceil(length));
-        for (int k = 1; k < pieces; ++k) dense.push_back(start + step * (double(k) / pieces));
-    }
-    return dense;
 }
 
 // Inches with Y still downwards: each axis has its own scale, so a round
@@ -66,11 +46,28 @@ struct MeasuredContour {
     std::optional<cv::Point2d> circle_centre;  // picture inches
 };
 
+// The fitted outline's box `fitted` where each of its sides lies within
+// `tolerance` of the points' own box `points`: the fit holds every point that
+// close, so a side farther off is an arc bulging between points (a sparse or
+// pixel-stepped contour), not the part.
+cv::Rect2d trusted_box(const cv::Rect2d& points, const cv::Rect2d& fitted, double tolerance) {
+    const auto side = [&](double own, double fit) {
+        return std::fabs(fit - own) <= tolerance ? fit : own;
+    };
+    const double left = side(points.x, fitted.x);
+    const double top = side(points.y, fitted.y);
+    const double right = side(points.x + points.width, fitted.x + fitted.width);
+    const double bottom = side(points.y + points.height, fitted.y + fitted.height);
+    return {left, top, right - left, bottom - top};
+}
+
+// `fitted` is the fitted outline's box in picture inches (see trusted_box).
 MeasuredContour measure_contour(std::size_t index, const SubpixelContour& pixels,
-                                const MeasurementScale& scale) {
+                                const MeasurementScale& scale, const cv::Rect2d& fitted,
+                                double outline_tolerance) {
     const SubpixelContour inches = to_inches(pixels, scale);
     MeasuredContour measured;
-    measured.box = bounding_box(inches);
+    measured.box = trusted_box(bounding_box(inches), fitted, outline_tolerance);
     measured.figures.contour = index;
     measured.figures.width = measured.box.width;
     measured.figures.height = measured.box.height;
@@ -98,24 +95,47 @@ std::optional<MeasurementScale> export_scale(const ImageProcessor& processor,
     return MeasurementScale{*x / scale_multiplier, *y / scale_multiplier / y_multiplier};
 }
 
-MeasuredDimensions measure_parts(const SubpixelContourList& contours,
-                                 const MeasurementScale& scale) {
+MeasuredDimensions measure_parts(const SubpixelContourList& contours, const MeasurementScale& scale,
+                                 double outline_tolerance) {
     check_positive("The X pixels per inch", scale.x_pixels_per_inch);
     check_positive("The Y pixels per inch", scale.y_pixels_per_inch);
 
+    // Widths and heights are those of the closed outlines the drawing
+    // holds: the located points scatter, and their extremes would add that
+    // scatter to every extent. The outlines are fitted in the drawing's
+    // frame (Y up from the lowest point), so the figures are the drawing's
+    // own; the boxes go back to picture inches here.
+    const std::vector<PartOutline> fitted =
+        fit_part_outlines(contours, scale, OutlineOptions{outline_tolerance});
+    double lowest = 0.0;
+    for (const SubpixelContour& contour : contours) {
+        for (const cv::Point2d& p : contour)
+            lowest = std::max(lowest, p.y / scale.y_pixels_per_inch);
+    }
+    const auto to_picture = [&](const cv::Rect2d& box) {
+        return cv::Rect2d(box.x, lowest - box.y - box.height, box.width, box.height);
+    };
+    const auto fitted_box = [&](const OutlineShape& shape) {
+        return to_picture(outline_bounds(shape));
+    };
     MeasuredDimensions result;
     result.scale = scale;
-    for (const PartContours& grouped : group_parts(contours)) {
+    const std::vector<PartContours> groups = group_parts(contours);
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        const PartContours& grouped = groups[g];
         const MeasuredContour outline =
-            measure_contour(grouped.outline, contours[grouped.outline], scale);
+            measure_contour(grouped.outline, contours[grouped.outline], scale,
+                            fitted_box(fitted[g].outline), outline_tolerance);
         PartDimensions part;
         part.outline = outline.figures;
         if (outline.circle_centre) {
             part.outline.circle->centre = in_part_frame(*outline.circle_centre, outline.box);
         }
         part.net_area = part.outline.area;
-        for (std::size_t index : grouped.holes) {
-            const MeasuredContour hole = measure_contour(index, contours[index], scale);
+        for (std::size_t h = 0; h < grouped.holes.size(); ++h) {
+            const std::size_t index = grouped.holes[h];
+            const MeasuredContour hole = measure_contour(
+                index, contours[index], scale, fitted_box(fitted[g].holes[h]), outline_tolerance);
             HoleDimensions figures;
             figures.figures = hole.figures;
             const cv::Point2d centre = hole.circle_centre

@@ -42,7 +42,7 @@ struct CircleDimensions {
 // Figures of one contour, in inches and square inches.
 struct ContourDimensions {
     std::size_t contour = 0;  // position in the measured contour list
-    double width = 0;         // bounding box
+    double width = 0;         // box of the fitted outline
     double height = 0;
     double area = 0;  // enclosed by this contour alone
     // Present when every point lies within max(half a pixel, 0.002 in) of
@@ -84,9 +84,15 @@ struct MeasuredDimensions {
 // The smallest deviation from a circle that still counts as round.
 inline constexpr double kMinCircleTolerance = 0.002;
 
-// Groups the contours into parts (see group_parts) and measures each.
-// Throws std::invalid_argument for a scale that is not positive and finite.
-MeasuredDimensions measure_parts(const SubpixelContourList& contours,
-                                 const MeasurementScale& scale);
+// The closed outlines' default tolerance, inches (see fit_part_outlines).
+inline constexpr double kDefaultOutlineTolerance = 0.005;
+
+// Groups the contours into parts (see group_parts) and measures each. Widths,
+// heights and the boxes positions are measured from are those of the
+// contours' closed outlines fitted within `outline_tolerance` inches, as the
+// closed-outline drawing draws them. Throws std::invalid_argument for a scale
+// that is not positive and finite.
+MeasuredDimensions measure_parts(const SubpixelContourList& contours, const MeasurementScale& scale,
+                                 double outline_tolerance = kDefaultOutlineTolerance);
 
 }  // namespace orvelle

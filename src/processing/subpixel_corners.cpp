@@ -32,10 +32,31 @@ constexpr double kBlurReach = 3.0;
 // points scatter, and the bend correction already moved some outward.
 constexpr double kCutSlack = 0.5;   // blur widths
 constexpr double kCutFloor = 0.25;  // pixels
+// The blur at a corner is the median of the widths measured this far
+// (pixels) along its sides beyond the blur's own reach: lens blur and focus
+// change across the frame, and a corner's own profiles read wider.
+constexpr double kLocalSpan = 30.0;
+constexpr std::size_t kLocalMinimum = 5;
+// A chamfer's face is told by its points clear of both sides' lines by
+// this much (blur widths, plus a floor in pixels), where the two corners'
+// blur hardly bends it.
+constexpr double kFaceClearance = 0.4;
+constexpr double kFaceFloor = 0.5;
+constexpr std::size_t kFaceMinimum = 3;
+// A face straighter than this across its points (pixels) is flat; the
+// middle of a fillet bows more.
+constexpr double kFaceScatter = 0.12;
 
 double cross(const cv::Point2d& a, const cv::Point2d& b) { return a.x * b.y - a.y * b.x; }
 
 double norm(const cv::Point2d& v) { return std::hypot(v.x, v.y); }
+
+double median(std::vector<double> values) {
+    if (values.empty()) return 0.0;
+    const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+    std::nth_element(values.begin(), middle, values.end());
+    return *middle;
+}
 
 double normal_cdf(double x) { return 0.5 * std::erfc(-x / std::sqrt(2.0)); }
 
@@ -111,9 +132,27 @@ std::optional<cv::Point2d> intersection(const Line& a, const Line& b) {
     return a.point + a.direction * (cross(b.point - a.point, b.direction) / denominator);
 }
 
+double distance_to_line(const cv::Point2d& p, const Line& line) {
+    return std::fabs(cross(p - line.point, line.direction));
+}
+
+double distance_to_segment(const cv::Point2d& p, const cv::Point2d& a, const cv::Point2d& b) {
+    const cv::Point2d ab = b - a;
+    const double squared = ab.dot(ab);
+    const double t = squared > 0 ? std::clamp((p - a).dot(ab) / squared, 0.0, 1.0) : 0.0;
+    return norm(p - (a + ab * t));
+}
+
+bool usable_turn(double turn) { return std::fabs(turn) >= kMinTurn && std::fabs(turn) <= kMaxTurn; }
+
+// What the contour between two straight sides becomes: one vertex, or the
+// two ends of a chamfer's face.
+using Vertices = std::vector<cv::Point2d>;
+
 class Corners {
   public:
-    Corners(const SubpixelContour& contour, double blur) : points_(contour), blur_(blur) {}
+    Corners(const SubpixelContour& contour, const std::vector<double>& blurs)
+        : points_(contour), blurs_(blurs), blur_(median(blurs)) {}
 
     SubpixelContour restored() {
         find_sides();
@@ -123,13 +162,15 @@ class Corners {
         // corners at both its ends, which needs the corners' angles first:
         // taken from the sides' first lines.
         std::vector<double> reach_before(count, 0.0), reach_after(count, 0.0);
+        std::vector<double> blur_at(count, blur_);
         std::vector<std::optional<cv::Point2d>> near(count);
         for (std::size_t k = 0; k < count; ++k) {
             const std::size_t next = (k + 1) % count;
             const double turn = std::fabs(turn_between(first_lines_[k], first_lines_[next]));
             near[k] = intersection(first_lines_[k], first_lines_[next]);
             if (turn < kMinTurn || turn > kMaxTurn || !near[k]) continue;
-            reach_after[k] = reach_before[next] = reach(CV_PI - turn);
+            blur_at[k] = local_blur(k, *near[k], reach(CV_PI - turn, blur_));
+            reach_after[k] = reach_before[next] = reach(CV_PI - turn, blur_at[k]);
         }
         std::vector<std::optional<Line>> lines(count);
         std::vector<std::size_t> first_used(count), last_used(count);
@@ -152,31 +193,50 @@ class Corners {
             if (lines[k] && !straight(*lines[k])) lines[k].reset();
         }
         std::vector<char> dropped(points_.size(), 0);
-        std::vector<std::optional<cv::Point2d>> vertex_after(points_.size());
+        std::vector<Vertices> vertices_after(points_.size());
         for (std::size_t k = 0; k < count; ++k) {
             const std::size_t next = (k + 1) % count;
             if (!lines[k] || !lines[next] || reach_after[k] <= 0) continue;
-            const auto vertex = corner(*lines[k], *lines[next], last_used[k], first_used[next]);
-            if (!vertex) continue;
-            for (std::size_t i = (last_used[k] + 1) % points_.size(); i != first_used[next];
-                 i = (i + 1) % points_.size())
+            std::size_t from = last_used[k], to = first_used[next];
+            Vertices vertices;
+            if (const auto vertex = corner(*lines[k], *lines[next], from, to, blur_at[k]))
+                vertices = {*vertex};
+            else
+                vertices = chamfer(*lines[k], *lines[next], from, to, blur_at[k]);
+            if (vertices.empty()) continue;
+            for (std::size_t i = (from + 1) % points_.size(); i != to; i = (i + 1) % points_.size())
                 dropped[i] = 1;
-            vertex_after[last_used[k]] = vertex;
+            vertices_after[from] = std::move(vertices);
         }
         SubpixelContour out;
         out.reserve(points_.size());
         for (std::size_t i = 0; i < points_.size(); ++i) {
             if (!dropped[i]) out.push_back(points_[i]);
-            if (vertex_after[i]) out.push_back(*vertex_after[i]);
+            out.insert(out.end(), vertices_after[i].begin(), vertices_after[i].end());
         }
         return out;
     }
 
   private:
     // Distance from a corner of `interior` radians within which its sides
-    // are bent by the blur.
-    double reach(double interior) const {
-        return (kBlurReach * blur_ + 1.0) / std::sin(interior / 2);
+    // are bent by a blur of width `blur`.
+    static double reach(double interior, double blur) {
+        return (kBlurReach * blur + 1.0) / std::sin(interior / 2);
+    }
+
+    // The blur where side k meets the next, near `vertex`: from the widths
+    // measured on both sides between `reach` and kLocalSpan beyond it.
+    double local_blur(std::size_t k, const cv::Point2d& vertex, double reach) const {
+        std::vector<double> widths;
+        for (const std::size_t side : {k, (k + 1) % sides_.size()}) {
+            for (std::size_t step = 0; step <= sides_[side].steps; ++step) {
+                const std::size_t i = (sides_[side].start + step) % points_.size();
+                const double d = norm(points_[i] - vertex);
+                if (d >= reach && d <= reach + kLocalSpan) widths.push_back(blurs_[i]);
+            }
+        }
+        const double local = widths.size() >= kLocalMinimum ? median(widths) : 0.0;
+        return local > 0 ? local : blur_;
     }
 
     std::vector<cv::Point2d> points_of(const Stretch& s) const {
@@ -236,13 +296,13 @@ class Corners {
     // point `from` to point `to` between them is what the blur makes of a
     // sharp corner there.
     std::optional<cv::Point2d> corner(const Line& a, const Line& b, std::size_t from,
-                                      std::size_t to) const {
+                                      std::size_t to, double blur) const {
         const double turn = std::fabs(turn_between(a, b));
         if (turn < kMinTurn || turn > kMaxTurn) return std::nullopt;
         const std::optional<cv::Point2d> vertex = intersection(a, b);
         if (!vertex) return std::nullopt;
         const double interior = CV_PI - turn;
-        const double limit = reach(interior) + 1.5;
+        const double limit = reach(interior, blur) + 1.5;
         double cut = norm(points_[from] - *vertex);
         const std::size_t n = points_.size();
         for (std::size_t i = from; i != to; i = (i + 1) % n) {
@@ -256,12 +316,75 @@ class Corners {
                 squared > 0 ? std::clamp((*vertex - p).dot(pq) / squared, 0.0, 1.0) : 0.0;
             cut = std::min(cut, norm(*vertex - (p + pq * t)));
         }
-        if (cut > blurred_corner_cut(interior, blur_) + kCutSlack * blur_ + kCutFloor)
-            return std::nullopt;
+        if (cut > allowed_cut(interior, blur)) return std::nullopt;
         return vertex;
     }
 
+    // How far inside a sharp corner of `interior` radians its measured
+    // outline may come.
+    static double allowed_cut(double interior, double blur) {
+        return blurred_corner_cut(interior, blur) + kCutSlack * blur + kCutFloor;
+    }
+
+    // The two ends of a short flat face (a chamfer too short to count as a
+    // side) between side lines `a` and `b`, when the contour from point
+    // `from` to point `to` is what the blur makes of it: its face's points
+    // clear of both sides lie on one line, that line turns the same way as
+    // the sides at both ends, and every point between lies no farther from
+    // the sharp outline than the blur's cut at its corners.
+    // `from` and `to` move back and on past the points the face's own
+    // corners bend, which the sides' reach from their far intersection
+    // may have left in.
+    Vertices chamfer(const Line& a, const Line& b, std::size_t& from, std::size_t& to,
+                     double blur) const {
+        const std::size_t n = points_.size();
+        const double clear = kFaceClearance * blur + kFaceFloor;
+        std::vector<cv::Point2d> face;
+        for (std::size_t i = from; i != to; i = (i + 1) % n) {
+            const cv::Point2d& p = points_[i];
+            if (distance_to_line(p, a) >= clear && distance_to_line(p, b) >= clear)
+                face.push_back(p);
+        }
+        if (face.size() < kFaceMinimum) return {};
+        const AxisFit axis = principal_axis(face);
+        Line f{axis.mean, axis.direction};
+        if ((face.back() - face.front()).dot(f.direction) < 0) f.direction = -f.direction;
+        double squares = 0;
+        for (const cv::Point2d& p : face) squares += std::pow(distance_to_line(p, f), 2);
+        if (std::sqrt(squares / static_cast<double>(face.size())) > kFaceScatter) return {};
+        const double first = turn_between(a, f), second = turn_between(f, b);
+        if (!usable_turn(first) || !usable_turn(second) || (first > 0) != (second > 0)) return {};
+        const std::optional<cv::Point2d> start = intersection(a, f), end = intersection(f, b);
+        if (!start || !end || (*end - *start).dot(f.direction) <= 0) return {};
+        // Up to the face the points follow the sides.
+        const double span = norm(points_[to] - points_[from]);
+        const cv::Point2d on_a = *start - a.direction * span, on_b = *end + b.direction * span;
+        const double allowed = std::max(allowed_cut(CV_PI - std::fabs(first), blur),
+                                        allowed_cut(CV_PI - std::fabs(second), blur));
+        for (std::size_t i = from; i != (to + 1) % n; i = (i + 1) % n) {
+            const cv::Point2d& p = points_[i];
+            const double off = std::min({distance_to_segment(p, on_a, *start),
+                                         distance_to_segment(p, *start, *end),
+                                         distance_to_segment(p, *end, on_b)});
+            if (off > allowed) return {};
+        }
+        // Points the face's corners bend are left out.
+        const double reach_start = reach(CV_PI - std::fabs(first), blur);
+        const double reach_end = reach(CV_PI - std::fabs(second), blur);
+        while (norm(points_[from] - *start) < reach_start && (from + n - 1) % n != to)
+            from = (from + n - 1) % n;
+        while (norm(points_[to] - *end) < reach_end && (to + 1) % n != from) to = (to + 1) % n;
+        // The face keeps its clear points, on its line, so that the face is
+        // drawn as the straight piece it is.
+        Vertices out{*start};
+        for (const cv::Point2d& p : face)
+            out.push_back(f.point + f.direction * (p - f.point).dot(f.direction));
+        out.push_back(*end);
+        return out;
+    }
+
     const SubpixelContour& points_;
+    const std::vector<double>& blurs_;
     const double blur_;
     std::vector<Stretch> sides_;
     std::vector<Line> first_lines_;
@@ -283,9 +406,13 @@ double blurred_corner_cut(double interior, double blur) {
     return (low + high) / 2 * blur / std::sin(interior / 2);
 }
 
-SubpixelContour restore_corners(const SubpixelContour& contour, double blur) {
-    if (contour.size() < 16 || !(blur > 0)) return contour;
+SubpixelContour restore_corners(const SubpixelContour& contour, const std::vector<double>& blur) {
+    if (contour.size() < 16 || blur.size() != contour.size() || !(median(blur) > 0)) return contour;
     return Corners(contour, blur).restored();
+}
+
+SubpixelContour restore_corners(const SubpixelContour& contour, double blur) {
+    return restore_corners(contour, std::vector<double>(contour.size(), blur));
 }
 
 }  // namespace orvelle

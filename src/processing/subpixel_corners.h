@@ -16,8 +16,15 @@ double blurred_corner_cut(double interior, double blur);
 // degrees (either sense: outer and concave corners alike) and the curved
 // stretch between them comes no closer to their intersection than a sharp
 // corner blurred by `blur` pixels would, the curved stretch is replaced by
-// that intersection. A bend that stays farther off is a real rounding (a
-// fillet) and is left as it is. Points elsewhere keep their place and order.
+// that intersection. A short flat face between two sides (a chamfer too
+// short to be a side itself) gets both its corners back the same way. A bend
+// that stays farther off is a real rounding (a fillet) and is left as it is.
+// Points elsewhere keep their place and order. `blur` holds the blur width
+// measured at each point; each corner is judged by the widths on its own
+// sides near it, as focus and lens blur change across the frame.
+SubpixelContour restore_corners(const SubpixelContour& contour, const std::vector<double>& blur);
+
+// The same with one blur width for the whole contour.
 SubpixelContour restore_corners(const SubpixelContour& contour, double blur);
 
 }  // namespace orvelle

@@ -283,9 +283,14 @@ LocatedEdges locate_edges(const cv::Mat& grey, const ContourList& contours,
         const double spread = median_spread(points);
         undo_bend_shift(points, spread);
         SubpixelContour refined;
+        std::vector<double> widths;
         refined.reserve(points.size());
-        for (const EdgePoint& point : points) refined.push_back(point.at);
-        located.contours.push_back(restore_corners(refined, spread));
+        widths.reserve(points.size());
+        for (const EdgePoint& point : points) {
+            refined.push_back(point.at);
+            widths.push_back(point.spread);
+        }
+        located.contours.push_back(restore_corners(refined, widths));
         located.fallbacks.push_back(EdgeFallback::none);
     }
     return located;

@@ -10,6 +10,7 @@
 #include "fakes/temp_home.h"
 #include "processing/board_photo.h"
 #include "processing/circle_fit.h"
+#include "processing/measured_dimensions.h"
 #include "processing/part_extraction.h"
 
 namespace orvelle::testing {
@@ -152,6 +153,12 @@ InchPolygon triangle(double leg, double tip_degrees) {
     return {{0, 0}, {leg, 0}, {0, leg * std::tan(tip_degrees * CV_PI / 180)}};
 }
 
+// A w x h plate with 45 degree chamfers `a` along each side at its top-right
+// corner and `b` at its bottom-left: four 135 degree corners.
+InchPolygon chamfered(double w, double h, double a, double b) {
+    return {{b, 0}, {w, 0}, {w, h - a}, {w - a, h}, {0, h}, {0, b}};
+}
+
 const Part kSharpParts[] = {
     {"square", {inch_rectangle(0, 0, 1, 1)}, 7.0},
     {"strip", {inch_rectangle(0, 0, 6, 0.375)}, -2.0},
@@ -161,6 +168,10 @@ const Part kSharpParts[] = {
      {inch_rectangle(0, 0, 2.5, 1.6), inch_rectangle(0.75, 0.55, 1.0, 0.5)},
      3.0},
     {"L, concave corner", {{{0, 0}, {2, 0}, {2, 0.75}, {0.75, 0.75}, {0.75, 2}, {0, 2}}}, -5.0},
+    {"plate with 0.08 and 0.125 inch chamfers", {chamfered(2.5, 1.4, 0.08, 0.125)}, 4.0},
+    {"plate with a window, turned the other way",
+     {inch_rectangle(0, 0, 2.0, 1.2), inch_rectangle(0.5, 0.35, 1.0, 0.5)},
+     -8.0},
 };
 
 class CornerDrawing : public ::testing::TestWithParam<DrawingStyle> {};
@@ -189,6 +200,56 @@ INSTANTIATE_TEST_SUITE_P(Styles, CornerDrawing,
                                      return std::string("Svg");
                              }
                          });
+
+cv::Rect2d box_of(const Loop& loop) {
+    double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+    for (const cv::Point2d& p : loop) {
+        x0 = std::min(x0, p.x), x1 = std::max(x1, p.x);
+        y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
+    }
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+// The widths and heights the dimensions panel, Copy Dimensions and --json
+// give are those both drawings show, read back with ezdxf, and they are the
+// part's true ones: not the extremes of the located points, whose scatter
+// would add to every extent. A turned part's box is set by its corners, so
+// it is true to within what the corners are (two of them for a tip's).
+TEST(CornerDrawingFigures, WidthsAndHeightsAreTheDrawingsOwnAndTrue) {
+    TempDir dir;
+    for (const Part& part : kSharpParts) {
+        SCOPED_TRACE(part.name);
+        const Photographed shot = photograph(part);
+        ImageProcessor processor;
+        processor.set_scale(kPpi);
+        const Extraction found = extract_part(processor, shot.photo);
+        ASSERT_EQ(found.edges.size(), part.polygons.size());
+        const MeasuredDimensions measured = measure_parts(found.edges, {kPpi, kPpi});
+        ASSERT_EQ(measured.parts.size(), 1u);
+        const PartDimensions& figures = measured.parts[0];
+        ASSERT_EQ(figures.holes.size(), part.polygons.size() - 1);
+        std::vector<cv::Size2d> panel{{figures.outline.width, figures.outline.height}};
+        for (const HoleDimensions& hole : figures.holes)
+            panel.emplace_back(hole.figures.width, hole.figures.height);
+        for (std::size_t k = 0; k < part.polygons.size(); ++k) {
+            const cv::Rect2d truth = box_of(as_rendered(shot.pixels[k]));
+            EXPECT_NEAR(panel[k].width, truth.width / kPpi, 0.0035) << "contour " << k;
+            EXPECT_NEAR(panel[k].height, truth.height / kPpi, 0.0035) << "contour " << k;
+        }
+        for (const DrawingStyle style : {DrawingStyle::outlines, DrawingStyle::lines}) {
+            SCOPED_TRACE(style == DrawingStyle::lines ? "lines" : "closed outlines");
+            const fs::path file = dir.path() / "figures.dxf";
+            draw(processor, found.edges, style, file);
+            const std::vector<Loop> drawn = drawn_loops(file, style);
+            ASSERT_EQ(drawn.size(), panel.size());
+            for (std::size_t k = 0; k < drawn.size(); ++k) {
+                const cv::Rect2d box = box_of(drawn[k]);
+                EXPECT_NEAR(panel[k].width, box.width, 1e-4) << "contour " << k;
+                EXPECT_NEAR(panel[k].height, box.height, 1e-4) << "contour " << k;
+            }
+        }
+    }
+}
 
 // A square with all four corners rounded to `radius` inches.
 InchPolygon rounded_square(double side, double radius) {

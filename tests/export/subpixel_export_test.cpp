@@ -90,8 +90,9 @@ TEST(SubpixelExportTest, ALongNearlyStraightEdgeIsDrawnWhereItIsNotCutByTheSimpl
             ASSERT_NEAR(lines[i][1], before[3], 1e-9) << "line " << i;
         }
         const Drawn drawn = compare(lines, baseline, truth);
-        // The old rule leaves a handful of long lines; the new one many.
-        ASSERT_GT(drawn.checked, rules[r].tolerance_in_inches ? 20 : 2);
+        // The old rule leaves a handful of long lines; the new one follows
+        // the fitted outline's pieces, more of them than the bow's chord.
+        ASSERT_GT(drawn.checked, rules[r].tolerance_in_inches ? 12 : 2);
         worst[r] = drawn.worst;
     }
     // Within the located edge's own noise, a small part of a pixel.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <nlohmann/json.hpp>
 
 #include "processing/board_photo.h"
@@ -65,8 +66,9 @@ TEST(DimensionsReportTest, JsonHoldsEveryFigureUnderStableNames) {
     const auto& slot = plate["holes"][1];
     EXPECT_EQ(slot["hole"], 2);
     EXPECT_TRUE(slot["circle"].is_null());
-    EXPECT_NEAR(slot["centre"]["x"].get<double>(), 2.75, 1e-6);
-    EXPECT_NEAR(slot["width"].get<double>(), 1.5, 1e-6);
+    // The slot's round ends are its closed outline's fitted arcs.
+    EXPECT_NEAR(slot["centre"]["x"].get<double>(), 2.75, 5e-4);
+    EXPECT_NEAR(slot["width"].get<double>(), 1.5, 5e-4);
 
     const auto& washer = json["parts"][1];
     EXPECT_EQ(washer["part"], 2);
@@ -160,7 +162,16 @@ TEST(DimensionsReportTest, MillimetreReportIsTheInchReportConverted) {
     const double area = std::stod(lines[0].substr(lines[0].find("area ") + 5));
     EXPECT_NEAR(area, mm["parts"][0]["net_area"].get<double>(), 0.05);
     EXPECT_EQ(lines[1], "Hole 1: dia 25.40 mm at (25.40, 25.40)");
-    EXPECT_EQ(lines[2], "Hole 2: 38.10 x 12.70 mm at (69.85, 25.40)");
+    // The slot's round ends are fitted arcs: its figures within 0.02 mm.
+    double width = 0, height = 0, x = 0, y = 0;
+    ASSERT_EQ(std::sscanf(lines[2].c_str(), "Hole 2: %lf x %lf mm at (%lf, %lf)", &width, &height,
+                          &x, &y),
+              4)
+        << lines[2];
+    EXPECT_NEAR(width, 38.10, 0.02);
+    EXPECT_NEAR(height, 12.70, 0.02);
+    EXPECT_NEAR(x, 69.85, 0.02);
+    EXPECT_NEAR(y, 25.40, 0.02);
     EXPECT_TRUE(lines[3].starts_with("Part 2: dia 50.80 mm, area ")) << lines[3];
     EXPECT_EQ(lines[4], "Hole 1: dia 31.75 mm at (25.40, 25.40)");
 }

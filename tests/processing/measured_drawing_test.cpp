@@ -30,8 +30,9 @@ Box box_of(const std::vector<std::array<double, 4>>& lines) {
 
 // The figures are what a CAD program measures on the exported drawing, read
 // back by an independent reader: same multipliers, same Y direction, same
-// corner. Straight-edged shapes keep their corners through the export's
-// simplification, so the boxes must agree exactly.
+// corner. The figures are those of the fitted closed outlines; the line
+// drawing's straight-edged shapes keep their corners through the export's
+// simplification, so the boxes agree to a ten-thousandth of an inch.
 TEST(MeasuredDrawingTest, FiguresMatchTheExportedDrawing) {
     cv::Mat binary(500, 700, CV_8UC1, cv::Scalar(0));
     cv::rectangle(binary, cv::Rect(50, 80, 560, 330), cv::Scalar(255), cv::FILLED);
@@ -55,22 +56,23 @@ TEST(MeasuredDrawingTest, FiguresMatchTheExportedDrawing) {
     DXFExporter(processor).contours_to_dxf(contours, file.string());
     const nlohmann::json drawing = read_with_ezdxf(file);
 
+    constexpr double kAgree = 1e-4;
     ASSERT_EQ(measured.parts.size(), 1u);
     const PartDimensions& part = measured.parts[0];
     ASSERT_EQ(part.outline.contour, 0u);
     const Box outline = box_of(lines_on(drawing, "PART_1"));
-    EXPECT_NEAR(part.outline.width, outline.right - outline.left, 1e-9);
-    EXPECT_NEAR(part.outline.height, outline.top - outline.bottom, 1e-9);
+    EXPECT_NEAR(part.outline.width, outline.right - outline.left, kAgree);
+    EXPECT_NEAR(part.outline.height, outline.top - outline.bottom, kAgree);
 
     ASSERT_EQ(part.holes.size(), 2u);
     // The holes' layers are numbered in the same reading order as the figures.
     for (std::size_t m = 0; m < part.holes.size(); ++m) {
         const HoleDimensions& hole = part.holes[m];
         const Box drawn = box_of(lines_on(drawing, "PART_1_HOLE_" + std::to_string(m + 1)));
-        EXPECT_NEAR(hole.figures.width, drawn.right - drawn.left, 1e-9);
-        EXPECT_NEAR(hole.figures.height, drawn.top - drawn.bottom, 1e-9);
-        EXPECT_NEAR(hole.centre.x, (drawn.left + drawn.right) / 2 - outline.left, 1e-9);
-        EXPECT_NEAR(hole.centre.y, (drawn.bottom + drawn.top) / 2 - outline.bottom, 1e-9);
+        EXPECT_NEAR(hole.figures.width, drawn.right - drawn.left, kAgree);
+        EXPECT_NEAR(hole.figures.height, drawn.top - drawn.bottom, kAgree);
+        EXPECT_NEAR(hole.centre.x, (drawn.left + drawn.right) / 2 - outline.left, kAgree);
+        EXPECT_NEAR(hole.centre.y, (drawn.bottom + drawn.top) / 2 - outline.bottom, kAgree);
     }
     // Reading order: the hole further up the picture comes first and lies
     // higher in the drawing.

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <opencv2/imgproc.hpp>
@@ -139,6 +140,118 @@ TEST(SubpixelCorners, RoundingsDeeperThanTheBlurAndCirclesStayAsTheyAre) {
         slot.push_back(cv::Point2d(100, 125) +
                        cv::Point2d(-std::sin(k / 25.0), std::cos(k / 25.0)) * 25);
     EXPECT_EQ(restore_corners(slot, 1.5), slot);
+}
+
+// Share of a Gaussian of width `blur` about `p` that falls inside the convex
+// polygon (counter-clockwise, y down), summed on a grid.
+double polygon_coverage(cv::Point2d p, const Loop& convex, double blur) {
+    double inside = 0, total = 0;
+    const double step = blur / 8;
+    for (double dx = -4 * blur; dx <= 4 * blur; dx += step) {
+        for (double dy = -4 * blur; dy <= 4 * blur; dy += step) {
+            const double w = std::exp(-(dx * dx + dy * dy) / (2 * blur * blur));
+            const cv::Point2d q = p + cv::Point2d(dx, dy);
+            total += w;
+            bool in = true;
+            for (std::size_t i = 0; i < convex.size() && in; ++i) {
+                const cv::Point2d a = convex[i], b = convex[(i + 1) % convex.size()];
+                in = (b - a).cross(q - a) >= 0;
+            }
+            if (in) inside += w;
+        }
+    }
+    return inside / total;
+}
+
+// The half-covered level of the blurred convex polygon, found along rays
+// from `centre` about a pixel apart along it (as a located edge gives its
+// points), with a little noise across the edge.
+Loop blurred_outline(const Loop& convex, cv::Point2d centre, double blur, unsigned seed) {
+    cv::RNG noise(seed);
+    Loop out;
+    for (double a = 0; a < 2 * CV_PI;) {
+        const cv::Point2d ray(std::cos(a), std::sin(a));
+        double low = 0, high = 100;
+        for (int step = 0; step < 20; ++step) {
+            const double middle = (low + high) / 2;
+            (polygon_coverage(centre + ray * middle, convex, blur) > 0.5 ? low : high) = middle;
+        }
+        const double r = (low + high) / 2;
+        out.push_back(centre + ray * (r + noise.gaussian(0.02)));
+        a += 1.0 / r;
+    }
+    return out;
+}
+
+TEST(SubpixelCorners, BothEndsOfAShortChamferGetTheirVertexBack) {
+    // An 80 x 60 pixel plate whose corners are cut at 45 degrees by faces
+    // shorter than a side, blurred as a lens does: each face's two corners
+    // are 135 degree ones.
+    struct Case {
+        const char* name;
+        double face;  // pixels along the face
+        double blur;
+    };
+    const Case cases[] = {{"7 pixel face, sharp lens", 7.0, 0.8},
+                          {"9 pixel face, softer lens", 9.0, 1.2},
+                          {"12 pixel face", 12.0, 1.0},
+                          {"18 pixel face", 18.0, 0.9},
+                          {"16 pixel face, softer lens", 16.0, 1.2},
+                          {"18 pixel face, softer lens", 18.0, 1.2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const double leg = c.face / std::sqrt(2.0);
+        const Loop plate = {{100 + leg, 100}, {180 - leg, 100}, {180, 100 + leg}, {180, 160 - leg},
+                            {180 - leg, 160}, {100 + leg, 160}, {100, 160 - leg}, {100, 100 + leg}};
+        const Loop blurred = blurred_outline(plate, {140, 130}, c.blur, 5);
+        const Loop restored = restore_corners(blurred, c.blur);
+        double before = 0, after = 0;
+        for (const cv::Point2d& vertex : plate) {
+            before = std::max(before, nearest(blurred, vertex));
+            after = std::max(after, nearest(restored, vertex));
+        }
+        EXPECT_GT(before, 0.25);
+        EXPECT_LT(after, 0.15) << before;
+    }
+}
+
+TEST(SubpixelCorners, EachCornerIsJudgedByTheBlurBesideIt) {
+    // A square whose left half is in focus and whose right half is not: the
+    // contour's median blur is the sharp one, but the right-hand corners
+    // are rounded as deep as the wide blur cuts them. Both get their
+    // vertices back when each point carries its own blur width; a fillet as
+    // deep as the wide blur's cut on the sharp side stays.
+    constexpr double kSharp = 0.7, kSoft = 2.2;
+    const Loop corners = {{100, 100}, {220, 100}, {220, 220}, {100, 220}};
+    const auto cut_radius = [](double blur) {
+        return blurred_corner_cut(CV_PI / 2, blur) / (std::sqrt(2.0) - 1);
+    };
+    Loop outline = rounded(corners, [](double) { return 1.0; });
+    // Round the corners each at the depth of its own side's blur.
+    Loop soft_right;
+    for (const cv::Point2d& p : rounded(corners, [&](double) { return cut_radius(kSoft); }))
+        if (p.x > 160) soft_right.push_back(p);
+    Loop sharp_left;
+    for (const cv::Point2d& p : rounded(corners, [&](double) { return cut_radius(kSharp); }))
+        if (p.x <= 160) sharp_left.push_back(p);
+    // Left half first (top to bottom along x = 100 runs from the bottom up
+    // in the loop's order), then the right: rebuild the loop in order by
+    // angle about the centre.
+    outline = sharp_left;
+    outline.insert(outline.end(), soft_right.begin(), soft_right.end());
+    std::sort(outline.begin(), outline.end(), [](const cv::Point2d& a, const cv::Point2d& b) {
+        return std::atan2(a.y - 160, a.x - 160) < std::atan2(b.y - 160, b.x - 160);
+    });
+    std::vector<double> widths;
+    for (const cv::Point2d& p : outline) widths.push_back(p.x > 160 ? kSoft : kSharp);
+    const Loop one_width = restore_corners(outline, kSharp);
+    const Loop own_widths = restore_corners(outline, widths);
+    for (const cv::Point2d& vertex : corners) {
+        SCOPED_TRACE(vertex);
+        EXPECT_LT(nearest(own_widths, vertex), 0.05);
+    }
+    // With the sharp blur alone the soft corners look like fillets.
+    EXPECT_GT(nearest(one_width, corners[1]), 0.5);
 }
 
 }  // namespace
