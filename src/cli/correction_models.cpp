@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
+#include "export/photo_pipeline.h"
 #include "processing/picture_history.h"
 #include "settings/scale_origin.h"
 #include "support/file_kind.h"
@@ -70,6 +71,15 @@ Corrections capture_corrections(const CorrectionModels& models, const SettingsRe
             PerspectiveWarp{*record.perspective_matrix, *record.perspective_size};
     }
     return corrections;
+}
+
+std::optional<PartHeight> stored_part_height(const CorrectionModels& models, const Stores& stores,
+                                             const SettingsRecord& record, double thickness) {
+    if (!(thickness > 0)) return std::nullopt;
+    const StoredCamera camera = stored_camera(models, stores, record);
+    if (const auto problem = thickness_problem(thickness, camera.placement))
+        throw StepFailed(*problem);
+    return PartHeight{thickness, *camera.placement.position, camera.board_to_picture};
 }
 
 }  // namespace orvelle::cli

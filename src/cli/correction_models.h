@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -10,6 +11,7 @@
 #include "processing/camera_position.h"
 #include "processing/correction_chain.h"
 #include "processing/stored_corrections.h"
+#include "processing/thickness_correction.h"
 #include "settings/settings_record.h"
 
 namespace orvelle::cli {
@@ -50,6 +52,12 @@ struct StoredCamera {
 };
 StoredCamera stored_camera(const CorrectionModels& models, const Stores& stores,
                            const SettingsRecord& record);
+
+// The height a trace at `thickness` inches corrects for, from the stored
+// camera; none for a thickness of 0. Throws StepFailed when the camera's
+// place is not known well enough for it.
+std::optional<PartHeight> stored_part_height(const CorrectionModels& models, const Stores& stores,
+                                             const SettingsRecord& record, double thickness);
 
 // The corrections a capture gets with the stored models and settings.
 Corrections capture_corrections(const CorrectionModels& models, const SettingsRecord& record,

@@ -202,13 +202,8 @@ int run_inspect(const Stores& stores, const QStringList& arguments) {
         if (models.lens.is_calibrated() && models.lens.quality)
             lens_px = models.lens.quality->remaining_error;
     }
-    std::optional<PartHeight> height;
-    if (options.thickness > 0) {
-        const StoredCamera camera = stored_camera(models, stores, options.record);
-        if (const auto problem = thickness_problem(options.thickness, camera.placement))
-            throw StepFailed(*problem);
-        height = PartHeight{options.thickness, *camera.placement.position, camera.board_to_picture};
-    }
+    const std::optional<PartHeight> height =
+        stored_part_height(models, stores, options.record, options.thickness);
     if (!calibrated_scale) {
         print_error("Inspecting at the built-in scale of " +
                     format_fixed(options.record.pixels_per_inch.value_or(0.0), 2) +

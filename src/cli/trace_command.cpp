@@ -585,13 +585,8 @@ int run_trace(const Stores& stores, const QStringList& arguments) {
         options.lens_warnings = doubts.warnings;
         if (!doubts.empty()) print_error(lens_doubt_line(models.lens.calibration_file(), doubts));
     }
-    std::optional<PartHeight> height;
-    if (options.thickness > 0) {
-        const StoredCamera camera = stored_camera(models, stores, options.record);
-        if (const auto problem = thickness_problem(options.thickness, camera.placement))
-            throw StepFailed(*problem);
-        height = PartHeight{options.thickness, *camera.placement.position, camera.board_to_picture};
-    }
+    const std::optional<PartHeight> height =
+        stored_part_height(models, stores, options.record, options.thickness);
     if (photos.size() > 1) make_output_folder(out);
     for (const fs::path& folder : drawing_folders(drawings)) {
         remove_stale_temporaries(folder, kUnfinishedWriteAge);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "export/dxf_view.h"
 #include "support/atomic_file.h"
 
 namespace orvelle::dxf {
@@ -131,21 +132,10 @@ void R12Drawing::add(const R12Entity& entity) {
 void R12Drawing::fit_view() {
     std::vector<Vec3> points;
     for (const R12Entity& entity : entities_) add_bounds(entity, points);
-    if (points.empty()) return;
-    double min_x = points.front().x, max_x = min_x, min_y = points.front().y, max_y = min_y;
-    for (const Vec3& p : points) {
-        min_x = std::min(min_x, p.x);
-        max_x = std::max(max_x, p.x);
-        min_y = std::min(min_y, p.y);
-        max_y = std::max(max_y, p.y);
-    }
-    const double width = max_x - min_x;
-    const double height = max_y - min_y;
-    const View view{(min_x + max_x) / 2, (min_y + max_y) / 2, std::max(width, height) * 0.7,
-                    height > 0 ? width / height : 1.0};
-    if (std::isfinite(view.center_x) && std::isfinite(view.center_y) &&
-        std::isfinite(view.height) && std::isfinite(view.aspect_ratio)) {
-        view_ = view;
+    const std::optional<View> view = view_around(points);
+    if (view && std::isfinite(view->center_x) && std::isfinite(view->center_y) &&
+        std::isfinite(view->height) && std::isfinite(view->aspect_ratio)) {
+        view_ = *view;
     }
 }
 

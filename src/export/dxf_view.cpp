@@ -25,22 +25,7 @@ void add_polyline_points(const Polyline& polyline, std::vector<Vec3>& points) {
 
 }  // namespace
 
-std::optional<View> fit_view(const std::vector<Entity>& modelspace) {
-    std::vector<Vec3> points;
-    for (const Entity& entity : modelspace) {
-        if (const Line* line = std::get_if<Line>(&entity)) {
-            points.push_back(line->start);
-            points.push_back(line->end);
-        } else if (const Polyline* polyline = std::get_if<Polyline>(&entity)) {
-            add_polyline_points(*polyline, points);
-        } else if (const Circle* circle = std::get_if<Circle>(&entity)) {
-            const Vec3& c = circle->centre;
-            points.push_back({c.x - circle->radius, c.y - circle->radius, c.z});
-            points.push_back({c.x + circle->radius, c.y + circle->radius, c.z});
-        } else {
-            points.push_back(std::get<Text>(entity).insert);
-        }
-    }
+std::optional<View> view_around(const std::vector<Vec3>& points) {
     if (points.empty()) return std::nullopt;
     double min_x = points.front().x, max_x = min_x, min_y = points.front().y, max_y = min_y;
     for (const Vec3& p : points) {
@@ -57,6 +42,25 @@ std::optional<View> fit_view(const std::vector<Entity>& modelspace) {
     view.height = std::max(width, height) * 0.7;
     view.aspect_ratio = height > 0 ? width / height : 1.0;
     return view;
+}
+
+std::optional<View> fit_view(const std::vector<Entity>& modelspace) {
+    std::vector<Vec3> points;
+    for (const Entity& entity : modelspace) {
+        if (const Line* line = std::get_if<Line>(&entity)) {
+            points.push_back(line->start);
+            points.push_back(line->end);
+        } else if (const Polyline* polyline = std::get_if<Polyline>(&entity)) {
+            add_polyline_points(*polyline, points);
+        } else if (const Circle* circle = std::get_if<Circle>(&entity)) {
+            const Vec3& c = circle->centre;
+            points.push_back({c.x - circle->radius, c.y - circle->radius, c.z});
+            points.push_back({c.x + circle->radius, c.y + circle->radius, c.z});
+        } else {
+            points.push_back(std::get<Text>(entity).insert);
+        }
+    }
+    return view_around(points);
 }
 
 }  // namespace orvelle::dxf

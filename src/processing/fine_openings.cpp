@@ -4,7 +4,9 @@
 #include <cmath>
 #include <limits>
 #include <opencv2/imgproc.hpp>
+#include <utility>
 
+#include "processing/overlapping_boxes.h"
 #include "processing/parts.h"
 #include "support/number_format.h"
 
@@ -129,18 +131,7 @@ std::vector<cv::Rect> material_boxes(const SubpixelContourList& edges, cv::Size 
                                  cvCeil(b.height) + 5) &
                         cv::Rect(0, 0, size.width, size.height));
     }
-    for (bool merged = true; merged;) {
-        merged = false;
-        for (std::size_t i = 0; i < boxes.size() && !merged; ++i) {
-            for (std::size_t j = i + 1; j < boxes.size() && !merged; ++j) {
-                if ((boxes[i] & boxes[j]).empty()) continue;
-                boxes[i] |= boxes[j];
-                boxes.erase(boxes.begin() + static_cast<std::ptrdiff_t>(j));
-                merged = true;
-            }
-        }
-    }
-    return boxes;
+    return merge_overlapping(std::move(boxes));
 }
 
 }  // namespace

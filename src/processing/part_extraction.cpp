@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <opencv2/imgproc.hpp>
+#include <utility>
 
 #include "processing/opening_light.h"
+#include "processing/overlapping_boxes.h"
 #include "support/diagnostics.h"
 
 namespace orvelle {
@@ -58,17 +60,7 @@ bool stands_for(const Contour& smooth, const Contour& contour) {
 std::vector<cv::Rect> contour_areas(const ContourList& contours, int margin, cv::Size size) {
     std::vector<cv::Rect> boxes;
     for (const Contour& contour : contours) boxes.push_back(cv::boundingRect(contour));
-    for (bool merged = true; merged;) {
-        merged = false;
-        for (std::size_t i = 0; i < boxes.size() && !merged; ++i) {
-            for (std::size_t j = i + 1; j < boxes.size() && !merged; ++j) {
-                if ((boxes[i] & boxes[j]).empty()) continue;
-                boxes[i] |= boxes[j];
-                boxes.erase(boxes.begin() + static_cast<std::ptrdiff_t>(j));
-                merged = true;
-            }
-        }
-    }
+    boxes = merge_overlapping(std::move(boxes));
     for (cv::Rect& box : boxes) {
         box = cv::Rect(box.x - margin, box.y - margin, box.width + 2 * margin,
                        box.height + 2 * margin) &
