@@ -6,6 +6,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "app/background_write.h"
 #include "app/busy_cursor.h"
 #include "app/camera_app.h"
 #include "gui/inspection_window.h"
@@ -63,25 +64,41 @@ void CameraApp::inspect_against_drawing() {
     {
         BusyCursor busy;
         const MeasurementScale scale = measured_run->dimensions.scale;
-        const std::vector<TracedContours> parts = traced_parts(*detected_contours, scale);
-        const std::optional<std::size_t> chosen = largest_part(parts);
-        if (!chosen) return;
         std::optional<double> lens_error;
         if (calibration->is_calibrated() && calibration->quality &&
             calibration->quality->remaining_error) {
             lens_error = *calibration->quality->remaining_error / scale.x_pixels_per_inch;
         }
         part.tolerances.general = part.tolerances.hole = *tolerance / factor;
-        part.inspection =
-            inspect_part(drawing, parts[*chosen], part.tolerances, FitKind::best, lens_error);
-        part.photo = *captured_image;
+        // The fit and the photo's decoding take seconds on a large picture:
+        // done on a worker, from copies, while the windows keep painting.
+        struct Inspected {
+            std::optional<std::size_t> chosen;
+            PartInspection inspection;
+            cv::Mat photo;
+        };
+        const std::string photo_file = *captured_image;
+        Inspected done = run_while_painting(
+            [&drawing, &part, lens_error, scale, photo_file, contours = *detected_contours] {
+                Inspected result;
+                const std::vector<TracedContours> parts = traced_parts(contours, scale);
+                result.chosen = largest_part(parts);
+                if (!result.chosen) return result;
+                result.inspection = inspect_part(drawing, parts[*result.chosen], part.tolerances,
+                                                 FitKind::best, lens_error);
+                result.photo = read_picture(path_from_utf8(photo_file));
+                return result;
+            });
+        if (!done.chosen) return;
+        part.inspection = std::move(done.inspection);
+        photo = std::move(done.photo);
+        part.photo = photo_file;
         part.reference = file.toStdString();
         part.date = format_local_now("%Y-%m-%d %H:%M");
-        part.number = static_cast<int>(*chosen) + 1;
+        part.number = static_cast<int>(*done.chosen) + 1;
         part.calibration =
             std::string(calibration->is_calibrated() ? "lens calibrated" : "lens not calibrated") +
             (measured_run->calibrated ? ", scale calibrated" : ", scale not calibrated");
-        photo = read_picture(path_from_utf8(*captured_image));
         frame.pose = part.inspection.pose;
         frame.scale = scale;
     }

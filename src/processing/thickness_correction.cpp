@@ -316,7 +316,13 @@ SubpixelContour corrected_contour(const SubpixelContour& contour, bool opening, 
                 leaning += cosines[between[k]];
                 points.push_back(contour[between[k]]);
             }
-            if (walked >= kLongWall && straight_line(points)) {
+            // The wall a corner shows is no longer than the top edge's
+            // shift there: a straight stretch well past that is an edge
+            // (a chamfer lying along the line from the nadir), however short.
+            const double wall =
+                cv::norm(contour[between[between.size() / 2]] - nadir) * shift_per_pixel +
+                4 * kBlurReach;
+            if (walked >= std::min(kLongWall, wall) && straight_line(points)) {
                 const Face face = leaning > 0 ? Face::top : Face::bottom;
                 if (face == stretches.back().face) {
                     for (const std::size_t i : between)

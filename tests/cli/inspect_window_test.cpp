@@ -2,13 +2,18 @@
 // line's inspect on the same photo, settings and drawing.
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTableWidget>
+#include <QTimer>
 #include <QWheelEvent>
+#include <algorithm>
+#include <iostream>
 #include <nlohmann/json.hpp>
 #include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include "../inspect/cut_parts.h"
 #include "../inspect/reference_files.h"
@@ -32,6 +37,11 @@ QAction* processing_entry(QMainWindow& window, const QString& text) {
 }
 
 class InspectWindow : public AppFixture {};
+
+// The longest the event loop may wait on an inspection, milliseconds: what
+// the window's own set-up takes on a 16 MP photo, with room for a busy
+// machine.
+constexpr qint64 kLongestHold = 400;
 
 TEST_F(InspectWindow, ShowsTheCommandLinesFiguresAndVerdicts) {
     if (!have_ezdxf()) GTEST_SKIP() << "ezdxf is not installed";
@@ -98,6 +108,56 @@ TEST_F(InspectWindow, ShowsTheCommandLinesFiguresAndVerdicts) {
     QApplication::sendEvent(shown->canvas, &wheel);
     EXPECT_GT(shown->canvas->zoom(), 1.0);
     EXPECT_NE(shown->canvas->grab().toImage(), before);
+}
+
+// On a 16 MP photo the windows keep painting while the drawing is laid on
+// the part: no stretch of the inspection holds the event loop for long.
+TEST_F(InspectWindow, KeepsTheWindowsPaintingOnALargePhoto) {
+    if (!have_ezdxf()) GTEST_SKIP() << "ezdxf is not installed";
+    start(false);
+    const double ppi = 288;
+    app->processor->set_scale(ppi);
+    app->processor->threshold_method = "otsu";
+    ASSERT_TRUE(app->save_settings());
+    // Rendered at a quarter of the density and enlarged to the camera's
+    // 4608 x 3456.
+    const cv::Mat small =
+        plate_photo(cut_plate(Defect::none), {30, {8, 6}, false}, ppi / 4, {16, 12});
+    cv::Mat large;
+    cv::resize(small, large, cv::Size(4608, 3456), 0, 0, cv::INTER_CUBIC);
+    const fs::path photo = home.path() / "large.png";
+    ASSERT_TRUE(cv::imwrite(photo.string(), large));
+    const fs::path reference = write_reference(home.path(), "lines_arcs");
+    app->open_image_file(q(photo));
+    app->process_image();
+    ASSERT_TRUE(app->detected_contours);
+
+    QAction* entry = processing_entry(*window, "Inspect Against Drawing...");
+    ASSERT_NE(entry, nullptr);
+    prompts.clear();
+    prompts.answer_file(q(reference));
+    prompts.answer_real(0.005);
+    QElapsedTimer clock;
+    qint64 last = 0, longest = 0;
+    QTimer tick;
+    tick.setInterval(10);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        const qint64 now = clock.elapsed();
+        longest = std::max(longest, now - last);
+        last = now;
+    });
+    clock.start();
+    tick.start();
+    entry->trigger();
+    const qint64 total = clock.elapsed();
+    tick.stop();
+    longest = std::max(longest, total - last);
+    InspectionWindow* shown = app->inspection_window.get();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_GT(shown->table->rowCount(), 0);
+    std::cerr << "inspection took " << total << " ms, the event loop held for at most " << longest
+              << " ms\n";
+    EXPECT_LT(longest, kLongestHold) << "of " << total << " ms";
 }
 
 }  // namespace
