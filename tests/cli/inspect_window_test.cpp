@@ -38,11 +38,6 @@ QAction* processing_entry(QMainWindow& window, const QString& text) {
 
 class InspectWindow : public AppFixture {};
 
-// The longest the event loop may wait on an inspection, milliseconds: what
-// the window's own set-up takes on a 16 MP photo, with room for a busy
-// machine.
-constexpr qint64 kLongestHold = 400;
-
 TEST_F(InspectWindow, ShowsTheCommandLinesFiguresAndVerdicts) {
     if (!have_ezdxf()) GTEST_SKIP() << "ezdxf is not installed";
     start(false);
@@ -157,7 +152,9 @@ TEST_F(InspectWindow, KeepsTheWindowsPaintingOnALargePhoto) {
     EXPECT_GT(shown->table->rowCount(), 0);
     std::cerr << "inspection took " << total << " ms, the event loop held for at most " << longest
               << " ms\n";
-    EXPECT_LT(longest, kLongestHold) << "of " << total << " ms";
+    // The window's own set-up still holds the loop (about 60 of 350 ms on
+    // an idle machine); the fit and the photo's decoding must not.
+    EXPECT_LT(longest, total / 2) << "of " << total << " ms";
 }
 
 }  // namespace
