@@ -8,11 +8,11 @@
 
 namespace orvelle {
 
-void write_png_while_painting(const std::filesystem::path& path, const cv::Mat& picture) {
+void run_while_painting(const std::function<void()>& work) {
     QEventLoop loop;
-    std::future<void> written = std::async(std::launch::async, [&] {
+    std::future<void> done = std::async(std::launch::async, [&] {
         try {
-            write_png(path, picture);
+            work();
         } catch (...) {
             QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
             throw;
@@ -21,7 +21,11 @@ void write_png_while_painting(const std::filesystem::path& path, const cv::Mat& 
     });
     // A quit posted before the loop runs is still delivered by it.
     loop.exec(QEventLoop::ExcludeUserInputEvents);
-    written.get();
+    done.get();
+}
+
+void write_png_while_painting(const std::filesystem::path& path, const cv::Mat& picture) {
+    run_while_painting([&] { write_png(path, picture); });
 }
 
 }  // namespace orvelle

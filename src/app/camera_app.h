@@ -216,6 +216,11 @@ class CameraApp {
     // --- the drawing over the photo (drawing_view.cpp) ---
     // The last run's drawing at the scale and multipliers now.
     void make_run_drawing();
+    // The drawing of `contours` at the scale and multipliers now; reads
+    // settings only, so a worker can fit it while the window paints.
+    std::optional<PictureDrawing> fit_run_drawing(const SubpixelContourList& contours) const;
+    // `drawing` becomes the run's, its picture and the picks on the old one gone.
+    void show_run_drawing(std::optional<PictureDrawing> drawing);
     // The drawing over the run's photo, made when first needed; empty when
     // there is none.
     const cv::Mat& drawing_view();
