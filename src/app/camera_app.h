@@ -181,9 +181,11 @@ class CameraApp {
     // that order, each when it applies. Throws when a step fails.
     cv::Mat apply_correction_chain(const cv::Mat& frame) const;
     // The frame through the capture chain, saved as capture_{timestamp}.png;
-    // nothing after the error box when a step or the write failed.
+    // nothing after the error box when a step or the write failed. An
+    // `imported` photo's failure says what to do with photos, not the camera.
     std::optional<std::filesystem::path> store_capture(const cv::Mat& frame,
-                                                       bool through_perspective = true);
+                                                       bool through_perspective = true,
+                                                       bool imported = false);
     // A new current image: its file and the corrections it has been through.
     void set_current_image(const std::string& path, const PictureHistory& history);
 
@@ -515,7 +517,8 @@ class CameraApp {
     // ===== widgets other commands update =====
     CameraView* canvas = nullptr;
     QMenu* process_menu = nullptr;
-    QAction* export_action = nullptr;  // Processing > "Export to DXF"
+    QAction* export_action = nullptr;   // Processing > "Export to DXF"
+    QAction* process_action = nullptr;  // Processing > "Process Image"
     QLabel* status_label = nullptr;
     QLabel* calib_status_label = nullptr;
     QLabel* scale_status_label = nullptr;

@@ -136,7 +136,8 @@ const std::vector<MenuEntry>& menu_entries() {
          &App::apply_lens_correction_to_loaded},
 
         {"&Processing", "Processing &Settings", &App::show_settings},
-        {"&Processing", "&Process Image", &App::process_image},
+        {"&Processing", "&Process Image", &App::process_image, false, nullptr,
+         &App::process_action},
         {"&Processing", "&Export to DXF", &App::export_dxf, kSeparator, nullptr,
          &App::export_action},
         {"&Processing", "&Inspect Against Drawing...", &App::inspect_against_drawing},
@@ -213,7 +214,8 @@ void create_menus(CameraApp& app) {
             app.fill_recent_menu();
         }
     }
-    // Nothing to export before the first processing run.
+    // Nothing to process before a picture, nor to export before a run.
+    app.process_action->setEnabled(false);
     app.export_action->setEnabled(false);
 }
 

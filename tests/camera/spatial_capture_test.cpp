@@ -192,6 +192,26 @@ TEST_F(SpatialCaptureTest, AMapOfAnotherSizeIsRefusedWithABoxAndNothingIsWritten
         EXPECT_TRUE(capture_names().empty()) << c.name;
         EXPECT_EQ(app->captured_image, "/somewhere/earlier.png") << c.name;
         EXPECT_FALSE(app->process_btn->isEnabled()) << c.name;
+
+        // The same frame imported as a photo: said in terms of photos, with
+        // what can be done with this one.
+        const std::filesystem::path photo = home.path() / "grid_photo.png";
+        ASSERT_TRUE(cv::imwrite(photo.string(), grid_frame()));
+        prompts.clear();
+        quietly([&] { app->import_photo_file(QString::fromStdString(photo.string())); });
+        ASSERT_EQ(prompts.shown().size(), 1u) << c.name;
+        EXPECT_EQ(prompts.last().title, "Spatial Calibration Mismatch") << c.name;
+        EXPECT_EQ(prompts.last().text,
+                  QString("The spatial calibration was made for pictures of 650 x 450 pixels, but "
+                          "this photo is %1 x %2 pixels where it applies.\n\nThe photo was not "
+                          "imported. Import photos taken at the size the calibrations were made "
+                          "for, open this one as it is with File > Open Image..., or redo the "
+                          "grid calibration:\nCalibration > Spatial Grid Calibration (Beta)")
+                      .arg(c.meets.width)
+                      .arg(c.meets.height))
+            << c.name;
+        EXPECT_TRUE(capture_names().empty()) << c.name;
+        EXPECT_EQ(app->captured_image, "/somewhere/earlier.png") << c.name;
     }
 }
 
