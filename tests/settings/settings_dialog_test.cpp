@@ -8,6 +8,7 @@
 #include <QSlider>
 #include <QTest>
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <nlohmann/json.hpp>
 
@@ -508,7 +509,12 @@ TEST_F(ShowSettingsTest, LengthsAreTypedInMillimetresAndStoredInInches) {
             for (auto* label : box->parentWidget()->findChildren<QLabel*>())
                 if (label->text() != row.label) caption = label->text();
             seen[row.label] = {box->text(), caption};
-            if (row.typed) type_into(box, row.typed);
+        }
+        if (const char* folder = std::getenv("ORVELLE_SHOT_DIR")) {
+            EXPECT_TRUE(window->grab().save(QString(folder) + "/settings_dialog_mm.png"));
+        }
+        for (const auto& row : rows) {
+            if (row.typed) type_into(box_beside(window, row.label), row.typed);
         }
         click(window, "Apply");
     });
