@@ -252,6 +252,9 @@ class CameraApp {
     // ChArUco boards: any part of them that shows in a photograph counts.
     void print_charuco_letter();
     void print_charuco_tabloid();
+    // The spatial wizard's grid, 1 inch squares on 11 x 17 paper, as a PDF in
+    // the calibration images folder.
+    void generate_grid_pattern();
     // Writes the PDF into the calibration images folder and tells the user;
     // the pattern type is "checkerboard", "charuco" or "perspective".
     void generate_calibration_pattern(const std::string& paper_size = "letter",

@@ -118,6 +118,7 @@ const std::vector<MenuEntry>& menu_entries() {
          &App::generate_perspective_pattern},
         {"&Calibration", "Generate ChArUco &Board (8.5×11)", &App::print_charuco_letter},
         {"&Calibration", "Generate ChArUc&o Board (11×17)", &App::print_charuco_tabloid},
+        {"&Calibration", "Generate Grid Patter&n (11×17)", &App::generate_grid_pattern},
         {"&Calibration", "&Start Camera Calibration", &App::start_calibration, kSeparator},
         {"&Calibration", "&Run Camera Calibration", &App::run_calibration},
         {"&Calibration", "Calibrate Lens from P&hotos...", &App::calibrate_lens_from_photos},

@@ -71,6 +71,7 @@ TEST_F(MenuCommandsTest, EachEntryRunsItsCommand) {
         {"Calibration", "Generate Perspective Pattern (11×17)", Answer::No, "Pattern Generated"},
         {"Calibration", "Generate ChArUco Board (8.5×11)", Answer::No, "Pattern Generated"},
         {"Calibration", "Generate ChArUco Board (11×17)", Answer::No, "Pattern Generated"},
+        {"Calibration", "Generate Grid Pattern (11×17)", Answer::No, "Pattern Generated"},
         {"Calibration", "Start Camera Calibration", Answer::No, "Start Calibration"},
         {"Calibration", "Run Camera Calibration", Answer::None, "Not Enough Images"},
         {"Calibration", "Calibrate Lens from Photos...", Answer::Cancel,

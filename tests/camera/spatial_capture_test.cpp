@@ -215,5 +215,26 @@ TEST_F(SpatialCaptureTest, AMapOfAnotherSizeIsRefusedWithABoxAndNothingIsWritten
     }
 }
 
+// The wizard's grid can be printed from the Calibration menu: an 11 x 17
+// inch page in the calibration images folder, with how to print and use it.
+TEST_F(SpatialCaptureTest, TheGridPatternIsPrintedFromTheCalibrationMenu) {
+    start(false);
+    prompts.clear();
+    prompts.answer_yes_no(false);  // no folder
+    app->generate_grid_pattern();
+    const std::filesystem::path pdf =
+        std::filesystem::path(app->calib_dir) / "grid_pattern_11x17.pdf";
+    ASSERT_TRUE(std::filesystem::exists(pdf));
+    ASSERT_GE(prompts.shown().size(), 1u);
+    EXPECT_EQ(prompts.shown().front().title, "Pattern Generated");
+    EXPECT_TRUE(prompts.shown().front().text.contains(QString::fromStdString(pdf.string())));
+    EXPECT_TRUE(prompts.shown().front().text.contains("at 100%"));
+    EXPECT_TRUE(prompts.all_answers_used());
+    std::string info;
+    if (run_command("pdfinfo -v", &info) != 0) GTEST_SKIP() << "no pdfinfo";
+    ASSERT_EQ(run_command("pdfinfo '" + pdf.string() + "'", &info), 0);
+    EXPECT_NE(info.find("792 x 1224 pts"), std::string::npos) << info;
+}
+
 }  // namespace
 }  // namespace orvelle::testing
