@@ -181,9 +181,11 @@ class CameraApp {
     // that order, each when it applies. Throws when a step fails.
     cv::Mat apply_correction_chain(const cv::Mat& frame) const;
     // The frame through the capture chain, saved as capture_{timestamp}.png;
-    // nothing after the error box when a step or the write failed.
+    // nothing after the error box when a step or the write failed. An
+    // `imported` photo's failure says what to do with photos, not the camera.
     std::optional<std::filesystem::path> store_capture(const cv::Mat& frame,
-                                                       bool through_perspective = true);
+                                                       bool through_perspective = true,
+                                                       bool imported = false);
     // A new current image: its file and the corrections it has been through.
     void set_current_image(const std::string& path, const PictureHistory& history);
 
@@ -216,6 +218,11 @@ class CameraApp {
     // --- the drawing over the photo (drawing_view.cpp) ---
     // The last run's drawing at the scale and multipliers now.
     void make_run_drawing();
+    // The drawing of `contours` at the scale and multipliers now; reads
+    // settings only, so a worker can fit it while the window paints.
+    std::optional<PictureDrawing> fit_run_drawing(const SubpixelContourList& contours) const;
+    // `drawing` becomes the run's, its picture and the picks on the old one gone.
+    void show_run_drawing(std::optional<PictureDrawing> drawing);
     // The drawing over the run's photo, made when first needed; empty when
     // there is none.
     const cv::Mat& drawing_view();
@@ -245,6 +252,9 @@ class CameraApp {
     // ChArUco boards: any part of them that shows in a photograph counts.
     void print_charuco_letter();
     void print_charuco_tabloid();
+    // The spatial wizard's grid, 1 inch squares on 11 x 17 paper, as a PDF in
+    // the calibration images folder.
+    void generate_grid_pattern();
     // Writes the PDF into the calibration images folder and tells the user;
     // the pattern type is "checkerboard", "charuco" or "perspective".
     void generate_calibration_pattern(const std::string& paper_size = "letter",
@@ -514,7 +524,8 @@ class CameraApp {
     // ===== widgets other commands update =====
     CameraView* canvas = nullptr;
     QMenu* process_menu = nullptr;
-    QAction* export_action = nullptr;  // Processing > "Export to DXF"
+    QAction* export_action = nullptr;   // Processing > "Export to DXF"
+    QAction* process_action = nullptr;  // Processing > "Process Image"
     QLabel* status_label = nullptr;
     QLabel* calib_status_label = nullptr;
     QLabel* scale_status_label = nullptr;

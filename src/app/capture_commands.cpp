@@ -87,7 +87,8 @@ cv::Mat CameraApp::apply_correction_chain(const cv::Mat& frame) const {
     return capture_photo(frame, capture_corrections());
 }
 
-std::optional<fs::path> CameraApp::store_capture(const cv::Mat& frame, bool through_perspective) {
+std::optional<fs::path> CameraApp::store_capture(const cv::Mat& frame, bool through_perspective,
+                                                 bool imported) {
     const std::string timestamp = capture_timestamp();
     if (refuse_broken_chain()) return std::nullopt;
     // A failed step must not lose the frame silently: the user is told and
@@ -100,20 +101,35 @@ std::optional<fs::path> CameraApp::store_capture(const cv::Mat& frame, bool thro
         corrected = capture_photo(frame, corrections);
     } catch (const SpatialMapMismatch& mismatch) {
         // Cropping or padding to the map's size would save a wrong picture.
-        prompts().show_error(
-            root, "Spatial Calibration Mismatch",
-            QString("The spatial calibration was made for pictures of %1 x %2 pixels, but this "
-                    "capture is %3 x %4 pixels where it applies.\n\nThe image was not saved. "
-                    "Please redo the grid calibration:\nCalibration > Spatial Grid Calibration "
-                    "(Beta)")
+        const QString sizes =
+            QString(
+                "The spatial calibration was made for pictures of %1 x %2 pixels, but this "
+                "%5 is %3 x %4 pixels where it applies.")
                 .arg(mismatch.map_size.width)
                 .arg(mismatch.map_size.height)
                 .arg(mismatch.picture_size.width)
-                .arg(mismatch.picture_size.height));
+                .arg(mismatch.picture_size.height)
+                .arg(imported ? "photo" : "capture");
+        prompts().show_error(
+            root, "Spatial Calibration Mismatch",
+            sizes + (imported ? "\n\nThe photo was not imported. Import photos taken at the size "
+                                "the calibrations were made for, open this one as it is with "
+                                "File > Open Image..., or redo the grid calibration:\n"
+                                "Calibration > Spatial Grid Calibration (Beta)"
+                              : "\n\nThe image was not saved. Please redo the grid "
+                                "calibration:\nCalibration > Spatial Grid Calibration (Beta)"));
         return std::nullopt;
     } catch (const std::exception& error) {
-        prompts().show_error(root, "Capture Error",
-                             "Error during capture:\n\n" + error_text(error));
+        if (imported) {
+            prompts().show_error(root, "Import Error",
+                                 "The photo could not be corrected, so it was not imported:\n\n" +
+                                     error_text(error) +
+                                     "\n\nTo process it as it is, without the corrections, "
+                                     "open it with File > Open Image...");
+        } else {
+            prompts().show_error(root, "Capture Error",
+                                 "Error during capture:\n\n" + error_text(error));
+        }
         return std::nullopt;
     }
 
@@ -136,6 +152,7 @@ void CameraApp::set_current_image(const std::string& path, const PictureHistory&
     clear_processing_result();
     view_btn->setEnabled(true);
     process_btn->setEnabled(true);
+    if (process_action != nullptr) process_action->setEnabled(true);
     update_status_bar();
 }
 
@@ -200,7 +217,7 @@ bool CameraApp::import_photo_file(const QString& photo, bool through_perspective
     if (frame.empty()) return false;
     Corrections corrections = capture_corrections();
     if (!through_perspective) corrections.perspective.reset();
-    const std::optional<fs::path> path = store_capture(frame, through_perspective);
+    const std::optional<fs::path> path = store_capture(frame, through_perspective, true);
     if (!path) return false;
     image_lens_corrected =
         lens_correction_done(PictureOrigin::capture, apply_lens_correction_to_loaded.get());

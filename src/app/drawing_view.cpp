@@ -12,14 +12,9 @@
 
 namespace orvelle {
 
-void CameraApp::make_run_drawing() {
-    run_drawing.reset();
-    drawing_picture.release();
-    // Picks on the drawing before are points of another drawing.
-    measure.clear();
-    measure_readout.clear();
-    if (measure_label != nullptr) measure_label->setText(kMeasureHint);
-    if (!detected_contours || detected_contours->empty()) return;
+std::optional<PictureDrawing> CameraApp::fit_run_drawing(
+    const SubpixelContourList& contours) const {
+    if (contours.empty()) return std::nullopt;
     try {
         // The scale the figures use: the built-in one while none is set.
         std::optional<MeasurementScale> scale =
@@ -28,10 +23,24 @@ void CameraApp::make_run_drawing() {
             ImageProcessor built_in;
             scale = export_scale(built_in, scale_multiplier, y_multiplier);
         }
-        if (scale) run_drawing = picture_drawing(*detected_contours, *scale, outline_tolerance);
+        if (scale) return picture_drawing(contours, *scale, outline_tolerance);
     } catch (const std::exception&) {
         // A multiplier out of range: the panels still show the run.
     }
+    return std::nullopt;
+}
+
+void CameraApp::show_run_drawing(std::optional<PictureDrawing> drawing) {
+    run_drawing = std::move(drawing);
+    drawing_picture.release();
+    // Picks on the drawing before are points of another drawing.
+    measure.clear();
+    measure_readout.clear();
+    if (measure_label != nullptr) measure_label->setText(kMeasureHint);
+}
+
+void CameraApp::make_run_drawing() {
+    show_run_drawing(detected_contours ? fit_run_drawing(*detected_contours) : std::nullopt);
 }
 
 const cv::Mat& CameraApp::drawing_view() {

@@ -98,7 +98,10 @@ void warn_too_few(CameraApp& app, std::size_t count) {
     }
     app.prompts().show_warning(
         app.root, "Not Enough Images",
-        QString("Need at least 3 calibration images.\nYou have %1.").arg(qulonglong{count}));
+        QString("Need at least 3 calibration images; there are %1.\n\nAdd photographs of the "
+                "printed pattern with Calibration > Calibrate Lens from Photos..., or capture "
+                "more with the camera in calibration mode.")
+            .arg(qulonglong{count}));
 }
 
 }  // namespace

@@ -118,6 +118,7 @@ const std::vector<MenuEntry>& menu_entries() {
          &App::generate_perspective_pattern},
         {"&Calibration", "Generate ChArUco &Board (8.5×11)", &App::print_charuco_letter},
         {"&Calibration", "Generate ChArUc&o Board (11×17)", &App::print_charuco_tabloid},
+        {"&Calibration", "Generate Grid Patter&n (11×17)", &App::generate_grid_pattern},
         {"&Calibration", "&Start Camera Calibration", &App::start_calibration, kSeparator},
         {"&Calibration", "&Run Camera Calibration", &App::run_calibration},
         {"&Calibration", "Calibrate Lens from P&hotos...", &App::calibrate_lens_from_photos},
@@ -136,7 +137,8 @@ const std::vector<MenuEntry>& menu_entries() {
          &App::apply_lens_correction_to_loaded},
 
         {"&Processing", "Processing &Settings", &App::show_settings},
-        {"&Processing", "&Process Image", &App::process_image},
+        {"&Processing", "&Process Image", &App::process_image, false, nullptr,
+         &App::process_action},
         {"&Processing", "&Export to DXF", &App::export_dxf, kSeparator, nullptr,
          &App::export_action},
         {"&Processing", "&Inspect Against Drawing...", &App::inspect_against_drawing},
@@ -213,7 +215,8 @@ void create_menus(CameraApp& app) {
             app.fill_recent_menu();
         }
     }
-    // Nothing to export before the first processing run.
+    // Nothing to process before a picture, nor to export before a run.
+    app.process_action->setEnabled(false);
     app.export_action->setEnabled(false);
 }
 

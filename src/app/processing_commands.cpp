@@ -66,7 +66,10 @@ void CameraApp::process_image() {
     const std::string previous_mode = view_mode.get();
     try {
         std::optional<BusyCursor> busy(std::in_place);
-        cv::Mat image = read_colour_image(*captured_image);
+        // The heavy steps run on a worker so that the window keeps painting
+        // on 4608 x 3456 photos.
+        cv::Mat image;
+        run_while_painting([&] { image = read_colour_image(*captured_image); });
         // An opened picture that can only be a photo as the camera took it
         // has been through no correction.
         PictureHistory history = picture_history;
@@ -102,46 +105,58 @@ void CameraApp::process_image() {
             return;
         }
         const std::optional<PartHeight>& raised = std::get<std::optional<PartHeight>>(height);
-        TracedPicture traced = trace_picture(*processor, image, scale_multiplier, y_multiplier,
-                                             raised ? &*raised : nullptr, outline_tolerance);
-        Extraction& found = traced.found;
-        if (found.contours.empty()) {
-            busy.reset();
-            report_action("No part detected");
-            prompts().show_warning(root, "No Contours", "No part detected in image!");
-            return;
-        }
-        std::optional<MeasuredRun> measured =
-            measure_run(traced, scale_multiplier, y_multiplier, scale_source);
-        if (measured && history.lens)
-            measured->lens_note = lens_doubt_note(lens_doubts(*calibration));
-        if (measured) {
-            if (const auto problem = frame_only_problem(measured->dimensions, found.edges,
-                                                        image.size(), found.greys.separation)) {
-                busy.reset();
-                report_action("No part detected");
-                prompts().show_warning(root, "No Contours", QString::fromStdString(*problem));
+        std::optional<TracedPicture> traced;
+        std::optional<MeasuredRun> measured;
+        std::optional<std::string> nothing_found;
+        std::optional<PictureDrawing> drawing;
+        cv::Mat drawn;
+        cv::Mat picture;
+        run_while_painting([&] {
+            traced = trace_picture(*processor, image, scale_multiplier, y_multiplier,
+                                   raised ? &*raised : nullptr, outline_tolerance);
+            Extraction& found = traced->found;
+            if (found.contours.empty()) {
+                nothing_found = "No part detected in image!";
                 return;
             }
-            mark_border_parts(measured->dimensions, found.edges, image.size());
+            measured = measure_run(*traced, scale_multiplier, y_multiplier, scale_source);
+            if (measured && history.lens)
+                measured->lens_note = lens_doubt_note(lens_doubts(*calibration));
+            if (measured) {
+                if (const auto problem = frame_only_problem(measured->dimensions, found.edges,
+                                                            image.size(), found.greys.separation)) {
+                    nothing_found = *problem;
+                    return;
+                }
+                mark_border_parts(measured->dimensions, found.edges, image.size());
+            }
+            drawing = fit_run_drawing(found.edges);
+            // Drawn on the photo before the result picture draws into it.
+            if (drawing) drawn = render_drawing(image, *drawing, units);
+            // The photo is not needed after this, so the contours go straight into it.
+            picture = compose_result_picture_in_place(
+                image, found.closed, found.edges,
+                measured ? contour_labels(measured->dimensions, found.edges)
+                         : std::vector<ContourLabel>{});
+        });
+        if (nothing_found) {
+            busy.reset();
+            report_action("No part detected");
+            prompts().show_warning(root, "No Contours", QString::fromStdString(*nothing_found));
+            return;
         }
+        Extraction& found = traced->found;
         processed_binary = found.closed;
         traced_silhouette = found;
-        traced_silhouette->edges = std::move(traced.silhouette);
+        traced_silhouette->edges = std::move(traced->silhouette);
         detected_contours = std::move(found.edges);
         measured_run = measured;
-        make_run_drawing();
-        // Drawn on the photo before the result picture draws into it.
+        show_run_drawing(std::move(drawing));
         if (run_drawing) {
-            drawing_picture = render_drawing(image, *run_drawing, units);
+            drawing_picture = drawn;
             drawing_unit = units;
         }
 
-        // The photo is not needed after this, so the contours go straight into it.
-        cv::Mat picture = compose_result_picture_in_place(
-            image, *processed_binary, *detected_contours,
-            measured ? contour_labels(measured->dimensions, *detected_contours)
-                     : std::vector<ContourLabel>{});
         const fs::path path =
             path_from_utf8(processed_dir) / ("processed_" + capture_timestamp() + ".png");
         // Shown from memory before the slow write; the file is complete before

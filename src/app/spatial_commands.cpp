@@ -6,10 +6,35 @@
 
 #include "app/camera_app.h"
 #include "gui/spatial_wizard_window.h"
+#include "patterns/grid_pattern.h"
 #include "platform/prompts.h"
 #include "support/path_text.h"
 
 namespace orvelle {
+
+void CameraApp::generate_grid_pattern() {
+    const std::filesystem::path file =
+        std::filesystem::absolute(path_from_utf8(calib_dir) / "grid_pattern_11x17.pdf");
+    try {
+        // The whole sheet, with lines every inch as the wizard expects them.
+        write_grid_pattern_pdf(file, 11.0, 17.0, 1.0);
+    } catch (const std::exception& error) {
+        prompts().show_error(
+            root, "Error",
+            QString::fromStdString(std::string("Could not generate pattern:\n\n") + error.what()));
+        return;
+    }
+    prompts().show_info(
+        root, "Pattern Generated",
+        QString::fromStdString(
+            "Grid pattern saved:\n" + utf8_of(file) +
+            "\n\nPrint it on 11×17 paper at 100% (Actual Size, no fit to page): its lines are 1 "
+            "inch apart.\n\nLay it flat on the scanning bed, photograph it with the camera's "
+            "corrections, and run Calibration > Spatial Grid Calibration (Beta) on that photo."));
+    if (prompts().ask_yes_no(root, "Open Folder?", "Open folder containing pattern?")) {
+        open_on_desktop(QString::fromStdString(utf8_of(file.parent_path())), "Error");
+    }
+}
 
 void CameraApp::spatial_calibration_wizard() {
     // A grid photographed through the warp measures the picture after it.

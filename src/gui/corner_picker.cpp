@@ -101,7 +101,8 @@ QWidget* CornerPicker::build_controls() {
     layout->addWidget(separator_line());
     layout->addWidget(
         make_label("Tips:\n• Mouse wheel: Zoom\n• Left-drag: Pan\n• Double-click: Reset\n• "
-                   "Right-click: Place corner",
+                   "Right-click: Place corner\n• Right-click corner: Undo\n• Backspace: Undo "
+                   "last",
                    9, false, Qt::AlignLeft));
     layout->addWidget(separator_line());
     readout_label_ = make_label("Pixel Coordinates:\nX: ---  Y: ---", 9, true, Qt::AlignCenter);
@@ -181,12 +182,21 @@ std::optional<cv::Point2d> CornerPicker::original_to_display(cv::Point2d point) 
 }
 
 void CornerPicker::on_mouse_wheel(int x, int y, int delta) {
-    const cv::Point2d pointed = display_to_original(x, y);
+    // Notches with the pointer still keep the point the first one was on:
+    // each view lands on whole picture pixels, which would otherwise add up.
+    const bool same_view = wheel_anchor_ && wheel_anchor_->pointer == cv::Point(x, y) &&
+                           wheel_anchor_->crop_offset == crop_offset && wheel_anchor_->zoom == zoom;
+    const cv::Point2d pointed = same_view ? wheel_anchor_->point : display_to_original(x, y);
     zoom = zoom_after_wheel(zoom, delta, kZoomStep, kMaxZoom);
-    const cv::Point2d pan = pan_centred_on(pointed, original_img_.cols, original_img_.rows, zoom);
+    // The point under the pointer stays there, and the window stays whole so
+    // that the next redraw (after a corner is placed) shows the same view.
+    const cv::Point2d pan =
+        pan_keeping_point(pointed, {double(x), double(y)}, original_img_.cols, original_img_.rows,
+                          zoom, PickerCanvas::kWidth, PickerCanvas::kHeight);
     pan_x = pan.x;
     pan_y = pan.y;
     update_display();
+    wheel_anchor_ = WheelAnchor{cv::Point(x, y), pointed, crop_offset, zoom};
 }
 
 void CornerPicker::on_mouse_press(int x, int y) {
@@ -239,7 +249,15 @@ void CornerPicker::move_corner(int x, int y) {
     if (corners_.size() == 4) show_review();
 }
 
-void CornerPicker::on_right_click(int x, int y) { on_click(x, y); }
+void CornerPicker::on_right_click(int x, int y) {
+    // Right-clicking a placed corner takes it back, with the ones after it,
+    // so that it can be placed again.
+    if (const std::optional<int> index = canvas_->marker_near(x, y, kGrabRadius)) {
+        take_back_corners(static_cast<std::size_t>(*index));
+        return;
+    }
+    on_click(x, y);
+}
 
 void CornerPicker::keyPressEvent(QKeyEvent* event) {
     // Backspace takes back the corner placed last.

@@ -141,6 +141,15 @@ class CornerPicker final : public QWidget {
     Corners& corners_;
     double rect_width_;
     double rect_height_;
+    // Where the last wheel notch was and the picture point it kept there,
+    // with the view it made.
+    struct WheelAnchor {
+        cv::Point pointer;
+        cv::Point2d point;
+        cv::Point crop_offset;
+        double zoom;
+    };
+    std::optional<WheelAnchor> wheel_anchor_;
     // From the pressed point to the picked-up corner, picture pixels, so the
     // corner does not jump onto the pointer.
     cv::Point2d grab_offset_;

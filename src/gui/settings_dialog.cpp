@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "gui/free_spin_box.h"
 #include "gui/widget_style.h"
@@ -67,15 +68,52 @@ FreeSpinBox* spin_box(double minimum, double maximum, double step, bool whole, d
     return box;
 }
 
-// A box for a real key whose arrows stay inside the range the settings record
-// accepts, so stepping never reaches a value that Apply refuses.
-FreeSpinBox* field_spin_box(const char* key, double step, double value) {
-    const SettingField& field = *settings_field(key);
-    const double lowest = field.minimum_excluded ? field.minimum + step : field.minimum;
-    return spin_box(lowest, field.maximum, step, false, value);
+// A length shown in `unit`, to a millionth so that a millimetre figure of
+// a round inch value reads round.
+double shown_length(double inches, LengthUnit unit) {
+    return std::round(to_unit(inches, unit) * 1e6) / 1e6;
+}
+
+// The accepted range of a length key, said in `unit`.
+std::string length_range_text(const SettingField& field, LengthUnit unit) {
+    if (unit == LengthUnit::inches) return range_text(field);
+    const auto number = [unit](double inches) {
+        return format_shortest(shown_length(inches, unit));
+    };
+    const std::string caption = std::string(" ") + unit_key(unit);
+    if (std::isinf(field.maximum)) {
+        return std::string(field.minimum_excluded ? "above " : "at least ") +
+               number(field.minimum) + caption;
+    }
+    if (field.minimum_excluded)
+        return "above " + number(field.minimum) + " and at most " + number(field.maximum) + caption;
+    return "from " + number(field.minimum) + " to " + number(field.maximum) + caption;
 }
 
 }  // namespace
+
+LengthBox::LengthBox(double inches, LengthUnit unit, double minimum, double maximum,
+                     double inch_step, double millimetre_step)
+    : inches_(inches), unit_(unit) {
+    box = spin_box(shown_length(minimum, unit), shown_length(maximum, unit),
+                   unit == LengthUnit::inches ? inch_step : millimetre_step, false,
+                   shown_length(inches, unit));
+    shown_ = box->real_value().value_or(0.0);
+}
+
+std::optional<double> LengthBox::inches() const {
+    const std::optional<double> value = box->real_value();
+    if (!value) return std::nullopt;
+    // Left as shown: the stored figure, not its rounded image.
+    if (*value == shown_) return inches_;
+    return to_inches(*value, unit_);
+}
+
+void LengthBox::set_inches(double inches) {
+    inches_ = inches;
+    box->set_value(shown_length(inches, unit_));
+    shown_ = box->real_value().value_or(0.0);
+}
 
 SettingsDialog::SettingsDialog(QWidget* parent, ImageProcessor& processor_, Prompts& prompts,
                                double epsilon_, double min_line_, double max_line_,
@@ -203,22 +241,37 @@ SettingsDialog::SettingsDialog(QWidget* parent, ImageProcessor& processor_, Prom
     content->addWidget(small_note(
         "DXF lines from pixel edges: how far a line may cut off the outline, as a share of its "
         "length. Lower = more detail, Higher = simpler"));
-    tolerance_var = field_spin_box("simplify_tolerance", 0.0001, simplify_tolerance);
-    content->addWidget(row("Sub-pixel Tolerance:", tolerance_var, "inches"));
+    // Lengths are shown and typed in the drawing unit, kept in inches.
+    const auto length_box = [this](const char* key, double value, double inch_step,
+                                   double millimetre_step) {
+        const SettingField& field = *settings_field(key);
+        const double step_inches =
+            to_inches(units == LengthUnit::inches ? inch_step : millimetre_step, units);
+        const double lowest = field.minimum_excluded ? field.minimum + step_inches : field.minimum;
+        return std::make_unique<LengthBox>(value, units, lowest, field.maximum, inch_step,
+                                           millimetre_step);
+    };
+    const char* caption = unit_caption(units);
+    tolerance_length = length_box("simplify_tolerance", simplify_tolerance, 0.0001, 0.001);
+    tolerance_var = tolerance_length->box;
+    content->addWidget(row("Sub-pixel Tolerance:", tolerance_var, caption));
     content->addWidget(
         small_note("DXF lines from sub-pixel edges: how far a line may stray from the edge"));
-    outline_tolerance_var = field_spin_box("outline_tolerance", 0.001, outline_tolerance);
-    content->addWidget(row("Outline Tolerance:", outline_tolerance_var, "inches"));
+    outline_tolerance_length = length_box("outline_tolerance", outline_tolerance, 0.001, 0.01);
+    outline_tolerance_var = outline_tolerance_length->box;
+    content->addWidget(row("Outline Tolerance:", outline_tolerance_var, caption));
     content->addWidget(small_note(
         "Closed outlines (DXF and SVG): how far a fitted line or arc may stray from the edge"));
 
     content->addSpacing(10);
     content->addWidget(section("Line Lengths"));
     content->addSpacing(5);
-    min_line_var = spin_box(0, 1, 0.001, false, min_line);
-    content->addWidget(row("Min Line Length:", min_line_var, "inches"));
-    max_line_var = spin_box(1, 100, 1, false, max_line);
-    content->addWidget(row("Max Line Length:", max_line_var, "inches"));
+    min_line_length = std::make_unique<LengthBox>(min_line, units, 0, 1, 0.001, 0.01);
+    min_line_var = min_line_length->box;
+    content->addWidget(row("Min Line Length:", min_line_var, caption));
+    max_line_length = std::make_unique<LengthBox>(max_line, units, 1, 100, 1, 10);
+    max_line_var = max_line_length->box;
+    content->addWidget(row("Max Line Length:", max_line_var, caption));
     units_var = new QComboBox;
     units_var->addItems({"inches", "millimetres"});
     units_var->setEditable(false);
@@ -274,10 +327,10 @@ void SettingsDialog::apply() {
     // number leaves the processor as it was and the window open.
     const std::optional<int> blur = blur_var->whole_value();
     const std::optional<int> gray = gray_var->whole_value();
-    const std::optional<double> shortest = min_line_var->real_value();
-    const std::optional<double> longest = max_line_var->real_value();
-    const std::optional<double> tolerance = tolerance_var->real_value();
-    const std::optional<double> outline = outline_tolerance_var->real_value();
+    const std::optional<double> shortest = min_line_length->inches();
+    const std::optional<double> longest = max_line_length->inches();
+    const std::optional<double> tolerance = tolerance_length->inches();
+    const std::optional<double> outline = outline_tolerance_length->inches();
     const std::optional<double> thickness = thickness_var->real_value();
     const double thickness_inches = to_inches(thickness.value_or(0.0), units);
     const struct {
@@ -304,20 +357,24 @@ void SettingsDialog::apply() {
         const char* caption;
         const char* key;
         double value;
+        bool length;
     } ranged[] = {
-        {"Blur Size", "blur_size", double(*blur)},
-        {"Grayscale Levels", "grayscale_levels", double(*gray)},
-        {"Min Line Length", "min_line", *shortest},
-        {"Max Line Length", "max_line", *longest},
-        {"Sub-pixel Tolerance", "simplify_tolerance", *tolerance},
-        {"Outline Tolerance", "outline_tolerance", *outline},
+        {"Blur Size", "blur_size", double(*blur), false},
+        {"Grayscale Levels", "grayscale_levels", double(*gray), false},
+        {"Min Line Length", "min_line", *shortest, true},
+        {"Max Line Length", "max_line", *longest, true},
+        {"Sub-pixel Tolerance", "simplify_tolerance", *tolerance, true},
+        {"Outline Tolerance", "outline_tolerance", *outline, true},
     };
     for (const auto& entry : ranged) {
         const SettingField& field = *settings_field(entry.key);
         if (!in_range(field, entry.value)) {
-            prompts_.show_error(dialog, "Invalid Value",
-                                QString("%1 must be %2.")
-                                    .arg(entry.caption, QString::fromStdString(range_text(field))));
+            // Typed in the drawing unit, so said in it.
+            const std::string range =
+                entry.length ? length_range_text(field, units) : range_text(field);
+            prompts_.show_error(
+                dialog, "Invalid Value",
+                QString("%1 must be %2.").arg(entry.caption, QString::fromStdString(range)));
             return;
         }
     }
@@ -359,11 +416,11 @@ void SettingsDialog::reset_defaults() {
     threshold_var->setValue(defaults.threshold_value);
     gray_var->set_value(defaults.grayscale_levels);
     set_epsilon(defaults.epsilon);
-    min_line_var->set_value(defaults.min_line);
-    max_line_var->set_value(defaults.max_line);
+    min_line_length->set_inches(defaults.min_line);
+    max_line_length->set_inches(defaults.max_line);
     edge_var->setCurrentText(QString::fromStdString(defaults.edge_precision));
-    tolerance_var->set_value(defaults.simplify_tolerance);
-    outline_tolerance_var->set_value(defaults.outline_tolerance);
+    tolerance_length->set_inches(defaults.simplify_tolerance);
+    outline_tolerance_length->set_inches(defaults.outline_tolerance);
     units_var->setCurrentIndex(record_unit(defaults) == LengthUnit::millimetres ? 1 : 0);
     thickness_var->set_value(to_unit(defaults.part_thickness, units));
     on_threshold_change();

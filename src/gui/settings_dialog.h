@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 
 #include "support/length_unit.h"
@@ -25,6 +26,24 @@ struct SettingsResult {
     double outline_tolerance = 0.005;
     LengthUnit units = LengthUnit::inches;
     double part_thickness = 0.0;  // inches
+};
+
+// A box for a length kept in inches and shown in `unit`: a figure left as
+// shown reads back as the stored one, unrounded.
+class LengthBox {
+  public:
+    LengthBox(double inches, LengthUnit unit, double minimum, double maximum, double inch_step,
+              double millimetre_step);
+    // Nullopt when the box does not hold a number.
+    std::optional<double> inches() const;
+    void set_inches(double inches);
+
+    FreeSpinBox* box = nullptr;  // owned by the dialog
+
+  private:
+    double inches_;
+    LengthUnit unit_;
+    double shown_ = 0;
 };
 
 // The modal Processing Settings dialog: writes the preprocessing values into
@@ -71,6 +90,12 @@ class SettingsDialog {
     // that opening and applying does not round a finer stored value.
     QSlider* epsilon_var = nullptr;
     double epsilon_value = 0.001;
+    // Sub-pixel and outline tolerances and line lengths, in the drawing unit
+    // in force when the dialog opened.
+    std::unique_ptr<LengthBox> tolerance_length;
+    std::unique_ptr<LengthBox> outline_tolerance_length;
+    std::unique_ptr<LengthBox> min_line_length;
+    std::unique_ptr<LengthBox> max_line_length;
     FreeSpinBox* tolerance_var = nullptr;
     FreeSpinBox* outline_tolerance_var = nullptr;
     // "inches" or "millimetres": drawings, figures and typed sizes.

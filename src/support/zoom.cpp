@@ -59,6 +59,23 @@ cv::Point2d pan_centred_on(cv::Point2d point, int w, int h, double zoom) {
     return {w / 2.0 - point.x, h / 2.0 - point.y};
 }
 
+cv::Point2d pan_keeping_point(cv::Point2d point, cv::Point2d view_at, int w, int h, double zoom,
+                              int view_w, int view_h) {
+    if (zoom <= 1.0) return {0.0, 0.0};
+    const int new_w = static_cast<int>(std::trunc(w / zoom));
+    const int new_h = static_cast<int>(std::trunc(h / zoom));
+    const double scale = fit_scale(new_w, new_h, view_w, view_h);
+    // The window's first pixel puts `point` under `view_at`; its centre
+    // follows, and the pan is the centre's distance from the picture's, in
+    // whole pixels as the window lands on them.
+    const auto axis = [scale](double at, double shown_at, int size, int window) {
+        const double centre = at - shown_at / scale + window / 2.0;
+        const double limit = (size - window) / 2.0;
+        return std::clamp(std::round(size / 2.0 - centre), -limit, limit);
+    };
+    return {axis(point.x, view_at.x, w, new_w), axis(point.y, view_at.y, h, new_h)};
+}
+
 double fit_scale(int w, int h, int view_w, int view_h) {
     return std::min(static_cast<double>(view_w) / w, static_cast<double>(view_h) / h);
 }

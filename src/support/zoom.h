@@ -56,6 +56,14 @@ cv::Point2d pan_after_zoom(cv::Point2d pan, double old_zoom, double new_zoom, do
 // w x h picture; zero at zoom 1.0 or less.
 cv::Point2d pan_centred_on(cv::Point2d point, int width, int height, double zoom);
 
+// A pan in picture pixels (for PanUnit::picture_pixels) that keeps `point`
+// of a w x h picture at `view_at` of a view_w x view_h view showing it at
+// `zoom` from its top-left corner, as far as the picture's edges allow: the
+// window stays whole, so the pan needs no clamping later. Zero at zoom 1.0
+// or less.
+cv::Point2d pan_keeping_point(cv::Point2d point, cv::Point2d view_at, int width, int height,
+                              double zoom, int view_width, int view_height);
+
 // The largest scale at which a w x h picture fits a view_w x view_h view.
 double fit_scale(int width, int height, int view_width, int view_height);
 

@@ -3,12 +3,18 @@
 #include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QTimer>
+#include <filesystem>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include "fakes/app_fixture.h"
 
 namespace orvelle::testing {
 namespace {
+
+namespace fs = std::filesystem;
 
 class MenuCommandsTest : public AppFixture {
   protected:
@@ -65,6 +71,7 @@ TEST_F(MenuCommandsTest, EachEntryRunsItsCommand) {
         {"Calibration", "Generate Perspective Pattern (11×17)", Answer::No, "Pattern Generated"},
         {"Calibration", "Generate ChArUco Board (8.5×11)", Answer::No, "Pattern Generated"},
         {"Calibration", "Generate ChArUco Board (11×17)", Answer::No, "Pattern Generated"},
+        {"Calibration", "Generate Grid Pattern (11×17)", Answer::No, "Pattern Generated"},
         {"Calibration", "Start Camera Calibration", Answer::No, "Start Calibration"},
         {"Calibration", "Run Camera Calibration", Answer::None, "Not Enough Images"},
         {"Calibration", "Calibrate Lens from Photos...", Answer::Cancel,
@@ -81,7 +88,7 @@ TEST_F(MenuCommandsTest, EachEntryRunsItsCommand) {
         {"Calibration", "Clear Perspective Correction", Answer::None, "No Perspective Set"},
         {"Calibration", "View Calibration Status", Answer::None, "Calibration Status"},
         {"Processing", "Processing Settings", Answer::None, "Processing Settings"},
-        {"Processing", "Process Image", Answer::None, "No Image"},
+        {"Processing", "Process Image", Answer::None, nullptr},  // no picture yet
         {"Presets", "Save Current as Default", Answer::None, "Saved"},
         {"Presets", "Save Current as New Preset...", Answer::Cancel, "Save Preset"},
         {"Presets", "Load / Manage Presets...", Answer::None, "No Presets"},
@@ -100,9 +107,33 @@ TEST_F(MenuCommandsTest, EachEntryRunsItsCommand) {
         ASSERT_NE(action, nullptr);
         if (e.answer == Answer::No) prompts.answer_yes_no(false);
         if (e.answer == Answer::Cancel) prompts.answer_cancel();
+        if (e.shown == nullptr) {
+            EXPECT_FALSE(action->isEnabled());
+            continue;
+        }
         EXPECT_EQ(first_thing_shown(action), e.shown);
         EXPECT_TRUE(prompts.all_answers_used());
     }
+}
+
+// Process Image is offered once there is a picture, from the menu as from
+// the button, and then runs.
+TEST_F(MenuCommandsTest, ProcessImageWaitsForAPicture) {
+    start(false);
+    QAction* action = entry("Processing", "Process Image");
+    ASSERT_NE(action, nullptr);
+    EXPECT_FALSE(action->isEnabled());
+    EXPECT_FALSE(app->process_btn->isEnabled());
+    const fs::path file = home.path() / "board.png";
+    cv::Mat photo(300, 400, CV_8UC3, cv::Scalar::all(220));
+    cv::rectangle(photo, cv::Rect(120, 90, 150, 100), cv::Scalar::all(30), cv::FILLED);
+    ASSERT_TRUE(cv::imwrite(file.string(), photo));
+    app->open_image_file(QString::fromStdString(file.string()));
+    EXPECT_TRUE(action->isEnabled());
+    EXPECT_TRUE(app->process_btn->isEnabled());
+    EXPECT_EQ(first_thing_shown(action), "Success");
+    ASSERT_TRUE(app->detected_contours.has_value());
+    EXPECT_EQ(app->processor->last_outer_count, 1);
 }
 
 // The two check entries change their setting; only Skip Dialogs is saved.

@@ -132,6 +132,7 @@ TEST_F(StartupTest, MenusHoldEveryEntryInOrder) {
                                        "Generate Perspective Pattern (11×17)",
                                        "Generate ChArUco Board (8.5×11)",
                                        "Generate ChArUco Board (11×17)",
+                                       "Generate Grid Pattern (11×17)",
                                        "-",
                                        "Start Camera Calibration",
                                        "Run Camera Calibration",

@@ -148,10 +148,10 @@ TEST_F(WindowShellTest, KeysRunTheirCommands) {
     ASSERT_EQ(prompts.shown().size(), 1u);
     EXPECT_EQ(prompts.last().kind, Kind::OpenFile);
 
+    // Nothing to process before a picture: the entry and its key are off.
     prompts.clear();
     press(QKeySequence(Qt::CTRL | Qt::Key_P));
-    ASSERT_EQ(prompts.shown().size(), 1u);
-    EXPECT_EQ(prompts.last().title, "No Image");
+    EXPECT_TRUE(prompts.shown().empty());
 
     // Without a camera the capture button is disabled, and so is its key.
     prompts.clear();

@@ -318,7 +318,10 @@ TEST_F(LensPhotos, FewerThanThreePhotosOrACancelledChooserStartNothing) {
     app->calibrate_lens_from_photos();
     EXPECT_EQ(prompts.last().kind, Kind::Warning);
     EXPECT_EQ(prompts.last().title, "Not Enough Images");
-    EXPECT_EQ(prompts.last().text, "Need at least 3 calibration images.\nYou have 2.");
+    EXPECT_EQ(prompts.last().text,
+              "Need at least 3 calibration images; there are 2.\n\nAdd photographs of the printed "
+              "pattern with Calibration > Calibrate Lens from Photos..., or capture more with the "
+              "camera in calibration mode.");
     EXPECT_EQ(app->lens_photo_run, nullptr);
 
     prompts.clear();

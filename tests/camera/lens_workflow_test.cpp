@@ -176,7 +176,10 @@ TEST_F(LensWorkflowTest, TwoImagesAreNotEnough) {
     app->run_calibration();
     EXPECT_EQ(prompts.last().kind, ScriptedPrompts::Kind::Warning);
     EXPECT_EQ(prompts.last().title, "Not Enough Images");
-    EXPECT_EQ(prompts.last().text, "Need at least 3 calibration images.\nYou have 2.");
+    EXPECT_EQ(prompts.last().text,
+              "Need at least 3 calibration images; there are 2.\n\nAdd photographs of the printed "
+              "pattern with Calibration > Calibrate Lens from Photos..., or capture more with the "
+              "camera in calibration mode.");
     EXPECT_TRUE(app->calibration_mode);
     EXPECT_FALSE(app->calibration->is_calibrated());
 }

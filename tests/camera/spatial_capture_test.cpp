@@ -192,7 +192,48 @@ TEST_F(SpatialCaptureTest, AMapOfAnotherSizeIsRefusedWithABoxAndNothingIsWritten
         EXPECT_TRUE(capture_names().empty()) << c.name;
         EXPECT_EQ(app->captured_image, "/somewhere/earlier.png") << c.name;
         EXPECT_FALSE(app->process_btn->isEnabled()) << c.name;
+
+        // The same frame imported as a photo: said in terms of photos, with
+        // what can be done with this one.
+        const std::filesystem::path photo = home.path() / "grid_photo.png";
+        ASSERT_TRUE(cv::imwrite(photo.string(), grid_frame()));
+        prompts.clear();
+        quietly([&] { app->import_photo_file(QString::fromStdString(photo.string())); });
+        ASSERT_EQ(prompts.shown().size(), 1u) << c.name;
+        EXPECT_EQ(prompts.last().title, "Spatial Calibration Mismatch") << c.name;
+        EXPECT_EQ(prompts.last().text,
+                  QString("The spatial calibration was made for pictures of 650 x 450 pixels, but "
+                          "this photo is %1 x %2 pixels where it applies.\n\nThe photo was not "
+                          "imported. Import photos taken at the size the calibrations were made "
+                          "for, open this one as it is with File > Open Image..., or redo the "
+                          "grid calibration:\nCalibration > Spatial Grid Calibration (Beta)")
+                      .arg(c.meets.width)
+                      .arg(c.meets.height))
+            << c.name;
+        EXPECT_TRUE(capture_names().empty()) << c.name;
+        EXPECT_EQ(app->captured_image, "/somewhere/earlier.png") << c.name;
     }
+}
+
+// The wizard's grid can be printed from the Calibration menu: an 11 x 17
+// inch page in the calibration images folder, with how to print and use it.
+TEST_F(SpatialCaptureTest, TheGridPatternIsPrintedFromTheCalibrationMenu) {
+    start(false);
+    prompts.clear();
+    prompts.answer_yes_no(false);  // no folder
+    app->generate_grid_pattern();
+    const std::filesystem::path pdf =
+        std::filesystem::path(app->calib_dir) / "grid_pattern_11x17.pdf";
+    ASSERT_TRUE(std::filesystem::exists(pdf));
+    ASSERT_GE(prompts.shown().size(), 1u);
+    EXPECT_EQ(prompts.shown().front().title, "Pattern Generated");
+    EXPECT_TRUE(prompts.shown().front().text.contains(QString::fromStdString(pdf.string())));
+    EXPECT_TRUE(prompts.shown().front().text.contains("at 100%"));
+    EXPECT_TRUE(prompts.all_answers_used());
+    std::string info;
+    if (run_command("pdfinfo -v", &info) != 0) GTEST_SKIP() << "no pdfinfo";
+    ASSERT_EQ(run_command("pdfinfo '" + pdf.string() + "'", &info), 0);
+    EXPECT_NE(info.find("792 x 1224 pts"), std::string::npos) << info;
 }
 
 }  // namespace

@@ -223,10 +223,14 @@ TEST(CornerDrag, PressesAwayFromMarkersPlaceAndPan) {
         QTest::mouseRelease(h.canvas(), Qt::LeftButton, {}, press.at);
     }
 
-    // A right press on a marker still places a new corner; the old stays.
+    // A right press on a marker takes its corner back; away from the
+    // markers it places the next one.
     QTest::mouseClick(h.canvas(), Qt::RightButton, {}, QPoint(602, 152));
+    ASSERT_EQ(h.corners.size(), 1u);
+    QTest::mouseClick(h.canvas(), Qt::RightButton, {}, QPoint(604, 154));
+    QTest::mouseClick(h.canvas(), Qt::RightButton, {}, QPoint(600, 450));
     ASSERT_EQ(h.corners.size(), 3u);
-    expect_corners_near(h.corners, {{480, 360}, {1440, 360}, {602 * 2.4, 152 * 2.4}});
+    expect_corners_near(h.corners, {{480, 360}, {604 * 2.4, 154 * 2.4}, {1440, 1080}});
 
     // Zoomed in, a left drag on the picture pans and moves no corner.
     h.zoom_in(1);

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QWheelEvent>
+#include <cmath>
 #include <memory>
 
 #include "gui/picker_profiles.h"
@@ -157,30 +158,70 @@ TEST(CornerPicker, PromptsOfThePerspectiveUse) {
     EXPECT_EQ(h.prompt(), "Right-click corner 4\n(Bottom-Left)...");
 }
 
-TEST_P(BothUses, WheelZoomCentresOnThePointedPoint) {
-    // Canvas (50, 225) is picture (120, 540), near the left edge.
-    Harness h(GetParam());
-    h.picker->on_mouse_wheel(50, 225, 120);
-    EXPECT_NEAR(h.picker->zoom, 1.3, 1e-12);
-    // The pan put (120, 540) at the centre, then was clamped to the largest
-    // pan, (1920 - 1476) / 2, for the next redraw.
-    EXPECT_DOUBLE_EQ(h.picker->pan_x, 222.0);
-    EXPECT_DOUBLE_EQ(h.picker->pan_y, 0.0);
-    EXPECT_EQ(h.picker->crop_offset, cv::Point(0, 125));
-    if (GetParam() == Use::scale) {
-        // Rule A: the full 1476 x 830 crop from column 0.
-        EXPECT_DOUBLE_EQ(h.picker->current_scale, 800.0 / 1476.0);
-        EXPECT_EQ(h.drawing().picture.size(), QSize(800, 450));
-    } else {
-        // Rule B: only columns 0-857 this time.
-        EXPECT_DOUBLE_EQ(h.picker->current_scale, 600.0 / 830.0);
-        EXPECT_EQ(h.drawing().picture.size(), QSize(620, 600));
+// The picture point under the pointer stays under it while the wheel zooms
+// in, as far as the picture's edges allow, and the view does not move when
+// a corner is then placed or the view is drawn again.
+TEST_P(BothUses, WheelZoomKeepsThePointedPointUnderThePointer) {
+    const struct {
+        cv::Point pointer;
+        bool below_picture;  // on the black band under the picture
+    } cases[] = {
+        {{400, 225}, false}, {{610, 120}, false}, {{150, 380}, false},
+        {{50, 225}, false},  {{400, 560}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.pointer);
+        Harness h(GetParam());
+        const cv::Point2d pointed = h.picker->display_to_original(c.pointer.x, c.pointer.y);
+        for (int notch = 1; notch <= 4; ++notch) {
+            h.picker->on_mouse_wheel(c.pointer.x, c.pointer.y, 120);
+            // A whole zoom window, never cut at the picture's edge.
+            const int window_w = static_cast<int>(1920 / h.picker->zoom);
+            EXPECT_NEAR(h.drawing().picture.width() / h.picker->current_scale, window_w, 2.0);
+            const cv::Point2d now = h.picker->display_to_original(c.pointer.x, c.pointer.y);
+            if (c.below_picture) {
+                // The window stops at the picture's bottom edge.
+                EXPECT_NEAR(h.picker->crop_offset.y + 1080 / h.picker->zoom, 1080, 1.0);
+            } else {
+                EXPECT_LT(cv::norm(now - pointed), 2.0) << notch;
+            }
+        }
+        EXPECT_NEAR(h.picker->zoom, std::pow(1.3, 4), 1e-9);
+        const cv::Point view = h.picker->crop_offset;
+        const double scale = h.picker->current_scale;
+        h.picker->update_display();
+        EXPECT_EQ(h.picker->crop_offset, view);
+        h.picker->on_right_click(c.pointer.x, c.pointer.y);
+        ASSERT_EQ(h.corners.size(), 1u);
+        EXPECT_EQ(h.picker->crop_offset, view);
+        EXPECT_EQ(h.picker->current_scale, scale);
+        if (!c.below_picture) {
+            EXPECT_LT(cv::norm(h.corners[0] - pointed), 2.0);
+        }
     }
-    // The view settles on the next redraw, the same for both uses.
-    h.picker->update_display();
-    EXPECT_EQ(h.picker->crop_offset, cv::Point(0, 125));
-    EXPECT_DOUBLE_EQ(h.picker->current_scale, 800.0 / 1476.0);
-    EXPECT_EQ(h.drawing().picture.size(), QSize(800, 450));
+}
+
+// A placed corner is taken back by right-clicking it again, with the ones
+// placed after it, and the prompt asks for it again; a right-click away from
+// the corners still places one.
+TEST_P(BothUses, RightClickOnACornerTakesItBack) {
+    Harness h(GetParam(), 12, 6);
+    const CornerPickerProfile profile = profile_for(GetParam());
+    h.place({{50, 50}, {550, 50}, {550, 300}});
+    h.picker->on_right_click(553, 48);  // on the second corner's marker
+    ASSERT_EQ(h.corners.size(), 1u);
+    EXPECT_EQ(h.corners[0], cv::Point2d(50 * 2.4, 50 * 2.4));
+    EXPECT_EQ(h.drawing().markers.size(), 1u);
+    EXPECT_EQ(h.prompt(), profile.prompts[1]);
+    h.place({{560, 60}, {550, 300}, {50, 300}});
+    ASSERT_EQ(h.corners.size(), 4u);
+    EXPECT_EQ(h.corners[1], cv::Point2d(560 * 2.4, 60 * 2.4));
+    ASSERT_NE(h.picker->apply_button(), nullptr);
+    // Four placed: right-clicking the last one reopens it.
+    h.picker->on_right_click(50, 300);
+    EXPECT_EQ(h.corners.size(), 3u);
+    EXPECT_EQ(h.picker->apply_button(), nullptr);
+    EXPECT_EQ(h.prompt(), profile.prompts[3]);
 }
 
 TEST(CornerPicker, ElevenWheelStepsEachWay) {
@@ -203,10 +244,11 @@ TEST(CornerPicker, DragMovesTheViewWithThePointer) {
     h.picker->on_mouse_wheel(400, 300, 120);  // zoom 1.69 around the centre
     const cv::Point before = h.picker->crop_offset;
     const double scale = h.picker->current_scale;
+    const double pan_before = h.picker->pan_x;
     h.picker->on_mouse_press(400, 300);
     EXPECT_TRUE(h.picker->dragging);
     h.picker->on_mouse_drag(300, 300);  // 100 canvas pixels to the left
-    EXPECT_NEAR(h.picker->pan_x, 100 / scale, 1e-9);
+    EXPECT_NEAR(h.picker->pan_x, pan_before + 100 / scale, 1e-9);
     EXPECT_EQ(h.picker->drag_start_x, 300);
     // The view window moved left by the same distance in picture pixels, so
     // the picture slid right, against the pointer.
@@ -215,7 +257,7 @@ TEST(CornerPicker, DragMovesTheViewWithThePointer) {
     h.picker->on_mouse_release();
     EXPECT_FALSE(h.picker->dragging);
     h.picker->on_mouse_drag(100, 100);  // no longer dragging
-    EXPECT_NEAR(h.picker->pan_x, 100 / scale, 1e-9);
+    EXPECT_NEAR(h.picker->pan_x, pan_before + 100 / scale, 1e-9);
 }
 
 TEST(CornerPicker, DragAtZoomOneChangesNothing) {

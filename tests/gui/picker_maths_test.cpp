@@ -69,6 +69,41 @@ TEST(PickerCrop, PanCentresOnThePointedPoint) {
     EXPECT_EQ(pan_centred_on({100, 40}, 1920, 1080, 1.0), cv::Point2d(0, 0));
 }
 
+// The pan that keeps a point under the pointer, through the crop the picker
+// makes of it: the point is shown where the pointer is (to the pixel the
+// crop rounds to), and the crop needs no clamping. At an edge the window
+// stops there instead.
+TEST(PickerCrop, PanKeepsThePointUnderThePointer) {
+    const struct {
+        cv::Point2d point, pointer;
+        double zoom;
+        bool at_edge;
+    } cases[] = {
+        {{960, 540}, {400, 225}, 1.3, false}, {{1464, 288}, {610, 120}, 2.86, false},
+        {{300, 900}, {120, 400}, 6.0, false}, {{1900, 1070}, {790, 440}, 16.0, false},
+        {{120, 540}, {400, 225}, 1.69, true}, {{1900, 20}, {700, 300}, 1.3, true},
+    };
+    for (const auto& c : cases) {
+        const cv::Point2d pan = pan_keeping_point(c.point, c.pointer, 1920, 1080, c.zoom, 800, 600);
+        const ZoomCrop crop = crop_to_zoom(1920, 1080, c.zoom, pan.x, pan.y,
+                                           {PanUnit::picture_pixels, EdgeRule::cut_at_edge});
+        EXPECT_DOUBLE_EQ(crop.pan_x, pan.x) << c.point;
+        EXPECT_DOUBLE_EQ(crop.pan_y, pan.y) << c.point;
+        EXPECT_EQ(crop.rect.width, static_cast<int>(1920 / c.zoom)) << c.point;
+        EXPECT_EQ(crop.rect.height, static_cast<int>(1080 / c.zoom)) << c.point;
+        const double scale = fit_scale(crop.rect.width, crop.rect.height, 800, 600);
+        const cv::Point2d shown = view_to_picture({crop.rect.tl(), scale}, c.pointer);
+        if (c.at_edge) {
+            EXPECT_TRUE(crop.rect.x == 0 || crop.rect.br().x == 1920 || crop.rect.y == 0 ||
+                        crop.rect.br().y == 1080)
+                << c.point;
+        } else {
+            EXPECT_LT(cv::norm(shown - c.point), 2.0) << c.point;
+        }
+    }
+    EXPECT_EQ(pan_keeping_point({100, 40}, {30, 30}, 1920, 1080, 1.0, 800, 600), cv::Point2d(0, 0));
+}
+
 TEST(PickerZoom, ElevenStepsReachTheLimitAndReturn) {
     double zoom = 1.0;
     for (int step = 1; step <= 10; ++step) zoom = zoom_after_wheel(zoom, 120, 1.3, 16.0);

@@ -257,10 +257,16 @@ TEST_F(ScaleCommands, DegenerateCornersAreRefusedBeforeApplying) {
     CornerPicker* picker = open_scale_picker("10", "5");
     ASSERT_NE(picker, nullptr);
     // Corners 1 and 2 on the same canvas pixel: a zero-length right edge.
+    // (A right-click on a placed corner takes it back, so the third corner
+    // is placed apart and dragged onto the second.)
     for (const cv::Point at :
-         {cv::Point(50, 50), cv::Point(550, 50), cv::Point(550, 50), cv::Point(50, 300)}) {
+         {cv::Point(50, 50), cv::Point(550, 50), cv::Point(550, 300), cv::Point(50, 300)}) {
         picker->on_right_click(at.x, at.y);
     }
+    picker->on_mouse_press(550, 300);
+    picker->on_mouse_drag(550, 50);
+    picker->on_mouse_release();
+    ASSERT_NE(picker->apply_button(), nullptr);
     app->processor->set_scale(42.0);
     prompts.clear();
     picker->apply_button()->click();

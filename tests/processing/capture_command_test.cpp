@@ -115,6 +115,29 @@ TEST_F(CaptureCommandTest, APerspectiveWarpGivesExactlyItsOutputSize) {
     EXPECT_EQ(saved.at<cv::Vec3b>(50, 299), cv::Vec3b(90, 120, 150));
 }
 
+// An imported photo whose correction fails is named as a photo, with the
+// way to use it without the corrections.
+TEST_F(CaptureCommandTest, AFailedCorrectionOfAnImportedPhotoSaysWhatToDoWithIt) {
+    start();
+    app->perspective_matrix = cv::Mat::eye(2, 2, CV_64F);  // not a perspective transform
+    app->perspective_size = cv::Size(100, 100);
+    const fs::path photo = home.path() / "parts.png";
+    ASSERT_TRUE(cv::imwrite(photo.string(), cv::Mat(120, 160, CV_8UC3, cv::Scalar::all(200))));
+    EXPECT_FALSE(app->import_photo_file(QString::fromStdString(photo.string())));
+
+    ASSERT_EQ(prompts.shown().size(), 1u);
+    EXPECT_EQ(prompts.last().kind, Kind::Error);
+    EXPECT_EQ(prompts.last().title, "Import Error");
+    const QString text = prompts.last().text;
+    EXPECT_TRUE(text.startsWith("The photo could not be corrected, so it was not imported:\n\n"))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains("warpPerspective")) << text.toStdString();
+    EXPECT_TRUE(text.endsWith("open it with File > Open Image...")) << text.toStdString();
+    EXPECT_FALSE(text.contains("capture")) << text.toStdString();
+    EXPECT_TRUE(names_in(captures()).empty());
+    EXPECT_FALSE(app->captured_image.has_value());
+}
+
 TEST_F(CaptureCommandTest, AFailedCorrectionStepIsReportedAndWritesNothing) {
     start();
     app->perspective_matrix = cv::Mat::eye(2, 2, CV_64F);  // not a perspective transform

@@ -8,6 +8,7 @@
 #include <QSlider>
 #include <QTest>
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <nlohmann/json.hpp>
 
@@ -475,6 +476,69 @@ TEST_F(ShowSettingsTest, PartThicknessIsTypedInTheDrawingUnitAndStoredInInches) 
     EXPECT_EQ(prompts.count(Kind::Error), 1);
     EXPECT_EQ(prompts.last().text.toStdString(), "Part Thickness must be from 0 to 50.80 mm.");
     EXPECT_DOUBLE_EQ(app->part_thickness, 0.25);
+}
+
+// In millimetres every length of the dialog is shown and typed in mm and
+// kept in inches; a length left as shown keeps its stored figure exactly,
+// and one out of range is refused with the range in mm.
+TEST_F(ShowSettingsTest, LengthsAreTypedInMillimetresAndStoredInInches) {
+    start();
+    app->units = LengthUnit::millimetres;
+    app->simplify_tolerance = 0.0005;
+    app->outline_tolerance = 0.003;
+    app->min_line = 0.01;
+    app->max_line = 12.0;
+    const struct {
+        const char* label;
+        double CameraApp::*member;
+        const char* shown;  // the stored inches in mm
+        const char* typed;  // mm; nullptr leaves the box as shown
+        double stored;      // inches after Apply
+    } rows[] = {
+        {"Sub-pixel Tolerance:", &CameraApp::simplify_tolerance, "0.0127", nullptr, 0.0005},
+        {"Outline Tolerance:", &CameraApp::outline_tolerance, "0.0762", "0.127", 0.005},
+        {"Min Line Length:", &CameraApp::min_line, "0.254", "0.5", 0.5 / 25.4},
+        {"Max Line Length:", &CameraApp::max_line, "304.8", "1000", 1000 / 25.4},
+    };
+    std::map<std::string, std::pair<QString, QString>> seen;  // text and caption
+    when_modal([&](QWidget* window) {
+        for (const auto& row : rows) {
+            FreeSpinBox* box = box_beside(window, row.label);
+            ASSERT_NE(box, nullptr) << row.label;
+            QString caption;
+            for (auto* label : box->parentWidget()->findChildren<QLabel*>())
+                if (label->text() != row.label) caption = label->text();
+            seen[row.label] = {box->text(), caption};
+        }
+        if (const char* folder = std::getenv("ORVELLE_SHOT_DIR")) {
+            EXPECT_TRUE(window->grab().save(QString(folder) + "/settings_dialog_mm.png"));
+        }
+        for (const auto& row : rows) {
+            if (row.typed) type_into(box_beside(window, row.label), row.typed);
+        }
+        click(window, "Apply");
+    });
+    app->show_settings();
+    const auto record = read_json_store(config_dir_of(home) / "user_settings.json");
+    for (const auto& row : rows) {
+        EXPECT_EQ(seen[row.label].first, row.shown) << row.label;
+        EXPECT_EQ(seen[row.label].second, "mm") << row.label;
+        EXPECT_DOUBLE_EQ(app.get()->*row.member, row.stored) << row.label;
+    }
+    EXPECT_EQ(record["simplify_tolerance"], 0.0005);
+    EXPECT_DOUBLE_EQ(record["min_line"].get<double>(), 0.5 / 25.4);
+
+    // 30 mm is beyond the 1 inch the record takes for the shortest line.
+    prompts.clear();
+    when_modal([&](QWidget* window) {
+        type_into(box_beside(window, "Min Line Length:"), "30");
+        click(window, "Apply");
+        click(window, "Cancel");
+    });
+    app->show_settings();
+    ASSERT_EQ(prompts.count(Kind::Error), 1);
+    EXPECT_EQ(prompts.last().text.toStdString(), "Min Line Length must be from 0.0 to 25.4 mm.");
+    EXPECT_DOUBLE_EQ(app->min_line, 0.5 / 25.4);
 }
 
 // The outline tolerance goes from the dialog into the stored record and
