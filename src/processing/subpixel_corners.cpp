@@ -239,7 +239,7 @@ class Corners {
             if (!lines[k] || !lines[next] || reach_after[k] <= 0) continue;
             std::size_t from = last_used[k], to = first_used[next];
             Vertices vertices;
-            if (const auto vertex = corner(*lines[k], *lines[next], from, to, blur_at[k]))
+            if (const auto vertex = corner(*lines[k], *lines[next], *near[k], from, to, blur_at[k]))
                 vertices = {*vertex};
             else
                 vertices = chamfer(*lines[k], *lines[next], from, to, blur_at[k]);
@@ -335,14 +335,22 @@ class Corners {
     // The vertex where side lines `a` and `b` meet, when the contour from
     // point `from` to point `to` between them is what the blur makes of a
     // sharp corner there.
-    std::optional<cv::Point2d> corner(const Line& a, const Line& b, std::size_t from,
-                                      std::size_t to, double blur) const {
+    // `estimate` is the first lines' intersection, from which the points
+    // between were measured.
+    std::optional<cv::Point2d> corner(const Line& a, const Line& b, const cv::Point2d& estimate,
+                                      std::size_t from, std::size_t to, double blur) const {
         const double turn = std::fabs(turn_between(a, b));
         if (turn < kMinTurn || turn > kMaxTurn) return std::nullopt;
         const std::optional<cv::Point2d> vertex = intersection(a, b);
         if (!vertex) return std::nullopt;
         const double interior = CV_PI - turn;
-        const double limit = reach(interior, blur) + 1.5;
+        // The points between lie within the reach of the first lines'
+        // intersection, which may stand a little off the refined vertex, or
+        // no farther than the sides' last points used, where a side was cut
+        // back to its straight part.
+        const double limit = std::max({reach(interior, blur), norm(points_[from] - *vertex),
+                                       norm(points_[to] - *vertex)}) +
+                             1.5 + norm(*vertex - estimate);
         double cut = norm(points_[from] - *vertex);
         const std::size_t n = points_.size();
         for (std::size_t i = from; i != to; i = (i + 1) % n) {
