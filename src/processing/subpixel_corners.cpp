@@ -22,6 +22,9 @@ constexpr double kMaxBow = 0.2;
 constexpr double kMaxScatter = 0.25;
 // Runs that turn by less than this against each other are one stretch.
 constexpr double kSameDirection = 10.0 * CV_PI / 180.0;
+// A side's points are cut back from its ends at most this many blur
+// reaches before it counts as not straight.
+constexpr int kSideTrims = 3;
 // Corners whose sides turn by this much and no more.
 constexpr double kMinTurn = 18.0 * CV_PI / 180.0;
 constexpr double kMaxTurn = 165.0 * CV_PI / 180.0;
@@ -122,6 +125,43 @@ std::optional<Line> fit_line(const std::vector<cv::Point2d>& points) {
 
 bool straight(const Line& line) { return line.bow <= kMaxBow && line.scatter <= kMaxScatter; }
 
+// The line of a side's points and the first and last of them it rests on.
+// A side's run, or its points beyond the reach from the sides' intersection,
+// can still hold points that a nearer bend of the outline curves, such as the
+// turn onto the short wall a thick part shows between a top and a bottom
+// edge: when the points are not straight, their ends are cut back `step`
+// pixels at a time, off one end or both, until they are.
+struct Side {
+    Line line;
+    std::size_t first = 0, last = 0;  // positions in the points given
+};
+
+std::optional<Side> straight_side(const std::vector<cv::Point2d>& points, double step) {
+    if (points.empty()) return std::nullopt;
+    std::vector<double> along{0.0};
+    for (std::size_t k = 1; k < points.size(); ++k)
+        along.push_back(along.back() + norm(points[k] - points[k - 1]));
+    const double length = along.back();
+    for (int extra = 0; extra <= kSideTrims; ++extra) {
+        for (int end = 0; end < (extra == 0 ? 1 : 3); ++end) {
+            const double front = end != 1 ? extra * step : 0.0;
+            const double back = end != 0 ? extra * step : 0.0;
+            if (extra > 0 && length - front - back < kMinSide / 2) continue;
+            std::vector<cv::Point2d> kept;
+            std::size_t first = points.size(), last = 0;
+            for (std::size_t k = 0; k < points.size(); ++k) {
+                if (along[k] < front || along[k] > length - back) continue;
+                if (first == points.size()) first = k;
+                last = k;
+                kept.push_back(points[k]);
+            }
+            const std::optional<Line> line = fit_line(kept);
+            if (line && straight(*line)) return Side{*line, first, last};
+        }
+    }
+    return std::nullopt;
+}
+
 double turn_between(const Line& a, const Line& b) {
     return std::atan2(cross(a.direction, b.direction), a.direction.dot(b.direction));
 }
@@ -177,20 +217,20 @@ class Corners {
         for (std::size_t k = 0; k < count; ++k) {
             const std::optional<cv::Point2d>& before = near[(k + count - 1) % count];
             const std::optional<cv::Point2d>& after = near[k];
-            std::vector<cv::Point2d> used;
-            bool any = false;
+            std::vector<std::size_t> used;
             for (std::size_t step = 0; step <= sides_[k].steps; ++step) {
                 const std::size_t i = (sides_[k].start + step) % points_.size();
                 const cv::Point2d& p = points_[i];
                 if (reach_before[k] > 0 && norm(p - *before) < reach_before[k]) continue;
                 if (reach_after[k] > 0 && norm(p - *after) < reach_after[k]) continue;
-                if (!any) first_used[k] = i;
-                any = true;
-                last_used[k] = i;
-                used.push_back(p);
+                used.push_back(i);
             }
-            lines[k] = fit_line(used);
-            if (lines[k] && !straight(*lines[k])) lines[k].reset();
+            std::vector<cv::Point2d> positions;
+            for (const std::size_t i : used) positions.push_back(points_[i]);
+            if (const std::optional<Side> side = straight_side(positions, kBlurReach * blur_ + 1)) {
+                lines[k] = side->line;
+                first_used[k] = used[side->first], last_used[k] = used[side->last];
+            }
         }
         std::vector<char> dropped(points_.size(), 0);
         std::vector<Vertices> vertices_after(points_.size());
@@ -199,7 +239,7 @@ class Corners {
             if (!lines[k] || !lines[next] || reach_after[k] <= 0) continue;
             std::size_t from = last_used[k], to = first_used[next];
             Vertices vertices;
-            if (const auto vertex = corner(*lines[k], *lines[next], from, to, blur_at[k]))
+            if (const auto vertex = corner(*lines[k], *lines[next], *near[k], from, to, blur_at[k]))
                 vertices = {*vertex};
             else
                 vertices = chamfer(*lines[k], *lines[next], from, to, blur_at[k]);
@@ -285,24 +325,32 @@ class Corners {
             const std::vector<cv::Point2d> middle(
                 points.begin() + static_cast<std::ptrdiff_t>(trim),
                 points.end() - static_cast<std::ptrdiff_t>(trim));
-            const auto line = fit_line(middle);
-            if (!line || !straight(*line)) continue;
+            const std::optional<Side> side = straight_side(middle, kBlurReach * blur_ + 1);
+            if (!side) continue;
             sides_.push_back(run);
-            first_lines_.push_back(*line);
+            first_lines_.push_back(side->line);
         }
     }
 
     // The vertex where side lines `a` and `b` meet, when the contour from
     // point `from` to point `to` between them is what the blur makes of a
     // sharp corner there.
-    std::optional<cv::Point2d> corner(const Line& a, const Line& b, std::size_t from,
-                                      std::size_t to, double blur) const {
+    // `estimate` is the first lines' intersection, from which the points
+    // between were measured.
+    std::optional<cv::Point2d> corner(const Line& a, const Line& b, const cv::Point2d& estimate,
+                                      std::size_t from, std::size_t to, double blur) const {
         const double turn = std::fabs(turn_between(a, b));
         if (turn < kMinTurn || turn > kMaxTurn) return std::nullopt;
         const std::optional<cv::Point2d> vertex = intersection(a, b);
         if (!vertex) return std::nullopt;
         const double interior = CV_PI - turn;
-        const double limit = reach(interior, blur) + 1.5;
+        // The points between lie within the reach of the first lines'
+        // intersection, which may stand a little off the refined vertex, or
+        // no farther than the sides' last points used, where a side was cut
+        // back to its straight part.
+        const double limit = std::max({reach(interior, blur), norm(points_[from] - *vertex),
+                                       norm(points_[to] - *vertex)}) +
+                             1.5 + norm(*vertex - estimate);
         double cut = norm(points_[from] - *vertex);
         const std::size_t n = points_.size();
         for (std::size_t i = from; i != to; i = (i + 1) % n) {

@@ -3,6 +3,7 @@
 // and however thick it is, and what the height hides is said.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -217,6 +218,69 @@ TEST(FootprintOfAThickPart, WhatTheHeightHidesIsSaid) {
     EXPECT_EQ(json.at("thickness"), thickness);
     EXPECT_EQ(json.at("parts").at(0).at("holes").at(0).at("narrowed_by_height"), true);
 }
+
+// Distance from a point to a closed contour, in its units.
+double distance_to(const SubpixelContour& contour, cv::Point2d p) {
+    double best = 1e300;
+    for (std::size_t i = 0, j = contour.size() - 1; i < contour.size(); j = i++) {
+        const cv::Point2d ab = contour[i] - contour[j];
+        const double squared = ab.dot(ab);
+        const double t = squared > 0 ? std::clamp((p - contour[j]).dot(ab) / squared, 0.0, 1.0) : 0;
+        best = std::min(best, cv::norm(p - (contour[j] + ab * t)));
+    }
+    return best;
+}
+
+// A 1 in square turned by 1 to 10 degrees, far from the point under a tilted
+// camera in each direction, photographed evenly lit through a soft lens:
+// two of its corners join a top edge to a bottom edge across the short wall
+// the height shows, and the sides beside them still bend into that wall
+// where the blur rounds it. Every corner of the footprint comes back sharp.
+struct SquarePlace {
+    const char* name;
+    cv::Point2d at;  // the square's top-left corner, board inches
+    cv::Point3d camera;
+};
+
+class SquareCornersOfAThickPart : public ::testing::TestWithParam<SquarePlace> {};
+
+TEST_P(SquareCornersOfAThickPart, LieOnTheirTrueVertices) {
+    const SquarePlace place = GetParam();
+    for (int degrees = 1; degrees <= 10; ++degrees) {
+        const double turn = degrees * CV_PI / 180;
+        std::vector<cv::Point2d> square;
+        for (const cv::Point2d& c : {cv::Point2d(0, 0), {1, 0}, {1, 1}, {0, 1}})
+            square.push_back(place.at + cv::Point2d(c.x * std::cos(turn) - c.y * std::sin(turn),
+                                                    c.x * std::sin(turn) + c.y * std::cos(turn)));
+        const bench::FlatPart part{"square", {square}, 0, 0, {}};
+        const cv::Point3d camera(place.camera);
+        const double thickness = 0.125;
+        const bench::Lens lens = bench::make_lens(kFrame, 1000.0);
+        bench::Exposure exposure;
+        exposure.supersample = 3;
+        exposure.blur_sigma = 1.6;
+        exposure.noise_sigma = 2.5;
+        exposure.seed = 11;
+        const cv::Mat picture = bench::photograph(
+            lens, cv::Matx33d(kPpi, 0, 0, 0, kPpi, 0, 0, 0, 1),
+            bench::on_uneven_board_thick({part}, kBedAt, kBed, 0.0, camera, thickness), exposure);
+        const PartHeight height{thickness, {-camera.z, {camera.x, camera.y}}};
+        const TracedPicture result = traced(picture, &height);
+        ASSERT_EQ(result.found.edges.size(), 1u);
+        for (const cv::Point2d& vertex : square)
+            EXPECT_LT(distance_to(result.found.edges.front(), vertex * kPpi) / kPpi, 0.003)
+                << "corner at " << vertex << ", turned " << degrees << " degrees";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(FarFromTheCamera, SquareCornersOfAThickPart,
+                         ::testing::Values(SquarePlace{"a", {0.9, 0.95}, {11.6, 9.6, -19.3}},
+                                           SquarePlace{"b", {0.9, 0.95}, {8.5, 5.5, -19.3}},
+                                           SquarePlace{"c", {0.8, 0.8}, {11.6, 9.6, -19.3}},
+                                           SquarePlace{"d", {1.2, 1.0}, {12.0, 9.0, -19.3}},
+                                           SquarePlace{"e", {1.0, 1.3}, {11.0, 10.0, -19.3}},
+                                           SquarePlace{"f", {14.8, 9.0}, {3.6, 1.6, -19.3}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace orvelle::testing
