@@ -5,7 +5,10 @@
 #include <cstdint>
 #include <limits>
 #include <opencv2/calib3d.hpp>
+#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
+#include <stdexcept>
+#include <string>
 
 #include "camera/charuco_board.h"
 
@@ -112,6 +115,20 @@ BoardPhoto photograph_flat(cv::Size image_size, PrintedBoard board,
     photo.image = finish_photo(sampled, light);
     cv::perspectiveTransform(inner_corners(board), photo.corners, cv::Mat(board_to_image));
     return photo;
+}
+
+std::vector<std::filesystem::path> write_five_centred_boards(const std::filesystem::path& folder) {
+    std::vector<std::filesystem::path> paths;
+    const double angles[] = {0, 12, -10, 20, -18};
+    for (int i = 0; i < 5; ++i) {
+        const BoardPhoto board =
+            photograph_centred({800, 600}, PrintedBoard{7, 9}, 0.7 - 0.05 * i, angles[i], {});
+        const std::filesystem::path path = folder / ("board" + std::to_string(i) + ".png");
+        if (!cv::imwrite(path.string(), board.image))
+            throw std::runtime_error("could not write " + path.string());
+        paths.push_back(path);
+    }
+    return paths;
 }
 
 BoardPhoto photograph_centred(cv::Size image_size, PrintedBoard board, double height_share,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <opencv2/core.hpp>
 #include <vector>
 
@@ -42,6 +43,11 @@ BoardPhoto photograph_flat(cv::Size image_size, PrintedBoard board,
 // height tall, turned by `angle_degrees` and slightly tilted.
 BoardPhoto photograph_centred(cv::Size image_size, PrintedBoard board, double height_share,
                               double angle_degrees, Lighting light);
+
+// Five 800 x 600 photos of a 7 x 9 board, each centred, smaller and turned
+// another way, written as board0.png ... board4.png in `folder`: enough
+// for a lens calibration that succeeds.
+std::vector<std::filesystem::path> write_five_centred_boards(const std::filesystem::path& folder);
 
 // The board at pose (rvec, tvec) through a camera with matrix `camera` and
 // five distortion coefficients.

@@ -769,14 +769,7 @@ TEST_F(CommandLine, ScaleFindsThePrintedTargetsCrosshairs) {
 
 TEST_F(CommandLine, LensCalibratesFromBoardPhotosAndReportsTheRun) {
     QStringList photos;
-    const double angles[] = {0, 12, -10, 20, -18};
-    for (int i = 0; i < 5; ++i) {
-        const BoardPhoto board =
-            photograph_centred({800, 600}, PrintedBoard{7, 9}, 0.7 - 0.05 * i, angles[i], {});
-        const fs::path path = home.path() / ("board" + std::to_string(i) + ".png");
-        ASSERT_TRUE(cv::imwrite(path.string(), board.image));
-        photos << q(path);
-    }
+    for (const fs::path& path : write_five_centred_boards(home.path())) photos << q(path);
     const CliRun run = run_cli(QStringList{"--config", q(config()), "lens"} + photos, home.path());
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find("Images used: 5 of 5"), std::string::npos) << run.out;

@@ -26,14 +26,7 @@ class UnsavedResults : public ::testing::Test {
 
 TEST_F(UnsavedResults, ALensThatCannotBeStoredIsAFailureNamingTheFile) {
     QStringList photos;
-    const double angles[] = {0, 12, -10, 20, -18};
-    for (int i = 0; i < 5; ++i) {
-        const BoardPhoto board =
-            photograph_centred({800, 600}, PrintedBoard{7, 9}, 0.7 - 0.05 * i, angles[i], {});
-        const fs::path path = home.path() / ("board" + std::to_string(i) + ".png");
-        ASSERT_TRUE(cv::imwrite(path.string(), board.image));
-        photos << q(path);
-    }
+    for (const fs::path& path : write_five_centred_boards(home.path())) photos << q(path);
     // A folder where the record goes: the rename over it fails.
     const fs::path record = config() / "camera_calibration.json";
     fs::create_directories(record / "inside");
