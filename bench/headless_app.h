@@ -65,7 +65,8 @@ class SilentPrompts final : public Prompts {
     std::optional<SaveChoice> choose_save_file_with_option(QWidget*, const QString&, const QString&,
                                                            const QString&, const QStringList&, int,
                                                            const QString&, bool, const QList<int>&,
-                                                           const SaveOffset&) override {
+                                                           const SaveOffset&,
+                                                           const SaveSummary&) override {
         return std::nullopt;
     }
 };

@@ -113,6 +113,9 @@ class CameraApp {
     void update_status_bar();
     // The result of the last action, at the left of the status bar.
     void report_action(const QString& text);
+    // An export's line, with a link that opens `folder` and the full report
+    // shown on hovering.
+    void report_export(const QString& text, const QString& folder, const QString& report);
     // Where the processor's scale came from, after a command set it; the
     // status bar follows and the preferences remember it.
     void set_scale_source(ScaleSource source);

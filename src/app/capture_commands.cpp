@@ -40,11 +40,7 @@ fs::path unused_png_path(const fs::path& folder, const std::string& stem) {
 
 QString file_name(const fs::path& path) { return QString::fromStdString(utf8_of(path.filename())); }
 
-// The choosers' file types for pictures.
-QStringList picture_filters() {
-    return {"Image files (*.png *.jpg *.jpeg *.bmp *.tiff)", "PNG files (*.png)",
-            "JPEG files (*.jpg *.jpeg)", "All files (*.*)"};
-}
+QStringList picture_filters() { return picture_file_filters(); }
 
 // The picture in a file the user chose; empty after the box that says why.
 cv::Mat read_chosen_picture(Prompts& prompts, QWidget* parent, const std::string& path) {
@@ -236,13 +232,10 @@ bool CameraApp::import_photo_file(const QString& photo, bool through_perspective
     }
     update_counter();
     const QString name = QFileInfo(photo).fileName();
-    report_action("Imported " + name + " as " + file_name(*path));
+    // Success needs no decision: a status line, not a box.
+    report_action(QString("Imported %1 (corrected for: %2) as %3; you can now process it")
+                      .arg(name, QString::fromStdString(history_text(history)), file_name(*path)));
     print_line("Imported photo: " + photo.toStdString() + " as " + utf8_of(*path));
-    prompts().show_info(
-        root, "Photo Imported",
-        QString("Photo imported: %1\n\nCorrected for: %2\nSaved as: %3\n\n"
-                "You can now process it.")
-            .arg(name, QString::fromStdString(history_text(history)), file_name(*path)));
     return true;
 }
 
@@ -354,11 +347,8 @@ void CameraApp::open_image_file(const QString& chosen) {
     }
     recent_images.add(path);
     save_app_prefs();
-    report_action("Opened " + QFileInfo(chosen).fileName());
-    prompts().show_info(root, "Image Loaded",
-                        "Image loaded: " + QFileInfo(chosen).fileName() +
-                            "\n\nYou can now:\n• Process this image\n"
-                            "• Use it for scale calibration\n• Use it for perspective correction");
+    report_action("Image loaded: " + QFileInfo(chosen).fileName() +
+                  "; you can now process it, or use it for scale or perspective calibration");
     print_line("Loaded image: " + path);
 }
 

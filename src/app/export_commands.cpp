@@ -14,6 +14,7 @@
 #include "export/photo_pipeline.h"
 #include "platform/desktop.h"
 #include "platform/prompts.h"
+#include "processing/parts.h"
 #include "processing/subpixel_contour.h"
 #include "settings/scale_origin.h"
 #include "settings/settings_record.h"
@@ -138,6 +139,59 @@ QString with_type_extension(const QString& path, const DrawingType& type) {
     return path + type.extension;
 }
 
+// The drawing's name before its extension: the photograph's own name, so
+// bracket.jpg gives bracket.dxf; the program's captures are named by time.
+std::string drawing_stem(const std::optional<std::string>& imported_from,
+                         const std::optional<std::string>& current_image, bool opened,
+                         const std::string& capture_folder) {
+    std::optional<std::string> photo = imported_from;
+    if (!photo && opened && current_image) {
+        const QFileInfo file(QString::fromStdString(*current_image));
+        const bool own_capture =
+            file.absolutePath() ==
+                QFileInfo(QString::fromStdString(capture_folder)).absoluteFilePath() &&
+            file.fileName().startsWith("capture_");
+        if (!own_capture) photo = current_image;
+    }
+    if (photo) {
+        const QString stem = QFileInfo(QString::fromStdString(*photo)).completeBaseName();
+        if (!stem.isEmpty()) return stem.toStdString();
+    }
+    return "part_" + capture_timestamp();
+}
+
+// The chooser's title for a type: "Save DXF File", "Save SVG File".
+QString save_title(int type) {
+    const QString extension =
+        QString(kDrawingTypes[std::clamp(type, 0, kDrawingTypeCount - 1)].extension)
+            .mid(1)
+            .toUpper();
+    return "Save " + extension + " File";
+}
+
+// The chooser's line on what the type and tick will write, for `parts` parts.
+QString save_summary(int type, bool per_part, int parts, LengthUnit unit) {
+    const DrawingType& picked = kDrawingTypes[std::clamp(type, 0, kDrawingTypeCount - 1)];
+    const QString unit_name = unit == LengthUnit::millimetres ? "millimetres" : "inches";
+    if (per_part && writes_per_part(picked) && parts > 1) {
+        return QString(
+                   "One drawing per part: ON - writes %1 files, NAME_part1%2 to NAME_part%1%2, "
+                   "each part at the origin, in %3.")
+            .arg(parts)
+            .arg(picked.extension, unit_name);
+    }
+    QString text =
+        parts == 1
+            ? QString("Writes one drawing of the part, in %1.").arg(unit_name)
+            : QString("Writes one drawing of all %1 parts, in %2.").arg(parts).arg(unit_name);
+    if (parts > 1) {
+        text += writes_per_part(picked) ? " One drawing per part: off."
+                                        : " One drawing per part is written only with closed "
+                                          "outlines.";
+    }
+    return text;
+}
+
 }  // namespace
 
 QString CameraApp::export_start_folder() const {
@@ -179,12 +233,19 @@ void CameraApp::export_dxf() {
     if (*thickness != measured_at && !remeasure_at_thickness(*thickness)) return;
 
     const int offered = std::clamp(drawing_type, 0, kDrawingTypeCount - 1);
-    const QString proposed =
-        QString::fromStdString("part_" + capture_timestamp() + kDrawingTypes[offered].extension);
+    const QString proposed = QString::fromStdString(
+        drawing_stem(imported_from, captured_image, current_image_opened, output_dir) +
+        kDrawingTypes[offered].extension);
+    // The parts the drawing holds, as the writer groups them.
+    const int parts = static_cast<int>(group_parts(*detected_contours).size());
+    const LengthUnit unit = units;
+    const SaveSummary summary{save_title, [parts, unit](int type, bool per_part) {
+                                  return save_summary(type, per_part, parts, unit);
+                              }};
     const std::optional<SaveChoice> choice = prompts().choose_save_file_with_option(
-        root, "Save DXF File", export_start_folder(), proposed, drawing_type_filters(), offered,
+        root, save_title(offered), export_start_folder(), proposed, drawing_type_filters(), offered,
         kPerPartText, drawing_per_part, per_part_types(),
-        {drawing_offset, drawing_offset_round, all_drawing_types()});
+        {drawing_offset, drawing_offset_round, all_drawing_types()}, summary);
     if (!choice || choice->path.isEmpty()) return;
     const std::optional<double> offset = typed_offset(choice->offset, units);
     if (!offset) {
@@ -246,9 +307,12 @@ void CameraApp::export_dxf() {
                 offset_lines(*offset, choice->round_corners, units, outline_stats->vanished_holes);
         }
         const bool measured = scale_calibrated(scale_source, processor->scale_is_set());
-        report_action("Exported " + written.join(", ") +
-                      (measured ? "" : " (sizes NOT measured: the scale is not calibrated)"));
         const QString folder = file.absolutePath();
+        // Success is a status line, with the whole report a hover away; a
+        // box is kept for what needs the user's eye.
+        report_export("Exported " + written.join(", ") +
+                          (measured ? "" : " (sizes NOT measured: the scale is not calibrated)"),
+                      folder, report);
         export_dir = folder.toStdString();
         save_app_prefs();
         // A hole the offset closed changes the part: said even without dialogs.
@@ -265,13 +329,8 @@ void CameraApp::export_dxf() {
             open_export_folder(folder);
             return;
         }
-        if (measured) {
-            prompts().show_info(root, "Export Complete", report);
-        } else {
+        if (!measured) {
             prompts().show_warning(root, "Export Complete", unmeasured_note(original_x) + report);
-        }
-        if (prompts().ask_yes_no(root, "Open Folder?", "Open folder containing DXF file?")) {
-            open_export_folder(folder);
         }
     } catch (const std::exception& error) {
         prompts().show_error(root, "Export Error",

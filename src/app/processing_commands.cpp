@@ -7,6 +7,7 @@
 #include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <algorithm>
 #include <filesystem>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
@@ -190,31 +191,27 @@ void CameraApp::process_image() {
         export_btn->setEnabled(true);
         show_dimensions(measured);
 
-        const double area = contour_area(detected_contours->front());
-        QString summary;
-        if (scale_set) {
-            const double ppi = *processor->pixels_per_inch;
-            const double square_inches = area / (ppi * ppi);
-            summary =
-                QString(
-                    "Processing complete!\n\nDetected:\n  • %1 outer contour(s)\n"
-                    "  • %2 hole(s)\nLargest area: %3")
-                    .arg(processor->last_outer_count)
-                    .arg(processor->last_hole_count)
-                    .arg(QString::fromStdString(units == LengthUnit::inches
-                                                    ? format_fixed(square_inches, 3) + " sq inches"
-                                                    : area_text(square_inches, units)));
-        } else {
-            summary = QString("Processing complete!\n\nDetected %1 total contours")
-                          .arg(detected_contours->size());
-        }
+        // Success is a status line; the largest part's area is the panel's
+        // own figure, the net one (outline less its holes).
         QString done = QString("Processed: %1 part(s), %2 hole(s)")
                            .arg(processor->last_outer_count)
                            .arg(processor->last_hole_count);
+        if (!scale_set) {
+            done = QString("Processed: %1 contours; no scale is set, so nothing is measured")
+                       .arg(detected_contours->size());
+        } else if (measured && !measured->dimensions.parts.empty()) {
+            const auto& parts = measured->dimensions.parts;
+            const auto largest = std::max_element(
+                parts.begin(), parts.end(),
+                [](const auto& a, const auto& b) { return a.net_area < b.net_area; });
+            done += QString("; largest: Part %1, net area %2")
+                        .arg(largest - parts.begin() + 1)
+                        .arg(QString::fromStdString(area_text(largest->net_area, units)));
+            if (!measured->calibrated) done += " (scale not calibrated)";
+        }
         if (measured && !measured->lens_note.empty())
             done += QString::fromStdString(" (⚠ " + measured->lens_note + ")");
         report_action(done);
-        if (!skip_dialogs.get()) prompts().show_info(root, "Success", summary);
     } catch (const std::exception& error) {
         report_action("Processing failed");
         prompts().show_error(root, "Processing Error",

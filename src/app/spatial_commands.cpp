@@ -89,8 +89,17 @@ void CameraApp::spatial_wizard_on_current_picture(bool after_perspective) {
                 "correction.\n\nUse this picture?")) {
         return;
     }
-    // Without a picture the wizard says what it needs.
-    run_wizard(*spatial_cal, prompts(), root, captured_image, processor->pixels_per_inch,
+    if (have_picture) {
+        run_wizard(*spatial_cal, prompts(), root, captured_image, processor->pixels_per_inch,
+                   after_perspective);
+        return;
+    }
+    // Nothing to capture with and no picture: the grid photo comes from a
+    // file, and the chooser's title says which photo that is.
+    const QString chosen = prompts().choose_open_file(
+        root, "Photo of the Printed Grid", photo_start_folder(base_dir), picture_file_filters());
+    if (chosen.isEmpty()) return;
+    run_wizard(*spatial_cal, prompts(), root, chosen.toStdString(), processor->pixels_per_inch,
                after_perspective);
 }
 

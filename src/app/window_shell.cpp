@@ -132,6 +132,9 @@ void CameraApp::setup_window_shell() {
     QStatusBar* bar = root->statusBar();
     action_status = status_field(bar, false);
     action_status->setText("Ready");
+    // The link after an export opens its folder.
+    QObject::connect(action_status, &QLabel::linkActivated, root,
+                     [this](const QString& link) { open_export_folder(QUrl(link).toLocalFile()); });
     scale_status = status_field(bar, true);
     lens_status = status_field(bar, true);
     perspective_status = status_field(bar, true);
@@ -196,7 +199,19 @@ void CameraApp::update_status_bar() {
 }
 
 void CameraApp::report_action(const QString& text) {
-    if (action_status != nullptr) action_status->setText(text);
+    if (action_status == nullptr) return;
+    action_status->setTextFormat(Qt::PlainText);
+    action_status->setToolTip({});
+    action_status->setText(text);
+}
+
+void CameraApp::report_export(const QString& text, const QString& folder, const QString& report) {
+    if (action_status == nullptr) return;
+    action_status->setTextFormat(Qt::RichText);
+    action_status->setToolTip(report);
+    action_status->setText(text.toHtmlEscaped() + " - <a href=\"" +
+                           QUrl::fromLocalFile(folder).toString().toHtmlEscaped() +
+                           "\">Open Folder</a>");
 }
 
 void CameraApp::set_scale_source(ScaleSource source) {

@@ -14,6 +14,31 @@ namespace orvelle {
 
 namespace {
 bool positive(double value) { return value > 0 && std::isfinite(value); }
+
+// Crossings with a neighbour about one spacing away on every side (no gap
+// of 135 degrees or more between their directions), as inside a printed
+// grid; the corners and edges of parts give none.
+std::size_t inner_crossings(const std::vector<cv::Point2f>& points, double spacing) {
+    constexpr double kNear = 0.75, kFar = 1.25;  // of the spacing
+    constexpr double kLargestGap = 0.75 * CV_PI;
+    std::size_t inner = 0;
+    std::vector<double> directions;
+    for (const cv::Point2f& p : points) {
+        directions.clear();
+        for (const cv::Point2f& q : points) {
+            const double d = std::hypot(q.x - p.x, q.y - p.y);
+            if (d >= kNear * spacing && d <= kFar * spacing)
+                directions.push_back(std::atan2(q.y - p.y, q.x - p.x));
+        }
+        if (directions.size() < 4) continue;
+        std::sort(directions.begin(), directions.end());
+        double gap = directions.front() + 2 * CV_PI - directions.back();
+        for (std::size_t i = 1; i < directions.size(); ++i)
+            gap = std::max(gap, directions[i] - directions[i - 1]);
+        if (gap < kLargestGap) ++inner;
+    }
+    return inner;
+}
 }  // namespace
 
 std::size_t calibrate_grid(SpatialCalibration& engine, const cv::Mat& grid_photo,
@@ -51,6 +76,18 @@ std::size_t calibrate_grid(SpatialCalibration& engine, const cv::Mat& grid_photo
                                    "Could not detect enough grid points: found " +
                                        std::to_string(found) + ", need at least 4.",
                                    found);
+    }
+    // Crossings that form no grid are no grid photo: said before a map is
+    // built from them.
+    const std::size_t inner = inner_crossings(*points, square_pixels);
+    if (inner < kMinInnerCrossings) {
+        throw GridCalibrationError(
+            Step::lattice,
+            "This photo shows no printed grid of " + format_shortest(spacing_inches) +
+                "-inch squares: of the " + std::to_string(found) + " crossings found, " +
+                std::to_string(inner) + " lie inside such a grid, and at least " +
+                std::to_string(kMinInnerCrossings) + " are needed.",
+            found, {}, inner);
     }
     if (progress) progress(Step::map, found);
     auto [map_x, map_y] =

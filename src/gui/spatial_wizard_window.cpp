@@ -1,6 +1,7 @@
 #include "gui/spatial_wizard_window.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QFrame>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -106,6 +107,11 @@ SpatialWizardWindow::SpatialWizardWindow(SpatialCalibration& engine, Prompts& pr
     settings_row->addWidget(spacing_entry);
     settings_row->addSpacing(5);
     settings_row->addStretch();
+    // Without a camera the grid comes from a photo file.
+    choose_button = new QPushButton("Choose Photo...");
+    choose_button->setToolTip("Use another photo of the printed grid");
+    settings_row->addWidget(choose_button);
+    settings_row->addSpacing(5);
     padded(layout, settings, 10);
 
     status_label = new QLabel;
@@ -126,6 +132,7 @@ SpatialWizardWindow::SpatialWizardWindow(SpatialCalibration& engine, Prompts& pr
     layout->addStretch();
 
     connect(process_button, &QPushButton::clicked, this, [this] { process_calibration(); });
+    connect(choose_button, &QPushButton::clicked, this, [this] { choose_photo(); });
     bind_dialog_keys(this, process_button, cancel_button);
     connect(cancel_button, &QPushButton::clicked, this, &QWidget::close);
 
@@ -148,12 +155,37 @@ SpatialWizardWindow::SpatialWizardWindow(SpatialCalibration& engine, Prompts& pr
         resize(size().boundedTo(area.size() - QSize(kFrameSideAllowance, kTitleBarAllowance)));
     }
 
+    show_preview();
+}
+
+void SpatialWizardWindow::show_preview() {
     // Preview only; the processing works on the full-resolution photograph.
     const double factor = std::min(static_cast<double>(canvas->width()) / grid_image_.cols,
                                    static_cast<double>(canvas->height()) / grid_image_.rows);
     cv::Mat preview;
     cv::resize(grid_image_, preview, cv::Size(), factor, factor, cv::INTER_LINEAR);
     canvas->setPixmap(QPixmap::fromImage(to_qimage(preview)));
+}
+
+void SpatialWizardWindow::choose_photo() {
+    const QString chosen = prompts_.choose_open_file(this, "Photo of the Printed Grid",
+                                                     photo_folder, picture_file_filters());
+    if (chosen.isEmpty()) return;
+    cv::Mat image;
+    try {
+        image = read_picture(path_from_utf8(chosen.toStdString()));
+    } catch (const std::exception&) {
+        // Too large a picture is reported like an unreadable one.
+    }
+    if (image.empty()) {
+        prompts_.show_error(this, "Image Error", "Could not read the grid image:\n" + chosen);
+        return;
+    }
+    grid_image_ = std::move(image);
+    photo_folder = QFileInfo(chosen).absolutePath();
+    print_debug_lines(chosen.toStdString(), grid_image_);
+    show_preview();
+    status_label->setText("Photo: " + QFileInfo(chosen).fileName());
 }
 
 void SpatialWizardWindow::show_status(const QString& text) {
@@ -176,6 +208,21 @@ void SpatialWizardWindow::explain(const GridCalibrationError& error) {
                          "• Ensure grid has good contrast\n• Check grid spacing matches "
                          "setting\n• Improve lighting")
                      .arg(error.found));
+            return;
+        case GridCalibrationStep::lattice:
+            fail("No Grid Found",
+                 QString("This photo does not show the printed grid: of the %1 crossings found, "
+                         "%2 lie inside a grid of squares %3 inches apart, and at least %4 are "
+                         "needed.\n\nThe wizard needs a photo of the grid pattern "
+                         "(Calibration > Generate Grid Pattern (11×17)) printed at 100%, "
+                         "lying flat on the board and filling most of the picture, taken through "
+                         "the camera's lens and perspective corrections. A photo of parts has no "
+                         "grid.\n\nIf the photo does show the grid, check that the grid spacing "
+                         "matches the printed one.")
+                     .arg(error.found)
+                     .arg(error.inner)
+                     .arg(spacing_entry->text().trimmed())
+                     .arg(kMinInnerCrossings));
             return;
         case GridCalibrationStep::map:
             // A failed build leaves no tables for the rest of the run.
@@ -284,6 +331,7 @@ SpatialWizardWindow* run_wizard(SpatialCalibration& engine, Prompts& prompts, QW
     }
     auto* window = new SpatialWizardWindow(engine, prompts, parent, image, *pixels_per_inch,
                                            after_perspective);
+    window->photo_folder = QFileInfo(QString::fromStdString(*image_path)).absolutePath();
     print_debug_lines(*image_path, image);
     window->show();
     return window;

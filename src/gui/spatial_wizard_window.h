@@ -29,8 +29,13 @@ class SpatialWizardWindow final : public QWidget {
 
     // The "Process Calibration" button.
     void process_calibration();
+    // The "Choose Photo..." button: another grid photograph, from a file.
+    void choose_photo();
+    // Where the photo chooser opens.
+    QString photo_folder;
 
     QLabel* canvas = nullptr;
+    QPushButton* choose_button = nullptr;
     QLineEdit* spacing_entry = nullptr;
     QLabel* status_label = nullptr;
     QPushButton* process_button = nullptr;
@@ -42,6 +47,7 @@ class SpatialWizardWindow final : public QWidget {
     void fail(const QString& title, const QString& text);
     // The box for a calibration that stopped short, as its step calls for.
     void explain(const GridCalibrationError& error);
+    void show_preview();
 
     SpatialCalibration& engine_;
     Prompts& prompts_;

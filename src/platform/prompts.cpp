@@ -13,8 +13,14 @@
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <cmath>
+#include <memory>
 
 namespace orvelle {
+
+QStringList picture_file_filters() {
+    return {"Image files (*.png *.jpg *.jpeg *.bmp *.tiff)", "PNG files (*.png)",
+            "JPEG files (*.jpg *.jpeg)", "All files (*.*)"};
+}
 
 void DialogPrompts::show_info(QWidget* parent, const QString& title, const QString& text) {
     QMessageBox::information(parent, title, text);
@@ -106,7 +112,7 @@ std::optional<SaveChoice> DialogPrompts::choose_save_file_with_option(
     QWidget* parent, const QString& title, const QString& start_folder,
     const QString& proposed_name, const QStringList& types, int selected_type,
     const QString& check_text, bool checked, const QList<int>& check_types,
-    const SaveOffset& offset) {
+    const SaveOffset& offset, const SaveSummary& summary) {
     QFileDialog dialog(parent, title, start_folder);
     // The platform's own chooser has no room for a check box.
     dialog.setOption(QFileDialog::DontUseNativeDialog);
@@ -134,19 +140,35 @@ std::optional<SaveChoice> DialogPrompts::choose_save_file_with_option(
     offset_layout->addWidget(offset_label);
     offset_layout->addWidget(offset_text, 1);
     offset_layout->addWidget(corners);
+    // What will be written, in words, so a tick kept from the last export is seen.
+    auto* summary_line = new QLabel(&dialog);
+    summary_line->setObjectName("save_summary");
+    summary_line->setWordWrap(true);
+    summary_line->setVisible(static_cast<bool>(summary.text));
+    auto picked = std::make_shared<int>(selected_type);
+    const auto follow_summary = [&dialog, box, summary_line, picked, &summary] {
+        const int index = *picked;
+        if (summary.title) dialog.setWindowTitle(summary.title(index));
+        if (summary.text)
+            summary_line->setText(summary.text(index, box->isEnabled() && box->isChecked()));
+    };
     // Offered only with the types they work with; the tick is kept for them.
-    const auto follow_type = [&dialog, box, offset_row, &types, &check_types,
-                              &offset](const QString& type) {
+    const auto follow_type = [&dialog, box, offset_row, &types, &check_types, &offset, picked,
+                              follow_summary](const QString& type) {
         dialog.setDefaultSuffix(type_suffix(type));
         const int index = static_cast<int>(types.indexOf(type));
+        *picked = index;
         box->setEnabled(check_types.contains(index));
         offset_row->setEnabled(offset.types.contains(index));
+        follow_summary();
     };
     follow_type(first);
     QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, follow_type);
+    QObject::connect(box, &QCheckBox::toggled, &dialog, follow_summary);
     if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout())) {
         grid->addWidget(box, grid->rowCount(), 0, 1, grid->columnCount());
         grid->addWidget(offset_row, grid->rowCount(), 0, 1, grid->columnCount());
+        grid->addWidget(summary_line, grid->rowCount(), 0, 1, grid->columnCount());
     }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     const QString path = dialog.selectedFiles().first();

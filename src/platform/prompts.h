@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 class QWidget;
@@ -23,6 +24,14 @@ struct SaveOffset {
     QString text;
     bool round_corners = false;
     QList<int> types;
+};
+
+// What a save chooser with file types says about the choice being made: its
+// title and a line below the check box, both following the type picked and
+// the tick, so that a choice kept from the last time is in sight.
+struct SaveSummary {
+    std::function<QString(int type)> title;               // none: the title given
+    std::function<QString(int type, bool checked)> text;  // none: no line
 };
 
 // Every message box, input prompt and file chooser of the program goes
@@ -63,14 +72,17 @@ class Prompts {
     // A save chooser whose file types (Qt filters, each with one "*.ext"
     // pattern) the user picks from, starting at `selected_type`, with a
     // check box below that can be ticked only while one of `check_types`
-    // (positions in `types`) is picked, and the offset field below it.
-    // nullopt when the user cancels or names no file.
+    // (positions in `types`) is picked, the offset field below it and the
+    // summary line. nullopt when the user cancels or names no file.
     virtual std::optional<SaveChoice> choose_save_file_with_option(
         QWidget* parent, const QString& title, const QString& start_folder,
         const QString& proposed_name, const QStringList& types, int selected_type,
         const QString& check_text, bool checked, const QList<int>& check_types,
-        const SaveOffset& offset) = 0;
+        const SaveOffset& offset, const SaveSummary& summary) = 0;
 };
+
+// The open choosers' file types for photographs and pictures.
+QStringList picture_file_filters();
 
 // Real message boxes, input dialogs and file choosers.
 class DialogPrompts final : public Prompts {
@@ -94,7 +106,7 @@ class DialogPrompts final : public Prompts {
         QWidget* parent, const QString& title, const QString& start_folder,
         const QString& proposed_name, const QStringList& types, int selected_type,
         const QString& check_text, bool checked, const QList<int>& check_types,
-        const SaveOffset& offset) override;
+        const SaveOffset& offset, const SaveSummary& summary) override;
 };
 
 }  // namespace orvelle

@@ -100,7 +100,7 @@ std::vector<std::string> dimensions_text(const MeasuredDimensions& dimensions, L
     for (std::size_t p = 0; p < dimensions.parts.size(); ++p) {
         const PartDimensions& part = dimensions.parts[p];
         lines.push_back("Part " + std::to_string(p + 1) + ": " + size_text(part.outline, unit) +
-                        ", area " + area_text(part.net_area, unit) + ", " +
+                        ", net area " + area_text(part.net_area, unit) + ", " +
                         hole_count_text(part.holes.size()) +
                         (part.touches_border ? ", cut by the picture's edge?" : ""));
         for (std::size_t h = 0; h < part.holes.size(); ++h) {

@@ -32,11 +32,11 @@ nlohmann::ordered_json dimensions_to_json(const MeasuredDimensions& dimensions,
                                           LengthUnit unit = LengthUnit::inches);
 
 // Lines for the window, one per part and one per hole:
-//   "Part 1: 4.000 x 2.000 in, area 7.12 sq in, 2 holes"
+//   "Part 1: 4.000 x 2.000 in, net area 7.12 sq in, 2 holes"
 //   "Hole 1: dia 1.000 in at (1.000, 1.000)"
 //   "Hole 2: 1.500 x 0.500 in at (2.500, 1.000)"
 // A round outline reads "Part 1: dia 3.000 in, ..."; the area is the net one.
-// In millimetres: "Part 1: 101.60 x 50.80 mm, area 4593.5 sq mm, 2 holes".
+// In millimetres: "Part 1: 101.60 x 50.80 mm, net area 4593.5 sq mm, 2 holes".
 // A part that reaches the picture's border ends ", cut by the picture's edge?".
 // Measured at a thickness, one line after them for the widest opening any
 // part's height may hide (the JSON has each part's):

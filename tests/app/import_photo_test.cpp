@@ -97,6 +97,7 @@ class ImportPhotoTest : public CommandFixture {
 
 TEST_F(ImportPhotoTest, ImportedPhotoIsCorrectedAsACaptureAndMeasuresTrue) {
     ASSERT_NO_FATAL_FAILURE(start_with_perspective());
+    prompts.clear();
     prompts.answer_file(photo_text());
     app->import_photo();
 
@@ -109,11 +110,11 @@ TEST_F(ImportPhotoTest, ImportedPhotoIsCorrectedAsACaptureAndMeasuresTrue) {
         correct_capture(cv::imread(photo.string()), app->capture_corrections());
     ASSERT_EQ(saved.size(), *app->perspective_size);
     EXPECT_EQ(cv::norm(saved, expected, cv::NORM_INF), 0.0);
-    ASSERT_NE(last_box(), nullptr);
-    EXPECT_EQ(last_box()->title, "Photo Imported");
-    EXPECT_EQ(last_box()->text,
-              "Photo imported: parts.png\n\nCorrected for: perspective\nSaved as: capture_" +
-                  QString(kPinnedStamp) + ".png\n\nYou can now process it.");
+    // Nothing to decide: no box after the chooser, the status line says it.
+    ASSERT_EQ(prompts.shown().size(), 1u);
+    EXPECT_EQ(prompts.last().kind, Kind::OpenFile);
+    EXPECT_EQ(status_line(*app), "Imported parts.png (corrected for: perspective) as capture_" +
+                                     QString(kPinnedStamp) + ".png; you can now process it");
     EXPECT_EQ(app->picture_status->text(), "Picture: perspective");
     EXPECT_EQ(app->canvas->caption(), "Picture: perspective");
 
@@ -327,11 +328,59 @@ TEST_F(ImportPhotoTest, ImportsAreRecentAndTheChooserReturnsToTheirFolder) {
     ASSERT_FALSE(app->recent_images.paths().empty());
     EXPECT_EQ(app->recent_images.paths().front(), *app->captured_image);
 
+    const std::string capture = *app->captured_image;
+
     restart();
     ASSERT_FALSE(app->recent_images.paths().empty());
     prompts.answer_cancel();
     app->import_photo();
     EXPECT_EQ(fs::path(prompts.last_start_folder.toStdString()), photo.parent_path());
+
+    // File > Open Recent lists the import and opens it again, corrected as
+    // it was imported.
+    app->fill_recent_menu();
+    const QList<QAction*> entries = app->recent_menu->actions();
+    ASSERT_EQ(entries.size(), 1);
+    EXPECT_TRUE(menu_text(entries[0]).endsWith(QString::fromStdString(capture)))
+        << menu_text(entries[0]).toStdString();
+    ASSERT_TRUE(entries[0]->isEnabled());
+    entries[0]->trigger();
+    EXPECT_EQ(app->captured_image, capture);
+    EXPECT_EQ(app->canvas->picture().size(), QSize(800, 600));
+    prompts.clear();
+    app->process_image();
+    EXPECT_EQ(boxes_titled("Scale Does Not Fit"), 0u);
+    expect_true_sizes();
+}
+
+// The drawing is offered under the photo's own name: imported or opened as
+// it is; the program's own captures keep their time-stamped name.
+TEST_F(ImportPhotoTest, TheDrawingIsNamedAfterThePhoto) {
+    ASSERT_NO_FATAL_FAILURE(start_with_perspective());
+    const fs::path bracket = home.path() / "photos" / "bracket 2.jpg";
+    ASSERT_TRUE(cv::imwrite(bracket.string(), scene.photo()));
+    const auto proposed = [this] {
+        app->process_image();
+        prompts.clear();
+        prompts.answer_real(0.0);
+        prompts.answer_cancel();
+        app->export_dxf();
+        return prompts.last_proposed_name;
+    };
+    prompts.answer_file(QString::fromStdString(bracket.string()));
+    app->import_photo();
+    EXPECT_EQ(proposed(), "bracket 2.dxf");
+
+    // Opened as it is: a picture the warp made, the capture just imported.
+    const std::string capture = *app->captured_image;
+    app->open_image_file(QString::fromStdString(capture));
+    EXPECT_EQ(proposed(), QString("part_") + kPinnedStamp + ".dxf");
+    // Any other picture gives its name, with the type the chooser offers.
+    const fs::path copy = home.path() / "photos" / "plate.v2.png";
+    ASSERT_TRUE(fs::copy_file(capture, copy));
+    app->drawing_type = 2;
+    app->open_image_file(QString::fromStdString(copy.string()));
+    EXPECT_EQ(proposed(), "plate.v2.svg");
 }
 
 // Millimetre drawings ask the part thickness in millimetres, within the
@@ -358,7 +407,8 @@ TEST_F(ImportPhotoTest, DroppedPhotoIsImportedOrOpenedAsTheUserChooses) {
     ASSERT_NO_FATAL_FAILURE(start_with_perspective());
     prompts.answer_yes_no(true);
     app->open_dropped_file(photo_text());
-    EXPECT_EQ(prompts.shown()[prompts.shown().size() - 2].title, "Import Photo?");
+    EXPECT_EQ(prompts.last().title, "Import Photo?");
+    EXPECT_TRUE(status_line(*app).startsWith("Imported parts.png (corrected for: perspective)"));
     ASSERT_EQ(names_in(captures()).size(), 1u);
     EXPECT_TRUE(app->picture_history.known && app->picture_history.perspective);
 
@@ -422,7 +472,7 @@ TEST_F(ImportPhotoTest, LaunchedPhotoIsImportedAndPictureOpened) {
     open_launch_files(*app, files);
     EXPECT_EQ(app->captured_image, other.string());
     EXPECT_EQ(names_in(captures()).size(), 1u);
-    EXPECT_EQ(last_box()->title, "Image Loaded");
+    EXPECT_TRUE(status_line(*app).startsWith("Image loaded: other.png"));
 }
 
 }  // namespace

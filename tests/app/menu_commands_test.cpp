@@ -131,7 +131,10 @@ TEST_F(MenuCommandsTest, ProcessImageWaitsForAPicture) {
     app->open_image_file(QString::fromStdString(file.string()));
     EXPECT_TRUE(action->isEnabled());
     EXPECT_TRUE(app->process_btn->isEnabled());
-    EXPECT_EQ(first_thing_shown(action), "Success");
+    // A run that succeeds says so in the status line, without a box.
+    EXPECT_EQ(first_thing_shown(action), "");
+    EXPECT_TRUE(status_line(*app).startsWith("Processed: 1 part(s), 0 hole(s)"))
+        << status_line(*app).toStdString();
     ASSERT_TRUE(app->detected_contours.has_value());
     EXPECT_EQ(app->processor->last_outer_count, 1);
 }

@@ -3,18 +3,24 @@
 // the measured figures beside it without scrolling. Screenshots go to
 // $ORVELLE_SHOT_DIR when set.
 #include <QApplication>
+#include <QButtonGroup>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QLabel>
 #include <QMainWindow>
 #include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <cstdlib>
 #include <filesystem>
 #include <opencv2/imgcodecs.hpp>
 
 #include "app/camera_view.h"
 #include "fakes/app_fixture.h"
+#include "platform/prompts.h"
 #include "processing/board_photo.h"
 
 namespace orvelle::testing {
@@ -57,6 +63,51 @@ double diameter_in(const std::string& text, const std::string& unit) {
     if (text.rfind(sign, 0) != 0 || !text.ends_with(unit)) return std::nan("");
     return std::stod(text.substr(sign.size(), text.size() - sign.size() - unit.size()));
 }
+
+// The scripted prompts, but the export's save chooser is the real one.
+class RealSaveChooser final : public Prompts {
+  public:
+    explicit RealSaveChooser(ScriptedPrompts& inner) : inner_(inner) {}
+    void show_info(QWidget* p, const QString& t, const QString& x) override {
+        inner_.show_info(p, t, x);
+    }
+    void show_warning(QWidget* p, const QString& t, const QString& x) override {
+        inner_.show_warning(p, t, x);
+    }
+    void show_error(QWidget* p, const QString& t, const QString& x) override {
+        inner_.show_error(p, t, x);
+    }
+    bool ask_yes_no(QWidget* p, const QString& t, const QString& x) override {
+        return inner_.ask_yes_no(p, t, x);
+    }
+    std::optional<double> ask_real(QWidget* p, const QString& t, const QString& x, double i,
+                                   double lo, double hi) override {
+        return inner_.ask_real(p, t, x, i, lo, hi);
+    }
+    std::optional<QString> ask_text(QWidget* p, const QString& t, const QString& x) override {
+        return inner_.ask_text(p, t, x);
+    }
+    QString choose_open_file(QWidget* p, const QString& t, const QString& s,
+                             const QStringList& f) override {
+        return inner_.choose_open_file(p, t, s, f);
+    }
+    QString choose_save_file(QWidget* p, const QString& t, const QString& s, const QString& n,
+                             const QStringList& f, const QString& e) override {
+        return inner_.choose_save_file(p, t, s, n, f, e);
+    }
+    std::optional<SaveChoice> choose_save_file_with_option(QWidget* p, const QString& t,
+                                                           const QString& s, const QString& n,
+                                                           const QStringList& f, int i,
+                                                           const QString& c, bool b,
+                                                           const QList<int>& k, const SaveOffset& o,
+                                                           const SaveSummary& m) override {
+        return real_.choose_save_file_with_option(p, t, s, n, f, i, c, b, k, o, m);
+    }
+
+  private:
+    ScriptedPrompts& inner_;
+    DialogPrompts real_;
+};
 
 class ResultViewTest : public AppFixture {
   protected:
@@ -298,6 +349,115 @@ TEST_F(ResultViewTest, AfterARunTheFiguresShowWholeAt1280x800) {
     keep("main_after_run_1600x1200.png");
     choose_panels("Detected Edges");
     keep("edges_panel_1600x1200.png");
+}
+
+// A run and an export that succeed say so in the status line, with no box
+// to close; the largest part's area is the panel's figure. At every size
+// down to 800 x 600 the view's choices stay apart and whole, and the
+// picture is fitted again.
+TEST_F(ResultViewTest, SuccessIsAStatusLineAndTheWindowHoldsAtEverySize) {
+    run_on_six_parts();
+    const QString done = status_line(*app);
+    EXPECT_TRUE(done.startsWith("Processed: 6 part(s), ")) << done.toStdString();
+    const QRegularExpressionMatch area =
+        QRegularExpression("largest: Part (\\d), net area (\\d+\\.\\d\\d) sq in").match(done);
+    ASSERT_TRUE(area.hasMatch()) << done.toStdString();
+    // The figure and the part it names, as the panel gives them: a 4 x 2 in
+    // plate less its hole and slot is the largest.
+    const QString part_line = app->dimensions_text->toPlainText()
+                                  .split('\n')
+                                  .filter(QRegularExpression("^Part " + area.captured(1) + ": "))
+                                  .value(0);
+    EXPECT_TRUE(part_line.contains("net area " + area.captured(2) + " sq in"))
+        << part_line.toStdString();
+    EXPECT_NEAR(area.captured(2).toDouble(), DrawnPlate::net_area(), 0.05);
+
+    app->scale_source = ScaleSource::rectangle;  // counted as measured
+    const fs::path drawings = home.path() / "drawings";
+    fs::create_directories(drawings);
+    prompts.answer_real(0.0);
+    prompts.answer_save(QString::fromStdString((drawings / "six.dxf").string()), 1, true);
+    app->export_dxf();
+    EXPECT_EQ(prompts.shown().size(), 2u) << "the two prompts, no box";
+    EXPECT_TRUE(prompts.last_summary.startsWith("One drawing per part: ON - writes 6 files"))
+        << prompts.last_summary.toStdString();
+    EXPECT_TRUE(status_line(*app).endsWith("six_part6.dxf - Open Folder"))
+        << status_line(*app).toStdString();
+
+    window->show();
+    for (const QSize size : {QSize(800, 600), QSize(1280, 800), QSize(1600, 1200)}) {
+        SCOPED_TRACE(size.width());
+        window->resize(size);
+        QApplication::processEvents();
+        const QList<QAbstractButton*> radios = app->view_selector->buttons();
+        ASSERT_EQ(radios.size(), 3);
+        for (int i = 0; i < radios.size(); ++i) {
+            const QRect a(radios[i]->mapTo(window.get(), QPoint(0, 0)), radios[i]->size());
+            EXPECT_GE(radios[i]->width(), radios[i]->sizeHint().width()) << "cut short";
+            EXPECT_TRUE(window->rect().contains(a));
+            for (int j = i + 1; j < radios.size(); ++j) {
+                const QRect b(radios[j]->mapTo(window.get(), QPoint(0, 0)), radios[j]->size());
+                EXPECT_FALSE(a.intersects(b)) << i << " overlaps " << j;
+            }
+        }
+        EXPECT_EQ(app->canvas->picture().size(), app->canvas->size()) << "refitted on resize";
+        keep(("after_export_" + std::to_string(size.width()) + "x" + std::to_string(size.height()) +
+              ".png")
+                 .c_str());
+    }
+}
+
+// The real save chooser after a run on six parts, with One drawing per part
+// kept ticked from an earlier export: its title and summary line say so
+// before anything is written.
+TEST_F(ResultViewTest, TheSaveChooserShowsAKeptPerPartTick) {
+    RealSaveChooser chooser(prompts);
+    window = std::make_unique<QMainWindow>();
+    AppServices with_chooser = services();
+    with_chooser.prompts = &chooser;
+    app = std::make_unique<CameraApp>(window.get(), with_chooser);
+    app->processor->threshold_method = "otsu";
+    const fs::path file = home.path() / "six_parts.png";
+    cv::imwrite(file.string(), six_part_photo());
+    app->open_image_file(QString::fromStdString(file.string()));
+    app->process_image();
+    ASSERT_EQ(app->processor->last_outer_count, 6);
+    app->scale_source = ScaleSource::rectangle;  // counted as measured
+    app->drawing_type = 2;
+    app->drawing_per_part = true;
+    window->resize(1280, 800);
+    window->show();
+
+    QString title, summary;
+    auto* timer = new QTimer;
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, [&, timer] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (dialog == nullptr) return;
+        timer->stop();
+        timer->deleteLater();
+        title = dialog->windowTitle();
+        if (auto* line = dialog->findChild<QLabel*>("save_summary")) summary = line->text();
+        dialog->resize(1000, 600);
+        if (const char* folder = std::getenv("ORVELLE_SHOT_DIR"))
+            EXPECT_TRUE(dialog->grab().save(QString(folder) + "/save_chooser_1280x800.png"));
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    timer->start();
+    prompts.answer_real(0.0);
+    app->export_dxf();
+    EXPECT_EQ(title, "Save SVG File");
+    EXPECT_EQ(summary,
+              "One drawing per part: ON - writes 6 files, NAME_part1.svg to NAME_part6.svg, "
+              "each part at the origin, in inches.");
+    // Offered under the photo's name, and written as the line said.
+    for (int n = 1; n <= 6; ++n) {
+        EXPECT_TRUE(
+            fs::exists(fs::path(app->dxf_dir) / ("six_parts_part" + std::to_string(n) + ".svg")))
+            << n;
+    }
+    EXPECT_TRUE(status_line(*app).endsWith("six_parts_part6.svg - Open Folder"))
+        << status_line(*app).toStdString();
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -52,7 +53,7 @@ class WindowShellTest : public AppFixture {
         return QString::fromStdString(path.string());
     }
 
-    // Opens the file as the user would and clears its "Image Loaded" box.
+    // Opens the file as the user would and clears whatever it showed.
     void open(const QString& path) {
         app->open_image_file(path);
         prompts.clear();
@@ -368,7 +369,9 @@ TEST_F(WindowShellTest, LastActionIsReported) {
     start(false);
     EXPECT_EQ(app->action_status->text(), "Ready");
     open(write_image("first.png"));
-    EXPECT_EQ(app->action_status->text(), "Opened first.png");
+    EXPECT_EQ(app->action_status->text(),
+              "Image loaded: first.png; you can now process it, or use it for scale or "
+              "perspective calibration");
     app->process_image();  // a plain grey picture has no part
     EXPECT_EQ(prompts.last().title, "No Contours");
     EXPECT_EQ(app->action_status->text(), "No part detected");
@@ -418,7 +421,7 @@ TEST_F(WindowShellTest, RecentImagesSurviveARestartAndMissingOnesAreDisabled) {
     entries[1]->trigger();
     EXPECT_EQ(app->captured_image, kept.toStdString());
     EXPECT_EQ(app->view_mode.get(), kLoadedImage);
-    EXPECT_EQ(prompts.last().title, "Image Loaded");
+    EXPECT_TRUE(status_line(*app).startsWith("Image loaded: " + QFileInfo(kept).fileName()));
 }
 
 TEST_F(WindowShellTest, AMalformedRecentListIsIgnoredNotFatal) {
@@ -459,7 +462,10 @@ TEST_F(WindowShellTest, DroppingAnImageOpensItAndOtherDropsAreRefused) {
 
     ASSERT_TRUE(drop({QUrl::fromLocalFile(image)}));
     EXPECT_EQ(app->captured_image, image.toStdString());
-    EXPECT_EQ(prompts.last().title, "Image Loaded");
+    EXPECT_TRUE(prompts.shown().empty());
+    EXPECT_EQ(status_line(*app),
+              "Image loaded: dropped.png; you can now process it, or use it for scale or "
+              "perspective calibration");
     EXPECT_TRUE(recent_entries().front().endsWith(image));
 }
 

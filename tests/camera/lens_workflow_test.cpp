@@ -65,10 +65,13 @@ class WatchingPrompts final : public Prompts {
                              const QStringList& f, const QString& e) override {
         return inner_.choose_save_file(p, t, s, n, f, e);
     }
-    std::optional<SaveChoice> choose_save_file_with_option(
-        QWidget* p, const QString& t, const QString& s, const QString& n, const QStringList& f,
-        int i, const QString& c, bool b, const QList<int>& k, const SaveOffset& o) override {
-        return inner_.choose_save_file_with_option(p, t, s, n, f, i, c, b, k, o);
+    std::optional<SaveChoice> choose_save_file_with_option(QWidget* p, const QString& t,
+                                                           const QString& s, const QString& n,
+                                                           const QStringList& f, int i,
+                                                           const QString& c, bool b,
+                                                           const QList<int>& k, const SaveOffset& o,
+                                                           const SaveSummary& m) override {
+        return inner_.choose_save_file_with_option(p, t, s, n, f, i, c, b, k, o, m);
     }
 
   private:

@@ -3,6 +3,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTest>
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include "fakes/app_fixture.h"
 #include "grid_photo.h"
 #include "gui/spatial_wizard_window.h"
+#include "processing/board_photo.h"
 
 namespace orvelle::testing {
 namespace {
@@ -152,14 +154,65 @@ TEST_F(SpatialWizardTest, WithoutACameraTheCurrentPictureIsOffered) {
     EXPECT_FALSE(app->skip_spatial_correction.value_or(false));
     wizard->grab().save("/work/shots/24b/spatial_wizard_without_camera.png");
 
-    // No picture at all: the wizard says what it needs, without a question.
+    // No picture at all: a chooser, titled with the photo it needs, without
+    // a question; cancelled, nothing opens.
     wizard->close();
+    QTest::qWait(10);
     prompts.clear();
     app->captured_image.reset();
+    prompts.answer_cancel();
     app->spatial_calibration_wizard();
     ASSERT_EQ(prompts.shown().size(), 1u);
-    EXPECT_EQ(prompts.last().kind, Kind::Warning);
-    EXPECT_EQ(prompts.last().title, "No Image");
+    EXPECT_EQ(prompts.last().kind, Kind::OpenFile);
+    EXPECT_EQ(prompts.last().title, "Photo of the Printed Grid");
+    EXPECT_EQ(window->findChild<SpatialWizardWindow*>(), nullptr);
+
+    // A photo chosen there is the wizard's.
+    const std::string grid = write_grid_photo("chosen grid.png");
+    prompts.answer_file(QString::fromStdString(grid));
+    {
+        StdoutCapture out;
+        app->spatial_calibration_wizard();
+        EXPECT_NE(out.take().find("Image path: " + grid + "\n"), std::string::npos);
+    }
+    wizard = window->findChild<SpatialWizardWindow*>();
+    ASSERT_NE(wizard, nullptr);
+    EXPECT_EQ(prompts.count(Kind::Warning), 0);
+    wizard->close();
+}
+
+// The wizard's own chooser puts another photo in: its preview shows it and
+// the calibration runs on it; an unreadable file keeps the photo it had.
+TEST_F(SpatialWizardTest, AnotherPhotoIsChosenInTheWindow) {
+    start();
+    SpatialWizardWindow* wizard =
+        open(write_picture(cv::Mat(400, 500, CV_8UC3, cv::Scalar::all(255)), "white.png"));
+    ASSERT_NE(wizard, nullptr);
+    ASSERT_NE(wizard->choose_button, nullptr);
+    EXPECT_EQ(wizard->choose_button->text(), "Choose Photo...");
+
+    const std::string not_a_picture = (home.path() / "notes.png").string();
+    std::ofstream(not_a_picture) << "not a picture";
+    prompts.answer_file(QString::fromStdString(not_a_picture));
+    wizard->choose_button->click();
+    EXPECT_EQ(prompts.last().title, "Image Error");
+    EXPECT_EQ(QString::fromStdString(home.path().string()), prompts.last_start_folder);
+
+    prompts.answer_file(QString::fromStdString(write_grid_photo()));
+    {
+        StdoutCapture quiet;
+        wizard->choose_button->click();
+    }
+    EXPECT_EQ(wizard->status_label->text(), "Photo: grid.png");
+    // The 800 x 600 grid photo's shape, not the 500 x 400 white picture's.
+    const QImage preview = wizard->canvas->pixmap().toImage();
+    EXPECT_NEAR(preview.width() * 600.0 / preview.height(), 800, 4);
+    {
+        StdoutCapture quiet;
+        wizard->process_calibration();
+    }
+    EXPECT_EQ(prompts.last().title, "Success!") << prompts.last().text.toStdString();
+    EXPECT_TRUE(app->spatial_cal->is_calibrated());
 }
 
 TEST_F(SpatialWizardTest, WarnsWithoutImageOrScale) {
@@ -286,6 +339,45 @@ TEST_F(SpatialWizardTest, ProcessingSavesTheCalibrationAndClosesBeforeTheSuccess
     EXPECT_TRUE(app->spatial_cal->is_calibrated());
 }
 
+// A photo of parts is no grid photo, even where their corners lie one
+// spacing apart: refused before a map is built, with the photo it needs.
+TEST_F(SpatialWizardTest, APhotoOfPartsIsRefusedBeforeAMapIsBuilt) {
+    start();
+    // At 50 px/inch: a plate with a hole and a slot, a washer, an L, and a
+    // row of one-inch squares one inch apart, on an unevenly lit board.
+    std::vector<PaintedRegion> regions;
+    const auto add = [&regions](const Placement& p, std::vector<InchPolygon> shapes) {
+        for (std::size_t i = 0; i < shapes.size(); ++i)
+            regions.push_back({p.to_pixels(shapes[i]), i == 0});
+    };
+    const auto at = [](double x, double y) { return Placement{{x, y}, 0.0, 50, 50}; };
+    add(at(50, 200), {DrawnPlate::outline(), DrawnPlate::hole(), DrawnPlate::slot()});
+    add(at(350, 250), {inch_circle({1.5, 1.5}, 3.0), inch_circle({1.5, 1.5}, 1.2)});
+    add(at(600, 250),
+        {InchPolygon{{0, 0}, {3.0, 0}, {3.0, 1.0}, {1.0, 1.0}, {1.0, 3.0}, {0, 3.0}}});
+    for (int i = 0; i < 6; ++i) add(at(100 + 100 * i, 450), {inch_rectangle(0, 0, 1.0, 1.0)});
+    cv::Mat photo = painted_board_photo({800, 600}, regions);
+    darken_toward_corners(photo, 0.2);
+    SpatialWizardWindow* wizard = open(write_picture(photo, "parts.png"));
+    ASSERT_NE(wizard, nullptr);
+    PaintedTexts painted(wizard->status_label);
+    wizard->show();
+    {
+        StdoutCapture quiet;
+        wizard->process_calibration();
+    }
+    for (const QString& text : painted.texts)
+        EXPECT_FALSE(text.startsWith("Creating correction map")) << text.toStdString();
+    ASSERT_EQ(prompts.last().kind, Kind::Error);
+    EXPECT_EQ(prompts.last().title, "No Grid Found") << prompts.last().text.toStdString();
+    EXPECT_TRUE(prompts.last().text.startsWith("This photo does not show the printed grid"));
+    EXPECT_TRUE(prompts.last().text.contains("Calibration > Generate Grid Pattern (11×17)"));
+    EXPECT_EQ(wizard->status_label->text(), "Calibration failed");
+    EXPECT_TRUE(wizard->isVisible());
+    EXPECT_FALSE(app->spatial_cal->is_calibrated());
+    EXPECT_FALSE(fs::exists(calibration_file()));
+}
+
 TEST_F(SpatialWizardTest, TooFewCrossingsKeepTheWindowOpen) {
     start();
     SpatialWizardWindow* wizard =
@@ -326,8 +418,20 @@ TEST_F(SpatialWizardTest, SpacingThatIsNotAPositiveNumberIsRefusedBeforeAnyWork)
     EXPECT_FALSE(fs::exists(calibration_file()));
 }
 
-TEST_F(SpatialWizardTest, MapBuildFailureLeavesNoTables) {
+// Crossings in one row are no grid: refused before a map is built from
+// them, and a calibration in force stays as it was.
+TEST_F(SpatialWizardTest, CrossingsInARowAreRefusedBeforeTheMapAndKeepTheCalibration) {
     start();
+    SpatialWizardWindow* first = open(write_grid_photo());
+    ASSERT_NE(first, nullptr);
+    {
+        StdoutCapture quiet;
+        first->process_calibration();
+    }
+    ASSERT_TRUE(app->spatial_cal->is_calibrated());
+    const cv::Mat kept_x = app->spatial_cal->map_x->clone();
+    const auto stored = fs::last_write_time(calibration_file());
+
     // One horizontal line across many verticals: crossings, all in a row.
     cv::Mat picture(400, 600, CV_8UC3, cv::Scalar::all(255));
     cv::line(picture, {0, 200}, {599, 200}, cv::Scalar::all(0), 2);
@@ -338,11 +442,16 @@ TEST_F(SpatialWizardTest, MapBuildFailureLeavesNoTables) {
         StdoutCapture quiet;
         wizard->process_calibration();
     }
-    EXPECT_EQ(prompts.last().title, "Failed");
-    EXPECT_EQ(prompts.last().text, "Could not create correction map");
+    EXPECT_EQ(prompts.last().title, "No Grid Found");
+    EXPECT_TRUE(prompts.last().text.contains(
+        QRegularExpression("of the [1-9][0-9]* crossings found, 0 lie inside a grid")))
+        << prompts.last().text.toStdString();
     EXPECT_EQ(wizard->status_label->text(), "Calibration failed");
-    EXPECT_FALSE(app->spatial_cal->map_x);
     EXPECT_TRUE(wizard->isVisible());
+    EXPECT_TRUE(app->spatial_cal->is_calibrated());
+    ASSERT_TRUE(app->spatial_cal->map_x.has_value());
+    EXPECT_EQ(cv::norm(*app->spatial_cal->map_x, kept_x, cv::NORM_INF), 0.0);
+    EXPECT_EQ(fs::last_write_time(calibration_file()), stored);
 }
 
 TEST_F(SpatialWizardTest, SaveFailureKeepsTheWindowOpen) {

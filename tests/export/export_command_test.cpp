@@ -147,18 +147,15 @@ TEST_P(Multipliers, HoldForOneExportAndAreReported) {
     const fs::path path = in_dxf_dir("plate.dxf");
     prompts.answer_real(0.0);
     prompts.answer_file(QString::fromStdString(path.string()));
-    prompts.answer_yes_no(false);
     StdoutCapture out;
     app->export_dxf();
     const std::string printed = out.take();
 
-    ASSERT_EQ(prompts.count(Kind::Info), 1);
-    const auto& info = prompts.shown()[2];
-    EXPECT_EQ(info.title, "Export Complete");
-    EXPECT_EQ(info.text, report("plate.dxf", c.report_scale, c.report_multipliers));
-    EXPECT_EQ(prompts.last().kind, Kind::YesNo);
-    EXPECT_EQ(prompts.last().title, "Open Folder?");
-    EXPECT_EQ(prompts.last().text, "Open folder containing DXF file?");
+    // Success asks nothing: the status line says it and holds the report.
+    EXPECT_EQ(prompts.shown().size(), 2u);
+    EXPECT_EQ(status_line(*app), "Exported plate.dxf - Open Folder");
+    EXPECT_EQ(app->action_status->toolTip(),
+              report("plate.dxf", c.report_scale, c.report_multipliers));
     EXPECT_TRUE(desktop.opened.empty());
 
     // One scale line for the export, one for the restore.
@@ -211,17 +208,15 @@ TEST_F(ExportCommand, AnExportAtAnUnmeasuredScaleSaysItsSizesAreNotMeasured) {
         prompts.clear();
         prompts.answer_real(0.0);
         prompts.answer_file(QString::fromStdString(in_dxf_dir("plate.dxf").string()));
-        prompts.answer_yes_no(false);
         app->export_dxf();
-        ASSERT_EQ(prompts.shown().size(), 4u);
-        const auto& box = prompts.shown()[2];
-        EXPECT_EQ(box.title, "Export Complete");
+        // A measured drawing needs no box; the unmeasured one warns.
+        ASSERT_EQ(prompts.shown().size(), c.measured ? 2u : 3u);
         const QString plain = report("plate.dxf", "Scale used: X=100.00, Y=100.00 px/inch",
                                      "  (Multiplier: 1.0000, Y Multiplier: 1.0000)");
-        if (c.measured) {
-            EXPECT_EQ(box.kind, Kind::Info);
-            EXPECT_EQ(box.text, plain);
-        } else {
+        EXPECT_EQ(app->action_status->toolTip(), plain);
+        if (!c.measured) {
+            const auto& box = prompts.shown()[2];
+            EXPECT_EQ(box.title, "Export Complete");
             EXPECT_EQ(box.kind, Kind::Warning);
             EXPECT_EQ(box.text,
                       "The sizes in this drawing are NOT measured: the scale of 100.00 px/inch "
@@ -237,10 +232,10 @@ TEST_F(ExportCommand, AnExportAtAnUnmeasuredScaleSaysItsSizesAreNotMeasured) {
         prompts.answer_file(QString::fromStdString(in_dxf_dir("quiet.dxf").string()));
         app->export_dxf();
         EXPECT_EQ(prompts.shown().size(), 2u);
-        EXPECT_EQ(app->action_status->text(),
-                  c.measured ? QString("Exported quiet.dxf")
+        EXPECT_EQ(status_line(*app),
+                  c.measured ? QString("Exported quiet.dxf - Open Folder")
                              : QString("Exported quiet.dxf (sizes NOT measured: the scale is not "
-                                       "calibrated)"));
+                                       "calibrated) - Open Folder"));
     }
 }
 
@@ -262,7 +257,6 @@ TEST_F(ExportCommand, FailedWriteRestoresTheScaleAndTheNextExportAppliesMultipli
     const fs::path path = in_dxf_dir("second.dxf");
     prompts.answer_real(0.0);
     prompts.answer_file(QString::fromStdString(path.string()));
-    prompts.answer_yes_no(false);
     app->export_dxf();
     const nlohmann::json d = read_with_ezdxf(path);
     EXPECT_EQ(d.at("entities").back().at("text"), "Scale: 106.95 px/inch");
@@ -323,15 +317,19 @@ TEST_F(ExportCommand, SkipDialogsOpensTheFolderSilently) {
     EXPECT_TRUE(fs::exists(path));
 }
 
-TEST_F(ExportCommand, YesOpensTheFolderOfTheNewFileWhateverItsName) {
+TEST_F(ExportCommand, TheStatusLinkOpensTheFolderOfTheNewFileWhateverItsName) {
     TempDir elsewhere;
-    const fs::path path = elsewhere.path() / fs::path(u8"Blech Ø 3 mm.dxf");
+    const fs::path path = elsewhere.path() / fs::path(u8"Blech Ø 3 & 4 <mm>.dxf");
     prompts.answer_real(0.0);
     prompts.answer_file(QString::fromStdString(path.string()));
-    prompts.answer_yes_no(true);
     app->export_dxf();
     EXPECT_TRUE(fs::exists(path));
-    EXPECT_TRUE(prompts.shown()[2].text.contains(QString::fromUtf8(u8"File: Blech Ø 3 mm.dxf")));
+    EXPECT_TRUE(app->action_status->toolTip().contains(
+        QString::fromUtf8(u8"File: Blech Ø 3 & 4 <mm>.dxf")));
+    EXPECT_EQ(status_line(*app),
+              QString::fromUtf8(u8"Exported Blech Ø 3 & 4 <mm>.dxf - Open Folder"));
+    EXPECT_TRUE(desktop.opened.empty());
+    ASSERT_TRUE(click_status_link(*app));
     ASSERT_EQ(desktop.opened.size(), 1u);
     EXPECT_EQ(fs::path(desktop.opened[0].toStdString()), elsewhere.path());
 }
@@ -339,18 +337,21 @@ TEST_F(ExportCommand, YesOpensTheFolderOfTheNewFileWhateverItsName) {
 TEST_F(ExportCommand, AFolderThatCannotBeOpenedIsANoteAfterTheWrittenDrawing) {
     desktop.fails = true;
     for (const bool skip : {true, false}) {
-        SCOPED_TRACE(skip ? "skip dialogs" : "answered Yes");
+        SCOPED_TRACE(skip ? "skip dialogs" : "link clicked");
         app->skip_dialogs.set(skip);
         const fs::path path = in_dxf_dir(skip ? "quiet.dxf" : "asked.dxf");
         prompts.clear();
         prompts.answer_real(0.0);
         prompts.answer_file(QString::fromStdString(path.string()));
-        if (!skip) prompts.answer_yes_no(true);
         app->export_dxf();
+        // The status line said the drawing was written first.
+        EXPECT_TRUE(status_line(*app).startsWith("Exported"));
+        if (!skip) {
+            ASSERT_TRUE(click_status_link(*app));
+        }
         EXPECT_TRUE(fs::exists(path));
         EXPECT_EQ(prompts.count(Kind::Error), 0);
-        // With the dialogs on, the report said the drawing was written first.
-        EXPECT_EQ(prompts.count(Kind::Info), skip ? 0 : 1);
+        EXPECT_EQ(prompts.count(Kind::Info), 0);
         ASSERT_EQ(prompts.last().kind, Kind::Warning);
         EXPECT_EQ(prompts.last().title, "Open Folder");
         EXPECT_EQ(
@@ -366,15 +367,14 @@ TEST_F(ExportCommand, TheStatusNamesTheFileWritten) {
     prompts.answer_real(0.0);
     // One drawing per part asked for with lines: one drawing, and the report says why.
     prompts.answer_save(QString::fromStdString(path.string()), 0, true);
-    prompts.answer_yes_no(false);
     app->export_dxf();
     EXPECT_TRUE(fs::exists(path));
     EXPECT_FALSE(fs::exists(in_dxf_dir("plate_part1.dxf")));
-    EXPECT_EQ(app->action_status->text(), "Exported plate.dxf");
-    EXPECT_TRUE(prompts.shown()[2].text.endsWith(
+    EXPECT_EQ(status_line(*app), "Exported plate.dxf - Open Folder");
+    EXPECT_TRUE(app->action_status->toolTip().endsWith(
         "\n\nOne drawing per part is written only with closed outlines; this is one drawing of "
         "all parts."))
-        << prompts.shown()[2].text.toStdString();
+        << app->action_status->toolTip().toStdString();
     // The chooser offers the tick with the closed-outline types only.
     EXPECT_EQ(prompts.last_check_types, QList<int>({1, 2, 3}));
     // The offset field with every type.
@@ -385,7 +385,6 @@ TEST_F(ExportCommand, TheChooserReopensTheFolderLastSavedTo) {
     TempDir elsewhere;
     prompts.answer_real(0.0);
     prompts.answer_file(QString::fromStdString((elsewhere.path() / "first.dxf").string()));
-    prompts.answer_yes_no(false);
     app->export_dxf();
     ASSERT_TRUE(fs::exists(elsewhere.path() / "first.dxf"));
 

@@ -46,15 +46,17 @@ class OutlineExportCommand : public AppFixture {
     void export_as(const std::string& name, int type, bool per_part) {
         prompts.answer_real(0.0);
         prompts.answer_save(QString::fromStdString(in_dxf_dir(name).string()), type, per_part);
-        prompts.answer_yes_no(false);  // no folder
         app->export_dxf();
     }
+    // The export's report, held by its status line.
+    QString report() const { return app->action_status->toolTip(); }
     static inline SubpixelContourList plates;
 };
 
 TEST_F(OutlineExportCommand, ClosedOutlinesAreWrittenPerPartAndReported) {
     export_as("plates.dxf", 1, false);
-    ASSERT_EQ(prompts.count(Kind::Info), 1) << prompts.last().text.toStdString();
+    // A measured export asks nothing after the chooser.
+    ASSERT_EQ(prompts.shown().size(), 2u) << prompts.last().text.toStdString();
     const Json drawing = read_with_ezdxf(in_dxf_dir("plates.dxf"));
     EXPECT_TRUE(drawing.at("audit_errors").empty());
     std::map<std::string, int> per_layer;
@@ -71,8 +73,8 @@ TEST_F(OutlineExportCommand, ClosedOutlinesAreWrittenPerPartAndReported) {
                                                      {"PART_2", 1},
                                                      {"PART_2_HOLE_1", 1},
                                                      {"PART_2_HOLE_2", 1}}));
-    const std::string report = prompts.shown()[2].text.toStdString();
-    EXPECT_EQ(prompts.shown()[2].title, "Export Complete");
+    const std::string report = this->report().toStdString();
+    EXPECT_EQ(status_line(*app), "Exported plates.dxf - Open Folder");
     EXPECT_NE(report.find("DXF exported successfully!\n\nFile: plates.dxf\n"), std::string::npos);
     EXPECT_NE(report.find("  • Parts: 2\n  • Contours: 6\n"), std::string::npos) << report;
     EXPECT_NE(report.find("  • LWPOLYLINE: " + std::to_string(polylines) + " ("), std::string::npos)
@@ -92,10 +94,10 @@ TEST_F(OutlineExportCommand, TheChoiceIsRememberedAcrossRestarts) {
     EXPECT_TRUE(fs::exists(in_dxf_dir("tray_part1.svg")));
     EXPECT_TRUE(fs::exists(in_dxf_dir("tray_part2.svg")));
     EXPECT_FALSE(fs::exists(in_dxf_dir("tray.svg")));
-    EXPECT_NE(prompts.shown()[2].text.indexOf("Files: tray_part1.svg, tray_part2.svg\n"), -1)
-        << prompts.shown()[2].text.toStdString();
+    EXPECT_NE(report().indexOf("Files: tray_part1.svg, tray_part2.svg\n"), -1)
+        << report().toStdString();
     // The status bar names the files there are, not the name typed.
-    EXPECT_EQ(app->action_status->text(), "Exported tray_part1.svg, tray_part2.svg");
+    EXPECT_EQ(status_line(*app), "Exported tray_part1.svg, tray_part2.svg - Open Folder");
 
     restart();
     app->detected_contours = plates;
@@ -106,6 +108,51 @@ TEST_F(OutlineExportCommand, TheChoiceIsRememberedAcrossRestarts) {
     EXPECT_EQ(prompts.last_selected_type, 2);
     EXPECT_TRUE(prompts.last_checked);
     EXPECT_TRUE(prompts.last_proposed_name.endsWith(".svg"));
+}
+
+// The chooser's title names the type picked and a line says what will be
+// written, so a tick kept from the last export is in sight.
+TEST_F(OutlineExportCommand, TheChooserSaysWhatItWillWrite) {
+    const struct {
+        int type;
+        bool per_part;
+        const char* title;
+        const char* summary;
+    } cases[] = {
+        {0, false, "Save DXF File",
+         "Writes one drawing of all 2 parts, in inches. One drawing per part is written only "
+         "with closed outlines."},
+        {0, true, "Save DXF File",
+         "Writes one drawing of all 2 parts, in inches. One drawing per part is written only "
+         "with closed outlines."},
+        {1, false, "Save DXF File",
+         "Writes one drawing of all 2 parts, in inches. One drawing per part: off."},
+        {2, true, "Save SVG File",
+         "One drawing per part: ON - writes 2 files, NAME_part1.svg to NAME_part2.svg, each "
+         "part at the origin, in inches."},
+        {3, true, "Save DXF File",
+         "One drawing per part: ON - writes 2 files, NAME_part1.dxf to NAME_part2.dxf, each "
+         "part at the origin, in inches."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.summary);
+        export_as("summary" + std::to_string(c.type), c.type, c.per_part);
+        EXPECT_EQ(prompts.last_save_title, c.title);
+        EXPECT_EQ(prompts.last_summary, c.summary);
+        // The next chooser opens with that choice, and says so from the start.
+        prompts.clear();
+        prompts.answer_real(0.0);
+        prompts.answer_cancel();
+        app->export_dxf();
+        EXPECT_EQ(prompts.last().title, c.title);
+        EXPECT_EQ(prompts.offered_summary, c.summary);
+    }
+    app->units = LengthUnit::millimetres;
+    prompts.answer_real(0.0);
+    prompts.answer_cancel();
+    app->export_dxf();
+    EXPECT_TRUE(prompts.offered_summary.endsWith("in millimetres."))
+        << prompts.offered_summary.toStdString();
 }
 
 TEST_F(OutlineExportCommand, ATypedExtensionWinsOverThePickedType) {
@@ -130,9 +177,8 @@ TEST_F(OutlineExportCommand, ATypedExtensionWinsOverThePickedType) {
         prompts.clear();
         export_as(c.typed, c.picked, false);
         ASSERT_TRUE(fs::exists(in_dxf_dir(c.written)));
-        ASSERT_EQ(prompts.count(Kind::Info), 1);
-        EXPECT_TRUE(prompts.shown()[2].text.startsWith(c.report_head))
-            << prompts.shown()[2].text.toStdString();
+        ASSERT_EQ(prompts.shown().size(), 2u);
+        EXPECT_TRUE(report().startsWith(c.report_head)) << report().toStdString();
         EXPECT_EQ(prefs().at("drawing_type"), c.remembered);
         // What is inside matches the name: an SVG, or a DXF that ezdxf reads.
         if (QString(c.written).toLower().endsWith(".svg")) {
@@ -158,10 +204,9 @@ TEST_F(OutlineExportCommand, TheSaveChoosersOffsetGrowsTheR12DrawingAndIsReporte
     prompts.answer_real(0.0);
     prompts.answer_save_with_offset(QString::fromStdString(in_dxf_dir("grown.dxf").string()), 3,
                                     "0.01", true);
-    prompts.answer_yes_no(false);
     app->export_dxf();
-    ASSERT_EQ(prompts.count(Kind::Info), 1) << prompts.last().text.toStdString();
-    const QString report = prompts.shown()[2].text;
+    ASSERT_EQ(prompts.shown().size(), 2u) << prompts.last().text.toStdString();
+    const QString report = this->report();
     EXPECT_NE(report.indexOf("\n\nOffset: +0.010 in (round corners; outlines outward, holes "
                              "inward)"),
               -1)
@@ -193,14 +238,13 @@ TEST_F(OutlineExportCommand, AnOffsetInMillimetresOrThatClosesHolesIsSaid) {
     prompts.answer_real(0.0);
     prompts.answer_save_with_offset(QString::fromStdString(in_dxf_dir("closed.dxf").string()), 1,
                                     "7", false);
-    prompts.answer_yes_no(false);
     app->export_dxf();
     ASSERT_EQ(prompts.count(Kind::Warning), 1);
     EXPECT_EQ(prompts.shown()[2].title, "Holes Closed");
     EXPECT_EQ(prompts.shown()[2].text,
               "The offset closes part 1, hole 2; part 2, hole 2. The drawing was written without "
               "them.");
-    const QString report = prompts.shown()[3].text;
+    const QString report = this->report();
     EXPECT_NE(report.indexOf("Offset: +7.00 mm (sharp corners"), -1) << report.toStdString();
     EXPECT_NE(report.indexOf("  • The offset closes part 2, hole 2: left out"), -1);
     const Json drawn = read_profile(in_dxf_dir("closed.dxf"));

@@ -4,8 +4,11 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
+#include <QRegularExpression>
+#include <QTextDocumentFragment>
 #include <chrono>
 #include <memory>
 #include <thread>
@@ -27,6 +30,24 @@ inline QString menu_text(const QAction* action) {
     return text.replace(QChar(0x1), "&");
 }
 inline QString menu_text(const QMenu* menu) { return menu_text(menu->menuAction()); }
+
+// The status bar's line about the last action as the user reads it (an
+// export's line ends " - Open Folder", its link).
+inline QString status_line(const CameraApp& app) {
+    const QLabel* label = app.action_status;
+    if (label->textFormat() != Qt::RichText) return label->text();
+    return QTextDocumentFragment::fromHtml(label->text()).toPlainText();
+}
+
+// Clicks the status line's link as the user would; false without one.
+inline bool click_status_link(CameraApp& app) {
+    const QRegularExpressionMatch link =
+        QRegularExpression("<a href=\"([^\"]*)\">").match(app.action_status->text());
+    if (app.action_status->textFormat() != Qt::RichText || !link.hasMatch()) return false;
+    emit app.action_status->linkActivated(
+        QTextDocumentFragment::fromHtml(link.captured(1)).toPlainText());
+    return true;
+}
 
 // Records what would have been opened on the desktop; `fails` makes every
 // open fail, as with no application for the file type.

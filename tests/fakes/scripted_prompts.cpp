@@ -126,7 +126,7 @@ std::optional<SaveChoice> ScriptedPrompts::choose_save_file_with_option(
     QWidget* parent, const QString& title, const QString& start_folder,
     const QString& proposed_name, const QStringList& types, int selected_type,
     const QString& check_text, bool checked, const QList<int>& check_types,
-    const SaveOffset& offset) {
+    const SaveOffset& offset, const SaveSummary& summary) {
     record(Kind::SaveFile, parent, title, {});
     last_offset = offset;
     last_start_folder = start_folder;
@@ -137,9 +137,18 @@ std::optional<SaveChoice> ScriptedPrompts::choose_save_file_with_option(
     last_check_text = check_text;
     last_check_types = check_types;
     last_checked = checked;
+    // As the real chooser shows them: the tick counts only where it can be set.
+    const auto shown_line = [&](int type, bool tick) {
+        return summary.text ? summary.text(type, tick && check_types.contains(type)) : QString();
+    };
+    offered_summary = shown_line(selected_type, checked);
+    last_save_title = summary.title ? summary.title(selected_type) : title;
+    last_summary = offered_summary;
     const Answer answer = next_answer(title);
     if (answer.type != Answer::Type::Text || answer.text.isEmpty()) return std::nullopt;
     const int type = answer.save_type >= 0 ? answer.save_type : selected_type;
+    last_save_title = summary.title ? summary.title(type) : title;
+    last_summary = shown_line(type, answer.save_checked.value_or(checked));
     return SaveChoice{answer.text, type, answer.save_checked.value_or(checked),
                       !offset.types.contains(type) ? QString()
                       : answer.save_offset_given   ? answer.save_offset

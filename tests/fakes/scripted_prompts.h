@@ -111,11 +111,17 @@ class ScriptedPrompts final : public Prompts {
         QWidget* parent, const QString& title, const QString& start_folder,
         const QString& proposed_name, const QStringList& types, int selected_type,
         const QString& check_text, bool checked, const QList<int>& check_types,
-        const SaveOffset& offset) override;
+        const SaveOffset& offset, const SaveSummary& summary) override;
 
     // What the last chooser was given, for tests of folders and filters.
     int last_selected_type = -1;
     QString last_check_text;
+    // What the save chooser showed for the answer given: its title and the
+    // summary line (empty without one), and the line for the type and tick
+    // it offered.
+    QString last_save_title;
+    QString last_summary;
+    QString offered_summary;
     QList<int> last_check_types;
     bool last_checked = false;
     SaveOffset last_offset;

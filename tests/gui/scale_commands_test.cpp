@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
+#include <functional>
 #include <opencv2/imgcodecs.hpp>
 
 #include "../processing/pattern_photo.h"
@@ -576,6 +577,47 @@ TEST_F(ScaleCommands, YMultiplierWindow) {
     EXPECT_EQ(prompts.last().title, "Y Multiplier Set");
     EXPECT_EQ(prompts.last().text,
               "Y multiplier set to 1.0250\n\nExport a test part to verify Y dimensions.");
+}
+
+// Escape closes each scale window as Cancel does, with the entries typed
+// into and nothing applied.
+TEST_F(ScaleCommands, EscapeClosesTheScaleWindowsWithoutApplying) {
+    start();
+    app->processor->set_scale(100.0, 90.0);
+    const struct {
+        const char* name;
+        void (CameraApp::*open)();
+        std::function<QWidget*()> window;
+        std::function<void()> type;
+    } cases[] = {
+        {"adjust", &CameraApp::adjust_scale_from_dxf, [this] { return app->adjust_window.get(); },
+         [this] {
+             app->adjust_window->known_entry->setText("10");
+             app->adjust_window->dxf_entry->setText("10.7");
+         }},
+        {"multiplier", &CameraApp::set_scale_multiplier,
+         [this] { return app->multiplier_window.get(); }, [] {}},
+        {"y multiplier", &CameraApp::adjust_y_multiplier, [this] { return app->y_window.get(); },
+         [] {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        prompts.clear();
+        ((*app).*c.open)();
+        QWidget* shown = c.window();
+        ASSERT_NE(shown, nullptr);
+        shown->show();
+        QApplication::setActiveWindow(shown);
+        c.type();
+        QTest::keyClick(shown, Qt::Key_Escape);
+        QApplication::processEvents();
+        EXPECT_TRUE(c.window() == nullptr || !c.window()->isVisible());
+        EXPECT_TRUE(prompts.shown().empty());
+        EXPECT_EQ(app->processor->pixels_per_inch_x, 100.0);
+        EXPECT_EQ(app->processor->pixels_per_inch_y, 90.0);
+        EXPECT_EQ(app->scale_multiplier, 1.0);
+        EXPECT_EQ(app->y_multiplier, 1.0);
+    }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QTimer>
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -82,7 +83,8 @@ TEST_F(DimensionsPanelTest, ShowsThePlatesMeasuredFiguresInInches) {
     EXPECT_TRUE(app->dimensions_text->toPlainText().isEmpty());
     EXPECT_FALSE(app->copy_dimensions_btn->isEnabled());
     app->process_image();
-    ASSERT_EQ(prompts.last().title, "Success");
+    ASSERT_TRUE(prompts.shown().empty()) << prompts.last().title.toStdString();
+    ASSERT_TRUE(status_line(*app).startsWith("Processed: ")) << status_line(*app).toStdString();
 
     const QStringList lines = panel_lines();
     ASSERT_EQ(lines.size(), 3) << app->dimensions_text->toPlainText().toStdString();
@@ -139,14 +141,18 @@ TEST_F(DimensionsPanelTest, FiguresFollowTheChosenUnit) {
     set_measured_scale();
     app->units = LengthUnit::millimetres;
     app->process_image();
-    ASSERT_EQ(prompts.last().title, "Success");
-    EXPECT_TRUE(prompts.last().text.contains(QRegularExpression(R"(Largest area: \d+\.\d sq mm$)")))
-        << prompts.last().text.toStdString();
+    ASSERT_TRUE(prompts.shown().empty());
+    // The status line's area is the panel's, in the same unit.
+    const QRegularExpressionMatch area =
+        QRegularExpression(R"(largest: Part 1, net area (\d+\.\d sq mm)$)")
+            .match(status_line(*app));
+    ASSERT_TRUE(area.hasMatch()) << status_line(*app).toStdString();
+    EXPECT_TRUE(app->dimensions_text->toPlainText().contains("net area " + area.captured(1)));
 
     const QStringList mm = panel_lines();
     ASSERT_EQ(mm.size(), 3);
-    EXPECT_TRUE(mm[0].contains(
-        QRegularExpression(R"(^Part 1: \d+\.\d\d x \d+\.\d\d mm, area \d+\.\d sq mm, 2 holes$)")))
+    EXPECT_TRUE(mm[0].contains(QRegularExpression(
+        R"(^Part 1: \d+\.\d\d x \d+\.\d\d mm, net area \d+\.\d sq mm, 2 holes$)")))
         << mm[0].toStdString();
     const double px_mm = 25.4 / kPixelsPerInch;
     const cv::Rect2d outline = box_of(drawn[0]);
@@ -165,7 +171,7 @@ TEST_F(DimensionsPanelTest, FiguresFollowTheChosenUnit) {
     EXPECT_TRUE(app->apply_settings_dict(inches).empty());
     const QStringList in = panel_lines();
     ASSERT_EQ(in.size(), 3);
-    EXPECT_TRUE(in[0].contains(" in, area ")) << in[0].toStdString();
+    EXPECT_TRUE(in[0].contains(" in, net area ")) << in[0].toStdString();
     for (int line = 0; line < 3; ++line) {
         const std::vector<double> a = numbers_in(mm[line]);
         const std::vector<double> b = numbers_in(in[line]);
@@ -293,15 +299,26 @@ TEST_F(DimensionsPanelTest, TheResultFileIsCompleteWhenTheRunReportsSuccess) {
     set_measured_scale();
     std::vector<QString> boxes_under_wait_cursor;
     cv::Size file_size_at_success;
+    bool success_seen = false;
     prompts.on_show = [&](const ScriptedPrompts::Shown& shown) {
         if (QApplication::overrideCursor() != nullptr)
             boxes_under_wait_cursor.push_back(shown.title);
-        if (shown.title == "Success" && app->processed_image) {
-            file_size_at_success = cv::imread(*app->processed_image).size();
-        }
     };
+    // The run paints while it writes: the file is looked at as soon as the
+    // status line says the run is done.
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (success_seen || !status_line(*app).startsWith("Processed: ")) return;
+        success_seen = true;
+        if (app->processed_image) file_size_at_success = cv::imread(*app->processed_image).size();
+    });
+    watch.start(0);
     app->process_image();
-    EXPECT_EQ(prompts.last().title, "Success");
+    for (int i = 0; i < 50 && !success_seen; ++i)
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    watch.stop();
+    EXPECT_TRUE(prompts.shown().empty());
+    ASSERT_TRUE(success_seen);
     EXPECT_EQ(file_size_at_success.height, kResultPanelHeight);
     EXPECT_EQ(file_size_at_success.width, 3 * (kResultPanelHeight * 720 / 400));
     EXPECT_TRUE(boxes_under_wait_cursor.empty());
@@ -341,7 +358,7 @@ TEST_F(DimensionsPanelTest, AHoleTooSmallToShowIsNamedInThePanel) {
     prompts.clear();
     set_measured_scale();
     app->process_image();
-    ASSERT_EQ(prompts.last().title, "Success");
+    ASSERT_TRUE(prompts.shown().empty()) << prompts.last().title.toStdString();
     const QStringList lines = panel_lines();
     ASSERT_EQ(lines.size(), 4) << app->dimensions_text->toPlainText().toStdString();
     // The plate's own two holes are still listed, the small one after them.

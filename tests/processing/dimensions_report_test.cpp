@@ -111,10 +111,10 @@ TEST(DimensionsReportTest, OpeningsTooNarrowToDrawAreReported) {
 TEST(DimensionsReportTest, TextLinesForTheWindow) {
     EXPECT_EQ(dimensions_text(plate_and_washer()),
               (std::vector<std::string>{
-                  "Part 1: 4.000 x 2.000 in, area 6.52 sq in, 2 holes",
+                  "Part 1: 4.000 x 2.000 in, net area 6.52 sq in, 2 holes",
                   "Hole 1: dia 1.000 in at (1.000, 1.000)",
                   "Hole 2: 1.500 x 0.500 in at (2.750, 1.000)",
-                  "Part 2: dia 2.000 in, area 1.91 sq in, 1 hole",
+                  "Part 2: dia 2.000 in, net area 1.91 sq in, 1 hole",
                   "Hole 1: dia 1.250 in at (1.000, 1.000)",
               }));
 }
@@ -157,7 +157,7 @@ TEST(DimensionsReportTest, MillimetreReportIsTheInchReportConverted) {
     const std::vector<std::string> lines = dimensions_text(figures, LengthUnit::millimetres);
     ASSERT_EQ(lines.size(), 5u);
     // The plate is 4 x 2 in with a 1 in hole at (1, 1) and a 1.5 x 0.5 in slot.
-    EXPECT_TRUE(lines[0].starts_with("Part 1: 101.60 x 50.80 mm, area ")) << lines[0];
+    EXPECT_TRUE(lines[0].starts_with("Part 1: 101.60 x 50.80 mm, net area ")) << lines[0];
     EXPECT_TRUE(lines[0].ends_with(" sq mm, 2 holes")) << lines[0];
     const double area = std::stod(lines[0].substr(lines[0].find("area ") + 5));
     EXPECT_NEAR(area, mm["parts"][0]["net_area"].get<double>(), 0.05);
@@ -172,7 +172,7 @@ TEST(DimensionsReportTest, MillimetreReportIsTheInchReportConverted) {
     EXPECT_NEAR(height, 12.70, 0.02);
     EXPECT_NEAR(x, 69.85, 0.02);
     EXPECT_NEAR(y, 25.40, 0.02);
-    EXPECT_TRUE(lines[3].starts_with("Part 2: dia 50.80 mm, area ")) << lines[3];
+    EXPECT_TRUE(lines[3].starts_with("Part 2: dia 50.80 mm, net area ")) << lines[3];
     EXPECT_EQ(lines[4], "Hole 1: dia 31.75 mm at (25.40, 25.40)");
 }
 
@@ -181,7 +181,7 @@ TEST(DimensionsReportTest, PartWithoutHolesAndNoPartsAtAll) {
     const MeasuredDimensions single =
         measure_parts({placement.to_pixels(inch_rectangle(0, 0, 1.25, 0.4))}, {200, 200});
     EXPECT_EQ(dimensions_text(single),
-              std::vector<std::string>{"Part 1: 1.250 x 0.400 in, area 0.50 sq in, 0 holes"});
+              std::vector<std::string>{"Part 1: 1.250 x 0.400 in, net area 0.50 sq in, 0 holes"});
     EXPECT_TRUE(dimensions_to_json(single)["parts"][0]["holes"].empty());
 
     const MeasuredDimensions none = measure_parts({}, {200, 200});

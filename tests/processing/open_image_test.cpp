@@ -65,11 +65,11 @@ TEST_F(OpenImageTest, AnOpenedFileBecomesCurrentUnchangedAndIsShown) {
         EXPECT_TRUE(app->view_btn->isEnabled());
         EXPECT_FALSE(app->export_btn->isEnabled());
         EXPECT_FALSE(app->export_action->isEnabled());
-        EXPECT_EQ(prompts.last().kind, Kind::Info);
-        EXPECT_EQ(prompts.last().title, "Image Loaded");
-        EXPECT_EQ(prompts.last().text,
-                  "Image loaded: part photo.png\n\nYou can now:\n• Process this image\n"
-                  "• Use it for scale calibration\n• Use it for perspective correction");
+        // Nothing to decide: the status line says it, no box.
+        EXPECT_EQ(prompts.shown().size(), 1u);
+        EXPECT_EQ(status_line(*app),
+                  "Image loaded: part photo.png; you can now process it, or use it for scale or "
+                  "perspective calibration");
         EXPECT_EQ(out.take(), "Loaded image: " + photo.string() + "\n");
         EXPECT_EQ(fs::last_write_time(photo), before);
         EXPECT_TRUE(names_in(captures()).empty());

@@ -113,14 +113,16 @@ TEST_F(PictureReadingTest, NonAsciiHomeAndNameOpenAndProcess) {
     const fs::path file = user / u8"pièce 😀.jpg";
     std::ofstream(file, std::ios::binary) << encoded(noisy_board(), ".jpg");
     open(file);
-    ASSERT_EQ(prompts.last().title, "Image Loaded");
+    ASSERT_TRUE(status_line(*app).startsWith(QString::fromUtf8(u8"Image loaded: pièce 😀.jpg")))
+        << status_line(*app).toStdString();
     EXPECT_EQ(app->captured_image,
               std::string(reinterpret_cast<const char*>(file.u8string().c_str())));
     EXPECT_EQ(app->canvas->picture().size(), QSize(800, 600));
 
     prompts.clear();
     app->process_image();
-    ASSERT_EQ(prompts.last().title, "Success") << prompts.last().text.toStdString();
+    ASSERT_TRUE(prompts.shown().empty()) << prompts.last().text.toStdString();
+    ASSERT_TRUE(status_line(*app).startsWith("Processed: ")) << status_line(*app).toStdString();
     const fs::path result = user / "Documents" / "Orvelle" / "processed_images" /
                             (std::string("processed_") + kPinnedStamp + ".png");
     EXPECT_TRUE(fs::exists(result));

@@ -1,4 +1,5 @@
 #include <QAction>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <cmath>
@@ -73,16 +74,19 @@ TEST_F(ProcessCommandTest, AScaledRunStoresContoursWritesAndShowsTheResultAndSum
     EXPECT_TRUE(app->export_btn->isEnabled());
     EXPECT_TRUE(app->export_action->isEnabled());
 
-    ASSERT_EQ(prompts.shown().size(), 1u);
-    EXPECT_EQ(prompts.last().kind, Kind::Info);
-    EXPECT_EQ(prompts.last().title, "Success");
+    // Success is a status line, not a box; its area is the panel's own
+    // figure, the net one.
+    EXPECT_TRUE(prompts.shown().empty());
     const QRegularExpression summary(
-        "^Processing complete!\n\nDetected:\n  • 1 outer contour\\(s\\)\n  • 1 hole\\(s\\)\n"
-        "Largest area: (\\d+\\.\\d{3}) sq inches$");
-    const auto match = summary.match(prompts.last().text);
-    ASSERT_TRUE(match.hasMatch()) << prompts.last().text.toStdString();
-    // The outline of a 3-inch-radius disc at 100 pixels per inch.
-    EXPECT_NEAR(match.captured(1).toDouble(), std::numbers::pi * 9, 0.15);
+        "^Processed: 1 part\\(s\\), 1 hole\\(s\\); largest: Part 1, net area "
+        "(\\d+\\.\\d{2}) sq in \\(scale not calibrated\\)$");
+    const auto match = summary.match(status_line(*app));
+    ASSERT_TRUE(match.hasMatch()) << status_line(*app).toStdString();
+    // A 3-inch-radius disc less its 1-inch-radius hole at 100 pixels per inch.
+    EXPECT_NEAR(match.captured(1).toDouble(), std::numbers::pi * 8, 0.15);
+    EXPECT_TRUE(
+        app->dimensions_text->toPlainText().contains("net area " + match.captured(1) + " sq in"))
+        << app->dimensions_text->toPlainText().toStdString();
 
     // Within the same second a second run writes over the first picture.
     prompts.clear();
@@ -90,15 +94,17 @@ TEST_F(ProcessCommandTest, AScaledRunStoresContoursWritesAndShowsTheResultAndSum
     EXPECT_EQ(names_in(processed()), std::vector<std::string>{result_file().filename().string()});
 }
 
-TEST_F(ProcessCommandTest, TheAreaUsesTheSingleScaleOnly) {
+// The area is measured at both scales, as the drawing is.
+TEST_F(ProcessCommandTest, TheAreaIsTheNetAreaAtBothScales) {
     start_with_washer();
-    app->processor->set_scale(50.0, 200.0);
+    app->processor->set_scale(50.0, 100.0);
     capture();
     app->process_image();
-    const auto match =
-        QRegularExpression("Largest area: (\\d+\\.\\d{3}) sq inches").match(prompts.last().text);
-    ASSERT_TRUE(match.hasMatch()) << prompts.last().text.toStdString();
-    EXPECT_NEAR(match.captured(1).toDouble(), std::numbers::pi * 36, 0.6);
+    const auto match = QRegularExpression("largest: Part 1, net area (\\d+\\.\\d{2}) sq in")
+                           .match(status_line(*app));
+    ASSERT_TRUE(match.hasMatch()) << status_line(*app).toStdString();
+    // Ellipses of 6 x 3 and 2 x 1 inches.
+    EXPECT_NEAR(match.captured(1).toDouble(), std::numbers::pi * 16, 0.3);
 }
 
 TEST_F(ProcessCommandTest, WithoutAScaleTheUserIsAskedFirst) {
@@ -126,8 +132,9 @@ TEST_F(ProcessCommandTest, WithoutAScaleTheUserIsAskedFirst) {
         prompts.clear();
         prompts.answer_yes_no(true);
         app->process_image();
-        EXPECT_EQ(prompts.last().kind, Kind::Info);
-        EXPECT_EQ(prompts.last().text, "Processing complete!\n\nDetected 2 total contours");
+        EXPECT_EQ(prompts.shown().size(), 1u);
+        EXPECT_EQ(status_line(*app),
+                  "Processed: 2 contours; no scale is set, so nothing is measured");
         EXPECT_TRUE(app->export_btn->isEnabled());
         fs::remove_all(processed());
         fs::create_directories(processed());
@@ -199,7 +206,8 @@ TEST_F(ProcessCommandTest, AGreyOnlyFileIsReadAsColour) {
     ASSERT_EQ(cv::imread(file.string(), cv::IMREAD_UNCHANGED).channels(), 1);
     app->captured_image = file.string();
     app->process_image();
-    EXPECT_EQ(prompts.last().title, "Success");
+    EXPECT_TRUE(prompts.shown().empty());
+    EXPECT_TRUE(status_line(*app).startsWith("Processed: 1 part(s), 1 hole(s)"));
     EXPECT_EQ(app->processor->last_outer_count, 1);
     EXPECT_EQ(app->processor->last_hole_count, 1);
 }
