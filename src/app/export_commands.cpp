@@ -310,7 +310,13 @@ void CameraApp::export_dxf() {
         const QString folder = file.absolutePath();
         // Success is a status line, with the whole report a hover away; a
         // box is kept for what needs the user's eye.
-        report_export("Exported " + written.join(", ") +
+        // Many part drawings by their first and last name, so the line and
+        // its link fit the status bar.
+        const QString names = written.size() > 2 ? QString("%1 drawings, %2 to %3")
+                                                       .arg(written.size())
+                                                       .arg(written.front(), written.back())
+                                                 : written.join(", ");
+        report_export("Exported " + names +
                           (measured ? "" : " (sizes NOT measured: the scale is not calibrated)"),
                       folder, report);
         export_dir = folder.toStdString();

@@ -353,8 +353,8 @@ TEST_F(ResultViewTest, AfterARunTheFiguresShowWholeAt1280x800) {
 
 // A run and an export that succeed say so in the status line, with no box
 // to close; the largest part's area is the panel's figure. At every size
-// down to 800 x 600 the view's choices stay apart and whole, and the
-// picture is fitted again.
+// the window is given, down to an asked-for 800 x 600, the view's choices
+// stay apart and whole, and the picture is fitted again.
 TEST_F(ResultViewTest, SuccessIsAStatusLineAndTheWindowHoldsAtEverySize) {
     run_on_six_parts();
     const QString done = status_line(*app);
@@ -381,7 +381,8 @@ TEST_F(ResultViewTest, SuccessIsAStatusLineAndTheWindowHoldsAtEverySize) {
     EXPECT_EQ(prompts.shown().size(), 2u) << "the two prompts, no box";
     EXPECT_TRUE(prompts.last_summary.startsWith("One drawing per part: ON - writes 6 files"))
         << prompts.last_summary.toStdString();
-    EXPECT_TRUE(status_line(*app).endsWith("six_part6.dxf - Open Folder"))
+    EXPECT_EQ(status_line(*app),
+              "Exported 6 drawings, six_part1.dxf to six_part6.dxf - Open Folder")
         << status_line(*app).toStdString();
 
     window->show();
@@ -389,6 +390,9 @@ TEST_F(ResultViewTest, SuccessIsAStatusLineAndTheWindowHoldsAtEverySize) {
         SCOPED_TRACE(size.width());
         window->resize(size);
         QApplication::processEvents();
+        // Asked for less, the window stops at its smallest size, where the
+        // view keeps its 800 x 600 and nothing is squeezed.
+        EXPECT_EQ(window->size(), size.expandedTo(window->minimumSizeHint()));
         const QList<QAbstractButton*> radios = app->view_selector->buttons();
         ASSERT_EQ(radios.size(), 3);
         for (int i = 0; i < radios.size(); ++i) {
@@ -401,7 +405,8 @@ TEST_F(ResultViewTest, SuccessIsAStatusLineAndTheWindowHoldsAtEverySize) {
             }
         }
         EXPECT_EQ(app->canvas->picture().size(), app->canvas->size()) << "refitted on resize";
-        keep(("after_export_" + std::to_string(size.width()) + "x" + std::to_string(size.height()) +
+        const QSize got = window->size();
+        keep(("after_export_" + std::to_string(got.width()) + "x" + std::to_string(got.height()) +
               ".png")
                  .c_str());
     }
@@ -439,8 +444,9 @@ TEST_F(ResultViewTest, TheSaveChooserShowsAKeptPerPartTick) {
         title = dialog->windowTitle();
         if (auto* line = dialog->findChild<QLabel*>("save_summary")) summary = line->text();
         dialog->resize(1000, 600);
-        if (const char* folder = std::getenv("ORVELLE_SHOT_DIR"))
+        if (const char* folder = std::getenv("ORVELLE_SHOT_DIR")) {
             EXPECT_TRUE(dialog->grab().save(QString(folder) + "/save_chooser_1280x800.png"));
+        }
         QMetaObject::invokeMethod(dialog, "accept");
     });
     timer->start();

@@ -376,6 +376,9 @@ TEST_F(SpatialWizardTest, APhotoOfPartsIsRefusedBeforeAMapIsBuilt) {
     EXPECT_TRUE(wizard->isVisible());
     EXPECT_FALSE(app->spatial_cal->is_calibrated());
     EXPECT_FALSE(fs::exists(calibration_file()));
+    if (const char* folder = std::getenv("ORVELLE_SHOT_DIR")) {
+        EXPECT_TRUE(wizard->grab().save(QString(folder) + "/spatial_wizard_parts_photo.png"));
+    }
 }
 
 TEST_F(SpatialWizardTest, TooFewCrossingsKeepTheWindowOpen) {
