@@ -330,6 +330,16 @@ TEST_F(LensPhotos, FewerThanThreePhotosOrACancelledChooserStartNothing) {
     EXPECT_EQ(prompts.shown().size(), 1u);
     EXPECT_EQ(app->lens_photo_run, nullptr);
     EXPECT_FALSE(app->lens_progress);
+    // The chooser went back to the photos' folder, as the import's does,
+    // after a restart too.
+    EXPECT_EQ(fs::path(prompts.last_start_folder.toStdString()), photo_dir());
+    prompts.answer_cancel();
+    app->import_photo();
+    EXPECT_EQ(fs::path(prompts.last_start_folder.toStdString()), photo_dir());
+    restart();
+    prompts.answer_cancel();
+    app->calibrate_lens_from_photos();
+    EXPECT_EQ(fs::path(prompts.last_start_folder.toStdString()), photo_dir());
 }
 
 // A set where too few photos show the board fails with the engine's reason,
