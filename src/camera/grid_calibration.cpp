@@ -21,14 +21,21 @@ bool positive(double value) { return value > 0 && std::isfinite(value); }
 std::size_t inner_crossings(const std::vector<cv::Point2f>& points, double spacing) {
     constexpr double kNear = 0.75, kFar = 1.25;  // of the spacing
     constexpr double kLargestGap = 0.75 * CV_PI;
+    // Sorted across, so each crossing is compared with the few within reach.
+    std::vector<cv::Point2f> across = points;
+    std::sort(across.begin(), across.end(),
+              [](const cv::Point2f& a, const cv::Point2f& b) { return a.x < b.x; });
+    const auto by_x = [](const cv::Point2f& q, double x) { return q.x < x; };
     std::size_t inner = 0;
     std::vector<double> directions;
-    for (const cv::Point2f& p : points) {
+    for (const cv::Point2f& p : across) {
         directions.clear();
-        for (const cv::Point2f& q : points) {
-            const double d = std::hypot(q.x - p.x, q.y - p.y);
+        const auto first =
+            std::lower_bound(across.begin(), across.end(), p.x - kFar * spacing, by_x);
+        for (auto q = first; q != across.end() && q->x <= p.x + kFar * spacing; ++q) {
+            const double d = std::hypot(q->x - p.x, q->y - p.y);
             if (d >= kNear * spacing && d <= kFar * spacing)
-                directions.push_back(std::atan2(q.y - p.y, q.x - p.x));
+                directions.push_back(std::atan2(q->y - p.y, q->x - p.x));
         }
         if (directions.size() < 4) continue;
         std::sort(directions.begin(), directions.end());
