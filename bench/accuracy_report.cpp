@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "camera_scene.h"
+#include "corrections/correction_chain.h"
 #include "dxf_lines.h"
 #include "export/drawing_export.h"
 #include "headless_app.h"
@@ -23,7 +24,6 @@
 #include "prism_scene.h"
 #include "processing/camera_position.h"
 #include "processing/corner_finder.h"
-#include "processing/correction_chain.h"
 #include "processing/reference_rectangle.h"
 #include "spread_scene.h"
 #include "support/png_file.h"

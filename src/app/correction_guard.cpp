@@ -5,8 +5,8 @@
 #include <nlohmann/json.hpp>
 
 #include "app/camera_app.h"
+#include "corrections/stored_corrections.h"
 #include "platform/prompts.h"
-#include "processing/stored_corrections.h"
 #include "settings/scale_origin.h"
 #include "settings/settings_merge.h"
 #include "settings/settings_record.h"

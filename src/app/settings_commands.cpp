@@ -12,10 +12,10 @@
 
 #include "app/camera_app.h"
 #include "app/drawing_types.h"
+#include "corrections/stored_corrections.h"
 #include "gui/settings_dialog.h"
 #include "gui/widget_style.h"
 #include "platform/prompts.h"
-#include "processing/stored_corrections.h"
 #include "settings/scale_origin.h"
 #include "settings/settings_merge.h"
 #include "settings/settings_record.h"

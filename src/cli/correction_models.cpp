@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
-#include "export/photo_pipeline.h"
-#include "processing/picture_history.h"
+#include "corrections/picture_history.h"
+#include "photo/photo_pipeline.h"
 #include "settings/scale_origin.h"
 #include "support/file_kind.h"
 #include "support/path_text.h"

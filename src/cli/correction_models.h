@@ -5,12 +5,12 @@
 #include <span>
 #include <string>
 
-#include "camera/calibration.h"
-#include "camera/spatial_calibration.h"
+#include "calibration/calibration.h"
+#include "calibration/spatial_calibration.h"
 #include "cli/cli_context.h"
+#include "corrections/correction_chain.h"
+#include "corrections/stored_corrections.h"
 #include "processing/camera_position.h"
-#include "processing/correction_chain.h"
-#include "processing/stored_corrections.h"
 #include "processing/thickness_correction.h"
 #include "settings/settings_record.h"
 
