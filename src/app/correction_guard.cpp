@@ -8,7 +8,6 @@
 #include "corrections/stored_corrections.h"
 #include "platform/prompts.h"
 #include "settings/scale_origin.h"
-#include "settings/settings_merge.h"
 #include "settings/settings_record.h"
 #include "support/diagnostics.h"
 #include "support/json_store.h"

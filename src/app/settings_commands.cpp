@@ -17,7 +17,6 @@
 #include "gui/widget_style.h"
 #include "platform/prompts.h"
 #include "settings/scale_origin.h"
-#include "settings/settings_merge.h"
 #include "settings/settings_record.h"
 #include "support/diagnostics.h"
 #include "support/json_store.h"

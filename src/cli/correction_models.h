@@ -8,6 +8,7 @@
 #include "calibration/calibration.h"
 #include "calibration/spatial_calibration.h"
 #include "cli/cli_context.h"
+#include "corrections/build_corrections.h"
 #include "corrections/correction_chain.h"
 #include "corrections/stored_corrections.h"
 #include "processing/camera_position.h"
@@ -22,12 +23,6 @@ struct CorrectionModels {
         : lens(config_dir), spatial(config_dir) {}
     CameraCalibration lens;
     SpatialCalibration spatial;
-};
-
-// Which stages of a scan capture a photo goes through.
-struct ChainStages {
-    bool spatial = true;
-    bool perspective = true;
 };
 
 // Throws StepFailed naming the file and the reason when a correction the

@@ -31,7 +31,7 @@
 #include "processing/drawing_checks.h"
 #include "processing/subpixel_contour.h"
 #include "settings/scale_origin.h"
-#include "settings/settings_merge.h"
+#include "settings/settings_record.h"
 #include "support/atomic_file.h"
 #include "support/clock.h"
 #include "support/diagnostics.h"

@@ -2,8 +2,7 @@
 
 #include <vector>
 
-#include "calibration/calibration.h"
-#include "calibration/spatial_calibration.h"
+#include "corrections/build_corrections.h"
 #include "support/number_format.h"
 
 namespace orvelle {
@@ -11,9 +10,7 @@ namespace orvelle {
 PictureHistory capture_history(const Corrections& corrections) {
     PictureHistory history;
     history.known = true;
-    history.lens = corrections.lens != nullptr && corrections.lens->is_calibrated();
-    history.spatial = corrections.spatial != nullptr && corrections.spatial->is_calibrated();
-    history.perspective = corrections.perspective.has_value();
+    for (const auto& stage : correction_stages(corrections)) stage->note(history);
     return history;
 }
 

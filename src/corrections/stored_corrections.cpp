@@ -1,15 +1,18 @@
 #include "corrections/stored_corrections.h"
 
-#include "calibration/calibration.h"
-#include "calibration/spatial_calibration.h"
-#include "settings/settings_merge.h"
+#include <algorithm>
+#include <array>
+
+#include "corrections/adjustment_stage.h"
+#include "corrections/grid_map_stage.h"
+#include "corrections/lens_stage.h"
+#include "corrections/perspective_stage.h"
+#include "settings/settings_record.h"
 #include "support/path_text.h"
 
 namespace orvelle {
 
 namespace {
-
-bool names_key(const std::string& problem, const char* key) { return problem_key(problem) == key; }
 
 constexpr const char* kUnreadableRecord = "the file could not be read: ";
 
@@ -18,6 +21,20 @@ std::string unusable(const char* what, const std::filesystem::path& file, const 
     return std::string("The ") + what + " in " + utf8_of(file) + " cannot be used: " + reason +
            "\n" + advice + " before going on.";
 }
+
+std::optional<std::string> unusable(const std::optional<StoredModelProblem>& problem) {
+    if (!problem) return std::nullopt;
+    return unusable(problem->what, problem->file, problem->reason);
+}
+
+// A correction kept in the settings record: what it is and its keys.
+struct StoredInRecord {
+    bool used;
+    const char* what;
+    std::span<const char* const> keys;
+};
+
+constexpr std::array<const char*, 1> kScaleKeys{"pixels_per_inch"};
 
 }  // namespace
 
@@ -34,25 +51,30 @@ std::optional<std::string> broken_correction(const CameraCalibration& lens,
                                              std::span<const std::string> settings_problems,
                                              const std::filesystem::path& settings_file,
                                              CorrectionUse use) {
-    if (use.lens && lens.load_error)
-        return unusable("lens calibration", lens.calibration_file(), *lens.load_error);
-    if (use.spatial && spatial.load_error)
-        return unusable("spatial calibration", spatial.calibration_file, *spatial.load_error);
+    // The stages with a model file of their own.
+    if (use.lens)
+        if (auto problem = unusable(LensStage::model_problem(lens))) return problem;
+    if (use.spatial)
+        if (auto problem = unusable(GridMapStage::model_problem(spatial))) return problem;
+    // Those kept in the settings record, and the scale; the first line that
+    // names one of their keys counts.
+    const StoredInRecord in_record[] = {
+        {use.perspective, PerspectiveStage::kStoredName, PerspectiveStage::kStoredKeys},
+        {use.scale, "scale", kScaleKeys},
+        {use.adjustment, AdjustmentStage::kStoredName, AdjustmentStage::kStoredKeys},
+    };
     for (const std::string& problem : settings_problems) {
         if ((use.scale || use.perspective) && is_unreadable_settings_problem(problem)) {
             return unusable("scale and perspective correction", settings_file, problem,
                             "Set the scale and the perspective correction again, or put a "
                             "mended settings file in its place,");
         }
-        const bool warp = names_key(problem, "perspective_matrix") ||
-                          names_key(problem, "perspective_size") ||
-                          names_key(problem, "perspective_px_per_inch");
-        if (use.perspective && warp)
-            return unusable("perspective correction", settings_file, problem);
-        if (use.scale && names_key(problem, "pixels_per_inch"))
-            return unusable("scale", settings_file, problem);
-        if (use.adjustment && (names_key(problem, "brightness") || names_key(problem, "contrast")))
-            return unusable("brightness and contrast", settings_file, problem);
+        const std::string key = problem_key(problem);
+        for (const StoredInRecord& stored : in_record) {
+            if (stored.used &&
+                std::find(stored.keys.begin(), stored.keys.end(), key) != stored.keys.end())
+                return unusable(stored.what, settings_file, problem);
+        }
     }
     return std::nullopt;
 }
