@@ -29,6 +29,8 @@ class GridMapStage : public CorrectionStage {
   public:
     explicit GridMapStage(const SpatialCalibration& spatial) : spatial_(spatial) {}
 
+    // Its word in the capture history (history_text).
+    static constexpr const char* kHistoryName = "grid";
     // The map's load error, naming its file.
     static std::optional<StoredModelProblem> model_problem(const SpatialCalibration& spatial);
 

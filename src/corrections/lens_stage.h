@@ -21,6 +21,8 @@ class LensStage : public CorrectionStage {
   public:
     explicit LensStage(const CameraCalibration& lens) : lens_(lens) {}
 
+    // Its word in the capture history (history_text).
+    static constexpr const char* kHistoryName = "lens";
     // The model's load error, naming its file.
     static std::optional<StoredModelProblem> model_problem(const CameraCalibration& lens);
 

@@ -22,6 +22,8 @@ class PerspectiveStage : public CorrectionStage {
   public:
     explicit PerspectiveStage(const PerspectiveWarp& warp);
 
+    // Its word in the capture history (history_text).
+    static constexpr const char* kHistoryName = "perspective";
     // The settings-record keys it is stored in.
     static constexpr std::array<const char*, 3> kStoredKeys{
         "perspective_matrix", "perspective_size", "perspective_px_per_inch"};

@@ -17,9 +17,9 @@ PictureHistory capture_history(const Corrections& corrections) {
 std::string history_text(const PictureHistory& history) {
     if (!history.known) return "opened as it is";
     std::vector<const char*> stages;
-    if (history.lens) stages.push_back("lens");
-    if (history.spatial) stages.push_back("grid");
-    if (history.perspective) stages.push_back("perspective");
+    if (history.lens) stages.push_back(LensStage::kHistoryName);
+    if (history.spatial) stages.push_back(GridMapStage::kHistoryName);
+    if (history.perspective) stages.push_back(PerspectiveStage::kHistoryName);
     if (stages.empty()) return "no corrections";
     std::string text;
     for (const char* stage : stages) text += (text.empty() ? "" : ", ") + std::string(stage);
