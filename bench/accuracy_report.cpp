@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "camera_scene.h"
+#include "corrections/correction_chain.h"
 #include "dxf_lines.h"
 #include "export/drawing_export.h"
 #include "headless_app.h"
@@ -23,7 +24,6 @@
 #include "prism_scene.h"
 #include "processing/camera_position.h"
 #include "processing/corner_finder.h"
-#include "processing/correction_chain.h"
 #include "processing/reference_rectangle.h"
 #include "spread_scene.h"
 #include "support/png_file.h"
@@ -205,16 +205,6 @@ struct Correction {
     bool perspective;
 };
 
-// What a scan capture is corrected with in this scene: the application's lens
-// engine and perspective, no adjustment and no grid map.
-Corrections capture_corrections(const CameraApp& app) {
-    Corrections corrections;
-    corrections.lens = app.calibration.get();
-    if (app.perspective_matrix && app.perspective_size)
-        corrections.perspective = PerspectiveWarp{*app.perspective_matrix, *app.perspective_size};
-    return corrections;
-}
-
 // The spread parts' photo through the capture chain, processed and drawn
 // in both styles, each drawing measured.
 struct SpreadResult {
@@ -225,7 +215,7 @@ std::optional<SpreadResult> run_spread(CameraApp& app, const cv::Mat& photo, con
                                        const std::string& stem, const std::vector<FlatPart>& parts,
                                        double thickness) {
     const fs::path capture = folder / (stem + ".png");
-    write_png(capture, correct_capture(photo, capture_corrections(app)));
+    write_png(capture, app.apply_correction_chain(photo));
     app.captured_image = capture.string();
     app.detected_contours.reset();
     app.part_thickness = thickness;
@@ -404,7 +394,7 @@ int main(int argc, char** argv) {
             }
             // The target goes through the chain as a capture does, then the
             // corners are picked on it.
-            const cv::Mat captured_target = correct_capture(target, capture_corrections(app));
+            const cv::Mat captured_target = app.apply_correction_chain(target);
             std::vector<cv::Point2d> corners;
             if (found_corners) {
                 corners = find_pattern_corners(captured_target).value_or(Corners{});
@@ -437,8 +427,7 @@ int main(int argc, char** argv) {
                                          (correction.lens ? "lens" : "nolens") + "_" +
                                          (correction.perspective ? "persp" : "scale");
                 const fs::path capture = folder / (stem + ".png");
-                write_png(capture,
-                          correct_capture(part ? l_photo : plate_photo, capture_corrections(app)));
+                write_png(capture, app.apply_correction_chain(part ? l_photo : plate_photo));
                 app.captured_image = capture.string();
                 app.detected_contours.reset();
                 app.part_thickness = 0.0;  // the plate and the L lie flat

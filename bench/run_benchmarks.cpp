@@ -19,18 +19,20 @@
 
 #include "app/camera_view.h"
 #include "bench_frames.h"
-#include "camera/board_search.h"
-#include "camera/calibration.h"
-#include "camera/spatial_calibration.h"
+#include "calibration/board_search.h"
+#include "calibration/calibration.h"
+#include "calibration/spatial_calibration.h"
+#include "corrections/build_corrections.h"
+#include "corrections/correction_chain.h"
 #include "export/drawing_export.h"
 #include "export/outline_dxf.h"
-#include "export/part_outlines.h"
 #include "headless_app.h"
-#include "processing/correction_chain.h"
 #include "processing/part_extraction.h"
+#include "processing/part_outlines.h"
 #include "processing/reference_rectangle.h"
 #include "processing/subpixel_contour.h"
 #include "processing/thickness_correction.h"
+#include "settings/settings_record.h"
 #include "support/png_file.h"
 
 namespace fs = std::filesystem;
@@ -183,11 +185,12 @@ void capture_chain(benchmark::State& state, cv::Size size) {
     const PerspectiveCorrection warp = perspective_from_corners(
         {{0.05 * w, 0.06 * h}, {0.95 * w, 0.05 * h}, {0.94 * w, 0.95 * h}, {0.06 * w, 0.94 * h}},
         14.0, 10.0, 0.9 * w / 14.0);
-    Corrections corrections;
-    corrections.adjustment = {10, 1.2};
-    corrections.lens = &lens;
-    corrections.spatial = &spatial;
-    corrections.perspective = PerspectiveWarp{warp.matrix, warp.size};
+    SettingsRecord record = settings_defaults();
+    record.brightness = 10;
+    record.contrast = 1.2;
+    record.perspective_matrix = warp.matrix;
+    record.perspective_size = warp.size;
+    const Corrections corrections = build_corrections(&lens, &spatial, record);
     const fs::path path = s.folder / "capture.png";
     for (auto _ : state) write_png(path, correct_capture(s.frames.part, corrections));
 }

@@ -10,11 +10,13 @@
 #include "app/busy_cursor.h"
 #include "app/camera_app.h"
 #include "app/error_text.h"
-#include "export/photo_pipeline.h"
+#include "corrections/build_corrections.h"
+#include "corrections/correction_chain.h"
+#include "corrections/picture_history.h"
+#include "photo/photo_pipeline.h"
 #include "platform/prompts.h"
-#include "processing/correction_chain.h"
-#include "processing/picture_history.h"
 #include "processing/picture_space.h"
+#include "settings/settings_record.h"
 #include "support/clock.h"
 #include "support/diagnostics.h"
 #include "support/path_text.h"
@@ -68,15 +70,10 @@ cv::Mat read_chosen_picture(Prompts& prompts, QWidget* parent, const std::string
 }  // namespace
 
 Corrections CameraApp::capture_corrections() const {
-    Corrections corrections;
-    corrections.adjustment = {brightness, contrast};
-    corrections.lens = calibration.get();
     // The spatial wizard's own grid photograph must not be corrected by the
     // grid it is about to measure.
-    if (!skip_spatial_correction.value_or(false)) corrections.spatial = spatial_cal.get();
-    if (perspective_matrix && perspective_size)
-        corrections.perspective = PerspectiveWarp{*perspective_matrix, *perspective_size};
-    return corrections;
+    return build_corrections(calibration.get(), spatial_cal.get(), current_settings(),
+                             {.spatial = !skip_spatial_correction.value_or(false)});
 }
 
 cv::Mat CameraApp::apply_correction_chain(const cv::Mat& frame) const {

@@ -5,10 +5,9 @@
 #include <nlohmann/json.hpp>
 
 #include "app/camera_app.h"
+#include "corrections/stored_corrections.h"
 #include "platform/prompts.h"
-#include "processing/stored_corrections.h"
 #include "settings/scale_origin.h"
-#include "settings/settings_merge.h"
 #include "settings/settings_record.h"
 #include "support/diagnostics.h"
 #include "support/json_store.h"

@@ -11,7 +11,7 @@
 #include "app/camera_app.h"
 #include "app/drawing_types.h"
 #include "export/drawing_export.h"
-#include "export/photo_pipeline.h"
+#include "photo/photo_pipeline.h"
 #include "platform/desktop.h"
 #include "platform/prompts.h"
 #include "processing/parts.h"

@@ -12,8 +12,8 @@
 #include <thread>
 #include <vector>
 
-#include "camera/calibration.h"
-#include "camera/lens_run.h"
+#include "calibration/calibration.h"
+#include "calibration/lens_run.h"
 
 namespace orvelle {
 

@@ -7,8 +7,8 @@
 #include <optional>
 #include <thread>
 
-#include "camera/calibration.h"
-#include "processing/correction_chain.h"
+#include "calibration/calibration.h"
+#include "corrections/correction_chain.h"
 
 namespace orvelle {
 

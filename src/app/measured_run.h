@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "export/photo_pipeline.h"
+#include "photo/photo_pipeline.h"
 #include "processing/image_processor.h"
 #include "processing/measured_dimensions.h"
 #include "processing/subpixel_contour.h"

@@ -5,10 +5,10 @@
 #include <QString>
 
 #include "app/camera_app.h"
-#include "export/photo_pipeline.h"
+#include "corrections/picture_history.h"
+#include "photo/photo_pipeline.h"
 #include "platform/prompts.h"
 #include "processing/camera_position.h"
-#include "processing/picture_history.h"
 
 namespace orvelle {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "export/part_outlines.h"
 #include "processing/measured_dimensions.h"
+#include "processing/part_outlines.h"
 #include "processing/subpixel_contour.h"
 #include "support/length_unit.h"
 

@@ -7,7 +7,7 @@
 
 #include "app/camera_app.h"
 #include "app/shown_picture.h"
-#include "camera/lens_run.h"
+#include "calibration/lens_run.h"
 #include "settings/scale_origin.h"
 #include "settings/settings_merge.h"
 #include "settings/settings_record.h"

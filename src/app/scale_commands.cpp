@@ -9,6 +9,7 @@
 #include <opencv2/imgcodecs.hpp>
 
 #include "app/camera_app.h"
+#include "corrections/correction_chain.h"
 #include "gui/corner_picker.h"
 #include "gui/number_text.h"
 #include "gui/picker_profiles.h"
@@ -18,7 +19,6 @@
 #include "gui/widget_style.h"
 #include "gui/y_multiplier_window.h"
 #include "platform/prompts.h"
-#include "processing/correction_chain.h"
 #include "processing/picture_space.h"
 #include "processing/reference_rectangle.h"
 #include "settings/settings_record.h"

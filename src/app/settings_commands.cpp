@@ -12,12 +12,11 @@
 
 #include "app/camera_app.h"
 #include "app/drawing_types.h"
+#include "corrections/stored_corrections.h"
 #include "gui/settings_dialog.h"
 #include "gui/widget_style.h"
 #include "platform/prompts.h"
-#include "processing/stored_corrections.h"
 #include "settings/scale_origin.h"
-#include "settings/settings_merge.h"
 #include "settings/settings_record.h"
 #include "support/diagnostics.h"
 #include "support/json_store.h"

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "processing/picture_history.h"
+#include "corrections/picture_history.h"
 #include "settings/scale_source.h"
 
 namespace orvelle {

@@ -18,7 +18,7 @@
 #include "app/camera_view.h"
 #include "app/status_texts.h"
 #include "app/window_placement.h"
-#include "camera/lens_doubt.h"
+#include "calibration/lens_doubt.h"
 #include "gui/widget_style.h"
 #include "settings/scale_origin.h"
 #include "support/number_format.h"

@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <system_error>
 
-#include "camera/lens_run.h"
+#include "calibration/lens_run.h"
 #include "cli/process_arguments.h"
 #include "settings/scale_origin.h"
 #include "support/atomic_file.h"

@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
-#include "export/photo_pipeline.h"
-#include "processing/picture_history.h"
+#include "corrections/picture_history.h"
+#include "photo/photo_pipeline.h"
 #include "settings/scale_origin.h"
 #include "support/file_kind.h"
 #include "support/path_text.h"
@@ -62,15 +62,7 @@ StoredCamera stored_camera(const CorrectionModels& models, const Stores& stores,
 
 Corrections capture_corrections(const CorrectionModels& models, const SettingsRecord& record,
                                 ChainStages stages) {
-    Corrections corrections;
-    corrections.adjustment = {record.brightness, record.contrast};
-    corrections.lens = &models.lens;
-    if (stages.spatial) corrections.spatial = &models.spatial;
-    if (stages.perspective && record.perspective_matrix && record.perspective_size) {
-        corrections.perspective =
-            PerspectiveWarp{*record.perspective_matrix, *record.perspective_size};
-    }
-    return corrections;
+    return build_corrections(&models.lens, &models.spatial, record, stages);
 }
 
 std::optional<PartHeight> stored_part_height(const CorrectionModels& models, const Stores& stores,

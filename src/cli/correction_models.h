@@ -5,12 +5,13 @@
 #include <span>
 #include <string>
 
-#include "camera/calibration.h"
-#include "camera/spatial_calibration.h"
+#include "calibration/calibration.h"
+#include "calibration/spatial_calibration.h"
 #include "cli/cli_context.h"
+#include "corrections/build_corrections.h"
+#include "corrections/correction_chain.h"
+#include "corrections/stored_corrections.h"
 #include "processing/camera_position.h"
-#include "processing/correction_chain.h"
-#include "processing/stored_corrections.h"
 #include "processing/thickness_correction.h"
 #include "settings/settings_record.h"
 
@@ -22,12 +23,6 @@ struct CorrectionModels {
         : lens(config_dir), spatial(config_dir) {}
     CameraCalibration lens;
     SpatialCalibration spatial;
-};
-
-// Which stages of a scan capture a photo goes through.
-struct ChainStages {
-    bool spatial = true;
-    bool perspective = true;
 };
 
 // Throws StepFailed naming the file and the reason when a correction the

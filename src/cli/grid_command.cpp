@@ -1,5 +1,5 @@
 // orvelle-cli grid --spacing S PHOTO
-#include "camera/grid_calibration.h"
+#include "calibration/grid_calibration.h"
 #include "cli/command_parser.h"
 #include "cli/commands.h"
 #include "cli/correction_models.h"

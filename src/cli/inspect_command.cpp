@@ -6,15 +6,15 @@
 #include <string>
 #include <vector>
 
-#include "camera/lens_doubt.h"
+#include "calibration/lens_doubt.h"
 #include "cli/command_parser.h"
 #include "cli/commands.h"
 #include "cli/correction_models.h"
 #include "cli/trace_setup.h"
-#include "export/photo_pipeline.h"
 #include "inspect/inspection_report.h"
 #include "inspect/reference_drawing.h"
 #include "inspect/traced_parts.h"
+#include "photo/photo_pipeline.h"
 #include "settings/scale_origin.h"
 #include "support/clock.h"
 #include "support/length_unit.h"

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "camera/calibration.h"
-#include "camera/lens_run.h"
+#include "calibration/calibration.h"
+#include "calibration/lens_run.h"
 #include "cli/command_parser.h"
 #include "cli/commands.h"
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "camera/lens_run.h"
-#include "camera/quality_report.h"
+#include "calibration/lens_run.h"
+#include "calibration/quality_report.h"
 #include "cli/command_parser.h"
 #include "cli/commands.h"
 #include "cli/correction_models.h"

@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "camera/lens_doubt.h"
+#include "calibration/lens_doubt.h"
 #include "cli/batch_progress.h"
 #include "cli/command_parser.h"
 #include "cli/commands.h"
@@ -25,13 +25,13 @@
 #include "export/drawing_export.h"
 #include "export/drawing_formats.h"
 #include "export/dxf_document.h"
-#include "export/photo_pipeline.h"
+#include "photo/photo_pipeline.h"
 #include "platform/machine.h"
 #include "processing/dimensions_report.h"
 #include "processing/drawing_checks.h"
 #include "processing/subpixel_contour.h"
 #include "settings/scale_origin.h"
-#include "settings/settings_merge.h"
+#include "settings/settings_record.h"
 #include "support/atomic_file.h"
 #include "support/clock.h"
 #include "support/diagnostics.h"

@@ -3,7 +3,7 @@
 #include <opencv2/core/types.hpp>
 #include <vector>
 
-#include "export/outline_fit.h"
+#include "processing/outline_fit.h"
 
 namespace orvelle {
 

@@ -4,8 +4,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "export/outline_dxf.h"
-#include "export/outline_svg.h"
+#include "export/drawing_formats.h"
 #include "processing/measured_dimensions.h"
 #include "support/number_format.h"
 
@@ -61,9 +60,7 @@ OutlineStatistics write_outlines(std::vector<PartOutline> parts, const std::stri
             for (OutlineShape& hole : part.holes) hole = scaled_shape(std::move(hole), factor);
         }
     }
-    if (style == DrawingStyle::svg) return write_outline_svg(parts, filename, unit);
-    if (style == DrawingStyle::r12) return write_outline_dxf_r12(parts, filename, scale, unit);
-    return write_outline_dxf(parts, filename, scale, unit);
+    return drawing_format(style).write_outlines(parts, filename, scale, unit);
 }
 
 }  // namespace

@@ -6,8 +6,8 @@
 
 #include "export/dxf_exporter.h"
 #include "export/outline_offset.h"
-#include "export/part_outlines.h"
 #include "processing/image_processor.h"
+#include "processing/part_outlines.h"
 #include "processing/subpixel_contour.h"
 #include "support/length_unit.h"
 

@@ -4,23 +4,37 @@
 #include <string_view>
 
 #include "export/drawing_export.h"
+#include "export/outline_dxf.h"
+#include "export/outline_svg.h"
 
 namespace orvelle {
 
+// Writes fitted parts, whose coordinates are already in `unit`, to a file.
+using OutlineWriter = OutlineStatistics (*)(const std::vector<PartOutline>& parts,
+                                            const std::string& filename,
+                                            const MeasurementScale& scale, LengthUnit unit);
+
 // Every kind of drawing the program writes, once, for the save chooser, the
-// command line's --style and the stored preference alike.
+// command line's --style, the stored preference and the export alike.
 struct DrawingFormat {
     const char* key;   // --style and the stored preference
     const char* name;  // the save chooser's filter text
     const char* extension;
     DrawingStyle style;
+    // The closed-outline formats' writer; none for the line drawing, which
+    // writes the traced contours themselves (export_drawing).
+    OutlineWriter write_outlines;
 };
 
 inline constexpr DrawingFormat kDrawingFormats[] = {
-    {"lines", "DXF - lines (R2010)", ".dxf", DrawingStyle::lines},
-    {"outlines", "DXF - closed outlines (R2010)", ".dxf", DrawingStyle::outlines},
-    {"svg", "SVG - closed outlines", ".svg", DrawingStyle::svg},
-    {"r12", "DXF R12 (lines, arcs, circles)", ".dxf", DrawingStyle::r12},
+    {"lines", "DXF - lines (R2010)", ".dxf", DrawingStyle::lines, nullptr},
+    {"outlines", "DXF - closed outlines (R2010)", ".dxf", DrawingStyle::outlines,
+     &write_outline_dxf},
+    {"svg", "SVG - closed outlines", ".svg", DrawingStyle::svg,
+     // An SVG is drawn in lengths only: the pixel scale is not written.
+     [](const std::vector<PartOutline>& parts, const std::string& filename, const MeasurementScale&,
+        LengthUnit unit) { return write_outline_svg(parts, filename, unit); }},
+    {"r12", "DXF R12 (lines, arcs, circles)", ".dxf", DrawingStyle::r12, &write_outline_dxf_r12},
 };
 inline constexpr int kDrawingFormatCount = 4;
 

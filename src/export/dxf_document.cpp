@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cctype>
 #include <stdexcept>
+#include <variant>
 
 #include "export/dxf_new_drawing.h"
 #include "support/atomic_file.h"
+#include "support/overloaded.h"
 
 namespace orvelle::dxf {
 
@@ -137,34 +139,39 @@ void DxfDocument::write_entity(TagWriter& out, const Entity& entity, Handle hand
         tags = {handle_tag(5, handle), handle_tag(330, common_.model_space_record),
                 tag(100, "AcDbEntity"), tag(8, layer)};
     };
-    if (const Line* line = std::get_if<Line>(&entity)) {
-        head("LINE", line->layer);
-        tags.push_back(tag(100, "AcDbLine"));
-        append_point(tags, 10, line->start.x, line->start.y, line->start.z);
-        append_point(tags, 11, line->end.x, line->end.y, line->end.z);
-    } else if (const Polyline* polyline = std::get_if<Polyline>(&entity)) {
-        head("LWPOLYLINE", polyline->layer);
-        tags.push_back(tag(100, "AcDbPolyline"));
-        tags.push_back(tag(90, static_cast<int>(polyline->vertices.size())));
-        tags.push_back(tag(70, polyline->closed ? 1 : 0));
-        for (const PolylineVertex& v : polyline->vertices) {
-            append_point(tags, 10, v.x, v.y);
-            if (v.bulge != 0.0) tags.push_back(tag(42, v.bulge));
-        }
-    } else if (const Circle* circle = std::get_if<Circle>(&entity)) {
-        head("CIRCLE", circle->layer);
-        tags.push_back(tag(100, "AcDbCircle"));
-        append_point(tags, 10, circle->centre.x, circle->centre.y, circle->centre.z);
-        tags.push_back(tag(40, circle->radius));
-    } else {
-        const Text& text = std::get<Text>(entity);
-        head("TEXT", text.layer);
-        tags.push_back(tag(100, "AcDbText"));
-        append_point(tags, 10, text.insert.x, text.insert.y, text.insert.z);
-        tags.push_back(tag(40, text.height));
-        tags.push_back(tag(1, text.text));
-        tags.push_back(tag(100, "AcDbText"));
-    }
+    std::visit(Overloaded{
+                   [&](const Line& line) {
+                       head("LINE", line.layer);
+                       tags.push_back(tag(100, "AcDbLine"));
+                       append_point(tags, 10, line.start.x, line.start.y, line.start.z);
+                       append_point(tags, 11, line.end.x, line.end.y, line.end.z);
+                   },
+                   [&](const Polyline& polyline) {
+                       head("LWPOLYLINE", polyline.layer);
+                       tags.push_back(tag(100, "AcDbPolyline"));
+                       tags.push_back(tag(90, static_cast<int>(polyline.vertices.size())));
+                       tags.push_back(tag(70, polyline.closed ? 1 : 0));
+                       for (const PolylineVertex& v : polyline.vertices) {
+                           append_point(tags, 10, v.x, v.y);
+                           if (v.bulge != 0.0) tags.push_back(tag(42, v.bulge));
+                       }
+                   },
+                   [&](const Circle& circle) {
+                       head("CIRCLE", circle.layer);
+                       tags.push_back(tag(100, "AcDbCircle"));
+                       append_point(tags, 10, circle.centre.x, circle.centre.y, circle.centre.z);
+                       tags.push_back(tag(40, circle.radius));
+                   },
+                   [&](const Text& text) {
+                       head("TEXT", text.layer);
+                       tags.push_back(tag(100, "AcDbText"));
+                       append_point(tags, 10, text.insert.x, text.insert.y, text.insert.z);
+                       tags.push_back(tag(40, text.height));
+                       tags.push_back(tag(1, text.text));
+                       tags.push_back(tag(100, "AcDbText"));
+                   },
+               },
+               entity);
     out.write(tags);
 }
 

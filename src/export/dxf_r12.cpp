@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <variant>
 
 #include "export/dxf_view.h"
 #include "support/atomic_file.h"
+#include "support/overloaded.h"
 
 namespace orvelle::dxf {
 
@@ -36,28 +38,33 @@ const std::string& layer_of(const R12Entity& entity) {
 // The points that bound an entity: ends and, for arcs and circles, every
 // quadrant point they pass.
 void add_bounds(const R12Entity& entity, std::vector<Vec3>& points) {
-    if (const Line* line = std::get_if<Line>(&entity)) {
-        points.push_back(line->start);
-        points.push_back(line->end);
-    } else if (const Circle* circle = std::get_if<Circle>(&entity)) {
-        const Vec3& c = circle->centre;
-        points.push_back({c.x - circle->radius, c.y - circle->radius, 0.0});
-        points.push_back({c.x + circle->radius, c.y + circle->radius, 0.0});
-    } else if (const Arc* arc = std::get_if<Arc>(&entity)) {
-        const auto at = [&](double degrees) {
-            const double a = degrees * kPi / 180.0;
-            return Vec3{arc->centre.x + arc->radius * std::cos(a),
-                        arc->centre.y + arc->radius * std::sin(a), 0.0};
-        };
-        const double start = arc->start_angle;
-        double end = arc->end_angle;
-        while (end <= start) end += 360.0;
-        points.push_back(at(start));
-        points.push_back(at(end));
-        for (double q = std::ceil(start / 90.0) * 90.0; q < end; q += 90.0) points.push_back(at(q));
-    } else {
-        points.push_back(std::get<Text>(entity).insert);
-    }
+    std::visit(Overloaded{
+                   [&](const Line& line) {
+                       points.push_back(line.start);
+                       points.push_back(line.end);
+                   },
+                   [&](const Circle& circle) {
+                       const Vec3& c = circle.centre;
+                       points.push_back({c.x - circle.radius, c.y - circle.radius, 0.0});
+                       points.push_back({c.x + circle.radius, c.y + circle.radius, 0.0});
+                   },
+                   [&](const Arc& arc) {
+                       const auto at = [&](double degrees) {
+                           const double a = degrees * kPi / 180.0;
+                           return Vec3{arc.centre.x + arc.radius * std::cos(a),
+                                       arc.centre.y + arc.radius * std::sin(a), 0.0};
+                       };
+                       const double start = arc.start_angle;
+                       double end = arc.end_angle;
+                       while (end <= start) end += 360.0;
+                       points.push_back(at(start));
+                       points.push_back(at(end));
+                       for (double q = std::ceil(start / 90.0) * 90.0; q < end; q += 90.0)
+                           points.push_back(at(q));
+                   },
+                   [&](const Text& text) { points.push_back(text.insert); },
+               },
+               entity);
 }
 
 void write_point(TagWriter& out, int code, const Vec3& p) {
@@ -67,31 +74,36 @@ void write_point(TagWriter& out, int code, const Vec3& p) {
 }
 
 void write_entity(TagWriter& out, const R12Entity& entity) {
-    if (const Line* line = std::get_if<Line>(&entity)) {
-        out.write(0, "LINE");
-        out.write(8, line->layer);
-        write_point(out, 10, line->start);
-        write_point(out, 11, line->end);
-    } else if (const Arc* arc = std::get_if<Arc>(&entity)) {
-        out.write(0, "ARC");
-        out.write(8, arc->layer);
-        write_point(out, 10, arc->centre);
-        out.write(tag(40, arc->radius));
-        out.write(tag(50, arc->start_angle));
-        out.write(tag(51, arc->end_angle));
-    } else if (const Circle* circle = std::get_if<Circle>(&entity)) {
-        out.write(0, "CIRCLE");
-        out.write(8, circle->layer);
-        write_point(out, 10, circle->centre);
-        out.write(tag(40, circle->radius));
-    } else {
-        const Text& text = std::get<Text>(entity);
-        out.write(0, "TEXT");
-        out.write(8, text.layer);
-        write_point(out, 10, text.insert);
-        out.write(tag(40, text.height));
-        out.write(tag(1, text.text));
-    }
+    std::visit(Overloaded{
+                   [&](const Line& line) {
+                       out.write(0, "LINE");
+                       out.write(8, line.layer);
+                       write_point(out, 10, line.start);
+                       write_point(out, 11, line.end);
+                   },
+                   [&](const Arc& arc) {
+                       out.write(0, "ARC");
+                       out.write(8, arc.layer);
+                       write_point(out, 10, arc.centre);
+                       out.write(tag(40, arc.radius));
+                       out.write(tag(50, arc.start_angle));
+                       out.write(tag(51, arc.end_angle));
+                   },
+                   [&](const Circle& circle) {
+                       out.write(0, "CIRCLE");
+                       out.write(8, circle.layer);
+                       write_point(out, 10, circle.centre);
+                       out.write(tag(40, circle.radius));
+                   },
+                   [&](const Text& text) {
+                       out.write(0, "TEXT");
+                       out.write(8, text.layer);
+                       write_point(out, 10, text.insert);
+                       out.write(tag(40, text.height));
+                       out.write(tag(1, text.text));
+                   },
+               },
+               entity);
 }
 
 void begin_table(TagWriter& out, const char* name, int entries) {

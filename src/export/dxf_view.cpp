@@ -1,6 +1,9 @@
 #include "export/dxf_view.h"
 
 #include <algorithm>
+#include <variant>
+
+#include "support/overloaded.h"
 
 namespace orvelle::dxf {
 
@@ -47,18 +50,20 @@ std::optional<View> view_around(const std::vector<Vec3>& points) {
 std::optional<View> fit_view(const std::vector<Entity>& modelspace) {
     std::vector<Vec3> points;
     for (const Entity& entity : modelspace) {
-        if (const Line* line = std::get_if<Line>(&entity)) {
-            points.push_back(line->start);
-            points.push_back(line->end);
-        } else if (const Polyline* polyline = std::get_if<Polyline>(&entity)) {
-            add_polyline_points(*polyline, points);
-        } else if (const Circle* circle = std::get_if<Circle>(&entity)) {
-            const Vec3& c = circle->centre;
-            points.push_back({c.x - circle->radius, c.y - circle->radius, c.z});
-            points.push_back({c.x + circle->radius, c.y + circle->radius, c.z});
-        } else {
-            points.push_back(std::get<Text>(entity).insert);
-        }
+        std::visit(Overloaded{
+                       [&](const Line& line) {
+                           points.push_back(line.start);
+                           points.push_back(line.end);
+                       },
+                       [&](const Polyline& polyline) { add_polyline_points(polyline, points); },
+                       [&](const Circle& circle) {
+                           const Vec3& c = circle.centre;
+                           points.push_back({c.x - circle.radius, c.y - circle.radius, c.z});
+                           points.push_back({c.x + circle.radius, c.y + circle.radius, c.z});
+                       },
+                       [&](const Text& text) { points.push_back(text.insert); },
+                   },
+                   entity);
     }
     return view_around(points);
 }

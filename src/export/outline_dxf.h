@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "export/part_outlines.h"
 #include "processing/measured_dimensions.h"
+#include "processing/part_outlines.h"
 #include "support/length_unit.h"
 
 namespace orvelle {

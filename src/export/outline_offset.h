@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "export/outline_fit.h"
-#include "export/part_outlines.h"
+#include "processing/outline_fit.h"
+#include "processing/part_outlines.h"
 
 namespace orvelle {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "export/part_outlines.h"
+#include "processing/part_outlines.h"
 #include "support/length_unit.h"
 
 namespace orvelle {

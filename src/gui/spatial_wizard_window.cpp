@@ -19,9 +19,9 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "camera/grid_calibration.h"
-#include "camera/map_verification.h"
-#include "camera/spatial_calibration.h"
+#include "calibration/grid_calibration.h"
+#include "calibration/map_verification.h"
+#include "calibration/spatial_calibration.h"
 #include "gui/dialog_keys.h"
 #include "gui/qt_image.h"
 #include "gui/widget_style.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "export/outline_fit.h"
+#include "processing/outline_fit.h"
 
 namespace orvelle {
 

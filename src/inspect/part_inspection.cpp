@@ -9,9 +9,9 @@
 #include <optional>
 #include <stdexcept>
 
-#include "export/outline_fit.h"
 #include "inspect/corner_restore.h"
 #include "inspect/reference_index.h"
+#include "processing/outline_fit.h"
 #include "support/number_format.h"
 
 namespace orvelle {

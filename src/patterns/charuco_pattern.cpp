@@ -1,7 +1,7 @@
 #include "patterns/charuco_pattern.h"
 
-#include "camera/charuco_board.h"
 #include "patterns/calibration_patterns.h"
+#include "patterns/charuco_board.h"
 #include "patterns/pdf_page.h"
 
 namespace orvelle {

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "camera/calibration.h"
+#include "calibration/calibration.h"
 #include "support/number_format.h"
 
 namespace orvelle {

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "processing/correction_chain.h"
+#include "corrections/correction_chain.h"
 #include "support/length_unit.h"
 
 namespace orvelle {

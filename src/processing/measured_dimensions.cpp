@@ -5,9 +5,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "export/outline_fit.h"
-#include "export/part_outlines.h"
 #include "processing/circle_fit.h"
+#include "processing/outline_fit.h"
+#include "processing/part_outlines.h"
 #include "processing/parts.h"
 #include "support/number_format.h"
 

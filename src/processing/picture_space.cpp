@@ -1,13 +1,8 @@
 #include "processing/picture_space.h"
 
-#include "camera/calibration.h"
+#include "calibration/calibration.h"
 
 namespace orvelle {
-
-bool came_through_warp(const PictureHistory& history, cv::Size size,
-                       const std::optional<cv::Size>& warped_size) {
-    return history.known ? history.perspective : warped_size && size == *warped_size;
-}
 
 Corners corners_before_warp(const Corners& corners, const cv::Mat& matrix) {
     Corners before;

@@ -3,18 +3,11 @@
 #include <opencv2/core.hpp>
 #include <optional>
 
-#include "processing/picture_history.h"
 #include "processing/reference_rectangle.h"
 
 namespace orvelle {
 
 class CameraCalibration;
-
-// Whether a picture of `size` with `history` came out of the perspective
-// warp whose output is `warped_size`. Without a history, only a picture of
-// exactly the warp's size can have.
-bool came_through_warp(const PictureHistory& history, cv::Size size,
-                       const std::optional<cv::Size>& warped_size);
 
 // Corners placed on a picture the warp `matrix` made, in the picture before
 // the warp: where a new perspective correction is measured.

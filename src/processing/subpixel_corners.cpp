@@ -4,8 +4,8 @@
 #include <cmath>
 #include <optional>
 
-#include "export/outline_simplify.h"
 #include "processing/line_fit.h"
+#include "processing/outline_simplify.h"
 
 namespace orvelle {
 

@@ -16,6 +16,12 @@ namespace orvelle {
 // pushed outward by d t / (H - t) at a distance d from the nadir; where it
 // faces the nadir it is the bottom edge itself. Openings look smaller, and
 // narrow ones close.
+//
+// This is not one of the correction chain's stages (CorrectionStage): those
+// change pixels before tracing and map single points through one picture
+// size to another, while this moves traced contours after tracing, needs the
+// scale and the camera's place, and decides per stretch of an outline which
+// edge it sees. The photo path runs it on the traced contours (measure_found).
 struct PartHeight {
     double thickness = 0.0;  // inches
     CameraPosition camera;

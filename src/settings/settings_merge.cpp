@@ -48,11 +48,4 @@ Json with_keys_from(Json current, const Json& on_disk, std::span<const std::stri
     return current;
 }
 
-std::string problem_key(const std::string& problem) {
-    if (problem.empty() || problem.front() != '"') return {};
-    const std::size_t end = problem.find("\":", 1);
-    if (end == std::string::npos) return {};
-    return problem.substr(1, end - 1);
-}
-
 }  // namespace orvelle

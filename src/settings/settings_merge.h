@@ -21,7 +21,4 @@ nlohmann::ordered_json with_keys_from(nlohmann::ordered_json current,
                                       const nlohmann::ordered_json& on_disk,
                                       std::span<const std::string> keys);
 
-// The record's key a problem line of read_settings_record names, or empty.
-std::string problem_key(const std::string& problem);
-
 }  // namespace orvelle

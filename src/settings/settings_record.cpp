@@ -343,6 +343,13 @@ std::string bad_value_text(const char* key, const std::string& expected, const J
     return "\"" + std::string(key) + "\": expected " + expected + ", found " + shown;
 }
 
+std::string problem_key(const std::string& problem) {
+    if (problem.empty() || problem.front() != '"') return {};
+    const std::size_t end = problem.find("\":", 1);
+    if (end == std::string::npos) return {};
+    return problem.substr(1, end - 1);
+}
+
 std::span<const SettingField> settings_fields() { return kFields; }
 
 const SettingField* settings_field(const std::string& key) {

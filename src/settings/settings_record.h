@@ -125,6 +125,9 @@ nlohmann::ordered_json settings_record_json(const SettingsRecord& record);
 std::string bad_value_text(const char* key, const std::string& expected,
                            const nlohmann::ordered_json& found);
 
+// The record's key a problem line of read_settings_record names, or empty.
+std::string problem_key(const std::string& problem);
+
 // Reads a settings file onto `record` (which keeps its values when the file
 // does not exist). Returns the lines of read_settings_record; throws
 // std::runtime_error when the file exists but cannot be read or parsed.

@@ -9,8 +9,8 @@
 #include <optional>
 
 #include "../processing/board_photo.h"
-#include "camera/calibration.h"
-#include "camera/spatial_calibration.h"
+#include "calibration/calibration.h"
+#include "calibration/spatial_calibration.h"
 #include "fakes/app_fixture.h"
 #include "settings/settings_record.h"
 #include "support/json_store.h"

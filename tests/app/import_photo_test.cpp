@@ -13,12 +13,12 @@
 
 #include "app/camera_view.h"
 #include "app/launch_files.h"
+#include "corrections/correction_chain.h"
 #include "export/dxf_readers.h"
 #include "gui/corner_picker.h"
 #include "gui/picker_fixtures.h"
 #include "gui/scale_multiplier_window.h"
 #include "processing/command_fixture.h"
-#include "processing/correction_chain.h"
 #include "processing/tilted_plate.h"
 #include "settings/settings_test_support.h"
 #include "support/json_store.h"

@@ -7,7 +7,7 @@
 #include <QPlainTextEdit>
 #include <opencv2/imgcodecs.hpp>
 
-#include "../camera/lens_records.h"
+#include "../calibration/lens_records.h"
 #include "../processing/board_photo.h"
 #include "processing/command_fixture.h"
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "app/camera_view.h"
-#include "camera/board_photos.h"
+#include "calibration/board_photos.h"
 #include "fakes/app_fixture.h"
 #include "gui/qt_image.h"
 

@@ -11,8 +11,8 @@
 #include <sstream>
 
 #include "../processing/board_photo.h"
-#include "camera/calibration.h"
-#include "camera/spatial_calibration.h"
+#include "calibration/calibration.h"
+#include "calibration/spatial_calibration.h"
 #include "cli_run.h"
 #include "fakes/damaged_pictures.h"
 #include "fakes/path_kinds.h"

@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <opencv2/imgcodecs.hpp>
 
-#include "../camera/lens_records.h"
+#include "../calibration/lens_records.h"
 #include "../processing/board_photo.h"
 #include "cli_run.h"
 #include "fakes/temp_home.h"

@@ -12,8 +12,8 @@
 
 #include "../inspect/inspection_fixture.h"
 #include "camera_scene.h"
-#include "export/photo_pipeline.h"
 #include "inspect/traced_parts.h"
+#include "photo/photo_pipeline.h"
 #include "prism_scene.h"
 #include "spread_scene.h"
 

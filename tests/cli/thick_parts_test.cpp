@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "camera_scene.h"
-#include "export/photo_pipeline.h"
+#include "photo/photo_pipeline.h"
 #include "prism_scene.h"
 #include "processing/dimensions_report.h"
 #include "shop_photos.h"

@@ -127,5 +127,28 @@ TEST(ActiveView, FitCountsLineEndsAndTextInsertionPoints) {
     EXPECT_DOUBLE_EQ(tall->aspect_ratio, 0.1);
 }
 
+// Each kind of entity counts toward the view: one far from a unit line at
+// the origin moves the view's centre to the middle of both.
+TEST(ActiveView, EveryKindOfEntityCountsTowardTheFit) {
+    const dxf::Line origin{{0, 0, 0}, {1, 0, 0}, "L"};
+    const struct {
+        const char* name;
+        dxf::Entity far;
+        double centre_x, centre_y;
+    } cases[] = {
+        {"line", dxf::Line{{30, 8, 0}, {31, 8, 0}, "L"}, 15.5, 4.0},
+        {"text", dxf::Text{"t", {30, 8, 0}, 1.0, "L"}, 15.0, 4.0},
+        {"polyline", dxf::Polyline{{{28, 2, 0}, {30, 8, 0}}, false, "L"}, 15.0, 4.0},
+        {"circle", dxf::Circle{{28, 6, 0}, 2.0, "L"}, 15.0, 4.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto view = dxf::fit_view({origin, c.far});
+        ASSERT_TRUE(view.has_value());
+        EXPECT_DOUBLE_EQ(view->center_x, c.centre_x);
+        EXPECT_DOUBLE_EQ(view->center_y, c.centre_y);
+    }
+}
+
 }  // namespace
 }  // namespace orvelle::testing

@@ -5,8 +5,8 @@
 #include <limits>
 #include <stdexcept>
 
-#include "export/photo_pipeline.h"
 #include "inspect/traced_parts.h"
+#include "photo/photo_pipeline.h"
 
 namespace orvelle::testing {
 

@@ -3,8 +3,8 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "camera/charuco_board.h"
 #include "fakes/app_fixture.h"
+#include "patterns/charuco_board.h"
 
 namespace orvelle::testing {
 namespace {

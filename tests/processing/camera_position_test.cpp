@@ -5,7 +5,7 @@
 
 #include <opencv2/calib3d.hpp>
 
-#include "camera/calibration.h"
+#include "calibration/calibration.h"
 #include "fakes/temp_home.h"
 
 namespace orvelle::testing {
