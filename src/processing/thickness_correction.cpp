@@ -247,6 +247,24 @@ std::vector<Run> face_runs(const SubpixelContour& contour, const std::vector<Fac
     return runs;
 }
 
+// Lowered, the blurred end of a top run can land inside the footprint,
+// beyond the bottom run it meets: its points walk back toward the other
+// run's end. They are left out, so that the outline does not fold back on
+// itself there.
+void unfold_ends(Stretch& before, Stretch& after) {
+    const auto nearer = [](const cv::Point2d& to, const cv::Point2d& next,
+                           const cv::Point2d& current) {
+        return cv::norm(next - to) < cv::norm(current - to);
+    };
+    while (after.points.size() > 2 &&
+           nearer(before.points.back(), after.points[1], after.points[0]))
+        after.points.erase(after.points.begin());
+    while (
+        before.points.size() > 2 &&
+        nearer(after.points.front(), before.points[before.points.size() - 2], before.points.back()))
+        before.points.pop_back();
+}
+
 // The points that close a gap between two runs that meet at no corner,
 // about a pixel apart: on the circle through both runs' ends when they lie
 // on one (a hole's rim behind its own wall), straight otherwise (a wall).
@@ -424,8 +442,10 @@ SubpixelContour corrected_contour(const SubpixelContour& contour, bool opening, 
         // Otherwise the footprint runs on from one corrected end to the
         // other: straight along a wall, or on round along the circle the
         // rim shows on both sides where a hole's rim hides behind its wall.
-        if (!sharpen_meeting(before, gap, after, reach, board_side))
+        if (!sharpen_meeting(before, gap, after, reach, board_side)) {
+            unfold_ends(before, after);
             gap.points = bridged(before, after);
+        }
     }
 
     SubpixelContour out;
