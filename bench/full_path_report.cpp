@@ -38,6 +38,7 @@ struct Options {
     std::string poses = "both";  // a, b or both
     double fillet = 0.375;
     std::string out;
+    std::string cli = ORVELLE_CLI;  // the command line under test
 };
 
 void print_help() {
@@ -53,7 +54,8 @@ void print_help() {
         "  --supersample      samples per pixel side (3)\n"
         "  --views            board photographs for the lens (10)\n"
         "  --seed             noise and placement seed (11)\n"
-        "  --out              folder that keeps the photographs and drawings\n");
+        "  --out              folder that keeps the photographs and drawings\n"
+        "  --cli              the orvelle-cli to run (this build's)\n");
 }
 
 bool parse(int argc, char** argv, Options& o) {
@@ -82,6 +84,8 @@ bool parse(int argc, char** argv, Options& o) {
             o.poses = value;
         } else if (key == "out") {
             o.out = value;
+        } else if (key == "cli") {
+            o.cli = value;
         } else {
             return false;
         }
@@ -95,13 +99,13 @@ struct Run {
     double seconds = 0;
 };
 
-Run cli(const fs::path& config, QStringList arguments) {
+Run cli(const std::string& program, const fs::path& config, QStringList arguments) {
     arguments.prepend(QString::fromStdString(config.string()));
     arguments.prepend("--config");
     QProcess process;
     process.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
     const auto start = std::chrono::steady_clock::now();
-    process.start(ORVELLE_CLI, arguments);
+    process.start(QString::fromStdString(program), arguments);
     process.waitForFinished(-1);
     Run run;
     run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -174,10 +178,11 @@ int main(int argc, char** argv) {
                 for (std::size_t k = 0; k < photos.boards.size(); ++k)
                     lens << write(folder / ("board_" + std::to_string(k) + ".png"),
                                   photos.boards[k]);
-                const Run calibrated = cli(config, lens);
+                const Run calibrated = cli(options.cli, config, lens);
                 const Run perspective =
-                    cli(config, {"perspective", "--find-corners", "--size", "16x10",
-                                 write(folder / (stem + "_target.png"), photos.target)});
+                    cli(options.cli, config,
+                        {"perspective", "--find-corners", "--size", "16x10",
+                         write(folder / (stem + "_target.png"), photos.target)});
                 std::printf("\n== pose %s: tilt %.1f/%.1f, roll %.1f ==\nlens: %s%s", pose.name,
                             pose.tilt_x, pose.tilt_y, pose.roll,
                             calibrated.status == 0 ? "done\n" : "FAILED\n",
@@ -192,7 +197,7 @@ int main(int argc, char** argv) {
                 QStringList trace{"trace", parts, "-o", q(drawing), "--style", style, "--json"};
                 if (options.shop.thickness > 0)
                     trace << "--thickness" << QString::number(options.shop.thickness, 'g', 6);
-                const Run run = cli(config, trace);
+                const Run run = cli(options.cli, config, trace);
                 trace_seconds += run.seconds, ++traces;
                 std::printf("\n-- %s, board %s, %s (trace %.1f s) --\n", pose.name,
                             even ? "evenly lit" : "darker toward the corners", style, run.seconds);
