@@ -25,6 +25,7 @@
 #include "processing/camera_position.h"
 #include "processing/corner_finder.h"
 #include "processing/reference_rectangle.h"
+#include "spread_report.h"
 #include "spread_scene.h"
 #include "support/png_file.h"
 
@@ -231,51 +232,6 @@ std::optional<SpreadResult> run_spread(CameraApp& app, const cv::Mat& photo, con
                            DrawingStyle::outlines);
     return SpreadResult{measure_spread(read_dxf_drawing(lines, 1e300).layers, parts),
                         measure_spread(read_dxf_drawing(closed, 0.002).layers, parts)};
-}
-
-// Largest |value| among the figures, by corner kind ("" for all sizes).
-struct Worst {
-    double size = 0, size_sum = 0, radius = 0;
-    int sizes = 0;
-    std::map<std::string, double> cut;
-    bool missing = false;
-};
-
-Worst worst_of(const std::vector<PartFigures>& figures) {
-    Worst w;
-    for (const PartFigures& f : figures) {
-        if (!f.found) w.missing = true;
-        for (const double e : f.size_errors) {
-            w.size = std::max(w.size, std::fabs(e));
-            w.size_sum += std::fabs(e);
-            ++w.sizes;
-        }
-        for (std::size_t k = 0; k < f.corner_cuts.size(); ++k)
-            w.cut[f.corner_kinds[k]] = std::max(w.cut[f.corner_kinds[k]], f.corner_cuts[k]);
-        if (f.radius_error) w.radius = std::max(w.radius, std::fabs(*f.radius_error));
-    }
-    return w;
-}
-
-void print_spread(const char* style, const std::vector<PartFigures>& figures) {
-    std::printf("%s:\n%-30s %12s %12s %s\n", style, "part", "worst size", "worst cut",
-                "(cut per corner, inches)");
-    for (const PartFigures& f : figures) {
-        if (!f.found) {
-            std::printf("%-30s not found in the drawing\n", f.name.c_str());
-            continue;
-        }
-        double size = 0, cut = 0;
-        for (const double e : f.size_errors) size = std::max(size, std::fabs(e));
-        for (const double c : f.corner_cuts) cut = std::max(cut, c);
-        std::printf("%-30s %12.4f %12.4f", f.name.c_str(), size, cut);
-        for (std::size_t k = 0; k < f.corner_cuts.size(); ++k)
-            std::printf(" %s %.4f", f.corner_kinds[k], f.corner_cuts[k]);
-        if (f.radius_error) std::printf(" radius %+.4f", *f.radius_error);
-        std::printf("\n%-30s", "  size errors");
-        for (const double e : f.size_errors) std::printf(" %+.4f", e);
-        std::printf("\n");
-    }
 }
 
 }  // namespace
@@ -546,18 +502,13 @@ int main(int argc, char** argv) {
     std::printf(
         "\n== spread parts, all corrections, sub-pixel edges (inches; cut: true vertex to the "
         "drawn outline) ==\n");
-    std::printf("%-10s %-16s %10s %10s %10s %10s %10s %10s %10s\n", "board", "drawing", "mean size",
-                "worst size", "square", "acute", "obtuse", "concave", "radius");
+    print_worst_header();
     for (int lit = 0; lit < 2; ++lit) {
         if (!spread_results[lit]) continue;
         for (const auto& [style, figures] :
              {std::pair{"lines", &spread_results[lit]->lines},
               std::pair{"closed outlines", &spread_results[lit]->outlines}}) {
-            Worst w = worst_of(*figures);
-            std::printf("%-10s %-16s %10.4f %10.4f %10.4f %10.4f %10.4f %10.4f %10.4f%s\n",
-                        lit ? "fall-off" : "even", style, w.sizes ? w.size_sum / w.sizes : 0.0,
-                        w.size, w.cut["square"], w.cut["acute"], w.cut["obtuse"], w.cut["concave"],
-                        w.radius, w.missing ? "  (parts missing)" : "");
+            print_worst_row(lit ? "fall-off" : "even", style, worst_of(*figures));
         }
     }
     if (spread_results[0] && spread_results[1]) {

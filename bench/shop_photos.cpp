@@ -124,13 +124,14 @@ ShopPhotos shop_photos(const ShopSettings& s) {
     cv::RNG placement(s.seed + 1);
     const cv::Point2d at =
         kTargetAt + cv::Point2d(placement.uniform(0.0, 0.01), placement.uniform(0.0, 0.01));
-    const std::vector<FlatPart> parts = holed_parts(at, kBed);
+    const std::vector<FlatPart> parts = s.layout(at, kBed);
     exposure.seed = s.seed * 100 + 2;
     photos.parts = photograph(
         photos.lens, view,
         on_uneven_board_thick(parts, kTargetAt, kBed, s.falloff, photos.camera, s.thickness),
         exposure);
     photos.truth = true_figures(parts);
+    photos.placed = parts;
     return photos;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -8,6 +9,11 @@
 #include "spread_scene.h"
 
 namespace orvelle::bench {
+
+// The parts on the bed of `size` whose top-left is at `at`: six parts, four
+// of them with holes (round ones and a rectangular opening), each turned a
+// little.
+std::vector<FlatPart> holed_parts(cv::Point2d at, cv::Size2d size);
 
 // The photographs a shop brings from its fixed camera over the light board:
 // the letter board in several places, the printed perspective target, and
@@ -26,6 +32,8 @@ struct ShopSettings {
     int supersample = 3;
     unsigned seed = 11;
     double thickness = 0;  // inches the parts stand; 0 for parts as thin as paper
+    // The parts photographed, laid out on the bed as holed_parts is.
+    std::function<std::vector<FlatPart>(cv::Point2d at, cv::Size2d size)> layout = holed_parts;
 };
 
 // One part's figures as a drawing of the bed shows them: the box of its
@@ -49,18 +57,14 @@ struct ShopPhotos {
     std::vector<cv::Mat> boards;  // 8-bit BGR, as the camera gives them
     cv::Mat target;
     cv::Mat parts;
-    std::vector<TruePart> truth;  // the parts photo's parts
-    cv::Point3d camera;           // centre of the target and parts view, board inches
+    std::vector<TruePart> truth;   // the parts photo's parts
+    std::vector<FlatPart> placed;  // the same parts where they lie, board inches
+    cv::Point3d camera;            // centre of the target and parts view, board inches
 };
 
 // The target's frame is 16 x 10 inches; the parts lie within it. An empty
 // target when poppler cannot render the printed target.
 ShopPhotos shop_photos(const ShopSettings& settings);
-
-// The parts on the bed of `size` whose top-left is at `at`: six parts, four
-// of them with holes (round ones and a rectangular opening), each turned a
-// little.
-std::vector<FlatPart> holed_parts(cv::Point2d at, cv::Size2d size);
 
 // What a drawing of the bed shows of each part.
 std::vector<TruePart> true_figures(const std::vector<FlatPart>& parts);

@@ -267,6 +267,10 @@ std::vector<PartFigures> measure_spread(const DxfLayers& layers,
             f.sizes.insert(f.sizes.end(), {got.width, got.height});
             f.size_errors.insert(f.size_errors.end(),
                                  {got.width - want.width, got.height - want.height});
+            Polygon placed_truth;
+            for (const cv::Point2d& p : truth[k]) placed_truth.push_back(p + shift);
+            for (const cv::Point2d& p : *loops[k])
+                f.stray = std::max(f.stray, distance_to_loop(p, placed_truth));
             if (part.fillet > 0) continue;
             for (std::size_t i = 0; i < truth[k].size(); ++i) {
                 f.corner_cuts.push_back(distance_to_loop(truth[k][i] + shift, *loops[k]));

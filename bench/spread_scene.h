@@ -72,6 +72,9 @@ struct PartFigures {
     std::vector<double> corner_cuts;        // true vertex to the drawn outline, inches
     std::vector<const char*> corner_kinds;  // "square", "acute", "obtuse" or "concave"
     std::optional<double> radius_error;     // largest over the rounded corners, inches
+    // Largest distance of a drawn point from the true outline, inches: a
+    // spur, or a corner drawn where the part has a chamfer.
+    double stray = 0;
     bool found = false;
 };
 

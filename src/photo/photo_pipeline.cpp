@@ -4,6 +4,7 @@
 #include <opencv2/imgproc.hpp>
 #include <stdexcept>
 
+#include "processing/subpixel_corners.h"
 #include "support/number_format.h"
 
 namespace orvelle {
@@ -89,6 +90,13 @@ TracedPicture measure_found(const ImageProcessor& processor, Extraction found,
     if (raised) {
         hidden = correct_for_height(traced.found.edges, *height,
                                     {*processor.pixels_per_inch_x, *processor.pixels_per_inch_y});
+        // The silhouette's walls hid some corners of the footprint from the
+        // corner restorer (a chamfer's end beside a wall): the footprint's
+        // own corners are put back now, at the blur its edges showed.
+        const std::vector<double>& blurs = traced.found.edge_blurs;
+        for (std::size_t c = 0; c < blurs.size() && c < traced.found.edges.size(); ++c)
+            if (blurs[c] > 0)
+                traced.found.edges[c] = restore_corners(traced.found.edges[c], blurs[c]);
     }
     try {
         if (const std::optional<MeasurementScale> scale =

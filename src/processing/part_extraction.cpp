@@ -142,6 +142,7 @@ Extraction extract_part(ImageProcessor& processor, const cv::Mat& colour_image) 
     }
     result.edges = std::move(located.contours);
     result.fallbacks = std::move(located.fallbacks);
+    result.edge_blurs = std::move(located.blurs);
     size_narrow_openings_by_light(result.edges, thresholded.grey, result.closed);
     result.fine_openings =
         find_fine_openings(thresholded.grey, result.closed, result.contours, result.edges, greys);

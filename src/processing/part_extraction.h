@@ -33,6 +33,9 @@ struct Extraction {
     // asks: located between pixels, or the pixel points themselves.
     SubpixelContourList edges;
     std::vector<EdgeFallback> fallbacks;  // one per contour; all none in pixel mode
+    // One per located contour: its blur width in pixels (see LocatedEdges);
+    // empty in pixel mode.
+    std::vector<double> edge_blurs;
     // Openings the picture shows that are too narrow to draw faithfully.
     std::vector<FineOpening> fine_openings;
     // The part and board greys the cleaning went by.

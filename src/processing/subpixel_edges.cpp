@@ -257,6 +257,7 @@ LocatedEdges locate_edges(const cv::Mat& grey, const ContourList& contours,
         const auto keep_pixels = [&](EdgeFallback why) {
             located.contours.emplace_back(contour.begin(), contour.end());
             located.fallbacks.push_back(why);
+            located.blurs.push_back(0.0);
         };
         if (contour.size() < 2 * kTangentSpan + 1) {
             keep_pixels(EdgeFallback::faint);
@@ -292,6 +293,7 @@ LocatedEdges locate_edges(const cv::Mat& grey, const ContourList& contours,
         }
         located.contours.push_back(restore_corners(refined, widths));
         located.fallbacks.push_back(EdgeFallback::none);
+        located.blurs.push_back(spread);
     }
     return located;
 }

@@ -22,6 +22,9 @@ enum class EdgeFallback {
 struct LocatedEdges {
     SubpixelContourList contours;
     std::vector<EdgeFallback> fallbacks;
+    // Each contour's blur width (pixels, the median over its points); 0 where
+    // its pixel points were kept.
+    std::vector<double> blurs;
 };
 
 // Moves every point of every pixel contour onto the grey level that separates

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <opencv2/imgproc.hpp>
 
 #include "processing/circle_fit.h"
 #include "processing/line_fit.h"
@@ -33,6 +35,12 @@ constexpr double kEdgeRun = 8.0;
 constexpr double kLongWall = 30.0;
 // Two straight stretches meet at a corner only when they turn by this much.
 constexpr double kCornerSine = 0.26;  // 15 degrees
+// A face shorter than the corner window ends at a corner that turns by at
+// least this much: a chamfer's 45 degrees, not a rounding's few.
+constexpr double kFaceTurnSine = 0.5;  // 30 degrees
+// How far a corner put back may lie outside the silhouette (pixels): its
+// located points scatter, and the blur rounded the silhouette's own corners.
+constexpr double kOutside = 1.0;
 // A fitted stretch is straight when no point lies further than this off it.
 constexpr double kStraight = 0.35;  // pixels
 
@@ -77,7 +85,8 @@ struct EndWindow {
     std::size_t blurred = 0;
 };
 
-EndWindow end_window(const std::vector<cv::Point2d>& run, bool tail, double skip = kBlurReach) {
+EndWindow end_window(const std::vector<cv::Point2d>& run, bool tail, double skip = kBlurReach,
+                     double length = kCornerReach - kBlurReach) {
     EndWindow window;
     const std::size_t n = run.size();
     const auto at = [&](std::size_t k) -> const cv::Point2d& {
@@ -90,7 +99,7 @@ EndWindow end_window(const std::vector<cv::Point2d>& run, bool tail, double skip
     for (; k < n / 2 && walked < skip; ++k) walked += cv::norm(at(k) - at(k - 1));
     window.blurred = k;
     walked = 0;
-    for (; k < n / 2 && walked <= kCornerReach - kBlurReach; ++k) {
+    for (; k < n / 2 && walked <= length; ++k) {
         window.fit.push_back(at(k));
         walked += cv::norm(at(k + 1) - at(k));
     }
@@ -129,13 +138,46 @@ std::optional<AxisFit> straight_end(const std::vector<cv::Point2d>& run, bool ta
     return std::nullopt;
 }
 
+// A face at the run's end shorter than the window (a chamfer whose far
+// corner lies inside it): the longest straight window from the end up to
+// that corner, when a straight stretch beyond the corner turns off it by
+// 30 degrees or more. The turn tells a corner from a rounding, on which a
+// short window looks straight too.
+std::optional<AxisFit> short_face_end(const std::vector<cv::Point2d>& run, bool tail,
+                                      EndWindow& window) {
+    for (double length = kCornerReach - 2 * kBlurReach; length >= kEdgeRun; length -= 1.0) {
+        EndWindow face = end_window(run, tail, kBlurReach, length);
+        const std::optional<AxisFit> line = straight_line(face.fit);
+        if (!line || cv::norm(face.fit.back() - face.fit.front()) < length - 1.0) continue;
+        // Beyond the face's far corner and its blur, a whole window of a
+        // side: not the few points left of a short run.
+        const EndWindow side = end_window(run, tail, length + 3 * kBlurReach);
+        const std::optional<AxisFit> beyond = straight_line(side.fit);
+        if (!beyond || cv::norm(side.fit.back() - side.fit.front()) < kCornerReach - 2 * kBlurReach)
+            continue;
+        const double sine = std::fabs(line->direction.x * beyond->direction.y -
+                                      line->direction.y * beyond->direction.x);
+        if (sine < kFaceTurnSine) continue;
+        window = std::move(face);
+        return line;
+    }
+    return std::nullopt;
+}
+
 // Where a top run and a bottom run meet at a sharp corner, the points the
 // blur rounded and any gap between become the corner where their lines meet.
-// `reach` bounds how far the corner may lie from the runs' ends.
-bool sharpen_meeting(Stretch& before, Stretch& gap, Stretch& after, double reach) {
+// `reach` bounds how far the corner may lie from the runs' ends. The
+// footprint lies within the silhouette: a corner further than kOutside on
+// the board's side of it is none (the lines of two sides that a short
+// chamfer joins cross beyond the chamfer). `board_side` is the signed
+// distance of a point from the silhouette, positive toward the board.
+bool sharpen_meeting(Stretch& before, Stretch& gap, Stretch& after, double reach,
+                     const std::function<double(cv::Point2d)>& board_side) {
     EndWindow tail, head;
     std::optional<AxisFit> a = straight_end(before.points, true, kBlurReach, reach, tail);
     std::optional<AxisFit> b = straight_end(after.points, false, kBlurReach, reach, head);
+    if (!a) a = short_face_end(before.points, true, tail);
+    if (!b) b = short_face_end(after.points, false, head);
     if (!a || !b) return false;
     // The blur cuts a sharp tip back along its edges by more than a square
     // corner, and bends the edges near it: a sharp tip's lines are fitted
@@ -158,7 +200,7 @@ bool sharpen_meeting(Stretch& before, Stretch& gap, Stretch& after, double reach
         }
     }
     const std::optional<cv::Point2d> corner = crossing(*a, *b);
-    if (!corner) return false;
+    if (!corner || board_side(*corner) > kOutside) return false;
     const double along = reach / std::max(half_sine, 0.1);
     // The ends may lie apart where the edge locator left a corner's
     // blurred points out.
@@ -203,6 +245,24 @@ std::vector<Run> face_runs(const SubpixelContour& contour, const std::vector<Fac
         runs.push_back(run);
     }
     return runs;
+}
+
+// Lowered, the blurred end of a top run can land inside the footprint,
+// beyond the bottom run it meets: its points walk back toward the other
+// run's end. They are left out, so that the outline does not fold back on
+// itself there.
+void unfold_ends(Stretch& before, Stretch& after) {
+    const auto nearer = [](const cv::Point2d& to, const cv::Point2d& next,
+                           const cv::Point2d& current) {
+        return cv::norm(next - to) < cv::norm(current - to);
+    };
+    while (after.points.size() > 2 &&
+           nearer(before.points.back(), after.points[1], after.points[0]))
+        after.points.erase(after.points.begin());
+    while (
+        before.points.size() > 2 &&
+        nearer(after.points.front(), before.points[before.points.size() - 2], before.points.back()))
+        before.points.pop_back();
 }
 
 // The points that close a gap between two runs that meet at no corner,
@@ -365,6 +425,13 @@ SubpixelContour corrected_contour(const SubpixelContour& contour, bool opening, 
     }
 
     // Where a top and a bottom edge meet: their corner, when they have one.
+    std::vector<cv::Point2f> outline(contour.begin(), contour.end());
+    // Positive inside the contour; the board is outside an outline and
+    // inside an opening.
+    const auto board_side = [&outline, opening](cv::Point2d p) {
+        const double inside = cv::pointPolygonTest(outline, cv::Point2f(p), true);
+        return opening ? inside : -inside;
+    };
     for (std::size_t s = 0; s + 2 < stretches.size(); ++s) {
         if (!stretches[s + 1].gap) continue;
         Stretch& before = stretches[s];
@@ -375,7 +442,10 @@ SubpixelContour corrected_contour(const SubpixelContour& contour, bool opening, 
         // Otherwise the footprint runs on from one corrected end to the
         // other: straight along a wall, or on round along the circle the
         // rim shows on both sides where a hole's rim hides behind its wall.
-        if (!sharpen_meeting(before, gap, after, reach)) gap.points = bridged(before, after);
+        if (!sharpen_meeting(before, gap, after, reach, board_side)) {
+            unfold_ends(before, after);
+            gap.points = bridged(before, after);
+        }
     }
 
     SubpixelContour out;

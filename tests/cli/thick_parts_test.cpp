@@ -282,5 +282,69 @@ INSTANTIATE_TEST_SUITE_P(FarFromTheCamera, SquareCornersOfAThickPart,
                                            SquarePlace{"f", {14.8, 9.0}, {3.6, 1.6, -19.3}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A plate with a 0.05 in and a 0.125 in chamfer (four 135 degree corners)
+// far from the point under a tilted camera, 1/8 in thick, in each quarter
+// of the bed, and as soft as a lens-corrected, warped capture shows it:
+// each chamfer's end where a top edge meets a bottom edge across the wall
+// comes back where it is, and nothing is drawn off the plate's outline: no
+// spur past a chamfer's end, no square corner where a chamfer too short to
+// be an edge of its own joins two sides, no fold where a lowered top edge's
+// blurred end lands beyond the bottom edge.
+struct ChamferPlace {
+    const char* name;
+    cv::Point2d at;  // the plate's top-left corner, board inches
+    double turn;     // degrees
+    cv::Point3d camera;
+    double blur = 0.9;  // pixels: 1.6 as a lens-corrected, warped capture shows
+};
+
+class ChamfersOfAThickPart : public ::testing::TestWithParam<ChamferPlace> {};
+
+TEST_P(ChamfersOfAThickPart, KeepTheirEndsAndNoPointStraysOffTheOutline) {
+    const ChamferPlace place = GetParam();
+    const double w = 2.5, h = 1.4, small = 0.05, large = 0.125;
+    const double turn = place.turn * CV_PI / 180;
+    std::vector<cv::Point2d> plate;
+    for (const cv::Point2d& c :
+         {cv::Point2d(0, 0), {w - small, 0}, {w, small}, {w, h}, {large, h}, {0, h - large}})
+        plate.push_back(place.at + cv::Point2d(c.x * std::cos(turn) - c.y * std::sin(turn),
+                                               c.x * std::sin(turn) + c.y * std::cos(turn)));
+    const double thickness = 0.125;
+    bench::Exposure exposure;
+    exposure.supersample = 3;
+    exposure.blur_sigma = place.blur;
+    exposure.noise_sigma = 2.5;
+    exposure.seed = 13;
+    const cv::Mat picture = bench::photograph(
+        bench::make_lens(kFrame, 1000.0), cv::Matx33d(kPpi, 0, 0, 0, kPpi, 0, 0, 0, 1),
+        bench::on_uneven_board_thick({bench::FlatPart{"chamfered plate", {plate}, 0, 0, {}}},
+                                     kBedAt, kBed, 0.2, place.camera, thickness),
+        exposure);
+    const PartHeight height{thickness, {-place.camera.z, {place.camera.x, place.camera.y}}};
+    const TracedPicture result = traced(picture, &height);
+    ASSERT_EQ(result.found.edges.size(), 1u);
+    const SubpixelContour& outline = result.found.edges.front();
+    SubpixelContour truth;
+    for (const cv::Point2d& p : plate) truth.push_back(p * kPpi);
+    for (const cv::Point2d& vertex : truth)
+        EXPECT_LT(distance_to(outline, vertex) / kPpi, 0.003) << "corner at " << vertex / kPpi;
+    double stray = 0;
+    cv::Point2d worst;
+    for (const cv::Point2d& p : outline) {
+        if (distance_to(truth, p) > stray) stray = distance_to(truth, p), worst = p;
+    }
+    EXPECT_LT(stray / kPpi, 0.003) << "drawn at " << worst / kPpi;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FarFromTheCamera, ChamfersOfAThickPart,
+    ::testing::Values(ChamferPlace{"top_left", {1.1, 3.9}, -2, {12.1, 10.1, -19.3}},
+                      ChamferPlace{"top_right", {12.5, 1.2}, 3, {3.5, 9.0, -19.5}},
+                      ChamferPlace{"bottom_left", {1.3, 8.6}, 4, {11.0, 1.5, -19.5}},
+                      ChamferPlace{"bottom_right", {12.8, 8.4}, -3, {4.0, 2.0, -19.3}},
+                      ChamferPlace{"top_left_soft", {1.1, 3.9}, -2, {11.63, 9.61, -19.32}, 1.6},
+                      ChamferPlace{"bottom_right_soft", {12.8, 8.4}, -3, {4.0, 2.0, -19.3}, 1.6}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace orvelle::testing
