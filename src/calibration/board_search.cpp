@@ -6,6 +6,8 @@
 #include <opencv2/calib3d.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "calibration/edge_corner_refinement.h"
+
 namespace orvelle {
 
 namespace {
@@ -188,7 +190,7 @@ bool corners_consistent(const std::vector<cv::Point2f>& corners, cv::Size size) 
 
 }  // namespace
 
-void refine_board_corners(const cv::Mat& grey, std::vector<cv::Point2f>& corners) {
+void refine_board_corners(const cv::Mat& grey, cv::Size size, std::vector<cv::Point2f>& corners) {
     const cv::TermCriteria criteria(cv::TermCriteria::EPS + cv::TermCriteria::MAX_ITER, 30, 0.001);
     constexpr int kHalf = 11;
     // A window reaching past the frame's edge sees copied edge pixels, which
@@ -208,6 +210,7 @@ void refine_board_corners(const cv::Mat& grey, std::vector<cv::Point2f>& corners
     }
     if (near_edge.empty()) {
         cv::cornerSubPix(grey, corners, cv::Size(kHalf, kHalf), cv::Size(-1, -1), criteria);
+        refine_corners_on_edges(grey, size, corners);
         return;
     }
     if (!inside.empty())
@@ -228,6 +231,7 @@ void refine_board_corners(const cv::Mat& grey, std::vector<cv::Point2f>& corners
             corners[i] = inside[next_inside++];
         }
     }
+    refine_corners_on_edges(grey, size, corners);
 }
 
 std::optional<BoardMatch> search_board(const cv::Mat& image, const std::vector<cv::Size>& sizes) {
@@ -251,7 +255,7 @@ std::optional<BoardMatch> search_board(const cv::Mat& image, const std::vector<c
                 corner.x = static_cast<float>((corner.x + 0.5) * copy.scale_x - 0.5);
                 corner.y = static_cast<float>((corner.y + 0.5) * copy.scale_y - 0.5);
             }
-            refine_board_corners(grey, corners);
+            refine_board_corners(grey, sizes[index], corners);
             // A board the frame's edge cuts into can fool the detector at
             // one corner; such a board is left to the grid search.
             if (!corners_consistent(corners, sizes[index])) return std::nullopt;
@@ -287,7 +291,7 @@ std::optional<std::vector<cv::Point2f>> search_cut_board(const cv::Mat& image, c
         corner.x = static_cast<float>((corner.x + 0.5) * copy.scale_x - 0.5);
         corner.y = static_cast<float>((corner.y + 0.5) * copy.scale_y - 0.5);
     }
-    refine_board_corners(grey, corners);
+    refine_board_corners(grey, size, corners);
     if (!corners_consistent(corners, size)) return std::nullopt;
     // The grid search also finds part of a larger board (a tabloid board's
     // middle as a letter board): that is no board of this size.

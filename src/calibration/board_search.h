@@ -20,9 +20,11 @@ struct BoardMatch {
 // noisy frames where OpenCV's default search can run for minutes.
 std::optional<BoardMatch> search_board(const cv::Mat& image, const std::vector<cv::Size>& sizes);
 
-// The refinement every found board gets on the full-resolution grey image:
-// a 23 x 23 window, no zero zone, 30 iterations or a 0.001 pixel step.
-void refine_board_corners(const cv::Mat& grey, std::vector<cv::Point2f>& corners);
+// The refinement every found board (`size` inner corners) gets on the
+// full-resolution grey image: OpenCV's saddle search in a 23 x 23 window (no
+// zero zone, 30 iterations or a 0.001 pixel step), then each corner placed
+// where its square edges cross (refine_corners_on_edges).
+void refine_board_corners(const cv::Mat& grey, cv::Size size, std::vector<cv::Point2f>& corners);
 
 // A checkerboard of `size` whose inner corners all show although the frame
 // cuts off some of its outer squares, which search_board's detector needs

@@ -41,9 +41,12 @@ struct CalibrationQuality {
     // for the estimate from the fit's own uncertainty.
     int bootstrap_draws = 0;
     std::optional<double> remaining_error;
-    // The figure the error of nine calibrations in ten from photographs
-    // like these stays below (the same estimate's 90th percentile), px;
-    // absent in older records.
+    // The figure the error of 49 calibrations in 50 from photographs like
+    // these stays below (the same estimate's 98th percentile), px; absent
+    // in older records. Boards kept from the frame's corners leave one way
+    // of bending the lens there far less pinned down than the others, and
+    // the error along that one way spreads widely: a true error beyond
+    // twice the typical one is then common, beyond 3.5 times it rare.
     std::optional<double> remaining_error_high{};
     // Distortion terms the fit held at 0 because the photographs do not pin
     // them down ("k3", "p1", "p2"); the estimate counts what that costs.
@@ -55,7 +58,7 @@ struct CalibrationQuality {
 };
 
 // Which share of calibrations remaining_error_high holds for.
-constexpr double kRemainingErrorHighQuantile = 0.9;
+constexpr double kRemainingErrorHighQuantile = 0.98;
 
 // The detected corners of every used view with their board points.
 struct CalibrationViews {

@@ -13,19 +13,12 @@ namespace {
 constexpr DistortionTerms kAllTerms{true, true};
 const DistortionTerms kFewerTerms[] = {{false, true}, {true, false}, {false, false}};
 
-// A smaller model wins when its expected error at the probes is below the
-// full one's: when its squared distance from the full fit stays below twice
-// what the extra terms add to the scatter (about 1.4 standard deviations).
-// Stricter thresholds trimmed the true error's tail on sets of lenses
-// without k3 further, but left out terms that absorb real, systematic corner
-// shifts at the frame's edges (a rendered set hugging the edges came out 1.7
-// times worse than a free fit).
-constexpr double kScatterWeight = 2.0;
-
-// How much smaller a held model's expected squared error must be: an
-// estimated bias is itself uncertain, and on rendered sets of a lens with
-// k3 = -0.02 an even choice held it at 0 on small sets where that left the
-// corrected picture's corners several times further off than the full fit.
+// A smaller model wins when its expected squared error at the probes (its
+// scatter plus its bias squared) is at most this share of the full model's
+// (its scatter): an estimated bias is itself uncertain, and on rendered sets
+// of a lens with k3 = -0.02 an even choice held it at 0 on small sets where
+// that left the corrected picture's corners several times further off than
+// the full fit.
 constexpr double kClearlyBetter = 0.5;
 
 // The sum over the probes of the squared scatter the fit's parameter
@@ -61,14 +54,14 @@ FittedLens fit_lens(const CalibrationViews& views, cv::Size image_size) {
     try {
         const cv::Mat moves = probe_moves(image_size, full.matrix, full.coeffs);
         const cv::Mat full_parameters = lens_parameters(full.matrix, full.coeffs);
-        // Every model on the same scale: its own scatter, weighted, plus its
-        // squared distance from the full model (0 for the full one). The
-        // distance is the smaller model's bias plus the difference of the two
-        // scatters.
+        // Every model on the same scale: its expected squared error at the
+        // probes. For a smaller model that is its own scatter plus its bias
+        // squared, read from its distance to the full model less what the two
+        // fits' scatter explains of it (the full fit scatters about the
+        // smaller one by the difference of their scatters).
         const std::optional<double> full_scatter = probe_scatter(full, views, image_size, moves);
-        const double full_score =
-            full_scatter ? kScatterWeight * *full_scatter : std::numeric_limits<double>::infinity();
-        double best_score = kClearlyBetter * full_score;
+        double best_score =
+            full_scatter ? kClearlyBetter * *full_scatter : std::numeric_limits<double>::infinity();
         for (const DistortionTerms& terms : kFewerTerms) {
             FittedLens candidate;
             try {
@@ -81,17 +74,14 @@ FittedLens fit_lens(const CalibrationViews& views, cv::Size image_size) {
             if (!scatter) continue;
             const cv::Mat distance =
                 moves * (lens_parameters(candidate.matrix, candidate.coeffs) - full_parameters);
-            const double score = kScatterWeight * *scatter + distance.dot(distance);
+            const double squared = distance.dot(distance);
+            const double explained = full_scatter ? std::max(0.0, *full_scatter - *scatter) : 0.0;
+            const double bias = std::max(0.0, squared - explained);
+            const double score = *scatter + bias;
             if (score < best_score) {
                 best_score = score;
                 best = std::move(candidate);
-                // The distance holds the two fits' scatter besides the bias;
-                // only what that scatter does not explain is counted.
-                const double squared = distance.dot(distance);
-                const double explained =
-                    full_scatter ? std::max(0.0, *full_scatter - *scatter) : 0.0;
-                const double share =
-                    squared > 0.0 ? std::sqrt(std::max(0.0, 1.0 - explained / squared)) : 0.0;
+                const double share = squared > 0.0 ? std::sqrt(bias / squared) : 0.0;
                 const cv::Mat held = lens_parameters(best.matrix, best.coeffs);
                 best.free_fit_parameters = held + share * (full_parameters - held);
             }

@@ -159,7 +159,7 @@ TEST(BoardSearch, AgreesWithTheFullResolutionSearchWhereThatIsPrompt) {
     cv::cvtColor(photo.image, grey, cv::COLOR_BGR2GRAY);
     std::vector<cv::Point2f> reference;
     ASSERT_TRUE(cv::findChessboardCorners(grey, kTabloid, reference));
-    refine_board_corners(grey, reference);
+    refine_board_corners(grey, kTabloid, reference);
     const auto match = search_board(photo.image, {kTabloid, kLetter});
     ASSERT_TRUE(match.has_value());
     ASSERT_EQ(match->corners.size(), reference.size());
