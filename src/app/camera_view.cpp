@@ -17,10 +17,11 @@ CameraView::CameraView(QWidget* parent) : QWidget(parent) {
 }
 
 QSize CameraView::minimum_for_screen(const QSize& available, const QSize& surroundings) {
-    // Only a screen smaller than the usual view makes it give way, and then
-    // never below a quarter of its size, where nothing could be seen.
+    // Only a screen without room for the usual view and what surrounds it
+    // makes it give way, so that the whole window fits; never below a quarter
+    // of its size, where nothing could be seen.
     const auto side = [](int screen, int around, int usual) {
-        return screen >= usual ? usual : std::clamp(screen - around, usual / 4, usual);
+        return std::clamp(screen - around, usual / 4, usual);
     };
     return {side(available.width(), surroundings.width(), kWidth),
             side(available.height(), surroundings.height(), kHeight)};

@@ -20,8 +20,8 @@ class CameraView final : public QWidget {
     explicit CameraView(QWidget* parent = nullptr);
 
     // The smallest size the view may take on a screen with `available` room:
-    // 800 x 600, or on a smaller screen what a window around the view, with
-    // `surroundings` of other widgets, leaves for it.
+    // 800 x 600 where the window around it, with `surroundings` of other
+    // widgets, still fits; on a smaller screen what that window leaves for it.
     static QSize minimum_for_screen(const QSize& available, const QSize& surroundings);
 
     // Keeps the picture until the next one replaces it; without a caption.

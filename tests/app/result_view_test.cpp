@@ -390,8 +390,8 @@ TEST_F(ResultViewTest, SuccessIsAStatusLineAndTheWindowHoldsAtEverySize) {
         SCOPED_TRACE(size.width());
         window->resize(size);
         QApplication::processEvents();
-        // Asked for less, the window stops at its smallest size, where the
-        // view keeps its 800 x 600 and nothing is squeezed.
+        // Asked for less, the window stops at its smallest size, where
+        // nothing is squeezed.
         EXPECT_EQ(window->size(), size.expandedTo(window->minimumSizeHint()));
         const QList<QAbstractButton*> radios = app->view_selector->buttons();
         ASSERT_EQ(radios.size(), 3);
