@@ -27,6 +27,7 @@
 #include "processing/reference_rectangle.h"
 #include "spread_scene.h"
 #include "support/png_file.h"
+#include "workspace/run_job.h"
 
 namespace fs = std::filesystem;
 using namespace orvelle;
@@ -231,12 +232,11 @@ std::optional<SpreadResult> run_spread(CameraApp& app, const cv::Mat& photo, con
     app.part_thickness = thickness;
     app.process_image();
     if (!app.detected_contours) return std::nullopt;
+    const DrawingOptions options = drawing_options(app.current_settings());
     const fs::path lines = folder / (stem + "_lines.dxf");
-    app.exporter->contours_to_dxf(*app.detected_contours, lines.string(), app.epsilon, app.min_line,
-                                  app.max_line, app.simplify_tolerance);
+    app.exporter->contours_to_dxf(*app.detected_contours, lines.string(), options.epsilon,
+                                  options.min_line, options.max_line, options.simplify_tolerance);
     const fs::path closed = folder / (stem + "_outlines.dxf");
-    DrawingOptions options;
-    options.outline_tolerance = app.outline_tolerance;
     export_outline_drawing(*app.processor, *app.detected_contours, closed.string(), options,
                            DrawingStyle::outlines);
     return SpreadResult{measure_spread(read_dxf_drawing(lines, 1e300).layers, parts),
@@ -447,9 +447,11 @@ int main(int argc, char** argv) {
                     std::printf("%s: no contours found\n", part ? "L" : "plate");
                     continue;
                 }
+                const DrawingOptions options = drawing_options(app.current_settings());
                 const fs::path dxf = folder / (stem + "_" + edges + ".dxf");
-                app.exporter->contours_to_dxf(*app.detected_contours, dxf.string(), app.epsilon,
-                                              app.min_line, app.max_line, app.simplify_tolerance);
+                app.exporter->contours_to_dxf(*app.detected_contours, dxf.string(), options.epsilon,
+                                              options.min_line, options.max_line,
+                                              options.simplify_tolerance);
                 // One part: its outline and its holes, whatever the layers' part number.
                 const auto one_part = [](const DxfLayers& layers) {
                     DxfLayers renamed;
@@ -480,8 +482,6 @@ int main(int argc, char** argv) {
                 if (std::string(edges) != "subpixel" || !correction.lens || !correction.perspective)
                     continue;
                 const fs::path closed = folder / (stem + "_outlines.dxf");
-                DrawingOptions options;
-                options.outline_tolerance = app.outline_tolerance;
                 export_outline_drawing(*app.processor, *app.detected_contours, closed.string(),
                                        options, DrawingStyle::outlines);
                 const DxfDrawing fitted = read_dxf_drawing(closed, 0.002);

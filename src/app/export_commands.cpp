@@ -20,6 +20,7 @@
 #include "support/clock.h"
 #include "support/length_unit.h"
 #include "support/number_format.h"
+#include "workspace/run_job.h"
 
 namespace orvelle {
 
@@ -158,6 +159,9 @@ void CameraApp::open_export_folder(const QString& folder) {
 }
 
 void CameraApp::export_dxf() {
+    // A panel measured at another scale would not show what is written: the
+    // figures are measured again first, or the result goes with the reason.
+    if (!result_current()) refigure_result();
     if (!detected_contours || detected_contours->empty()) {
         prompts().show_warning(root, "No Data", "Process an image first!");
         return;
@@ -209,9 +213,8 @@ void CameraApp::export_dxf() {
     const bool per_part = choice->checked && writes_per_part(type);
 
     try {
-        DrawingOptions options{scale_multiplier, y_multiplier,       epsilon,           min_line,
-                               max_line,         simplify_tolerance, outline_tolerance, per_part};
-        options.units = units;
+        DrawingOptions options = drawing_options(current_settings());
+        options.per_part = per_part;
         options.offset = *offset;
         options.offset_corners =
             choice->round_corners ? OffsetCorners::round : OffsetCorners::sharp;

@@ -8,6 +8,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenuBar>
@@ -96,6 +97,7 @@ struct MenuEntry {
     bool separator_before = false;
     ToolkitVariable<bool> CameraApp::*setting = nullptr;
     QAction* CameraApp::*keep = nullptr;  // the field that remembers the entry
+    QList<QKeySequence> keys = {};        // the entry's shortcuts
 };
 
 constexpr bool kSeparator = true;
@@ -108,9 +110,27 @@ const std::vector<MenuEntry>& menu_entries() {
     using App = CameraApp;
     // "&" marks each entry's mnemonic, unique within its menu.
     static const std::vector<MenuEntry> entries = {
-        {"&File", "&Open Image...", &App::open_image},
-        {"&File", "&Import Photo...", &App::import_photo},
-        {"&File", "E&xit", &App::exit_program, kSeparator},
+        {"&File",
+         "&Open Image...",
+         &App::open_image,
+         false,
+         nullptr,
+         nullptr,
+         {QKeySequence(Qt::CTRL | Qt::Key_O)}},
+        {"&File",
+         "&Import Photo...",
+         &App::import_photo,
+         false,
+         nullptr,
+         nullptr,
+         {QKeySequence(Qt::CTRL | Qt::Key_I)}},
+        {"&File",
+         "E&xit",
+         &App::exit_program,
+         kSeparator,
+         nullptr,
+         nullptr,
+         {QKeySequence(Qt::CTRL | Qt::Key_Q)}},
 
         {"&Calibration", "&Print Calibration Pattern (8.5×11)", &App::print_pattern_letter},
         {"&Calibration", "Generate &Checkerboard (11×17)", &App::print_pattern_tabloid},
@@ -137,10 +157,20 @@ const std::vector<MenuEntry>& menu_entries() {
          &App::apply_lens_correction_to_loaded},
 
         {"&Processing", "Processing &Settings", &App::show_settings},
-        {"&Processing", "&Process Image", &App::process_image, false, nullptr,
-         &App::process_action},
-        {"&Processing", "&Export to DXF", &App::export_dxf, kSeparator, nullptr,
-         &App::export_action},
+        {"&Processing",
+         "&Process Image",
+         &App::process_image,
+         false,
+         nullptr,
+         &App::process_action,
+         {QKeySequence(Qt::CTRL | Qt::Key_P)}},
+        {"&Processing",
+         "&Export to DXF",
+         &App::export_dxf,
+         kSeparator,
+         nullptr,
+         &App::export_action,
+         {QKeySequence(Qt::CTRL | Qt::Key_E)}},
         {"&Processing", "&Inspect Against Drawing...", &App::inspect_against_drawing},
         {"&Processing", "Skip &Dialogs (auto-open folder, no confirmations)", &App::save_app_prefs,
          kSeparator, &App::skip_dialogs},
@@ -149,7 +179,13 @@ const std::vector<MenuEntry>& menu_entries() {
         {"P&resets", "Save Current as &New Preset...", &App::save_current_as_preset, kSeparator},
         {"P&resets", "&Load / Manage Presets...", &App::manage_presets},
 
-        {"&Help", "&Getting Started", help_page(0)},
+        {"&Help",
+         "&Getting Started",
+         help_page(0),
+         false,
+         nullptr,
+         nullptr,
+         {QKeySequence(Qt::Key_F1)}},
         {"&Help", "&Camera Calibration Guide", help_page(1)},
         {"&Help", "&Scale Calibration Guide", help_page(2)},
         {"&Help", "&Perspective Correction Guide", help_page(3)},
@@ -159,19 +195,6 @@ const std::vector<MenuEntry>& menu_entries() {
         {"&Help", "&About", help_page(7), kSeparator},
     };
     return entries;
-}
-
-// Keys of the main actions, by entry text.
-const std::vector<std::pair<QString, QList<QKeySequence>>>& entry_shortcuts() {
-    static const std::vector<std::pair<QString, QList<QKeySequence>>> keys = {
-        {"&Open Image...", {QKeySequence(Qt::CTRL | Qt::Key_O)}},
-        {"&Import Photo...", {QKeySequence(Qt::CTRL | Qt::Key_I)}},
-        {"E&xit", {QKeySequence(Qt::CTRL | Qt::Key_Q)}},
-        {"&Process Image", {QKeySequence(Qt::CTRL | Qt::Key_P)}},
-        {"&Export to DXF", {QKeySequence(Qt::CTRL | Qt::Key_E)}},
-        {"&Getting Started", {QKeySequence(Qt::Key_F1)}},
-    };
-    return keys;
 }
 
 QAction* add_check_entry(CameraApp& app, QMenu* menu, const MenuEntry& entry) {
@@ -204,9 +227,7 @@ void create_menus(CameraApp& app) {
                                     app.update_status_bar();
                                 });
         if (entry.keep != nullptr) app.*entry.keep = action;
-        for (const auto& [text, keys] : entry_shortcuts()) {
-            if (text == entry.text) action->setShortcuts(keys);
-        }
+        if (!entry.keys.isEmpty()) action->setShortcuts(entry.keys);
         // The recently opened images follow the entry that opens one.
         if (QString(entry.text) == "&Open Image...") {
             app.recent_menu = menu->addMenu("Open &Recent");

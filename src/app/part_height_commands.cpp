@@ -9,6 +9,8 @@
 #include "platform/prompts.h"
 #include "processing/camera_position.h"
 #include "processing/picture_history.h"
+#include "workspace/run_job.h"
+#include "workspace/run_result.h"
 
 namespace orvelle {
 
@@ -67,6 +69,7 @@ void CameraApp::measure_again(const std::optional<PartHeight>& raised) {
     const std::string lens_note = measured_run ? measured_run->lens_note : std::string();
     measured_run = measure_run(traced, scale_multiplier, y_multiplier, scale_source);
     if (measured_run) measured_run->lens_note = lens_note;
+    result_measured_at_ = measure_now(raised ? raised->thickness : 0.0);
     show_dimensions(measured_run);
     make_run_drawing();
     if (view_mode.get() == kProcessedImage) _refresh_static_view(true);
@@ -77,9 +80,9 @@ void CameraApp::refigure_result() {
     // The contours stay in pixels; what the panel and the export make of
     // them follows the scale and multipliers now, or both go.
     std::optional<std::string> stale;
-    if (processed_binary && processor->scale_is_set()) {
-        stale = scale_mismatch(scale_basis, picture_history, processed_binary->size(),
-                               *processor->pixels_per_inch);
+    if (processed_binary) {
+        stale = scale_problem(scale_basis, picture_history, processed_binary->size(),
+                              processor->pixels_per_inch);
     }
     const double thickness = measured_run ? measured_run->dimensions.thickness : part_thickness;
     const auto height = part_height(thickness);
@@ -98,6 +101,14 @@ void CameraApp::refigure_result() {
     }
     measure_again(std::get<std::optional<PartHeight>>(height));
     report_action("Figures measured again at the scale now in force");
+}
+
+bool CameraApp::result_current() const {
+    return !result_measured_at_ || figures_hold(*result_measured_at_, measure_now(0.0));
+}
+
+MeasuredAt CameraApp::measure_now(double thickness) const {
+    return measured_at(*processor, scale_multiplier, y_multiplier, thickness);
 }
 
 }  // namespace orvelle

@@ -30,6 +30,7 @@
 #include "support/path_text.h"
 #include "support/picture_file.h"
 #include "support/png_file.h"
+#include "workspace/run_job.h"
 
 namespace orvelle {
 
@@ -75,9 +76,7 @@ void CameraApp::process_image() {
         PictureHistory history = picture_history;
         if (!history.known && raw_camera_frame(*calibration, image.size())) history.known = true;
         const std::optional<std::string> mismatch =
-            scale_set
-                ? scale_mismatch(scale_basis, history, image.size(), *processor->pixels_per_inch)
-                : std::nullopt;
+            scale_problem(scale_basis, history, image.size(), processor->pixels_per_inch);
         if (mismatch) {
             // Sizes from a scale that does not hold for the picture would be
             // wrong without a sign of it: nothing is measured.
@@ -151,6 +150,7 @@ void CameraApp::process_image() {
         traced_silhouette->edges = std::move(traced->silhouette);
         detected_contours = std::move(found.edges);
         measured_run = measured;
+        result_measured_at_ = measure_now(part_thickness);
         show_run_drawing(std::move(drawing));
         if (run_drawing) {
             drawing_picture = drawn;
@@ -231,6 +231,11 @@ void CameraApp::show_dimensions(const std::optional<MeasuredRun>& run) {
 }
 
 void CameraApp::copy_dimensions() {
+    // Figures of another scale than the export's would be copied as true.
+    if (!result_current()) {
+        refigure_result();
+        if (!measured_run) return;
+    }
     if (dimensions_text == nullptr || dimensions_text->toPlainText().isEmpty()) return;
     QGuiApplication::clipboard()->setText(dimensions_text->toPlainText());
     report_action("Dimensions copied to the clipboard");
@@ -240,6 +245,7 @@ void CameraApp::clear_processing_result() {
     detected_contours.reset();
     traced_silhouette.reset();
     measured_run.reset();
+    result_measured_at_.reset();
     processed_binary.reset();
     last_measured.reset();
     run_drawing.reset();

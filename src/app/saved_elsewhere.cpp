@@ -155,6 +155,8 @@ void CameraApp::take_corrections_saved_elsewhere() {
             scale_source = source;
             scale_basis = basis;
         }
+        // A scale or multiplier taken here changes what Export writes.
+        if (!result_current()) refigure_result();
     }
     show_lens_status();
     update_status_bar();

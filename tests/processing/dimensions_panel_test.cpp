@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <opencv2/imgcodecs.hpp>
 
@@ -175,6 +176,56 @@ TEST_F(DimensionsPanelTest, FiguresFollowTheChosenUnit) {
             EXPECT_NEAR(a[k], b[k] * 25.4, 0.0005 * 25.4 + 0.005) << line << " " << k;
     }
 }
+
+// Another program stores a new multiplier or scale while a run is shown: the
+// window takes it with its next save, and the panel then reads what Export
+// writes at it (the plate's true size times the multipliers), never the
+// figures of the scale before.
+struct SavedElsewhere {
+    const char* key;
+    double value;
+    double width_factor;  // of the true width and height
+    double height_factor;
+};
+
+void PrintTo(const SavedElsewhere& c, std::ostream* out) { *out << c.key; }
+
+class ScaleSavedElsewhere : public DimensionsPanelTest,
+                            public ::testing::WithParamInterface<SavedElsewhere> {};
+
+TEST_P(ScaleSavedElsewhere, MeasuresTheShownRunAgain) {
+    const SavedElsewhere& c = GetParam();
+    open_plate();
+    set_measured_scale();
+    app->process_image();
+    ASSERT_EQ(prompts.last().title, "Success");
+    const double px = 1 / kPixelsPerInch;
+    const cv::Rect2d outline = box_of(drawn[0]);
+    ASSERT_NEAR(numbers_in(panel_lines()[0])[1], outline.width * px, 2 * px);
+
+    nlohmann::ordered_json stored;
+    std::ifstream(app->get_settings_file()) >> stored;
+    stored[c.key] = c.value;
+    std::ofstream(app->get_settings_file()) << stored.dump(2);
+    ASSERT_TRUE(app->save_settings());
+
+    const QStringList lines = panel_lines();
+    ASSERT_FALSE(lines.isEmpty());
+    const std::vector<double> part = numbers_in(lines[0]);
+    ASSERT_EQ(part.size(), 5u) << lines.join('\n').toStdString();
+    EXPECT_NEAR(part[1], outline.width * px * c.width_factor, 2 * px);
+    EXPECT_NEAR(part[2], outline.height * px * c.height_factor, 2 * px);
+    EXPECT_TRUE(app->result_current());
+    EXPECT_TRUE(app->export_btn->isEnabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, ScaleSavedElsewhere,
+                         ::testing::Values(SavedElsewhere{"scale_multiplier", 0.5, 0.5, 0.5},
+                                           SavedElsewhere{"y_multiplier", 0.8, 1.0, 0.8},
+                                           SavedElsewhere{"pixels_per_inch", 240.0, 0.5, 0.5}),
+                         [](const ::testing::TestParamInfo<SavedElsewhere>& info) {
+                             return std::string(info.param.key);
+                         });
 
 TEST_F(DimensionsPanelTest, AnUnmeasuredScaleIsSaidToBeSo) {
     const struct {
