@@ -211,8 +211,9 @@ struct Correction {
 Corrections capture_corrections(const CameraApp& app) {
     Corrections corrections;
     corrections.lens = app.calibration.get();
-    if (app.perspective_matrix && app.perspective_size)
-        corrections.perspective = PerspectiveWarp{*app.perspective_matrix, *app.perspective_size};
+    if (app.settings().perspective_matrix && app.settings().perspective_size)
+        corrections.perspective =
+            PerspectiveWarp{*app.settings().perspective_matrix, *app.settings().perspective_size};
     return corrections;
 }
 
@@ -229,7 +230,7 @@ std::optional<SpreadResult> run_spread(CameraApp& app, const cv::Mat& photo, con
     write_png(capture, correct_capture(photo, capture_corrections(app)));
     app.captured_image = capture.string();
     app.detected_contours.reset();
-    app.part_thickness = thickness;
+    app.settings().part_thickness = thickness;
     app.process_image();
     if (!app.detected_contours) return std::nullopt;
     const DrawingOptions options = drawing_options(app.current_settings());
@@ -395,8 +396,8 @@ int main(int argc, char** argv) {
         for (const Correction& correction : corrections) {
             app.calibration->camera_matrix = correction.lens ? lens_matrix : std::nullopt;
             app.calibration->dist_coeffs = correction.lens ? lens_coeffs : std::nullopt;
-            app.perspective_matrix.reset();
-            app.perspective_size.reset();
+            app.settings().perspective_matrix.reset();
+            app.settings().perspective_size.reset();
             std::printf("\n== %s, %s edges ==\n", correction.name, edges);
             if (correction.lens && !lens_ok) {
                 std::printf("(skipped: no lens calibration)\n");
@@ -441,7 +442,7 @@ int main(int argc, char** argv) {
                           correct_capture(part ? l_photo : plate_photo, capture_corrections(app)));
                 app.captured_image = capture.string();
                 app.detected_contours.reset();
-                app.part_thickness = 0.0;  // the plate and the L lie flat
+                app.settings().part_thickness = 0.0;  // the plate and the L lie flat
                 app.process_image();
                 if (!app.detected_contours) {
                     std::printf("%s: no contours found\n", part ? "L" : "plate");

@@ -78,8 +78,8 @@ void run_ticks(benchmark::State& state, Stage& s, const cv::Mat& frame, bool cal
     app.calibration_mode = calibration_mode;
     app.zoom_level = zoom;
     app.pan_x = app.pan_y = 0.0;
-    app.brightness = 10;
-    app.contrast = 1.2;
+    app.settings().brightness = 10;
+    app.settings().contrast = 1.2;
     for (auto _ : state) {
         // Each read hands over a new buffer, as a real camera's does: the
         // board search may keep it without a copy.

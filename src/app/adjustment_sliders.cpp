@@ -18,14 +18,14 @@ void CameraApp::push_loaded_values_into_sliders() {
         slider->setValue(position);
         slider->blockSignals(false);
     };
-    push(focus_slider, focus);
-    focus_label->setText(QString::number(focus));
-    push(exposure_slider, exposure);
-    exposure_label->setText(QString::number(exposure));
-    push(brightness_slider, brightness);
-    brightness_label->setText(QString::number(brightness));
-    push(contrast_slider, static_cast<int>(std::lround(contrast * 100)));
-    contrast_label->setText(QString::fromStdString(format_fixed(contrast, 1)));
+    push(focus_slider, settings().focus);
+    focus_label->setText(QString::number(settings().focus));
+    push(exposure_slider, settings().exposure);
+    exposure_label->setText(QString::number(settings().exposure));
+    push(brightness_slider, settings().brightness);
+    brightness_label->setText(QString::number(settings().brightness));
+    push(contrast_slider, static_cast<int>(std::lround(settings().contrast * 100)));
+    contrast_label->setText(QString::fromStdString(format_fixed(settings().contrast, 1)));
 }
 
 }  // namespace orvelle

@@ -36,7 +36,7 @@
 #include "support/length_unit.h"
 #include "support/working_folder.h"
 #include "support/zoom.h"
-#include "workspace/run_result.h"
+#include "workspace/workspace.h"
 
 class QAction;
 class QButtonGroup;
@@ -64,7 +64,6 @@ class ScaleMultiplierWindow;
 class YMultiplierWindow;
 struct CornerPickerProfile;
 class Prompts;
-struct SettingsRecord;
 
 // What the application object needs from the outside world; tests pass fakes.
 struct AppServices {
@@ -286,7 +285,6 @@ class CameraApp {
     QMainWindow* root = nullptr;
     std::unique_ptr<CameraDevice> camera;  // the camera handle, absent when null
     bool camera_active = false;
-    int camera_index = 0;
     std::optional<std::string> captured_image;
     // The photograph the current image was imported from, if it was.
     std::optional<std::string> imported_from;
@@ -346,11 +344,6 @@ class CameraApp {
     std::unique_ptr<LiveBoardSearch> live_search;
     std::optional<BoardSighting> live_sighting;
 
-    int brightness = 0;
-    double contrast = 1.0;
-    int focus = 128;
-    int exposure = -6;
-
     double zoom_level = 1.0;
     double pan_x = 0.0;
     double pan_y = 0.0;
@@ -362,25 +355,10 @@ class CameraApp {
     ResultPanels result_panels = ResultPanels::all;
     ArrangedResult arranged_result;
 
-    double epsilon = 0.001;
-    double simplify_tolerance = 0.0005;  // inches, for sub-pixel edges
-    // Height of the parts on the board, inches; 0 for parts as thin as paper.
-    double part_thickness = 0.0;
-    double min_line = 0.01;  // inches; the settings record's default too
-    double max_line = 12.0;
-    double outline_tolerance = 0.005;  // inches, closed-outline drawings
-    // The stored cleanup kernel, written back as read. Processing closes gaps
-    // with a fixed kernel and reads no such setting.
-    int morph_kernel_size = 3;
     // Drawings, shown figures and typed sizes; stored lengths stay inches.
     LengthUnit units = LengthUnit::inches;
     // The last run's figures, shown again when the unit changes.
     std::optional<MeasuredRun> last_measured;
-    double scale_multiplier = 1.0;
-    double y_multiplier = 1.0;
-    std::optional<cv::Mat> perspective_matrix;  // 3 x 3, CV_64F
-    std::optional<cv::Size> perspective_size;   // width, height
-    double perspective_px_per_inch = 100.0;     // the output's density
     std::optional<bool> skip_spatial_correction;
     ToolkitVariable<bool> skip_dialogs{false};
     // The export's last file type (0 lines, 1 closed-outline DXF, 2 SVG) and
@@ -459,6 +437,13 @@ class CameraApp {
     QScrollArea* control_scroll = nullptr;
     QButtonGroup* view_selector = nullptr;
     QComboBox* panel_choice = nullptr;  // which result panels the view shows
+
+    // The settings record in force, but for the scale and the thresholding
+    // keys, which `processor` holds (the settings dialog sets them there),
+    // the unit (`units`) and the exposure (its slider once it exists):
+    // current_settings() gives the whole record.
+    SettingsRecord& settings() { return workspace_.settings; }
+    const SettingsRecord& settings() const { return workspace_.settings; }
 
     // Seams, for commands and tests.
     Prompts& prompts() const { return *services_.prompts; }
@@ -688,12 +673,11 @@ class CameraApp {
     // Boxes queued while the window was being built.
     void show_startup_notices();
 
-    // The scale and multipliers the last run's figures were measured at;
-    // nothing while no figures are shown.
-    std::optional<MeasuredAt> result_measured_at_;
-    // The same for figures measured now, `thickness` inches thick.
+    // The scale and multipliers figures measured now, `thickness` inches
+    // thick, are taken at.
     MeasuredAt measure_now(double thickness) const;
 
+    Workspace workspace_;
     AppServices services_;
     std::vector<QString> startup_notices_;
     std::vector<std::filesystem::path> stuck_unreadable_stores_;

@@ -75,7 +75,8 @@ std::unique_ptr<CameraDevice> open_camera_device(
 
 bool CameraApp::_try_open_camera(int index) {
     if (camera) camera->release();
-    camera = open_camera_device(services_.make_camera, index, focus, exposure_slider_value());
+    camera =
+        open_camera_device(services_.make_camera, index, settings().focus, exposure_slider_value());
     if (!camera) return false;
     use_camera(index);
     return true;
@@ -89,15 +90,16 @@ void CameraApp::use_camera(int index) {
 }
 
 void CameraApp::start_camera() {
-    if (_try_open_camera(camera_index)) return;
-    if (camera_index != 0) {
-        print_line("Camera " + std::to_string(camera_index) + " not available, trying camera 0...");
-        camera_index = 0;
+    if (_try_open_camera(settings().camera_index)) return;
+    if (settings().camera_index != 0) {
+        print_line("Camera " + std::to_string(settings().camera_index) +
+                   " not available, trying camera 0...");
+        settings().camera_index = 0;
         if (_try_open_camera(0)) return;
         for (int index : {1, 2}) {
             print_line("Camera 0 not available, trying camera " + std::to_string(index) + "...");
             if (_try_open_camera(index)) {
-                camera_index = index;
+                settings().camera_index = index;
                 return;
             }
         }
@@ -126,7 +128,7 @@ void CameraApp::show_live_placeholder() {
 void CameraApp::change_camera(int index) {
     if (camera_probe_ && camera_probe_->running()) return;
     camera_probe_.reset();
-    camera_index = index;
+    settings().camera_index = index;
     camera_active = false;
     if (camera) camera->release();
     camera.reset();
@@ -140,14 +142,16 @@ void CameraApp::change_camera(int index) {
     QApplication::setOverrideCursor(Qt::BusyCursor);
     camera_probe_ = std::make_unique<CameraProbe>(
         std::move(indices),
-        [make_camera = services_.make_camera, focus = focus, exposure = exposure_slider_value()](
-            int tried) { return open_camera_device(make_camera, tried, focus, exposure); },
+        [make_camera = services_.make_camera, focus = settings().focus,
+         exposure = exposure_slider_value()](int tried) {
+            return open_camera_device(make_camera, tried, focus, exposure);
+        },
         [this](CameraProbe::Result result) {
             QApplication::restoreOverrideCursor();
             if (camera_combo) camera_combo->setEnabled(true);
             camera = std::move(result.device);
             if (camera) {
-                camera_index = result.index;
+                settings().camera_index = result.index;
                 use_camera(result.index);
             } else {
                 camera_not_found();
@@ -159,23 +163,23 @@ void CameraApp::change_camera(int index) {
 bool CameraApp::camera_probe_running() const { return camera_probe_ && camera_probe_->running(); }
 
 void CameraApp::on_brightness_change(double value) {
-    brightness = static_cast<int>(std::trunc(value));
-    brightness_label->setText(QString::number(brightness));
+    settings().brightness = static_cast<int>(std::trunc(value));
+    brightness_label->setText(QString::number(settings().brightness));
     save_settings();
 }
 
 void CameraApp::on_contrast_change(double value) {
-    contrast = value;
-    contrast_label->setText(QString::fromStdString(format_fixed(contrast, 1)));
+    settings().contrast = value;
+    contrast_label->setText(QString::fromStdString(format_fixed(settings().contrast, 1)));
     save_settings();
 }
 
 void CameraApp::on_focus_change(double value) {
-    focus = static_cast<int>(std::trunc(value));
-    focus_label->setText(QString::number(focus));
+    settings().focus = static_cast<int>(std::trunc(value));
+    focus_label->setText(QString::number(settings().focus));
     if (camera && camera_active) {
         camera->set(cv::CAP_PROP_AUTOFOCUS, 0);
-        camera->set(cv::CAP_PROP_FOCUS, focus);
+        camera->set(cv::CAP_PROP_FOCUS, settings().focus);
         save_settings();
     }
 }
@@ -203,8 +207,8 @@ void CameraApp::reset_image_adjustments() {
     for (QSlider* slider : {brightness_slider, contrast_slider, exposure_slider}) {
         slider->blockSignals(false);
     }
-    brightness = 0;
-    contrast = 1.0;
+    settings().brightness = 0;
+    settings().contrast = 1.0;
     brightness_label->setText("0");
     contrast_label->setText("1.0");
     exposure_label->setText("-6");
@@ -212,11 +216,11 @@ void CameraApp::reset_image_adjustments() {
 }
 
 cv::Mat CameraApp::apply_image_adjustments(const cv::Mat& frame) const {
-    return adjust_brightness_contrast(frame, {brightness, contrast});
+    return adjust_brightness_contrast(frame, {settings().brightness, settings().contrast});
 }
 
 void CameraApp::apply_image_adjustments(const cv::Mat& frame, cv::Mat& adjusted) const {
-    adjust_brightness_contrast(frame, {brightness, contrast}, adjusted);
+    adjust_brightness_contrast(frame, {settings().brightness, settings().contrast}, adjusted);
 }
 
 void CameraApp::update_frame() {
@@ -266,7 +270,7 @@ void CameraApp::search_live_frame(const cv::Mat& frame) {
     }
     if (std::optional<BoardSighting> result = live_search->take_result())
         live_sighting = std::move(result);
-    live_search->offer(frame, {brightness, contrast});
+    live_search->offer(frame, {settings().brightness, settings().contrast});
 }
 
 void CameraApp::retire_live_search() {

@@ -73,13 +73,14 @@ cv::Mat read_chosen_picture(Prompts& prompts, QWidget* parent, const std::string
 
 Corrections CameraApp::capture_corrections() const {
     Corrections corrections;
-    corrections.adjustment = {brightness, contrast};
+    corrections.adjustment = {settings().brightness, settings().contrast};
     corrections.lens = calibration.get();
     // The spatial wizard's own grid photograph must not be corrected by the
     // grid it is about to measure.
     if (!skip_spatial_correction.value_or(false)) corrections.spatial = spatial_cal.get();
-    if (perspective_matrix && perspective_size)
-        corrections.perspective = PerspectiveWarp{*perspective_matrix, *perspective_size};
+    if (settings().perspective_matrix && settings().perspective_size)
+        corrections.perspective =
+            PerspectiveWarp{*settings().perspective_matrix, *settings().perspective_size};
     return corrections;
 }
 
@@ -247,7 +248,7 @@ bool CameraApp::import_photo_file(const QString& photo, bool through_perspective
 }
 
 bool CameraApp::offer_target_without_old_warp() {
-    if (!perspective_matrix || !perspective_size) return true;
+    if (!settings().perspective_matrix || !settings().perspective_size) return true;
     if (!picture_history.known || !picture_history.perspective) return true;
     const bool again = prompts().ask_yes_no(
         root, "Picture Warped Already",
@@ -268,7 +269,7 @@ bool CameraApp::offer_target_without_old_warp() {
 void CameraApp::show_corrected_target(const cv::Mat& picked_on, bool picked_through_old_warp,
                                       const std::optional<cv::Mat>& old_warp) {
     // A picture the old warp made is first taken back through it.
-    cv::Mat matrix = perspective_matrix->clone();
+    cv::Mat matrix = settings().perspective_matrix->clone();
     if (picked_through_old_warp && old_warp) matrix = matrix * old_warp->inv();
     PictureHistory history = picture_history;
     if (!history.known) {
@@ -282,7 +283,8 @@ void CameraApp::show_corrected_target(const cv::Mat& picked_on, bool picked_thro
         unused_png_path(path_from_utf8(output_dir), "capture_" + capture_timestamp());
     try {
         BusyCursor busy;
-        corrected = warp_perspective(picked_on, PerspectiveWarp{matrix, *perspective_size});
+        corrected =
+            warp_perspective(picked_on, PerspectiveWarp{matrix, *settings().perspective_size});
         write_png(path, corrected);
     } catch (const std::exception& error) {
         // The correction is set; only the look at it is missing.

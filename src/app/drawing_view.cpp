@@ -18,12 +18,12 @@ std::optional<PictureDrawing> CameraApp::fit_run_drawing(
     try {
         // The scale the figures use: the built-in one while none is set.
         std::optional<MeasurementScale> scale =
-            export_scale(*processor, scale_multiplier, y_multiplier);
+            export_scale(*processor, settings().scale_multiplier, settings().y_multiplier);
         if (!scale) {
             ImageProcessor built_in;
-            scale = export_scale(built_in, scale_multiplier, y_multiplier);
+            scale = export_scale(built_in, settings().scale_multiplier, settings().y_multiplier);
         }
-        if (scale) return picture_drawing(contours, *scale, outline_tolerance);
+        if (scale) return picture_drawing(contours, *scale, settings().outline_tolerance);
     } catch (const std::exception&) {
         // A multiplier out of range: the panels still show the run.
     }

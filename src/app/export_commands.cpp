@@ -170,16 +170,18 @@ void CameraApp::export_dxf() {
     const bool metric = units == LengthUnit::millimetres;
     const std::optional<double> typed = prompts().ask_real(
         root, "Part Thickness", metric ? kThicknessTextMillimetres : kThicknessText,
-        to_unit(part_thickness, units), 0.0, to_unit(kLargestThickness, units));
+        to_unit(settings().part_thickness, units), 0.0, to_unit(kLargestThickness, units));
     if (!typed) return;
     // A value shown in millimetres and left as it was is the stored one.
     const double typed_inches = metric ? to_inches(*typed, units) : *typed;
-    const std::optional<double> thickness = metric && std::abs(typed_inches - part_thickness) < 1e-9
-                                                ? part_thickness
-                                                : std::min(typed_inches, kLargestThickness);
+    const std::optional<double> thickness =
+        metric && std::abs(typed_inches - settings().part_thickness) < 1e-9
+            ? settings().part_thickness
+            : std::min(typed_inches, kLargestThickness);
     // The contours were moved onto the footprint for the thickness they were
     // processed at; another one measures them again from their silhouette.
-    const double measured_at = measured_run ? measured_run->dimensions.thickness : part_thickness;
+    const double measured_at =
+        measured_run ? measured_run->dimensions.thickness : settings().part_thickness;
     if (*thickness != measured_at && !remeasure_at_thickness(*thickness)) return;
 
     const int offered = std::clamp(drawing_type, 0, kDrawingTypeCount - 1);
@@ -231,20 +233,22 @@ void CameraApp::export_dxf() {
         QStringList written;
         if (line_stats) {
             written << file.fileName();
-            report = export_report(file.fileName(), original_x / scale_multiplier,
-                                   original_y / scale_multiplier, scale_multiplier, y_multiplier,
-                                   *line_stats);
+            report =
+                export_report(file.fileName(), original_x / settings().scale_multiplier,
+                              original_y / settings().scale_multiplier, settings().scale_multiplier,
+                              settings().y_multiplier, *line_stats);
             if (choice->checked) report += "\n\n" + QString(kPerPartLinesNote);
             report +=
                 offset_lines(*offset, choice->round_corners, units, line_stats->vanished_holes);
         } else {
             for (const std::string& path : outline_stats->files)
                 written << QFileInfo(QString::fromStdString(path)).fileName();
-            report = outline_report(
-                type.style, written,
-                scale_lines(original_x / scale_multiplier, original_y / scale_multiplier,
-                            scale_multiplier, y_multiplier),
-                *outline_stats);
+            report =
+                outline_report(type.style, written,
+                               scale_lines(original_x / settings().scale_multiplier,
+                                           original_y / settings().scale_multiplier,
+                                           settings().scale_multiplier, settings().y_multiplier),
+                               *outline_stats);
             report +=
                 offset_lines(*offset, choice->round_corners, units, outline_stats->vanished_holes);
         }

@@ -186,7 +186,7 @@ void CameraApp::run_calibration() {
     try {
         const CalibrationProgress progress(root);
         run.result = calibration->calibrate(
-            images, report_scale(*processor, scale_multiplier, scale_source));
+            images, report_scale(*processor, settings().scale_multiplier, scale_source));
     } catch (const std::exception& error) {
         // The engine reports its own failures; this is for the unforeseen,
         // so the user still learns the run did not succeed.
@@ -238,7 +238,7 @@ void CameraApp::calibrate_lens_from_photos() {
     lens_photo_run.reset();
     lens_photo_run = std::make_unique<LensPhotoRun>(
         std::make_unique<CameraCalibration>(path_from_utf8(config_dir)), std::move(photos),
-        report_scale(*processor, scale_multiplier, scale_source),
+        report_scale(*processor, settings().scale_multiplier, scale_source),
         [this](const LensPhotoRun::Step& step) {
             if (!lens_progress) return;
             if (step.fitting) {
@@ -288,12 +288,13 @@ void CameraApp::show_calibration_status() {
     std::vector<std::string> quality_lines;
     if (calibration->is_calibrated() && calibration->quality) {
         quality_lines = quality_report_lines(
-            *calibration->quality, report_scale(*processor, scale_multiplier, scale_source));
+            *calibration->quality,
+            report_scale(*processor, settings().scale_multiplier, scale_source));
     }
     prompts().show_info(
         root, "Calibration Status",
         qs(calibration_status_text(calibration->is_calibrated(), current_settings(), scale_source,
-                                   perspective_matrix.has_value(), quality_lines,
+                                   settings().perspective_matrix.has_value(), quality_lines,
                                    camera_position_text(camera_placement(), units))));
 }
 

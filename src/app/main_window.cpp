@@ -479,18 +479,19 @@ void add_image_adjustments(CameraApp& app, PanelColumn& column) {
 
     using App = CameraApp;
     const SliderRow rows[] = {
-        {"Brightness:", -100, 100, app.brightness, QString::number(app.brightness),
+        {"Brightness:", -100, 100, app.settings().brightness,
+         QString::number(app.settings().brightness),
          "Brighten or darken captures and the live picture: -100 to 100, 0 leaves it as is",
          &App::brightness_slider, &App::brightness_label, 10,
          [](App& a, int position) { a.on_brightness_change(position); }},
         // The contrast slider works in hundredths: 50 to 300 stands for 0.5 to 3.0.
-        {"Contrast:", 50, 300, static_cast<int>(std::lround(app.contrast * 100)),
-         QString::fromStdString(format_fixed(app.contrast, 1)),
+        {"Contrast:", 50, 300, static_cast<int>(std::lround(app.settings().contrast * 100)),
+         QString::fromStdString(format_fixed(app.settings().contrast, 1)),
          "Spread or flatten the greys of captures and the live picture: 0.5 to 3.0, 1.0 leaves "
          "it as is",
          &App::contrast_slider, &App::contrast_label, 10,
          [](App& a, int position) { a.on_contrast_change(position / 100.0); }},
-        {"Focus:", 0, 255, app.focus, QString::number(app.focus),
+        {"Focus:", 0, 255, app.settings().focus, QString::number(app.settings().focus),
          "The camera's manual focus: 0 to 255 (which end is near depends on the camera)",
          &App::focus_slider, &App::focus_label, 10,
          [](App& a, int position) { a.on_focus_change(position); }},

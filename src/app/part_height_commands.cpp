@@ -19,9 +19,10 @@ CameraPlacement CameraApp::camera_placement() const {
         return camera_from_rectangle(calibration.get(), *scale_basis.board_to_picture);
     std::optional<PerspectiveWarp> warp;
     // The pose needs the matrix only.
-    if (perspective_matrix)
-        warp = PerspectiveWarp{*perspective_matrix, perspective_size.value_or(cv::Size())};
-    return camera_from_corrections(calibration.get(), warp, perspective_px_per_inch);
+    if (settings().perspective_matrix)
+        warp = PerspectiveWarp{*settings().perspective_matrix,
+                               settings().perspective_size.value_or(cv::Size())};
+    return camera_from_corrections(calibration.get(), warp, settings().perspective_px_per_inch);
 }
 
 std::variant<std::optional<PartHeight>, std::string> CameraApp::part_height(
@@ -55,21 +56,22 @@ bool CameraApp::remeasure_at_thickness(double thickness) {
         return false;
     }
     measure_again(std::get<std::optional<PartHeight>>(height));
-    part_thickness = thickness;
+    settings().part_thickness = thickness;
     save_settings();
     return true;
 }
 
 void CameraApp::measure_again(const std::optional<PartHeight>& raised) {
-    const TracedPicture traced =
-        measure_found(*processor, *traced_silhouette, scale_multiplier, y_multiplier,
-                      raised ? &*raised : nullptr, outline_tolerance);
+    const TracedPicture traced = measure_found(
+        *processor, *traced_silhouette, settings().scale_multiplier, settings().y_multiplier,
+        raised ? &*raised : nullptr, settings().outline_tolerance);
     detected_contours = traced.found.edges;
     // The same picture, through the same lens.
     const std::string lens_note = measured_run ? measured_run->lens_note : std::string();
-    measured_run = measure_run(traced, scale_multiplier, y_multiplier, scale_source);
+    measured_run =
+        measure_run(traced, settings().scale_multiplier, settings().y_multiplier, scale_source);
     if (measured_run) measured_run->lens_note = lens_note;
-    result_measured_at_ = measure_now(raised ? raised->thickness : 0.0);
+    workspace_.measured(measure_now(raised ? raised->thickness : 0.0));
     show_dimensions(measured_run);
     make_run_drawing();
     if (view_mode.get() == kProcessedImage) _refresh_static_view(true);
@@ -84,7 +86,8 @@ void CameraApp::refigure_result() {
         stale = scale_problem(scale_basis, picture_history, processed_binary->size(),
                               processor->pixels_per_inch);
     }
-    const double thickness = measured_run ? measured_run->dimensions.thickness : part_thickness;
+    const double thickness =
+        measured_run ? measured_run->dimensions.thickness : settings().part_thickness;
     const auto height = part_height(thickness);
     if (const std::string* problem = std::get_if<std::string>(&height); !stale && problem)
         stale = *problem;
@@ -103,12 +106,10 @@ void CameraApp::refigure_result() {
     report_action("Figures measured again at the scale now in force");
 }
 
-bool CameraApp::result_current() const {
-    return !result_measured_at_ || figures_hold(*result_measured_at_, measure_now(0.0));
-}
+bool CameraApp::result_current() const { return workspace_.result_current(measure_now(0.0)); }
 
 MeasuredAt CameraApp::measure_now(double thickness) const {
-    return measured_at(*processor, scale_multiplier, y_multiplier, thickness);
+    return measured_at(*processor, settings().scale_multiplier, settings().y_multiplier, thickness);
 }
 
 }  // namespace orvelle

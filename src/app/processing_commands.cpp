@@ -96,7 +96,7 @@ void CameraApp::process_image() {
         }
         // A part of real thickness is measured only where the camera's place
         // is known; its silhouette would be too large otherwise.
-        const auto height = part_height(part_thickness);
+        const auto height = part_height(settings().part_thickness);
         if (const std::string* problem = std::get_if<std::string>(&height)) {
             busy.reset();
             report_action("Not processed: the part thickness cannot be corrected for");
@@ -111,14 +111,16 @@ void CameraApp::process_image() {
         cv::Mat drawn;
         cv::Mat picture;
         run_while_painting([&] {
-            traced = trace_picture(*processor, image, scale_multiplier, y_multiplier,
-                                   raised ? &*raised : nullptr, outline_tolerance);
+            traced = trace_picture(*processor, image, settings().scale_multiplier,
+                                   settings().y_multiplier, raised ? &*raised : nullptr,
+                                   settings().outline_tolerance);
             Extraction& found = traced->found;
             if (found.contours.empty()) {
                 nothing_found = "No part detected in image!";
                 return;
             }
-            measured = measure_run(*traced, scale_multiplier, y_multiplier, scale_source);
+            measured = measure_run(*traced, settings().scale_multiplier, settings().y_multiplier,
+                                   scale_source);
             if (measured && history.lens)
                 measured->lens_note = lens_doubt_note(lens_doubts(*calibration));
             if (measured) {
@@ -150,7 +152,7 @@ void CameraApp::process_image() {
         traced_silhouette->edges = std::move(traced->silhouette);
         detected_contours = std::move(found.edges);
         measured_run = measured;
-        result_measured_at_ = measure_now(part_thickness);
+        workspace_.measured(measure_now(settings().part_thickness));
         show_run_drawing(std::move(drawing));
         if (run_drawing) {
             drawing_picture = drawn;
@@ -245,7 +247,7 @@ void CameraApp::clear_processing_result() {
     detected_contours.reset();
     traced_silhouette.reset();
     measured_run.reset();
-    result_measured_at_.reset();
+    workspace_.clear_result();
     processed_binary.reset();
     last_measured.reset();
     run_drawing.reset();

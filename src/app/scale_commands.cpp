@@ -112,7 +112,7 @@ void apply_multiplier(CameraApp& app, ScaleMultiplierWindow& window) {
         app.prompts().show_error(&window, "Invalid", "Multiplier must be between 0 and 2!");
         return;
     }
-    app.scale_multiplier = *m;
+    app.settings().scale_multiplier = *m;
     app.save_settings();
     app.refigure_result();
     window.close();
@@ -133,7 +133,7 @@ void apply_y(CameraApp& app, YMultiplierWindow& window) {
         app.prompts().show_error(&window, "Invalid", "Multiplier must be between 0 and 2!");
         return;
     }
-    app.y_multiplier = *value;
+    app.settings().y_multiplier = *value;
     app.save_settings();
     app.refigure_result();
     window.close();
@@ -223,7 +223,7 @@ void CameraApp::apply_scale(const std::vector<cv::Point2d>& corners, double rect
                            ? picture_history.lens
                            : !image_lens_corrected && calibration->is_calibrated();
     scale_basis.perspective = picture_history.known && picture_history.perspective;
-    if (scale_basis.perspective) scale_basis.warped_size = perspective_size;
+    if (scale_basis.perspective) scale_basis.warped_size = settings().perspective_size;
     if (!scale_basis.perspective)
         scale_basis.board_to_picture = rectangle_homography(corners, rect_width, rect_height);
     save_scale_correction(ScaleSource::rectangle);
@@ -253,8 +253,8 @@ void CameraApp::set_scale_multiplier() {
         prompts().show_warning(root, "No Scale", "Set base scale first!");
         return;
     }
-    auto* window =
-        new ScaleMultiplierWindow(root, *processor->pixels_per_inch, scale_multiplier, units);
+    auto* window = new ScaleMultiplierWindow(root, *processor->pixels_per_inch,
+                                             settings().scale_multiplier, units);
     QObject::connect(window->calculate_button, &QPushButton::clicked, window,
                      [this, window] { calculate_multiplier(*this, *window); });
     QObject::connect(window->apply_button, &QPushButton::clicked, window,
@@ -264,7 +264,7 @@ void CameraApp::set_scale_multiplier() {
 }
 
 void CameraApp::adjust_y_multiplier() {
-    auto* window = new YMultiplierWindow(root, y_multiplier);
+    auto* window = new YMultiplierWindow(root, settings().y_multiplier);
     QObject::connect(window->apply_button, &QPushButton::clicked, window,
                      [this, window] { apply_y(*this, *window); });
     y_window = window;
@@ -285,9 +285,11 @@ void CameraApp::setup_perspective_correction() {
     // On a picture the warp in force made (a photo imported while it was
     // set), the new warp is measured where captures meet it: before the old.
     std::optional<cv::Mat> old_warp;
-    if (perspective_matrix && perspective_size) old_warp = perspective_matrix->clone();
-    const auto measured = [old_warp, history = picture_history, warped_size = perspective_size](
-                              const Corners& placed, cv::Size picture) {
+    if (settings().perspective_matrix && settings().perspective_size)
+        old_warp = settings().perspective_matrix->clone();
+    const auto measured = [old_warp, history = picture_history,
+                           warped_size = settings().perspective_size](const Corners& placed,
+                                                                      cv::Size picture) {
         if (!old_warp || !came_through_warp(history, picture, warped_size)) return placed;
         return corners_before_warp(placed, *old_warp);
     };
@@ -343,15 +345,15 @@ void CameraApp::apply_perspective(const std::vector<cv::Point2d>& corners, doubl
     // The picture the corners were picked on, to show it corrected after.
     const cv::Mat picked_on = persp_window.get() ? persp_window->original_img() : cv::Mat();
     const bool through_old_warp =
-        perspective_matrix && !picked_on.empty() &&
-        came_through_warp(picture_history, picked_on.size(), perspective_size);
+        settings().perspective_matrix && !picked_on.empty() &&
+        came_through_warp(picture_history, picked_on.size(), settings().perspective_size);
     std::optional<cv::Mat> old_warp;
-    if (perspective_matrix) old_warp = perspective_matrix->clone();
+    if (settings().perspective_matrix) old_warp = settings().perspective_matrix->clone();
     forget_settings_problems(
         {"perspective_matrix", "perspective_size", "perspective_px_per_inch", "pixels_per_inch"});
-    perspective_matrix = correction.matrix;
-    perspective_size = correction.size;
-    perspective_px_per_inch = px_per_inch;
+    settings().perspective_matrix = correction.matrix;
+    settings().perspective_size = correction.size;
+    settings().perspective_px_per_inch = px_per_inch;
     processor->set_scale(px_per_inch);
     scale_basis = perspective_scale_basis(correction.size, calibration->is_calibrated());
     save_scale_correction(ScaleSource::perspective);
@@ -365,15 +367,15 @@ void CameraApp::apply_perspective(const std::vector<cv::Point2d>& corners, doubl
 }
 
 void CameraApp::clear_perspective_correction() {
-    if (!perspective_matrix && !perspective_size) {
+    if (!settings().perspective_matrix && !settings().perspective_size) {
         prompts().show_info(root, "No Perspective Set",
                             "Perspective correction is not currently active.");
         return;
     }
     forget_settings_problems({"perspective_matrix", "perspective_size", "perspective_px_per_inch"});
-    perspective_matrix.reset();
-    perspective_size.reset();
-    perspective_px_per_inch = kPerspectivePixelsPerInch;
+    settings().perspective_matrix.reset();
+    settings().perspective_size.reset();
+    settings().perspective_px_per_inch = kPerspectivePixelsPerInch;
     // A scale that holds only for warped pictures holds for none now: its
     // figures stay, but no longer as a calibration.
     QString scale_note;

@@ -38,7 +38,7 @@ void CameraApp::generate_grid_pattern() {
 
 void CameraApp::spatial_calibration_wizard() {
     // A grid photographed through the warp measures the picture after it.
-    const bool after_perspective = perspective_matrix && perspective_size;
+    const bool after_perspective = settings().perspective_matrix && settings().perspective_size;
     if (!camera_active || !camera) {
         spatial_wizard_on_current_picture(after_perspective);
         return;

@@ -190,8 +190,9 @@ void CameraApp::update_status_bar() {
     lens_status->setText(lens);
     // Said where the user looks first: nothing is captured or processed.
     if (broken_chain()) lens_status->setText("Calibration: file not usable, stopped");
-    perspective_status->setText(perspective_matrix && perspective_size ? "Perspective: on"
-                                                                       : "Perspective: off");
+    perspective_status->setText(settings().perspective_matrix && settings().perspective_size
+                                    ? "Perspective: on"
+                                    : "Perspective: off");
     picture_status->setText(captured_image ? picture_caption(picture_history) : QString());
 }
 

@@ -30,8 +30,8 @@ TEST_F(CameraFeedTest, AdjustmentReflectsNegativeValuesAndClamps) {
         int in, out;
     } cases[] = {{-50, 1.0, 20, 30}, {100, 3.0, 200, 255}, {0, 1.0, 77, 77}, {10, 0.5, 101, 60}};
     for (const auto& c : cases) {
-        app->brightness = c.brightness;
-        app->contrast = c.contrast;
+        app->settings().brightness = c.brightness;
+        app->settings().contrast = c.contrast;
         const cv::Mat frame(2, 2, CV_8UC3, cv::Scalar::all(c.in));
         const cv::Mat adjusted = app->apply_image_adjustments(frame);
         EXPECT_EQ(adjusted.at<cv::Vec3b>(1, 1)[0], c.out) << c.brightness << " " << c.contrast;
@@ -66,7 +66,7 @@ TEST_P(CameraFallbackTest, TriesDevicesInTheFallbackOrder) {
     cameras.calls.clear();
     prompts.clear();
     StdoutCapture out;
-    app->camera_index = c.stored_index;
+    app->settings().camera_index = c.stored_index;
     app->start_camera();
     const std::string printed = out.take();
 
@@ -76,7 +76,7 @@ TEST_P(CameraFallbackTest, TriesDevicesInTheFallbackOrder) {
     }
     if (c.active_index >= 0) {
         EXPECT_TRUE(app->camera_active);
-        EXPECT_EQ(app->camera_index, c.active_index);
+        EXPECT_EQ(app->settings().camera_index, c.active_index);
         EXPECT_EQ(app->status_label->text(), QString("Camera %1: Active ✓").arg(c.active_index));
         EXPECT_NE(app->status_label->styleSheet().indexOf("green"), -1);
         EXPECT_EQ(app->camera_combo->currentText(), QString::number(c.active_index));
@@ -152,11 +152,11 @@ TEST_F(CameraFeedTest, ExceptionWhileOpeningIsPrintedAndTheNextDeviceTried) {
     cameras.devices[0].frame = grey_frame(64, 48, 100);
     start(false);
     StdoutCapture out;
-    app->camera_index = 1;
+    app->settings().camera_index = 1;
     app->start_camera();
     EXPECT_NE(out.take().find("Error accessing camera 1: device busy\n"), std::string::npos);
     EXPECT_TRUE(app->camera_active);
-    EXPECT_EQ(app->camera_index, 0);
+    EXPECT_EQ(app->settings().camera_index, 0);
 }
 
 TEST_F(CameraFeedTest, DefaultBackendIsTriedWhenDirectShowFails) {
@@ -177,7 +177,7 @@ TEST_F(CameraFeedTest, TickPaintsOnlyInLiveModeButReadsInEveryMode) {
     EXPECT_EQ(app->canvas->message(), "marker");
 
     app->view_mode.set(kLiveCamera);
-    app->brightness = -50;  // 100 -> 50
+    app->settings().brightness = -50;  // 100 -> 50
     app->update_frame();
     const QImage& shown = app->canvas->picture();
     ASSERT_FALSE(shown.isNull());
@@ -202,7 +202,7 @@ TEST_F(CameraFeedTest, ZoomedLiveViewShowsTheCroppedAdjustedPart) {
     start(false);
     app->zoom_level = 2.0;
     app->pan_x = -100;  // shows columns 400..799
-    app->contrast = 0.5;
+    app->settings().contrast = 0.5;
     app->update_frame();
     const QImage& shown = app->canvas->picture();
     EXPECT_EQ(qGreen(shown.pixel(10, 300)), 100);
@@ -214,19 +214,19 @@ TEST_F(CameraFeedTest, SlidersUpdateFieldsLabelsAndCamera) {
     start(false);
     StdoutCapture out;
     app->brightness_slider->setValue(-37);
-    EXPECT_EQ(app->brightness, -37);
+    EXPECT_EQ(app->settings().brightness, -37);
     EXPECT_EQ(app->brightness_label->text(), "-37");
     app->contrast_slider->setValue(150);
-    EXPECT_DOUBLE_EQ(app->contrast, 1.5);
+    EXPECT_DOUBLE_EQ(app->settings().contrast, 1.5);
     EXPECT_EQ(app->contrast_label->text(), "1.5");
     app->focus_slider->setValue(40);
-    EXPECT_EQ(app->focus, 40);
+    EXPECT_EQ(app->settings().focus, 40);
     EXPECT_EQ(app->focus_label->text(), "40");
     EXPECT_EQ(cameras.last_set(0, cv::CAP_PROP_FOCUS), 40);
     app->exposure_slider->setValue(-9);
     EXPECT_EQ(app->exposure_label->text(), "-9");
     EXPECT_EQ(cameras.last_set(0, cv::CAP_PROP_EXPOSURE), -9);
-    EXPECT_EQ(app->exposure, -6) << "the field only carries stored values";
+    EXPECT_EQ(app->settings().exposure, -6) << "the field only carries stored values";
     EXPECT_NE(out.take().find("Exposure set to -9 (camera reports: -9.0)\n"), std::string::npos);
 }
 
@@ -234,7 +234,7 @@ TEST_F(CameraFeedTest, FocusWithoutCameraChangesOnlyFieldAndLabel) {
     start(false);
     cameras.calls.clear();
     app->focus_slider->setValue(77);
-    EXPECT_EQ(app->focus, 77);
+    EXPECT_EQ(app->settings().focus, 77);
     EXPECT_EQ(app->focus_label->text(), "77");
     EXPECT_TRUE(cameras.calls.empty());
 }
@@ -247,8 +247,8 @@ TEST_F(CameraFeedTest, ResetImageLeavesFocusAndSetsExposure) {
     app->focus_slider->setValue(10);
     app->exposure_slider->setValue(-11);
     app->reset_image_adjustments();
-    EXPECT_EQ(app->brightness, 0);
-    EXPECT_DOUBLE_EQ(app->contrast, 1.0);
+    EXPECT_EQ(app->settings().brightness, 0);
+    EXPECT_DOUBLE_EQ(app->settings().contrast, 1.0);
     EXPECT_EQ(app->brightness_slider->value(), 0);
     EXPECT_EQ(app->contrast_slider->value(), 100);
     EXPECT_EQ(app->exposure_slider->value(), -6);
@@ -256,7 +256,7 @@ TEST_F(CameraFeedTest, ResetImageLeavesFocusAndSetsExposure) {
     EXPECT_EQ(app->contrast_label->text(), "1.0");
     EXPECT_EQ(app->exposure_label->text(), "-6");
     EXPECT_EQ(app->focus_slider->value(), 10);
-    EXPECT_EQ(app->focus, 10);
+    EXPECT_EQ(app->settings().focus, 10);
     EXPECT_EQ(cameras.last_set(0, cv::CAP_PROP_EXPOSURE), -6);
 }
 
@@ -269,7 +269,7 @@ TEST_F(CameraFeedTest, ChangingCameraReopensThroughTheSelector) {
         ASSERT_TRUE(QTest::qWaitFor([this] { return !app->camera_probe_running(); }, 5000));
     };
     change_and_wait(1);
-    EXPECT_EQ(app->camera_index, 1);
+    EXPECT_EQ(app->settings().camera_index, 1);
     EXPECT_EQ(app->status_label->text(), "Camera 1: Active ✓");
     EXPECT_EQ(app->camera_combo->currentText(), "1");
     // Picking the camera in use reopens it.
@@ -308,7 +308,7 @@ TEST_F(CameraFeedTest, ChangingCameraKeepsTheWindowLiveWhileTheCameraAnswers) {
 
     // Camera 2 is not there, so the others are tried as at start-up: 0 answers.
     EXPECT_EQ(app->status_label->text(), "Camera 0: Active ✓");
-    EXPECT_EQ(app->camera_index, 0);
+    EXPECT_EQ(app->settings().camera_index, 0);
     EXPECT_TRUE(app->camera_combo->isEnabled());
     EXPECT_TRUE(app->capture_btn->isEnabled());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
@@ -371,8 +371,8 @@ TEST_F(CameraFeedTest, AdjustmentEqualsConvertScaleAbsForEveryValue) {
     cv::randu(frame, 0, 256);
     for (const double contrast : {0.5, 0.73, 1.0, 1.5, 2.99, 3.0}) {
         for (const int brightness : {-100, -51, -1, 0, 37, 100}) {
-            app->contrast = contrast;
-            app->brightness = brightness;
+            app->settings().contrast = contrast;
+            app->settings().brightness = brightness;
             cv::Mat expected;
             cv::convertScaleAbs(frame, expected, contrast, brightness);
             EXPECT_EQ(cv::norm(app->apply_image_adjustments(frame), expected, cv::NORM_INF), 0.0)

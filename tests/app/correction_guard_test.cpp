@@ -164,8 +164,8 @@ TEST_F(CorrectionGuardTest, ASaveTakesWhatAnotherProgramStoredMeanwhile) {
     EXPECT_EQ(after.at("perspective_matrix"), written.at("perspective_matrix"));
     EXPECT_EQ(after.at("kept_by_another_program"), true);
     // The window works with them from now on, and says so.
-    ASSERT_TRUE(app->perspective_size.has_value());
-    EXPECT_EQ(*app->perspective_size, cv::Size(800, 500));
+    ASSERT_TRUE(app->settings().perspective_size.has_value());
+    EXPECT_EQ(*app->settings().perspective_size, cv::Size(800, 500));
     EXPECT_TRUE(app->action_status->text().contains("perspective_size"))
         << app->action_status->text().toStdString();
     EXPECT_FALSE(app->action_status->text().contains("brightness"));
@@ -233,14 +233,14 @@ TEST_F(CorrectionGuardTest, CorrectionsSavedElsewhereAreTakenTogetherOrNotAtAll)
         const cv::Matx33d lens_now(*app->calibration->camera_matrix);
         if (c.taken) {
             EXPECT_EQ(lens_now, new_lens);
-            EXPECT_EQ(app->perspective_size, cv::Size(c.new_width, 500));
+            EXPECT_EQ(app->settings().perspective_size, cv::Size(c.new_width, 500));
             EXPECT_TRUE(status.contains("lens calibration")) << status.toStdString();
             EXPECT_TRUE(status.contains("perspective_size")) << status.toStdString();
             EXPECT_EQ(status.contains("grid map"), c.grid) << status.toStdString();
             EXPECT_EQ(app->spatial_cal->is_calibrated(), c.grid);
         } else {
             EXPECT_EQ(lens_now, old_lens);
-            EXPECT_EQ(app->perspective_size, cv::Size(800, 500));
+            EXPECT_EQ(app->settings().perspective_size, cv::Size(800, 500));
             EXPECT_TRUE(status.startsWith("Kept this window's corrections"))
                 << status.toStdString();
         }

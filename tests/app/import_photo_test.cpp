@@ -42,7 +42,7 @@ class ImportPhotoTest : public CommandFixture {
         app->processor->threshold_method = "otsu";
         app->apply_perspective(TiltedPlateScene::photo_rectangle(), TiltedPlateScene::kRectWidth,
                                TiltedPlateScene::kRectHeight);
-        ASSERT_TRUE(app->perspective_matrix.has_value());
+        ASSERT_TRUE(app->settings().perspective_matrix.has_value());
         fs::create_directories(home.path() / "photos");
         photo = home.path() / "photos" / "parts.png";
         ASSERT_TRUE(cv::imwrite(photo.string(), scene.photo()));
@@ -64,13 +64,13 @@ class ImportPhotoTest : public CommandFixture {
             write_json_store(presets, stored);
         }
         app->clear_perspective_correction();
-        ASSERT_FALSE(app->perspective_matrix.has_value());
+        ASSERT_FALSE(app->settings().perspective_matrix.has_value());
         when_modal([](QWidget* window) {
             for (auto* button : window->findChildren<QPushButton*>())
                 if (button->text() == "Load Selected") button->click();
         });
         app->manage_presets();
-        ASSERT_TRUE(app->perspective_matrix.has_value());
+        ASSERT_TRUE(app->settings().perspective_matrix.has_value());
     }
 
     std::size_t boxes_titled(const QString& title) const {
@@ -107,7 +107,7 @@ TEST_F(ImportPhotoTest, ImportedPhotoIsCorrectedAsACaptureAndMeasuresTrue) {
     const cv::Mat saved = cv::imread(capture.string(), cv::IMREAD_COLOR);
     const cv::Mat expected =
         correct_capture(cv::imread(photo.string()), app->capture_corrections());
-    ASSERT_EQ(saved.size(), *app->perspective_size);
+    ASSERT_EQ(saved.size(), *app->settings().perspective_size);
     EXPECT_EQ(cv::norm(saved, expected, cv::NORM_INF), 0.0);
     ASSERT_NE(last_box(), nullptr);
     EXPECT_EQ(last_box()->title, "Photo Imported");
@@ -225,7 +225,8 @@ TEST_F(ImportPhotoTest, APresetsWarpScaleHoldsOnlyForWarpedPictures) {
 TEST_F(ImportPhotoTest, ANewPerspectiveIsPlacedOnTheTargetWithoutTheOldWarpAndShownCorrected) {
     ASSERT_NO_FATAL_FAILURE(start_with_perspective());
     // An old warp of another set-up: the photo through it is not the board.
-    app->perspective_matrix = cv::Mat(cv::Matx33d(1.3, 0.2, -120, 0.05, 1.25, -90, 0, 0.0004, 1));
+    app->settings().perspective_matrix =
+        cv::Mat(cv::Matx33d(1.3, 0.2, -120, 0.05, 1.25, -90, 0, 0.0004, 1));
     prompts.answer_file(photo_text());
     app->import_photo();
     ASSERT_TRUE(app->picture_history.perspective);
@@ -253,7 +254,7 @@ TEST_F(ImportPhotoTest, ANewPerspectiveIsPlacedOnTheTargetWithoutTheOldWarpAndSh
     ASSERT_EQ(app->persp_points.size(), 4u);
     app->persp_points = TiltedPlateScene::photo_rectangle();
     picker->apply_button()->click();
-    ASSERT_EQ(app->perspective_size, cv::Size(700, 500));
+    ASSERT_EQ(app->settings().perspective_size, cv::Size(700, 500));
     EXPECT_EQ(app->view_mode.get(), kLoadedImage);
     EXPECT_TRUE(app->picture_history.perspective);
     const cv::Mat shown = cv::imread(*app->captured_image);

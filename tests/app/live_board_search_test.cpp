@@ -119,7 +119,7 @@ TEST_F(LiveBoardSearchTest, TickPaintsEveryFrameWhileASearchRunsAndDropsTheOther
     ASSERT_TRUE(wait_for_live_search(*app));
     // The next tick draws the finished search on the newest frame and hands
     // that frame (not a queued older one) to the next search.
-    app->brightness = 5;
+    app->settings().brightness = 5;
     cameras.devices[0].frame = grey_frame(size, 100);
     app->update_frame();
     EXPECT_TRUE(is_green(app->canvas->picture().pixel(2, 2)));

@@ -60,7 +60,7 @@ TEST_F(StoreFailuresTest, AFailingStoreIsShownOncePerFileNamingTheReason) {
     EXPECT_TRUE(boxes[1].text.contains(QString::fromStdString(prefs.string())));
     EXPECT_FALSE(boxes[1].text.contains(QString::fromStdString(settings.string())));
     for (const auto& box : boxes) EXPECT_EQ(box.parent, window.get());
-    EXPECT_EQ(app->brightness, 13);  // the running value stays
+    EXPECT_EQ(app->settings().brightness, 13);  // the running value stays
 
     // The explicit command still answers for itself every time.
     prompts.clear();

@@ -109,7 +109,7 @@ TEST_F(UnreadableStoreTest, UnreadableStoresAreKeptAsideNamedInABoxAndNotOverwri
         // Kept aside with its bytes intact before anything could be saved.
         EXPECT_FALSE(fs::exists(file));
         EXPECT_EQ(read_file(kept), c.bytes);
-        EXPECT_FALSE(app->perspective_matrix);  // nothing is taken from a broken file
+        EXPECT_FALSE(app->settings().perspective_matrix);  // nothing is taken from a broken file
         const ScriptedPrompts::Shown* box = only_error_box();
         ASSERT_NE(box, nullptr);
         EXPECT_TRUE(window_was_visible);
@@ -149,7 +149,7 @@ TEST_F(UnreadableStoreTest, ASoundStoreRaisesNoBoxAndStaysInPlace) {
                 "{\"epsilon\": 0.002, \"blur_size\": \"seven\"}");  // a bad value in a sound file
     start();
     EXPECT_TRUE(fs::exists(file));
-    EXPECT_EQ(app->epsilon, 0.002);
+    EXPECT_EQ(app->settings().epsilon, 0.002);
     EXPECT_EQ(app->processor->blur_size, settings_defaults().blur_size);
     EXPECT_EQ(prompts.count(ScriptedPrompts::Kind::Error), 0);
     for (const auto& entry : fs::directory_iterator(config())) {

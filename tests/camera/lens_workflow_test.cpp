@@ -297,7 +297,7 @@ TEST_F(LensWorkflowTest, AFirstPhotoWithoutABoardIsNamedAndTheStatusShowsTheQual
     // A measured scale: only that gives the report inches.
     app->processor->pixels_per_inch = 120.0;
     app->scale_source = ScaleSource::rectangle;
-    app->scale_multiplier = 0.96;
+    app->settings().scale_multiplier = 0.96;
     app->run_calibration();
     ASSERT_EQ(prompts.last().title, "Success!") << prompts.last().text.toStdString();
     const std::string message = prompts.last().text.toStdString();
@@ -325,7 +325,7 @@ TEST_F(LensWorkflowTest, AFirstPhotoWithoutABoardIsNamedAndTheStatusShowsTheQual
     // after a restart, and keeps its other pieces.
     for (int round = 0; round < 2; ++round) {
         app->processor->pixels_per_inch = 120.0;
-        app->scale_multiplier = 0.96;
+        app->settings().scale_multiplier = 0.96;
         app->scale_source = ScaleSource::rectangle;
         app->show_calibration_status();
         std::string indented;
@@ -346,7 +346,7 @@ TEST_F(LensWorkflowTest, AFirstPhotoWithoutABoardIsNamedAndTheStatusShowsTheQual
     }
     // The built-in scale is no measurement: no inches at it.
     app->processor->pixels_per_inch = 100.0;
-    app->scale_multiplier = 1.0;
+    app->settings().scale_multiplier = 1.0;
     app->scale_source = ScaleSource::built_in;
     app->show_calibration_status();
     EXPECT_NE(prompts.last().text.toStdString().find("Remaining error estimate: "),
@@ -429,11 +429,11 @@ TEST_F(LensWorkflowTest, StatusReportPiecesFollowTheState) {
         }
         app->processor->pixels_per_inch = c.ppi;
         app->scale_source = c.source;
-        app->scale_multiplier = c.multiplier;
+        app->settings().scale_multiplier = c.multiplier;
         if (c.perspective) {
-            app->perspective_matrix = cv::Mat::eye(3, 3, CV_64F);
+            app->settings().perspective_matrix = cv::Mat::eye(3, 3, CV_64F);
         } else {
-            app->perspective_matrix.reset();
+            app->settings().perspective_matrix.reset();
         }
         app->show_calibration_status();
         EXPECT_EQ(prompts.last().kind, ScriptedPrompts::Kind::Info);

@@ -100,7 +100,7 @@ TEST_F(SpatialCaptureTest, AGridMeasuredThroughTheWarpCorrectsLaterCapturesAfter
     cameras.devices[0].frame = grid_frame();
     start();
     quietly([&] { app->apply_perspective(board_corners(), kBoardWidth, kBoardHeight); });
-    ASSERT_EQ(app->perspective_size, kBoardPixels);
+    ASSERT_EQ(app->settings().perspective_size, kBoardPixels);
 
     prompts.answer_yes_no(true);
     quietly([&] {
@@ -168,8 +168,8 @@ TEST_F(SpatialCaptureTest, AMapOfAnotherSizeIsRefusedWithABoxAndNothingIsWritten
         app->spatial_cal->map_y = map_y;
         app->spatial_cal->measured_after_perspective = c.after_warp;
         ASSERT_TRUE(app->spatial_cal->save_calibration());
-        app->perspective_matrix.reset();
-        app->perspective_size.reset();
+        app->settings().perspective_matrix.reset();
+        app->settings().perspective_size.reset();
         quietly([&] {
             if (c.board_width > 0)
                 app->apply_perspective(board_corners(), c.board_width, kBoardHeight);

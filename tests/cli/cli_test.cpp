@@ -950,8 +950,8 @@ void SameDrawing::expect_same_drawing(LengthUnit units) {
     app->units = units;
     const fs::path photo = home.path() / "plate.png";
     ASSERT_TRUE(cv::imwrite(photo.string(), plate_photo()));
-    app->scale_multiplier = 1.02;
-    app->y_multiplier = 0.98;
+    app->settings().scale_multiplier = 1.02;
+    app->settings().y_multiplier = 0.98;
     app->processor->threshold_method = "otsu";
     ASSERT_TRUE(app->save_settings());
     app->skip_dialogs.set(true);
@@ -1070,8 +1070,8 @@ TEST_P(ImportedPhoto, WindowAndCommandLineGiveTheSameFiguresAndDrawing) {
     ASSERT_TRUE(cv::imwrite(photo.string(), scene.photo()));
     start(false);
     app->processor->threshold_method = "otsu";
-    app->contrast = 1.1;
-    app->brightness = -8;
+    app->settings().contrast = 1.1;
+    app->settings().brightness = -8;
     app->apply_perspective(TiltedPlateScene::photo_rectangle(), TiltedPlateScene::kRectWidth,
                            TiltedPlateScene::kRectHeight);
     ASSERT_TRUE(app->save_settings());
@@ -1177,7 +1177,8 @@ class ShopPhotosInTheWindow : public WindowAndCommandLine {
             picker->density_entry()->setText(density);
         }
         picker->apply_button()->click();
-        ASSERT_TRUE(app->perspective_matrix.has_value()) << prompts.last().text.toStdString();
+        ASSERT_TRUE(app->settings().perspective_matrix.has_value())
+            << prompts.last().text.toStdString();
     }
 };
 
@@ -1350,7 +1351,7 @@ TEST_F(ThickShopPhotos, AreTracedAtTheirFootprintByBothPrograms) {
     EXPECT_NEAR(stored.at("nadir").at("x").get<double>(), placement.position->nadir.x, 1e-9);
 
     app->skip_dialogs.set(true);
-    app->part_thickness = 0.125;
+    app->settings().part_thickness = 0.125;
     prompts.answer_file(parts);
     app->import_photo();
     app->process_image();
@@ -1418,7 +1419,7 @@ TEST_F(ThickShopPhotos, AreTracedAtTheirFootprintByBothPrograms) {
     prompts.answer_file(q(drawing));
     app->export_dxf();
     EXPECT_TRUE(fs::exists(drawing));
-    EXPECT_EQ(app->part_thickness, 0.0);
+    EXPECT_EQ(app->settings().part_thickness, 0.0);
     EXPECT_EQ(app->measured_run->dimensions.thickness, 0.0);
     const PartDimensions* square = matching_part(app->measured_run->dimensions, shop.truth[3]);
     EXPECT_GT(square->outline.width, shop.truth[3].width + 0.01);
@@ -1435,8 +1436,8 @@ TEST_F(ShopPhotosInTheWindow, PerspectiveSetAgainOnAWarpedOrARawTargetIsTheSame)
     app->import_photo();
     ASSERT_NO_FATAL_FAILURE(set_perspective("60"));
     const QString camera_density = offered_density;
-    const cv::Mat first = app->perspective_matrix->clone();
-    const cv::Size size = *app->perspective_size;
+    const cv::Mat first = app->settings().perspective_matrix->clone();
+    const cv::Size size = *app->settings().perspective_size;
     // The target's corners on a lens-corrected capture, and where the first
     // correction puts them.
     const Corners corners = app->persp_points;
@@ -1447,9 +1448,9 @@ TEST_F(ShopPhotosInTheWindow, PerspectiveSetAgainOnAWarpedOrARawTargetIsTheSame)
     const auto expect_same_correction = [&](const char* how, double within) {
         SCOPED_TRACE(how);
         EXPECT_EQ(offered_density.toStdString(), camera_density.toStdString());
-        ASSERT_EQ(*app->perspective_size, size);
+        ASSERT_EQ(*app->settings().perspective_size, size);
         Corners mapped;
-        cv::perspectiveTransform(corners, mapped, *app->perspective_matrix);
+        cv::perspectiveTransform(corners, mapped, *app->settings().perspective_matrix);
         for (std::size_t i = 0; i < 4; ++i)
             EXPECT_LT(cv::norm(mapped[i] - expected[i]), within) << i;
     };

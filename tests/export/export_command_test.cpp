@@ -142,8 +142,8 @@ class Multipliers : public ExportCommand, public ::testing::WithParamInterface<M
 
 TEST_P(Multipliers, HoldForOneExportAndAreReported) {
     const MultiplierCase& c = GetParam();
-    app->scale_multiplier = c.scale_multiplier;
-    app->y_multiplier = c.y_multiplier;
+    app->settings().scale_multiplier = c.scale_multiplier;
+    app->settings().y_multiplier = c.y_multiplier;
     const fs::path path = in_dxf_dir("plate.dxf");
     prompts.answer_real(0.0);
     prompts.answer_file(QString::fromStdString(path.string()));
@@ -245,7 +245,7 @@ TEST_F(ExportCommand, AnExportAtAnUnmeasuredScaleSaysItsSizesAreNotMeasured) {
 }
 
 TEST_F(ExportCommand, FailedWriteRestoresTheScaleAndTheNextExportAppliesMultipliersOnce) {
-    app->scale_multiplier = 0.935;
+    app->settings().scale_multiplier = 0.935;
     prompts.answer_real(0.0);
     prompts.answer_file(QString::fromStdString((in_dxf_dir("missing") / "plate.dxf").string()));
     StdoutCapture out;
@@ -279,8 +279,8 @@ TEST_F(ExportCommand, UnusableMultipliersOrScaleAreReportedWithoutTouchingTheSca
     for (const Case& c : {Case{0.0, 1.0, true}, Case{1.0, 0.0, true}, Case{-1.0, 1.0, true},
                           Case{1.0, 1.0, false}}) {
         prompts.clear();
-        app->scale_multiplier = c.multiplier;
-        app->y_multiplier = c.y_multiplier;
+        app->settings().scale_multiplier = c.multiplier;
+        app->settings().y_multiplier = c.y_multiplier;
         if (!c.scale_set)
             app->processor->pixels_per_inch_x = app->processor->pixels_per_inch_y = std::nullopt;
         prompts.answer_real(0.0);
@@ -296,7 +296,7 @@ TEST_F(ExportCommand, UnusableMultipliersOrScaleAreReportedWithoutTouchingTheSca
 }
 
 TEST_F(ExportCommand, ADrawingOverTheLineCapIsReportedAndNothingIsWritten) {
-    app->max_line = 1e-9;  // the 25-inch plate outline would take 25 billion lines
+    app->settings().max_line = 1e-9;  // the 25-inch plate outline would take 25 billion lines
     prompts.answer_real(0.0);
     prompts.answer_file(QString::fromStdString(in_dxf_dir("huge.dxf").string()));
     app->export_dxf();
@@ -421,10 +421,10 @@ TEST_F(ExportCommand, AThicknessWithoutTheCameraPlaceIsRefusedAndNothingIsWritte
     EXPECT_NE(prompts.last().text.toStdString().find(": no lens calibration."), std::string::npos)
         << prompts.last().text.toStdString();
     EXPECT_FALSE(fs::exists(path));
-    EXPECT_EQ(app->part_thickness, 0.0);
+    EXPECT_EQ(app->settings().part_thickness, 0.0);
 
     // The prompt starts at the stored thickness.
-    app->part_thickness = 0.25;
+    app->settings().part_thickness = 0.25;
     prompts.answer_cancel();
     app->export_dxf();
     EXPECT_EQ(prompts.last_initial, 0.25);

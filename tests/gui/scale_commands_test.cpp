@@ -112,7 +112,7 @@ TEST_F(ScaleCommands, RefusedThenAcceptedOpensThePicker) {
 TEST_F(ScaleCommands, PlacingAndApplyingSetsTheScale) {
     start();
     current_image();
-    const double before_multiplier = app->scale_multiplier;
+    const double before_multiplier = app->settings().scale_multiplier;
     app->scale_points = {{1, 1}};  // emptied when the picker opens
     CornerPicker* picker = open_scale_picker("12", "6");
     ASSERT_NE(picker, nullptr);
@@ -132,7 +132,7 @@ TEST_F(ScaleCommands, PlacingAndApplyingSetsTheScale) {
     EXPECT_DOUBLE_EQ(*app->processor->pixels_per_inch_y, 100.0);
     EXPECT_FALSE(picker->isVisible());
     EXPECT_EQ(prompts.last().title, "Scale Set!");
-    EXPECT_EQ(app->scale_multiplier, before_multiplier);
+    EXPECT_EQ(app->settings().scale_multiplier, before_multiplier);
     settle();
     EXPECT_EQ(app->scale_window.get(), nullptr);
 }
@@ -486,10 +486,10 @@ TEST_F(ScaleCommands, ScaleMultiplierCalculatedThenApplied) {
     window->calculate_button->click();
     EXPECT_EQ(window->direct_entry->text(), "0.9346");
     EXPECT_EQ(window->result_label->text(), "Calculated multiplier: 0.9346");
-    EXPECT_EQ(app->scale_multiplier, 1.0);  // nothing stored yet
+    EXPECT_EQ(app->settings().scale_multiplier, 1.0);  // nothing stored yet
 
     window->apply_button->click();
-    EXPECT_EQ(app->scale_multiplier, 0.9346);  // as rounded in the entry
+    EXPECT_EQ(app->settings().scale_multiplier, 0.9346);  // as rounded in the entry
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(prompts.last().title, "Success");
     EXPECT_EQ(prompts.last().text,
@@ -516,8 +516,8 @@ TEST_F(ScaleCommands, MultiplierRangeAndNumbers) {
     };
     for (const bool y_window : {false, true}) {
         for (const auto& c : cases) {
-            app->scale_multiplier = 1.0;
-            app->y_multiplier = 1.0;
+            app->settings().scale_multiplier = 1.0;
+            app->settings().y_multiplier = 1.0;
             prompts.clear();
             QLineEdit* entry = nullptr;
             QPushButton* apply = nullptr;
@@ -535,7 +535,8 @@ TEST_F(ScaleCommands, MultiplierRangeAndNumbers) {
             }
             entry->setText(c.text);
             apply->click();
-            const double stored = y_window ? app->y_multiplier : app->scale_multiplier;
+            const double stored =
+                y_window ? app->settings().y_multiplier : app->settings().scale_multiplier;
             ASSERT_EQ(prompts.shown().size(), 1u);
             if (c.stored) {
                 EXPECT_EQ(stored, *c.stored) << c.text.toStdString();
@@ -555,7 +556,7 @@ TEST_F(ScaleCommands, MultiplierRangeAndNumbers) {
 
 TEST_F(ScaleCommands, YMultiplierWindow) {
     start();
-    app->y_multiplier = 0.98;
+    app->settings().y_multiplier = 0.98;
     app->adjust_y_multiplier();
     YMultiplierWindow* window = app->y_window.get();
     ASSERT_NE(window, nullptr);
@@ -565,14 +566,14 @@ TEST_F(ScaleCommands, YMultiplierWindow) {
     window->reset_button->click();
     EXPECT_EQ(window->entry->text(), "1.0000");
     window->cancel_button->click();  // Reset then Cancel stores nothing
-    EXPECT_EQ(app->y_multiplier, 0.98);
+    EXPECT_EQ(app->settings().y_multiplier, 0.98);
     EXPECT_EQ(prompts.shown().size(), 0u);
     settle();
 
     app->adjust_y_multiplier();
     app->y_window->entry->setText("1.0250");
     app->y_window->apply_button->click();
-    EXPECT_EQ(app->y_multiplier, 1.025);
+    EXPECT_EQ(app->settings().y_multiplier, 1.025);
     EXPECT_EQ(prompts.last().title, "Y Multiplier Set");
     EXPECT_EQ(prompts.last().text,
               "Y multiplier set to 1.0250\n\nExport a test part to verify Y dimensions.");

@@ -23,7 +23,7 @@ class CaptureCommandTest : public CommandFixture {
 
 TEST_F(CaptureCommandTest, ScanCaptureSavesTheAdjustedFrameAndMakesItCurrent) {
     start();
-    app->brightness = 20;
+    app->settings().brightness = 20;
     app->image_lens_corrected = false;
     app->capture_image();
 
@@ -71,8 +71,8 @@ TEST_F(CaptureCommandTest, CapturesInTheSameSecondAreAllKept) {
 TEST_F(CaptureCommandTest, CalibrationCapturesAreRawListedAndReadyFromTheTenth) {
     start();
     app->calibration_mode = true;
-    app->brightness = 50;
-    app->contrast = 2.0;
+    app->settings().brightness = 50;
+    app->settings().contrast = 2.0;
     for (int i = 1; i <= 9; ++i) app->capture_image();
     EXPECT_EQ(prompts.shown().size(), 0u);
     EXPECT_EQ(app->counter_label->text(), "Calibration images: 9/10 minimum");
@@ -105,8 +105,8 @@ TEST_F(CaptureCommandTest, APerspectiveWarpGivesExactlyItsOutputSize) {
     start();
     // Skipping the spatial step must not skip the warp.
     app->skip_spatial_correction = true;
-    app->perspective_matrix = (cv::Mat_<double>(3, 3) << 0.5, 0, 0, 0, 0.25, 0, 0, 0, 1);
-    app->perspective_size = cv::Size(300, 100);
+    app->settings().perspective_matrix = (cv::Mat_<double>(3, 3) << 0.5, 0, 0, 0, 0.25, 0, 0, 0, 1);
+    app->settings().perspective_size = cv::Size(300, 100);
     app->capture_image();
     const cv::Mat saved = cv::imread((captures() / stamped("capture_")).string());
     ASSERT_FALSE(saved.empty());
@@ -119,8 +119,8 @@ TEST_F(CaptureCommandTest, APerspectiveWarpGivesExactlyItsOutputSize) {
 // way to use it without the corrections.
 TEST_F(CaptureCommandTest, AFailedCorrectionOfAnImportedPhotoSaysWhatToDoWithIt) {
     start();
-    app->perspective_matrix = cv::Mat::eye(2, 2, CV_64F);  // not a perspective transform
-    app->perspective_size = cv::Size(100, 100);
+    app->settings().perspective_matrix = cv::Mat::eye(2, 2, CV_64F);  // not a perspective transform
+    app->settings().perspective_size = cv::Size(100, 100);
     const fs::path photo = home.path() / "parts.png";
     ASSERT_TRUE(cv::imwrite(photo.string(), cv::Mat(120, 160, CV_8UC3, cv::Scalar::all(200))));
     EXPECT_FALSE(app->import_photo_file(QString::fromStdString(photo.string())));
@@ -140,8 +140,8 @@ TEST_F(CaptureCommandTest, AFailedCorrectionOfAnImportedPhotoSaysWhatToDoWithIt)
 
 TEST_F(CaptureCommandTest, AFailedCorrectionStepIsReportedAndWritesNothing) {
     start();
-    app->perspective_matrix = cv::Mat::eye(2, 2, CV_64F);  // not a perspective transform
-    app->perspective_size = cv::Size(100, 100);
+    app->settings().perspective_matrix = cv::Mat::eye(2, 2, CV_64F);  // not a perspective transform
+    app->settings().perspective_size = cv::Size(100, 100);
     app->capture_image();
 
     ASSERT_EQ(prompts.shown().size(), 1u);
