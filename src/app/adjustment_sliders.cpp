@@ -9,7 +9,7 @@
 namespace orvelle {
 
 int CameraApp::exposure_slider_value() const {
-    return exposure_slider != nullptr ? exposure_slider->value() : -6;
+    return ui_.exposure_slider != nullptr ? ui_.exposure_slider->value() : -6;
 }
 
 void CameraApp::push_loaded_values_into_sliders() {
@@ -18,14 +18,14 @@ void CameraApp::push_loaded_values_into_sliders() {
         slider->setValue(position);
         slider->blockSignals(false);
     };
-    push(focus_slider, settings().focus);
-    focus_label->setText(QString::number(settings().focus));
-    push(exposure_slider, settings().exposure);
-    exposure_label->setText(QString::number(settings().exposure));
-    push(brightness_slider, settings().brightness);
-    brightness_label->setText(QString::number(settings().brightness));
-    push(contrast_slider, static_cast<int>(std::lround(settings().contrast * 100)));
-    contrast_label->setText(QString::fromStdString(format_fixed(settings().contrast, 1)));
+    push(ui_.focus_slider, settings().focus);
+    ui_.focus_label->setText(QString::number(settings().focus));
+    push(ui_.exposure_slider, settings().exposure);
+    ui_.exposure_label->setText(QString::number(settings().exposure));
+    push(ui_.brightness_slider, settings().brightness);
+    ui_.brightness_label->setText(QString::number(settings().brightness));
+    push(ui_.contrast_slider, static_cast<int>(std::lround(settings().contrast * 100)));
+    ui_.contrast_label->setText(QString::fromStdString(format_fixed(settings().contrast, 1)));
 }
 
 }  // namespace orvelle

@@ -17,6 +17,7 @@
 #include "app/drawing_measure.h"
 #include "app/lens_photo_run.h"
 #include "app/live_board_search.h"
+#include "app/main_widgets.h"
 #include "app/measured_run.h"
 #include "app/picture_drawing.h"
 #include "app/recent_images.h"
@@ -91,6 +92,9 @@ inline constexpr const char* kMeasureHint =
 // The one application object: owns the main window's widgets, the camera, the
 // engines and the whole state; every command is one of its operations.
 class CameraApp {
+    // First, so that it outlives everything that reads it.
+    Workspace workspace_;
+
   public:
     // --- start-up (camera_app.cpp) ---
     CameraApp(QMainWindow* root, AppServices services);
@@ -285,21 +289,11 @@ class CameraApp {
     QMainWindow* root = nullptr;
     std::unique_ptr<CameraDevice> camera;  // the camera handle, absent when null
     bool camera_active = false;
-    std::optional<std::string> captured_image;
-    // The photograph the current image was imported from, if it was.
-    std::optional<std::string> imported_from;
-    // What the current image has been through.
-    PictureHistory picture_history;
     bool image_lens_corrected = true;
     // The current image is a file the user opened, not a capture: the lens
     // tick decides whether it still owes the lens correction.
     bool current_image_opened = false;
     ToolkitVariable<bool> apply_lens_correction_to_loaded{false};
-
-    std::unique_ptr<CameraCalibration> calibration;
-    std::unique_ptr<ImageProcessor> processor;
-    std::unique_ptr<DXFExporter> exporter;
-    std::unique_ptr<SpatialCalibration> spatial_cal;
 
     bool calibration_mode = false;
     std::vector<std::string> calibration_images;
@@ -400,43 +394,10 @@ class CameraApp {
     // The pictures the scale holds for.
     ScaleBasis scale_basis;
 
-    // ===== widgets other commands update =====
-    CameraView* canvas = nullptr;
-    QMenu* process_menu = nullptr;
-    QAction* export_action = nullptr;   // Processing > "Export to DXF"
-    QAction* process_action = nullptr;  // Processing > "Process Image"
-    QLabel* status_label = nullptr;
-    QLabel* calib_status_label = nullptr;
-    QLabel* scale_status_label = nullptr;
-    QComboBox* camera_combo = nullptr;
-    QSlider* brightness_slider = nullptr;
-    QSlider* contrast_slider = nullptr;
-    QSlider* focus_slider = nullptr;
-    QSlider* exposure_slider = nullptr;
-    QLabel* brightness_label = nullptr;
-    QLabel* contrast_label = nullptr;
-    QLabel* focus_label = nullptr;
-    QLabel* exposure_label = nullptr;
-    QLabel* mode_label = nullptr;
-    QPushButton* capture_btn = nullptr;
-    QPushButton* process_btn = nullptr;
-    QPushButton* view_btn = nullptr;
-    QPushButton* view_processed_btn = nullptr;
-    QPushButton* export_btn = nullptr;
-    QLabel* counter_label = nullptr;
-    QLabel* save_path_label = nullptr;
-    QPlainTextEdit* dimensions_text = nullptr;
-    QPushButton* copy_dimensions_btn = nullptr;
-    QMenu* recent_menu = nullptr;
-    QLabel* action_status = nullptr;
-    QLabel* scale_status = nullptr;
-    QLabel* lens_status = nullptr;
-    QLabel* perspective_status = nullptr;
-    QLabel* picture_status = nullptr;  // the current image's corrections
-    QLabel* measure_label = nullptr;   // the measuring tool's readout
-    QScrollArea* control_scroll = nullptr;
-    QButtonGroup* view_selector = nullptr;
-    QComboBox* panel_choice = nullptr;  // which result panels the view shows
+    // The main window's widgets that commands update (null before
+    // create_widgets), and the engines, current picture and settings record.
+    MainWidgets& widgets() { return ui_; }
+    const MainWidgets& widgets() const { return ui_; }
 
     // The settings record in force, but for the scale and the thresholding
     // keys, which `processor` holds (the settings dialog sets them there),
@@ -444,6 +405,8 @@ class CameraApp {
     // current_settings() gives the whole record.
     SettingsRecord& settings() { return workspace_.settings; }
     const SettingsRecord& settings() const { return workspace_.settings; }
+    Workspace& workspace() { return workspace_; }
+    const Workspace& workspace() const { return workspace_; }
 
     // Seams, for commands and tests.
     Prompts& prompts() const { return *services_.prompts; }
@@ -601,7 +564,7 @@ class CameraApp {
     // ===== application state =====
     QString photo_start_folder(const std::string& otherwise) const;
 
-    // ===== widgets other commands update =====
+    // --- shell (shell_commands.cpp) ---
     // Hands a file or folder to the desktop; an error box titled `title` says
     // so when the system could not open it.
     void open_on_desktop(const QString& path, const QString& title);
@@ -677,7 +640,7 @@ class CameraApp {
     // thick, are taken at.
     MeasuredAt measure_now(double thickness) const;
 
-    Workspace workspace_;
+    MainWidgets ui_;
     AppServices services_;
     std::vector<QString> startup_notices_;
     std::vector<std::filesystem::path> stuck_unreadable_stores_;

@@ -84,9 +84,10 @@ bool CameraApp::_try_open_camera(int index) {
 
 void CameraApp::use_camera(int index) {
     camera_active = true;
-    if (status_label) set_label(status_label, QString("Camera %1: Active ✓").arg(index), "green");
-    if (capture_btn) capture_btn->setEnabled(true);
-    if (camera_combo) camera_combo->setCurrentIndex(index);
+    if (ui_.status_label)
+        set_label(ui_.status_label, QString("Camera %1: Active ✓").arg(index), "green");
+    if (ui_.capture_btn) ui_.capture_btn->setEnabled(true);
+    if (ui_.camera_combo) ui_.camera_combo->setCurrentIndex(index);
 }
 
 void CameraApp::start_camera() {
@@ -109,19 +110,19 @@ void CameraApp::start_camera() {
 
 void CameraApp::camera_not_found() {
     camera_active = false;
-    if (status_label) set_label(status_label, "Camera: Not Found ✗", "red");
-    if (capture_btn) capture_btn->setEnabled(false);
-    if (canvas != nullptr && canvas->picture().isNull()) show_live_placeholder();
+    if (ui_.status_label) set_label(ui_.status_label, "Camera: Not Found ✗", "red");
+    if (ui_.capture_btn) ui_.capture_btn->setEnabled(false);
+    if (ui_.canvas != nullptr && ui_.canvas->picture().isNull()) show_live_placeholder();
     prompts().show_error(root, "Camera Error",
                          "Could not access any camera.\n\nMake sure a camera is connected.");
 }
 
 void CameraApp::show_live_placeholder() {
-    if (canvas == nullptr) return;
+    if (ui_.canvas == nullptr) return;
     if (camera_active) {
-        canvas->show_message(QString());
+        ui_.canvas->show_message(QString());
     } else {
-        canvas->show_message("No camera. File > Import Photo... to work on a photo");
+        ui_.canvas->show_message("No camera. File > Import Photo... to work on a photo");
     }
 }
 
@@ -135,10 +136,10 @@ void CameraApp::change_camera(int index) {
     // The same order as at start-up: the chosen camera, then 0, 1 and 2.
     std::vector<int> indices{index};
     if (index != 0) indices.insert(indices.end(), {0, 1, 2});
-    if (status_label)
-        set_label(status_label, QString("Camera %1: Connecting...").arg(index), "blue");
-    if (capture_btn) capture_btn->setEnabled(false);
-    if (camera_combo) camera_combo->setEnabled(false);
+    if (ui_.status_label)
+        set_label(ui_.status_label, QString("Camera %1: Connecting...").arg(index), "blue");
+    if (ui_.capture_btn) ui_.capture_btn->setEnabled(false);
+    if (ui_.camera_combo) ui_.camera_combo->setEnabled(false);
     QApplication::setOverrideCursor(Qt::BusyCursor);
     camera_probe_ = std::make_unique<CameraProbe>(
         std::move(indices),
@@ -148,7 +149,7 @@ void CameraApp::change_camera(int index) {
         },
         [this](CameraProbe::Result result) {
             QApplication::restoreOverrideCursor();
-            if (camera_combo) camera_combo->setEnabled(true);
+            if (ui_.camera_combo) ui_.camera_combo->setEnabled(true);
             camera = std::move(result.device);
             if (camera) {
                 settings().camera_index = result.index;
@@ -164,19 +165,19 @@ bool CameraApp::camera_probe_running() const { return camera_probe_ && camera_pr
 
 void CameraApp::on_brightness_change(double value) {
     settings().brightness = static_cast<int>(std::trunc(value));
-    brightness_label->setText(QString::number(settings().brightness));
+    ui_.brightness_label->setText(QString::number(settings().brightness));
     save_settings();
 }
 
 void CameraApp::on_contrast_change(double value) {
     settings().contrast = value;
-    contrast_label->setText(QString::fromStdString(format_fixed(settings().contrast, 1)));
+    ui_.contrast_label->setText(QString::fromStdString(format_fixed(settings().contrast, 1)));
     save_settings();
 }
 
 void CameraApp::on_focus_change(double value) {
     settings().focus = static_cast<int>(std::trunc(value));
-    focus_label->setText(QString::number(settings().focus));
+    ui_.focus_label->setText(QString::number(settings().focus));
     if (camera && camera_active) {
         camera->set(cv::CAP_PROP_AUTOFOCUS, 0);
         camera->set(cv::CAP_PROP_FOCUS, settings().focus);
@@ -186,7 +187,7 @@ void CameraApp::on_focus_change(double value) {
 
 void CameraApp::on_exposure_change(double value) {
     const int exposure_value = static_cast<int>(std::trunc(value));
-    exposure_label->setText(QString::number(exposure_value));
+    ui_.exposure_label->setText(QString::number(exposure_value));
     if (camera && camera->is_opened()) {
         camera->set(cv::CAP_PROP_EXPOSURE, exposure_value);
         const double actual = camera->get(cv::CAP_PROP_EXPOSURE);
@@ -198,20 +199,20 @@ void CameraApp::on_exposure_change(double value) {
 }
 
 void CameraApp::reset_image_adjustments() {
-    for (QSlider* slider : {brightness_slider, contrast_slider, exposure_slider}) {
+    for (QSlider* slider : {ui_.brightness_slider, ui_.contrast_slider, ui_.exposure_slider}) {
         slider->blockSignals(true);
     }
-    brightness_slider->setValue(0);
-    contrast_slider->setValue(100);
-    exposure_slider->setValue(-6);
-    for (QSlider* slider : {brightness_slider, contrast_slider, exposure_slider}) {
+    ui_.brightness_slider->setValue(0);
+    ui_.contrast_slider->setValue(100);
+    ui_.exposure_slider->setValue(-6);
+    for (QSlider* slider : {ui_.brightness_slider, ui_.contrast_slider, ui_.exposure_slider}) {
         slider->blockSignals(false);
     }
     settings().brightness = 0;
     settings().contrast = 1.0;
-    brightness_label->setText("0");
-    contrast_label->setText("1.0");
-    exposure_label->setText("-6");
+    ui_.brightness_label->setText("0");
+    ui_.contrast_label->setText("1.0");
+    ui_.exposure_label->setText("-6");
     if (camera && camera->is_opened()) camera->set(cv::CAP_PROP_EXPOSURE, -6);
 }
 
@@ -246,10 +247,10 @@ void CameraApp::update_frame() {
             apply_image_adjustments(part, live_adjusted);
             shown = live_adjusted;
         }
-        if (canvas) {
+        if (ui_.canvas) {
             cv::Mat resized;
-            cv::resize(shown, resized, cv::Size(canvas->width(), canvas->height()));
-            canvas->show_picture(to_qimage(resized));
+            cv::resize(shown, resized, cv::Size(ui_.canvas->width(), ui_.canvas->height()));
+            ui_.canvas->show_picture(to_qimage(resized));
         }
     }
     if (!calibration_mode) retire_live_search();
@@ -262,7 +263,7 @@ void CameraApp::search_live_frame(const cv::Mat& frame) {
         if (!search) {
             // A copy of the board list: the search thread reads nothing the
             // event loop owns.
-            search = [patterns = calibration->available_patterns](const cv::Mat& adjusted) {
+            search = [patterns = workspace_.lens->available_patterns](const cv::Mat& adjusted) {
                 return detect_pattern(adjusted, patterns);
             };
         }

@@ -220,13 +220,13 @@ void CameraApp::export_dxf() {
         options.offset = *offset;
         options.offset_corners =
             choice->round_corners ? OffsetCorners::round : OffsetCorners::sharp;
-        const WrittenDrawing drawn = write_drawing(*processor, *detected_contours,
+        const WrittenDrawing drawn = write_drawing(*workspace_.processor, *detected_contours,
                                                    filename.toStdString(), options, type.style);
         const std::optional<ExportStatistics>& line_stats = drawn.lines;
         const std::optional<OutlineStatistics>& outline_stats = drawn.outlines;
         // The export leaves the processor's scale as it found it.
-        const double original_x = *processor->pixels_per_inch_x;
-        const double original_y = *processor->pixels_per_inch_y;
+        const double original_x = *workspace_.processor->pixels_per_inch_x;
+        const double original_y = *workspace_.processor->pixels_per_inch_y;
 
         const QFileInfo file(filename);
         QString report;
@@ -252,7 +252,7 @@ void CameraApp::export_dxf() {
             report +=
                 offset_lines(*offset, choice->round_corners, units, outline_stats->vanished_holes);
         }
-        const bool measured = scale_calibrated(scale_source, processor->scale_is_set());
+        const bool measured = scale_calibrated(scale_source, workspace_.processor->scale_is_set());
         report_action("Exported " + written.join(", ") +
                       (measured ? "" : " (sizes NOT measured: the scale is not calibrated)"));
         const QString folder = file.absolutePath();

@@ -16,13 +16,13 @@ namespace orvelle {
 
 CameraPlacement CameraApp::camera_placement() const {
     if (scale_basis.board_to_picture && !scale_basis.perspective)
-        return camera_from_rectangle(calibration.get(), *scale_basis.board_to_picture);
+        return camera_from_rectangle(workspace_.lens.get(), *scale_basis.board_to_picture);
     std::optional<PerspectiveWarp> warp;
     // The pose needs the matrix only.
     if (settings().perspective_matrix)
         warp = PerspectiveWarp{*settings().perspective_matrix,
                                settings().perspective_size.value_or(cv::Size())};
-    return camera_from_corrections(calibration.get(), warp, settings().perspective_px_per_inch);
+    return camera_from_corrections(workspace_.lens.get(), warp, settings().perspective_px_per_inch);
 }
 
 std::variant<std::optional<PartHeight>, std::string> CameraApp::part_height(
@@ -63,8 +63,8 @@ bool CameraApp::remeasure_at_thickness(double thickness) {
 
 void CameraApp::measure_again(const std::optional<PartHeight>& raised) {
     const TracedPicture traced = measure_found(
-        *processor, *traced_silhouette, settings().scale_multiplier, settings().y_multiplier,
-        raised ? &*raised : nullptr, settings().outline_tolerance);
+        *workspace_.processor, *traced_silhouette, settings().scale_multiplier,
+        settings().y_multiplier, raised ? &*raised : nullptr, settings().outline_tolerance);
     detected_contours = traced.found.edges;
     // The same picture, through the same lens.
     const std::string lens_note = measured_run ? measured_run->lens_note : std::string();
@@ -83,8 +83,8 @@ void CameraApp::refigure_result() {
     // them follows the scale and multipliers now, or both go.
     std::optional<std::string> stale;
     if (processed_binary) {
-        stale = scale_problem(scale_basis, picture_history, processed_binary->size(),
-                              processor->pixels_per_inch);
+        stale = scale_problem(scale_basis, workspace_.picture_history, processed_binary->size(),
+                              workspace_.processor->pixels_per_inch);
     }
     const double thickness =
         measured_run ? measured_run->dimensions.thickness : settings().part_thickness;
@@ -94,8 +94,8 @@ void CameraApp::refigure_result() {
     if (!stale && !traced_silhouette) stale = "The run's contours cannot be measured again.";
     if (stale) {
         clear_processing_result();
-        if (dimensions_text != nullptr) {
-            dimensions_text->setPlainText(
+        if (ui_.dimensions_text != nullptr) {
+            ui_.dimensions_text->setPlainText(
                 "(The scale changed since this picture was processed.)\n" +
                 QString::fromStdString(*stale) + "\nProcess the picture again for its figures.");
         }
@@ -109,7 +109,8 @@ void CameraApp::refigure_result() {
 bool CameraApp::result_current() const { return workspace_.result_current(measure_now(0.0)); }
 
 MeasuredAt CameraApp::measure_now(double thickness) const {
-    return measured_at(*processor, settings().scale_multiplier, settings().y_multiplier, thickness);
+    return measured_at(*workspace_.processor, settings().scale_multiplier, settings().y_multiplier,
+                       thickness);
 }
 
 }  // namespace orvelle

@@ -49,12 +49,12 @@ cv::Mat read_colour_image(const std::string& path) {
 }  // namespace
 
 void CameraApp::process_image() {
-    if (!captured_image || !QFileInfo::exists(QString::fromStdString(*captured_image))) {
+    if (!workspace_.picture || !QFileInfo::exists(QString::fromStdString(*workspace_.picture))) {
         prompts().show_warning(root, "No Image", kNoPictureText);
         return;
     }
     if (refuse_broken_chain()) return;
-    const bool scale_set = processor->scale_is_set();
+    const bool scale_set = workspace_.processor->scale_is_set();
     if (!scale_set &&
         !prompts().ask_yes_no(root, "Scale Not Set",
                               "Scale (pixels to inches) is not set.\n\n"
@@ -70,18 +70,19 @@ void CameraApp::process_image() {
         // The heavy steps run on a worker so that the window keeps painting
         // on 4608 x 3456 photos.
         cv::Mat image;
-        run_while_painting([&] { image = read_colour_image(*captured_image); });
+        run_while_painting([&] { image = read_colour_image(*workspace_.picture); });
         // An opened picture that can only be a photo as the camera took it
         // has been through no correction.
-        PictureHistory history = picture_history;
-        if (!history.known && raw_camera_frame(*calibration, image.size())) history.known = true;
-        const std::optional<std::string> mismatch =
-            scale_problem(scale_basis, history, image.size(), processor->pixels_per_inch);
+        PictureHistory history = workspace_.picture_history;
+        if (!history.known && raw_camera_frame(*workspace_.lens, image.size()))
+            history.known = true;
+        const std::optional<std::string> mismatch = scale_problem(
+            scale_basis, history, image.size(), workspace_.processor->pixels_per_inch);
         if (mismatch) {
             // Sizes from a scale that does not hold for the picture would be
             // wrong without a sign of it: nothing is measured.
             busy.reset();
-            const QString photo = QString::fromStdString(*captured_image);
+            const QString photo = QString::fromStdString(*workspace_.picture);
             if (prompts().ask_yes_no(
                     root, "Scale Does Not Fit",
                     QString::fromStdString(*mismatch) +
@@ -111,7 +112,7 @@ void CameraApp::process_image() {
         cv::Mat drawn;
         cv::Mat picture;
         run_while_painting([&] {
-            traced = trace_picture(*processor, image, settings().scale_multiplier,
+            traced = trace_picture(*workspace_.processor, image, settings().scale_multiplier,
                                    settings().y_multiplier, raised ? &*raised : nullptr,
                                    settings().outline_tolerance);
             Extraction& found = traced->found;
@@ -122,7 +123,7 @@ void CameraApp::process_image() {
             measured = measure_run(*traced, settings().scale_multiplier, settings().y_multiplier,
                                    scale_source);
             if (measured && history.lens)
-                measured->lens_note = lens_doubt_note(lens_doubts(*calibration));
+                measured->lens_note = lens_doubt_note(lens_doubts(*workspace_.lens));
             if (measured) {
                 if (const auto problem = frame_only_problem(measured->dimensions, found.edges,
                                                             image.size(), found.greys.separation)) {
@@ -187,22 +188,22 @@ void CameraApp::process_image() {
         }
         busy.reset();
 
-        view_processed_btn->setEnabled(true);
-        export_action->setEnabled(true);
-        export_btn->setEnabled(true);
+        ui_.view_processed_btn->setEnabled(true);
+        ui_.export_action->setEnabled(true);
+        ui_.export_btn->setEnabled(true);
         show_dimensions(measured);
 
         const double area = contour_area(detected_contours->front());
         QString summary;
         if (scale_set) {
-            const double ppi = *processor->pixels_per_inch;
+            const double ppi = *workspace_.processor->pixels_per_inch;
             const double square_inches = area / (ppi * ppi);
             summary =
                 QString(
                     "Processing complete!\n\nDetected:\n  • %1 outer contour(s)\n"
                     "  • %2 hole(s)\nLargest area: %3")
-                    .arg(processor->last_outer_count)
-                    .arg(processor->last_hole_count)
+                    .arg(workspace_.processor->last_outer_count)
+                    .arg(workspace_.processor->last_hole_count)
                     .arg(QString::fromStdString(units == LengthUnit::inches
                                                     ? format_fixed(square_inches, 3) + " sq inches"
                                                     : area_text(square_inches, units)));
@@ -211,8 +212,8 @@ void CameraApp::process_image() {
                           .arg(detected_contours->size());
         }
         QString done = QString("Processed: %1 part(s), %2 hole(s)")
-                           .arg(processor->last_outer_count)
-                           .arg(processor->last_hole_count);
+                           .arg(workspace_.processor->last_outer_count)
+                           .arg(workspace_.processor->last_hole_count);
         if (measured && !measured->lens_note.empty())
             done += QString::fromStdString(" (⚠ " + measured->lens_note + ")");
         report_action(done);
@@ -226,10 +227,10 @@ void CameraApp::process_image() {
 
 void CameraApp::show_dimensions(const std::optional<MeasuredRun>& run) {
     last_measured = run;
-    if (dimensions_text == nullptr) return;
-    dimensions_text->setPlainText(run ? dimensions_panel_text(*run, units)
-                                      : QString("The part could not be measured."));
-    copy_dimensions_btn->setEnabled(run.has_value());
+    if (ui_.dimensions_text == nullptr) return;
+    ui_.dimensions_text->setPlainText(run ? dimensions_panel_text(*run, units)
+                                          : QString("The part could not be measured."));
+    ui_.copy_dimensions_btn->setEnabled(run.has_value());
 }
 
 void CameraApp::copy_dimensions() {
@@ -238,8 +239,8 @@ void CameraApp::copy_dimensions() {
         refigure_result();
         if (!measured_run) return;
     }
-    if (dimensions_text == nullptr || dimensions_text->toPlainText().isEmpty()) return;
-    QGuiApplication::clipboard()->setText(dimensions_text->toPlainText());
+    if (ui_.dimensions_text == nullptr || ui_.dimensions_text->toPlainText().isEmpty()) return;
+    QGuiApplication::clipboard()->setText(ui_.dimensions_text->toPlainText());
     report_action("Dimensions copied to the clipboard");
 }
 
@@ -254,11 +255,11 @@ void CameraApp::clear_processing_result() {
     drawing_picture.release();
     measure.clear();
     measure_readout.clear();
-    if (measure_label != nullptr) measure_label->setText(kMeasureHint);
-    if (dimensions_text != nullptr) dimensions_text->clear();
-    if (copy_dimensions_btn != nullptr) copy_dimensions_btn->setEnabled(false);
-    if (export_action != nullptr) export_action->setEnabled(false);
-    if (export_btn != nullptr) export_btn->setEnabled(false);
+    if (ui_.measure_label != nullptr) ui_.measure_label->setText(kMeasureHint);
+    if (ui_.dimensions_text != nullptr) ui_.dimensions_text->clear();
+    if (ui_.copy_dimensions_btn != nullptr) ui_.copy_dimensions_btn->setEnabled(false);
+    if (ui_.export_action != nullptr) ui_.export_action->setEnabled(false);
+    if (ui_.export_btn != nullptr) ui_.export_btn->setEnabled(false);
 }
 
 }  // namespace orvelle

@@ -92,12 +92,12 @@ SettingsRecord CameraApp::current_settings() const {
         record.perspective_size.reset();
         record.perspective_px_per_inch = settings_defaults().perspective_px_per_inch;
     }
-    record.pixels_per_inch = processor->pixels_per_inch;
-    record.blur_size = processor->blur_size;
-    record.threshold_method = processor->threshold_method;
-    record.threshold_value = processor->threshold_value;
-    record.grayscale_levels = processor->grayscale_levels;
-    record.edge_precision = processor->edge_precision;
+    record.pixels_per_inch = workspace_.processor->pixels_per_inch;
+    record.blur_size = workspace_.processor->blur_size;
+    record.threshold_method = workspace_.processor->threshold_method;
+    record.threshold_value = workspace_.processor->threshold_value;
+    record.grayscale_levels = workspace_.processor->grayscale_levels;
+    record.edge_precision = workspace_.processor->edge_precision;
     record.units = unit_key(units);
     return record;
 }
@@ -112,15 +112,15 @@ void CameraApp::put_settings(const SettingsRecord& record) {
         settings().perspective_size.reset();
     }
     // X and Y both become the single stored value.
-    processor->set_scale(record.pixels_per_inch);
-    configure_processing(*processor, record);
+    workspace_.processor->set_scale(record.pixels_per_inch);
+    configure_processing(*workspace_.processor, record);
     if (units != record_unit(record)) {
         units = record_unit(record);
         if (last_measured) show_dimensions(last_measured);
     }
 
     // Controls, once the window has them; their handlers do not run.
-    if (brightness_slider && contrast_slider && focus_slider && exposure_slider) {
+    if (ui_.brightness_slider && ui_.contrast_slider && ui_.focus_slider && ui_.exposure_slider) {
         push_loaded_values_into_sliders();
         if (camera && camera->is_opened())
             camera->set(cv::CAP_PROP_EXPOSURE, exposure_slider_value());
@@ -216,7 +216,7 @@ void CameraApp::load_settings() {
                               "mended and put back.");
         // The built-in scale would measure in silence whatever the lost
         // correction was: the scale is not set, and runs stop until it is.
-        processor->set_scale(std::nullopt);
+        workspace_.processor->set_scale(std::nullopt);
         settings_load_problems.push_back(unreadable_settings_problem(error.what()));
         // Every key of a file put back in its place counts as saved elsewhere.
         settings_seen = "{}";
@@ -259,8 +259,8 @@ void CameraApp::read_app_prefs() {
     // Where the scale came from is told of the scale in the settings file;
     // without that file the built-in scale is in force, and says so.
     const bool settings_held = fs::is_regular_file(get_settings_file(), ignored);
-    if (processor->scale_is_set() && settings_held)
-        scale_source = stored_scale_source(processor->pixels_per_inch, prefs);
+    if (workspace_.processor->scale_is_set() && settings_held)
+        scale_source = stored_scale_source(workspace_.processor->pixels_per_inch, prefs);
     read_scale_basis(settings_held ? prefs : Json::object());
     // Each key on its own: a bad one keeps its default, the others count.
     const auto flag = [&](const char* key) -> std::optional<bool> {
@@ -298,7 +298,7 @@ void CameraApp::read_scale_basis(const Json& prefs) {
     const bool warp_on = settings().perspective_matrix && settings().perspective_size;
     scale_basis = stored_scale_basis(prefs, scale_source,
                                      warp_on ? settings().perspective_size : std::nullopt,
-                                     calibration->is_calibrated());
+                                     workspace_.lens->is_calibrated());
 }
 
 void CameraApp::save_app_prefs() {
@@ -404,10 +404,10 @@ void CameraApp::save_current_as_default() {
 }
 
 void CameraApp::show_settings() {
-    SettingsDialog dialog(root, *processor, prompts(), settings().epsilon, settings().min_line,
-                          settings().max_line, processor->grayscale_levels,
-                          settings().simplify_tolerance, settings().outline_tolerance, units,
-                          settings().part_thickness);
+    SettingsDialog dialog(root, *workspace_.processor, prompts(), settings().epsilon,
+                          settings().min_line, settings().max_line,
+                          workspace_.processor->grayscale_levels, settings().simplify_tolerance,
+                          settings().outline_tolerance, units, settings().part_thickness);
     const std::optional<SettingsResult> result = dialog.show();
     if (!result) return;
     settings().epsilon = result->epsilon;

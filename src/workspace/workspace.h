@@ -1,25 +1,42 @@
 #pragma once
 
+#include <memory>
 #include <optional>
+#include <string>
 
-#include "export/drawing_export.h"
+#include "camera/calibration.h"
+#include "camera/spatial_calibration.h"
+#include "export/dxf_exporter.h"
+#include "processing/image_processor.h"
+#include "processing/picture_history.h"
 #include "settings/settings_record.h"
-#include "workspace/run_job.h"
 #include "workspace/run_result.h"
 
 namespace orvelle {
 
-// What one session works on, without a window: the settings record in force
-// and the measure the last run's figures were taken at. The window keeps
-// one; the command line and the bench build their jobs from a record the
-// same way (run_job.h).
+// What one session works on, without a window: the settings record in force,
+// the loaded correction models and engines, the current picture with the
+// corrections it has been through, and the measure the last run's figures
+// were taken at. The window keeps one; the command line and the bench build
+// their jobs from a record the same way (run_job.h).
 class Workspace {
   public:
     // Every stored key, as user_settings.json and the presets hold them.
     SettingsRecord settings = settings_defaults();
 
-    // The drawing options the record gives (offset and per part off).
-    DrawingOptions drawing() const { return drawing_options(settings); }
+    // The lens and grid models of the config folder, the processor (which
+    // holds the scale) and the line drawing writer over it; the front end
+    // makes them, as it knows the folder. The processor outlives the writer.
+    std::unique_ptr<CameraCalibration> lens;
+    std::unique_ptr<ImageProcessor> processor;
+    std::unique_ptr<DXFExporter> exporter;
+    std::unique_ptr<SpatialCalibration> grid;
+
+    // The current picture's file, what it has been through, and the
+    // photograph it was imported from when it was.
+    std::optional<std::string> picture;
+    PictureHistory picture_history;
+    std::optional<std::string> imported_from;
 
     // The last run's figures were measured at `at`; they are shown until
     // cleared.

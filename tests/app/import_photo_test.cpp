@@ -39,7 +39,7 @@ class ImportPhotoTest : public CommandFixture {
     // its own.
     void start_with_perspective() {
         start(false);
-        app->processor->threshold_method = "otsu";
+        app->workspace().processor->threshold_method = "otsu";
         app->apply_perspective(TiltedPlateScene::photo_rectangle(), TiltedPlateScene::kRectWidth,
                                TiltedPlateScene::kRectHeight);
         ASSERT_TRUE(app->settings().perspective_matrix.has_value());
@@ -91,7 +91,7 @@ class ImportPhotoTest : public CommandFixture {
         ASSERT_TRUE(parts[0].holes[0].figures.circle.has_value());
         EXPECT_NEAR(parts[0].holes[0].figures.circle->diameter, DrawnPlate::kHoleDiameter, 0.005);
         EXPECT_NEAR(parts[0].holes[1].figures.width, DrawnPlate::kSlotLength, 0.005);
-        EXPECT_FALSE(app->dimensions_text->toPlainText().startsWith("("));
+        EXPECT_FALSE(app->widgets().dimensions_text->toPlainText().startsWith("("));
     }
 };
 
@@ -102,7 +102,7 @@ TEST_F(ImportPhotoTest, ImportedPhotoIsCorrectedAsACaptureAndMeasuresTrue) {
 
     const fs::path capture = captures() / (std::string("capture_") + kPinnedStamp + ".png");
     ASSERT_TRUE(fs::exists(capture));
-    EXPECT_EQ(app->captured_image, capture.string());
+    EXPECT_EQ(app->workspace().picture, capture.string());
     // Exactly what a scan capture of this frame holds.
     const cv::Mat saved = cv::imread(capture.string(), cv::IMREAD_COLOR);
     const cv::Mat expected =
@@ -114,8 +114,8 @@ TEST_F(ImportPhotoTest, ImportedPhotoIsCorrectedAsACaptureAndMeasuresTrue) {
     EXPECT_EQ(last_box()->text,
               "Photo imported: parts.png\n\nCorrected for: perspective\nSaved as: capture_" +
                   QString(kPinnedStamp) + ".png\n\nYou can now process it.");
-    EXPECT_EQ(app->picture_status->text(), "Picture: perspective");
-    EXPECT_EQ(app->canvas->caption(), "Picture: perspective");
+    EXPECT_EQ(app->widgets().picture_status->text(), "Picture: perspective");
+    EXPECT_EQ(app->widgets().canvas->caption(), "Picture: perspective");
 
     app->skip_dialogs.set(true);
     app->process_image();
@@ -130,10 +130,10 @@ TEST_F(ImportPhotoTest, OpenedRawPhotoIsNeverMeasuredWithThePerspectivesScale) {
     ASSERT_NO_FATAL_FAILURE(start_with_perspective());
     // A restart must remember what the scale assumes.
     restart();
-    app->processor->threshold_method = "otsu";
+    app->workspace().processor->threshold_method = "otsu";
     app->skip_dialogs.set(true);
     app->open_image_file(photo_text());
-    EXPECT_EQ(app->picture_status->text(), "Picture: opened as it is");
+    EXPECT_EQ(app->widgets().picture_status->text(), "Picture: opened as it is");
 
     prompts.answer_yes_no(false);
     app->process_image();
@@ -144,18 +144,18 @@ TEST_F(ImportPhotoTest, OpenedRawPhotoIsNeverMeasuredWithThePerspectivesScale) {
         "pictures warped by it; this picture has not been through that warp."));
     EXPECT_FALSE(app->detected_contours.has_value());
     EXPECT_FALSE(app->measured_run.has_value());
-    EXPECT_TRUE(app->dimensions_text->toPlainText().isEmpty());
+    EXPECT_TRUE(app->widgets().dimensions_text->toPlainText().isEmpty());
     EXPECT_TRUE(names_in(processed()).empty());
 
     prompts.answer_yes_no(true);
     app->process_image();
     EXPECT_EQ(boxes_titled("Scale Does Not Fit"), 2u);
     ASSERT_EQ(names_in(captures()).size(), 1u);
-    EXPECT_EQ(app->captured_image, (captures() / names_in(captures())[0]).string());
+    EXPECT_EQ(app->workspace().picture, (captures() / names_in(captures())[0]).string());
     expect_true_sizes();
 
     // The capture itself, opened again, is the warp's output.
-    const std::string capture = *app->captured_image;
+    const std::string capture = *app->workspace().picture;
     app->open_image_file(QString::fromStdString(capture));
     app->process_image();
     EXPECT_EQ(boxes_titled("Scale Does Not Fit"), 2u);
@@ -164,28 +164,29 @@ TEST_F(ImportPhotoTest, OpenedRawPhotoIsNeverMeasuredWithThePerspectivesScale) {
 
 TEST_F(ImportPhotoTest, ClearingThePerspectiveSaysItsScaleNoLongerCounts) {
     ASSERT_NO_FATAL_FAILURE(start_with_perspective());
-    EXPECT_EQ(app->scale_status_label->text(), "Scale: ✓ Set (Perspective)");
-    EXPECT_EQ(app->scale_status->text(), "Scale: 100.00 px/inch (perspective)");
+    EXPECT_EQ(app->widgets().scale_status_label->text(), "Scale: ✓ Set (Perspective)");
+    EXPECT_EQ(app->widgets().scale_status->text(), "Scale: 100.00 px/inch (perspective)");
     app->clear_perspective_correction();
     ASSERT_NE(last_box(), nullptr);
     EXPECT_EQ(last_box()->title, "Perspective Cleared");
     EXPECT_TRUE(last_box()->text.contains(
         "The scale of 100.00 px/inch came with the perspective correction and holds only for "
         "pictures warped by it, so it no longer counts as calibrated."));
-    EXPECT_EQ(app->scale_status_label->text(), "Scale: ✗ Not Calibrated");
-    EXPECT_EQ(app->scale_status->text(), "Scale: 100.00 px/inch (default, not calibrated)");
+    EXPECT_EQ(app->widgets().scale_status_label->text(), "Scale: ✗ Not Calibrated");
+    EXPECT_EQ(app->widgets().scale_status->text(),
+              "Scale: 100.00 px/inch (default, not calibrated)");
     restart();
-    EXPECT_EQ(app->scale_status_label->text(), "Scale: ✗ Not Calibrated");
+    EXPECT_EQ(app->widgets().scale_status_label->text(), "Scale: ✗ Not Calibrated");
 
     // Figures at that scale come marked as not calibrated.
-    app->processor->threshold_method = "otsu";
+    app->workspace().processor->threshold_method = "otsu";
     app->skip_dialogs.set(true);
     app->open_image_file(photo_text());
     app->process_image();
     EXPECT_EQ(boxes_titled("Scale Does Not Fit"), 0u);
     ASSERT_TRUE(app->measured_run.has_value());
     EXPECT_FALSE(app->measured_run->calibrated);
-    EXPECT_TRUE(app->dimensions_text->toPlainText().startsWith("(scale not calibrated)"));
+    EXPECT_TRUE(app->widgets().dimensions_text->toPlainText().startsWith("(scale not calibrated)"));
 }
 
 // A preset brings back the perspective with the scale that belongs to its
@@ -201,7 +202,7 @@ TEST_F(ImportPhotoTest, APresetsWarpScaleHoldsOnlyForWarpedPictures) {
         ASSERT_NO_FATAL_FAILURE(start_with_perspective());
         fs::remove(home.path() / "Documents" / "Orvelle" / "config" / "presets.json");
         ASSERT_NO_FATAL_FAILURE(preset_round_trip(as_older));
-        EXPECT_EQ(app->scale_status->text(), "Scale: 100.00 px/inch (preset)");
+        EXPECT_EQ(app->widgets().scale_status->text(), "Scale: 100.00 px/inch (preset)");
 
         app->skip_dialogs.set(true);
         app->open_image_file(photo_text());
@@ -214,7 +215,7 @@ TEST_F(ImportPhotoTest, APresetsWarpScaleHoldsOnlyForWarpedPictures) {
         app->clear_perspective_correction();
         ASSERT_NE(last_box(), nullptr);
         EXPECT_TRUE(last_box()->text.contains("so it no longer counts as calibrated"));
-        EXPECT_EQ(app->scale_status_label->text(), "Scale: ✗ Not Calibrated");
+        EXPECT_EQ(app->widgets().scale_status_label->text(), "Scale: ✗ Not Calibrated");
     }
 }
 
@@ -229,7 +230,7 @@ TEST_F(ImportPhotoTest, ANewPerspectiveIsPlacedOnTheTargetWithoutTheOldWarpAndSh
         cv::Mat(cv::Matx33d(1.3, 0.2, -120, 0.05, 1.25, -90, 0, 0.0004, 1));
     prompts.answer_file(photo_text());
     app->import_photo();
-    ASSERT_TRUE(app->picture_history.perspective);
+    ASSERT_TRUE(app->workspace().picture_history.perspective);
 
     prompts.clear();
     prompts.answer_yes_no(true);
@@ -238,7 +239,7 @@ TEST_F(ImportPhotoTest, ANewPerspectiveIsPlacedOnTheTargetWithoutTheOldWarpAndSh
     ASSERT_GE(prompts.shown().size(), 1u);
     EXPECT_EQ(prompts.shown()[0].title, "Picture Warped Already");
     EXPECT_EQ(prompts.shown()[0].kind, Kind::YesNo);
-    EXPECT_FALSE(app->picture_history.perspective);
+    EXPECT_FALSE(app->workspace().picture_history.perspective);
     CornerPicker* picker = app->persp_window.get();
     ASSERT_NE(picker, nullptr);
     EXPECT_EQ(picker->original_img().size(), scene.photo_size);
@@ -256,10 +257,11 @@ TEST_F(ImportPhotoTest, ANewPerspectiveIsPlacedOnTheTargetWithoutTheOldWarpAndSh
     picker->apply_button()->click();
     ASSERT_EQ(app->settings().perspective_size, cv::Size(700, 500));
     EXPECT_EQ(app->view_mode.get(), kLoadedImage);
-    EXPECT_TRUE(app->picture_history.perspective);
-    const cv::Mat shown = cv::imread(*app->captured_image);
+    EXPECT_TRUE(app->workspace().picture_history.perspective);
+    const cv::Mat shown = cv::imread(*app->workspace().picture);
     EXPECT_EQ(shown.size(), cv::Size(700, 500));
-    EXPECT_TRUE(app->action_status->text().startsWith("The view shows the target corrected"));
+    EXPECT_TRUE(
+        app->widgets().action_status->text().startsWith("The view shows the target corrected"));
     if (const char* folder = std::getenv("ORVELLE_SHOT_DIR")) {
         window->resize(1280, 800);
         window->show();
@@ -309,12 +311,12 @@ TEST_F(ImportPhotoTest, FiguresFollowTheScaleAndMultipliersOrGo) {
     // from another basis measures it no more.
     app->scale_basis = ScaleBasis{};
     app->scale_basis.lens = true;
-    app->picture_history.lens = false;
+    app->workspace().picture_history.lens = false;
     app->refigure_result();
     EXPECT_FALSE(app->measured_run.has_value());
     EXPECT_FALSE(app->detected_contours.has_value());
-    EXPECT_FALSE(app->export_btn->isEnabled());
-    EXPECT_TRUE(app->dimensions_text->toPlainText().startsWith(
+    EXPECT_FALSE(app->widgets().export_btn->isEnabled());
+    EXPECT_TRUE(app->widgets().dimensions_text->toPlainText().startsWith(
         "(The scale changed since this picture was processed.)"));
 }
 
@@ -326,7 +328,7 @@ TEST_F(ImportPhotoTest, ImportsAreRecentAndTheChooserReturnsToTheirFolder) {
     app->import_photo();
     EXPECT_EQ(prompts.last_start_folder, QString::fromStdString(app->base_dir));
     ASSERT_FALSE(app->recent_images.paths().empty());
-    EXPECT_EQ(app->recent_images.paths().front(), *app->captured_image);
+    EXPECT_EQ(app->recent_images.paths().front(), *app->workspace().picture);
 
     restart();
     ASSERT_FALSE(app->recent_images.paths().empty());
@@ -361,12 +363,13 @@ TEST_F(ImportPhotoTest, DroppedPhotoIsImportedOrOpenedAsTheUserChooses) {
     app->open_dropped_file(photo_text());
     EXPECT_EQ(prompts.shown()[prompts.shown().size() - 2].title, "Import Photo?");
     ASSERT_EQ(names_in(captures()).size(), 1u);
-    EXPECT_TRUE(app->picture_history.known && app->picture_history.perspective);
+    EXPECT_TRUE(app->workspace().picture_history.known &&
+                app->workspace().picture_history.perspective);
 
     prompts.answer_yes_no(false);
     app->open_dropped_file(photo_text());
-    EXPECT_EQ(app->captured_image, photo.string());
-    EXPECT_FALSE(app->picture_history.known);
+    EXPECT_EQ(app->workspace().picture, photo.string());
+    EXPECT_FALSE(app->workspace().picture_history.known);
     EXPECT_EQ(names_in(captures()).size(), 1u);
 
     // The program's own capture is corrected already: opened, no question.
@@ -374,7 +377,7 @@ TEST_F(ImportPhotoTest, DroppedPhotoIsImportedOrOpenedAsTheUserChooses) {
     const fs::path capture = captures() / names_in(captures())[0];
     app->open_dropped_file(QString::fromStdString(capture.string()));
     EXPECT_EQ(boxes_titled("Import Photo?"), asked);
-    EXPECT_EQ(app->captured_image, capture.string());
+    EXPECT_EQ(app->workspace().picture, capture.string());
 }
 
 TEST(LaunchFilesTest, ArgumentsNamePhotosToImportAndPicturesToOpen) {
@@ -416,12 +419,12 @@ TEST_F(ImportPhotoTest, LaunchedPhotoIsImportedAndPictureOpened) {
     files.imports = {photo_text()};
     open_launch_files(*app, files);
     ASSERT_EQ(names_in(captures()).size(), 1u);
-    EXPECT_TRUE(app->picture_history.perspective);
+    EXPECT_TRUE(app->workspace().picture_history.perspective);
 
     files.imports.clear();
     files.opens = {QString::fromStdString(other.string())};
     open_launch_files(*app, files);
-    EXPECT_EQ(app->captured_image, other.string());
+    EXPECT_EQ(app->workspace().picture, other.string());
     EXPECT_EQ(names_in(captures()).size(), 1u);
     EXPECT_EQ(last_box()->title, "Image Loaded");
 }

@@ -44,7 +44,7 @@ class RunResponsiveness : public AppFixture {};
 
 TEST_F(RunResponsiveness, WindowKeepsPaintingThroughARunOnAFullSizePhoto) {
     start(false);
-    app->processor->threshold_method = "otsu";
+    app->workspace().processor->threshold_method = "otsu";
     const fs::path file = home.path() / "six_parts.png";
     ASSERT_TRUE(cv::imwrite(file.string(), full_size_six_parts()));
     app->open_image_file(QString::fromStdString(file.string()));
@@ -70,7 +70,7 @@ TEST_F(RunResponsiveness, WindowKeepsPaintingThroughARunOnAFullSizePhoto) {
     const Clock::duration run = Clock::now() - began;
     timer.stop();
 
-    ASSERT_EQ(app->processor->last_outer_count, 6);
+    ASSERT_EQ(app->workspace().processor->last_outer_count, 6);
     ASSERT_TRUE(app->run_drawing.has_value());
     EXPECT_EQ(app->run_drawing->parts.size(), 6u);
     EXPECT_FALSE(app->drawing_view().empty());

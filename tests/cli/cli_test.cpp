@@ -952,10 +952,10 @@ void SameDrawing::expect_same_drawing(LengthUnit units) {
     ASSERT_TRUE(cv::imwrite(photo.string(), plate_photo()));
     app->settings().scale_multiplier = 1.02;
     app->settings().y_multiplier = 0.98;
-    app->processor->threshold_method = "otsu";
+    app->workspace().processor->threshold_method = "otsu";
     ASSERT_TRUE(app->save_settings());
     app->skip_dialogs.set(true);
-    app->captured_image = photo.string();
+    app->workspace().picture = photo.string();
     app->process_image();
     ASSERT_TRUE(app->detected_contours);
     const std::string expected = window_drawing();
@@ -999,17 +999,18 @@ TEST_P(SameLensFraming, CaptureInTheWindowAndTraceOnTheCommandLineAgree) {
     }
     cameras.devices[0].frame = photo;
     start();
-    ASSERT_TRUE(app->calibration->is_calibrated());
-    EXPECT_EQ(app->calibration->framing, GetParam());
+    ASSERT_TRUE(app->workspace().lens->is_calibrated());
+    EXPECT_EQ(app->workspace().lens->framing, GetParam());
     fix_metadata();
-    app->processor->threshold_method = "otsu";
+    app->workspace().processor->threshold_method = "otsu";
     ASSERT_TRUE(app->save_settings());
     app->skip_dialogs.set(true);
     app->capture_image();
-    ASSERT_TRUE(app->captured_image.has_value());
-    const cv::Mat captured = cv::imread(*app->captured_image, cv::IMREAD_UNCHANGED);
+    ASSERT_TRUE(app->workspace().picture.has_value());
+    const cv::Mat captured = cv::imread(*app->workspace().picture, cv::IMREAD_UNCHANGED);
     ASSERT_FALSE(captured.empty());
-    EXPECT_EQ(captured.size(), app->calibration->undistorted_geometry(photo.size()).crop.size());
+    EXPECT_EQ(captured.size(),
+              app->workspace().lens->undistorted_geometry(photo.size()).crop.size());
     app->process_image();
     ASSERT_TRUE(app->detected_contours);
     const std::string expected = window_drawing();
@@ -1069,7 +1070,7 @@ TEST_P(ImportedPhoto, WindowAndCommandLineGiveTheSameFiguresAndDrawing) {
     const fs::path photo = home.path() / "parts.png";
     ASSERT_TRUE(cv::imwrite(photo.string(), scene.photo()));
     start(false);
-    app->processor->threshold_method = "otsu";
+    app->workspace().processor->threshold_method = "otsu";
     app->settings().contrast = 1.1;
     app->settings().brightness = -8;
     app->apply_perspective(TiltedPlateScene::photo_rectangle(), TiltedPlateScene::kRectWidth,
@@ -1150,7 +1151,7 @@ class ShopPhotosInTheWindow : public WindowAndCommandLine {
         prompts.answer_files(boards);
         app->calibrate_lens_from_photos();
         ASSERT_TRUE(wait_for_lens_run(*app));
-        ASSERT_TRUE(app->calibration->is_calibrated()) << prompts.last().text.toStdString();
+        ASSERT_TRUE(app->workspace().lens->is_calibrated()) << prompts.last().text.toStdString();
     }
 
     // Setup Perspective Correction on the current picture: Find Corners on
@@ -1277,7 +1278,7 @@ TEST_F(ShopPhotosInTheWindow, GiveTheTrueSizesAndTheCommandLinesFiguresAndDrawin
     app->process_image();
     EXPECT_EQ(prompts.last().title, "Scale Does Not Fit");
     EXPECT_FALSE(app->measured_run.has_value());
-    EXPECT_TRUE(app->dimensions_text->toPlainText().isEmpty());
+    EXPECT_TRUE(app->widgets().dimensions_text->toPlainText().isEmpty());
 }
 
 // The same shop with 1/8 in plates: the camera's place comes from the
@@ -1359,7 +1360,7 @@ TEST_F(ThickShopPhotos, AreTracedAtTheirFootprintByBothPrograms) {
     const MeasuredDimensions& measured = app->measured_run->dimensions;
     EXPECT_EQ(measured.thickness, 0.125);
     expect_true_sizes(measured, shop.truth, 0.003);
-    EXPECT_NE(app->dimensions_text->toPlainText().toStdString().find(
+    EXPECT_NE(app->widgets().dimensions_text->toPlainText().toStdString().find(
                   "(measured 0.125 in thick: the footprint, not the shadow)"),
               std::string::npos);
     // The window as the user sees it, written to $ORVELLE_SHOT_DIR when set.
@@ -1456,7 +1457,7 @@ TEST_F(ShopPhotosInTheWindow, PerspectiveSetAgainOnAWarpedOrARawTargetIsTheSame)
     };
     prompts.answer_file(target);
     app->import_photo();
-    ASSERT_EQ(app->canvas->caption(), "Picture: lens, perspective");
+    ASSERT_EQ(app->widgets().canvas->caption(), "Picture: lens, perspective");
     // Offered the target again without the old warp, the user keeps this one.
     prompts.answer_yes_no(false);
     ASSERT_NO_FATAL_FAILURE(set_perspective("60", expected));

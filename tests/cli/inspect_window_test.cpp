@@ -42,8 +42,8 @@ TEST_F(InspectWindow, ShowsTheCommandLinesFiguresAndVerdicts) {
     if (!have_ezdxf()) GTEST_SKIP() << "ezdxf is not installed";
     start(false);
     const double ppi = 160;
-    app->processor->set_scale(ppi);
-    app->processor->threshold_method = "otsu";
+    app->workspace().processor->set_scale(ppi);
+    app->workspace().processor->threshold_method = "otsu";
     ASSERT_TRUE(app->save_settings());
     const fs::path photo = home.path() / "plate.png";
     ASSERT_TRUE(cv::imwrite(photo.string(), plate_photo(cut_plate(Defect::hole_moved),
@@ -111,8 +111,8 @@ TEST_F(InspectWindow, KeepsTheWindowsPaintingOnALargePhoto) {
     if (!have_ezdxf()) GTEST_SKIP() << "ezdxf is not installed";
     start(false);
     const double ppi = 288;
-    app->processor->set_scale(ppi);
-    app->processor->threshold_method = "otsu";
+    app->workspace().processor->set_scale(ppi);
+    app->workspace().processor->threshold_method = "otsu";
     ASSERT_TRUE(app->save_settings());
     // Rendered at a quarter of the density and enlarged to the camera's
     // 4608 x 3456.

@@ -65,9 +65,9 @@ class ExportCommand : public AppFixture {
     }
     fs::path in_dxf_dir(const std::string& name) const { return fs::path(app->dxf_dir) / name; }
     void expect_scale(double x, double y) const {
-        EXPECT_EQ(app->processor->pixels_per_inch_x, x);
-        EXPECT_EQ(app->processor->pixels_per_inch_y, y);
-        EXPECT_EQ(app->processor->pixels_per_inch, x);
+        EXPECT_EQ(app->workspace().processor->pixels_per_inch_x, x);
+        EXPECT_EQ(app->workspace().processor->pixels_per_inch_y, y);
+        EXPECT_EQ(app->workspace().processor->pixels_per_inch, x);
     }
 };
 
@@ -237,7 +237,7 @@ TEST_F(ExportCommand, AnExportAtAnUnmeasuredScaleSaysItsSizesAreNotMeasured) {
         prompts.answer_file(QString::fromStdString(in_dxf_dir("quiet.dxf").string()));
         app->export_dxf();
         EXPECT_EQ(prompts.shown().size(), 2u);
-        EXPECT_EQ(app->action_status->text(),
+        EXPECT_EQ(app->widgets().action_status->text(),
                   c.measured ? QString("Exported quiet.dxf")
                              : QString("Exported quiet.dxf (sizes NOT measured: the scale is not "
                                        "calibrated)"));
@@ -282,7 +282,8 @@ TEST_F(ExportCommand, UnusableMultipliersOrScaleAreReportedWithoutTouchingTheSca
         app->settings().scale_multiplier = c.multiplier;
         app->settings().y_multiplier = c.y_multiplier;
         if (!c.scale_set)
-            app->processor->pixels_per_inch_x = app->processor->pixels_per_inch_y = std::nullopt;
+            app->workspace().processor->pixels_per_inch_x =
+                app->workspace().processor->pixels_per_inch_y = std::nullopt;
         prompts.answer_real(0.0);
         prompts.answer_file(QString::fromStdString(in_dxf_dir("bad.dxf").string()));
         StdoutCapture out;
@@ -370,7 +371,7 @@ TEST_F(ExportCommand, TheStatusNamesTheFileWritten) {
     app->export_dxf();
     EXPECT_TRUE(fs::exists(path));
     EXPECT_FALSE(fs::exists(in_dxf_dir("plate_part1.dxf")));
-    EXPECT_EQ(app->action_status->text(), "Exported plate.dxf");
+    EXPECT_EQ(app->widgets().action_status->text(), "Exported plate.dxf");
     EXPECT_TRUE(prompts.shown()[2].text.endsWith(
         "\n\nOne drawing per part is written only with closed outlines; this is one drawing of "
         "all parts."))

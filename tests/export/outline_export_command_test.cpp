@@ -81,7 +81,7 @@ TEST_F(OutlineExportCommand, ClosedOutlinesAreWrittenPerPartAndReported) {
         << report;
     EXPECT_NE(report.find("PART_#_HOLE_#"), std::string::npos);
     // The processor's scale is back as it was.
-    EXPECT_EQ(app->processor->pixels_per_inch_x, 100.0);
+    EXPECT_EQ(app->workspace().processor->pixels_per_inch_x, 100.0);
 }
 
 TEST_F(OutlineExportCommand, TheChoiceIsRememberedAcrossRestarts) {
@@ -95,7 +95,7 @@ TEST_F(OutlineExportCommand, TheChoiceIsRememberedAcrossRestarts) {
     EXPECT_NE(prompts.shown()[2].text.indexOf("Files: tray_part1.svg, tray_part2.svg\n"), -1)
         << prompts.shown()[2].text.toStdString();
     // The status bar names the files there are, not the name typed.
-    EXPECT_EQ(app->action_status->text(), "Exported tray_part1.svg, tray_part2.svg");
+    EXPECT_EQ(app->widgets().action_status->text(), "Exported tray_part1.svg, tray_part2.svg");
 
     restart();
     app->detected_contours = plates;

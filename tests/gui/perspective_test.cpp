@@ -58,7 +58,7 @@ class Perspective : public AppFixture {
                             cv::BORDER_TRANSPARENT);
         const std::string path = (home.path() / "tilted.png").string();
         cv::imwrite(path, photo);
-        app->captured_image = path;
+        app->workspace().picture = path;
         return {seen[0], seen[1], seen[2], seen[3]};
     }
 
@@ -67,7 +67,7 @@ class Perspective : public AppFixture {
     void pattern_photograph(const PatternShot& shot) {
         const std::string path = (home.path() / "pattern.png").string();
         ASSERT_TRUE(cv::imwrite(path, pattern_photo(shot)));
-        app->captured_image = path;
+        app->workspace().picture = path;
     }
 
     CornerPicker* open_picker(const QString& width, const QString& height) {
@@ -114,7 +114,7 @@ TEST_F(Perspective, CancelledDialogChangesNothing) {
 TEST_F(Perspective, ApplyStoresTheTransformAndScale) {
     start();
     const Corners corners{{212.5, 130.0}, {1710.0, 171.25}, {1650.5, 1002.0}, {260.0, 940.75}};
-    app->processor->set_scale(87.0, 91.0);
+    app->workspace().processor->set_scale(87.0, 91.0);
     app->settings().scale_multiplier = 0.95;
     app->apply_perspective(corners, 16, 10);
     ASSERT_TRUE(app->settings().perspective_matrix.has_value());
@@ -124,10 +124,10 @@ TEST_F(Perspective, ApplyStoresTheTransformAndScale) {
     cv::perspectiveTransform(corners, mapped, *app->settings().perspective_matrix);
     const cv::Point2d expected[] = {{0, 0}, {1600, 0}, {1600, 1000}, {0, 1000}};
     for (int i = 0; i < 4; ++i) EXPECT_LT(cv::norm(mapped[i] - expected[i]), 1e-3) << i;
-    EXPECT_EQ(*app->processor->pixels_per_inch, 100.0);
-    EXPECT_EQ(*app->processor->pixels_per_inch_y, 100.0);
+    EXPECT_EQ(*app->workspace().processor->pixels_per_inch, 100.0);
+    EXPECT_EQ(*app->workspace().processor->pixels_per_inch_y, 100.0);
     EXPECT_EQ(app->settings().scale_multiplier, 0.95);
-    EXPECT_EQ(app->scale_status_label->text(), "Scale: ✓ Set (Perspective)");
+    EXPECT_EQ(app->widgets().scale_status_label->text(), "Scale: ✓ Set (Perspective)");
     EXPECT_EQ(prompts.last().title, "Success");
     EXPECT_EQ(prompts.last().text,
               "Perspective correction configured!\n\nAll future captures will be corrected.\nScale "
@@ -179,7 +179,7 @@ TEST_F(Perspective, TargetSizeTypedInMillimetres) {
     picker->apply_button()->click();
     ASSERT_TRUE(app->settings().perspective_size.has_value());
     EXPECT_EQ(*app->settings().perspective_size, cv::Size(1600, 1000));
-    EXPECT_EQ(*app->processor->pixels_per_inch, 100.0);
+    EXPECT_EQ(*app->workspace().processor->pixels_per_inch, 100.0);
 }
 
 // Backspace takes back the corners placed last, and they are placed again.
@@ -233,7 +233,7 @@ TEST_F(Perspective, TiltedTargetIsRectified) {
     ASSERT_EQ(app->persp_points.size(), 4u);
     for (int i = 0; i < 4; ++i) EXPECT_LT(cv::norm(app->persp_points[i] - seen[i]), 0.5) << i;
     EXPECT_EQ(app->persp_info->text(), "Review corners,\nthen click Apply");
-    const std::string photo_path = *app->captured_image;
+    const std::string photo_path = *app->workspace().picture;
     picker->apply_button()->click();
     ASSERT_TRUE(app->settings().perspective_matrix.has_value());
     EXPECT_EQ(*app->settings().perspective_size, cv::Size(1600, 1000));
@@ -245,8 +245,8 @@ TEST_F(Perspective, TiltedTargetIsRectified) {
                         *app->settings().perspective_size);
     ASSERT_EQ(rectified.size(), cv::Size(1600, 1000));
     // The view shows the target so corrected, as the new current image.
-    ASSERT_NE(*app->captured_image, photo_path);
-    const cv::Mat shown = cv::imread(*app->captured_image, cv::IMREAD_COLOR);
+    ASSERT_NE(*app->workspace().picture, photo_path);
+    const cv::Mat shown = cv::imread(*app->workspace().picture, cv::IMREAD_COLOR);
     ASSERT_EQ(shown.size(), rectified.size());
     EXPECT_LT(cv::norm(shown, rectified, cv::NORM_L1) / shown.total(), 1.0);
     EXPECT_EQ(app->view_mode.get(), kLoadedImage);
@@ -313,7 +313,7 @@ TEST_F(Perspective, FoundCornersAndTheCamerasDensityGiveTheCorrection) {
     EXPECT_EQ(app->settings().perspective_px_per_inch, shown);
     EXPECT_EQ(*app->settings().perspective_size,
               cv::Size(static_cast<int>(16 * shown), static_cast<int>(10 * shown)));
-    EXPECT_EQ(*app->processor->pixels_per_inch, shown);
+    EXPECT_EQ(*app->workspace().processor->pixels_per_inch, shown);
     EXPECT_EQ(prompts.last().text,
               "Perspective correction configured!\n\nAll future captures will be "
               "corrected.\nScale set to " +
@@ -329,7 +329,7 @@ TEST_F(Perspective, FoundCornersAndTheCamerasDensityGiveTheCorrection) {
     app->settings().perspective_px_per_inch = 100.0;
     app->load_settings();
     EXPECT_EQ(app->settings().perspective_px_per_inch, shown);
-    EXPECT_EQ(*app->processor->pixels_per_inch, shown);
+    EXPECT_EQ(*app->workspace().processor->pixels_per_inch, shown);
 }
 
 TEST_F(Perspective, FindCornersWithoutTheTargetSaysSoAndKeepsThePoints) {
@@ -337,7 +337,7 @@ TEST_F(Perspective, FindCornersWithoutTheTargetSaysSoAndKeepsThePoints) {
     const cv::Mat blank(900, 1200, CV_8UC3, cv::Scalar::all(225));
     const std::string path = (home.path() / "blank.png").string();
     ASSERT_TRUE(cv::imwrite(path, blank));
-    app->captured_image = path;
+    app->workspace().picture = path;
     CornerPicker* picker = open_picker("16", "10");
     ASSERT_NE(picker, nullptr);
     picker->on_right_click(100, 80);
@@ -433,8 +433,8 @@ TEST_F(Perspective, ClearWithAndWithoutACorrection) {
               "warped by it, so it no longer counts as calibrated. Set the scale again "
               "(Calibration > Set Scale) or set up perspective correction again.");
     // The figure stays, but no longer as a calibration.
-    EXPECT_EQ(*app->processor->pixels_per_inch, 100.0);
-    EXPECT_EQ(app->scale_status_label->text(), "Scale: ✗ Not Calibrated");
+    EXPECT_EQ(*app->workspace().processor->pixels_per_inch, 100.0);
+    EXPECT_EQ(app->widgets().scale_status_label->text(), "Scale: ✗ Not Calibrated");
 }
 
 }  // namespace

@@ -59,7 +59,7 @@ class DimensionsPanelTest : public CommandFixture {
     // Opens the photograph as the current image.
     void open_plate() {
         start(false);
-        app->processor->threshold_method = "otsu";
+        app->workspace().processor->threshold_method = "otsu";
         const fs::path file = home.path() / "plate.png";
         cv::imwrite(file.string(), board_photo({720, 400}, drawn));
         app->open_image_file(QString::fromStdString(file.string()));
@@ -73,20 +73,20 @@ class DimensionsPanelTest : public CommandFixture {
     }
 
     QStringList panel_lines() const {
-        return app->dimensions_text->toPlainText().split('\n', Qt::SkipEmptyParts);
+        return app->widgets().dimensions_text->toPlainText().split('\n', Qt::SkipEmptyParts);
     }
 };
 
 TEST_F(DimensionsPanelTest, ShowsThePlatesMeasuredFiguresInInches) {
     open_plate();
     set_measured_scale();
-    EXPECT_TRUE(app->dimensions_text->toPlainText().isEmpty());
-    EXPECT_FALSE(app->copy_dimensions_btn->isEnabled());
+    EXPECT_TRUE(app->widgets().dimensions_text->toPlainText().isEmpty());
+    EXPECT_FALSE(app->widgets().copy_dimensions_btn->isEnabled());
     app->process_image();
     ASSERT_EQ(prompts.last().title, "Success");
 
     const QStringList lines = panel_lines();
-    ASSERT_EQ(lines.size(), 3) << app->dimensions_text->toPlainText().toStdString();
+    ASSERT_EQ(lines.size(), 3) << app->widgets().dimensions_text->toPlainText().toStdString();
     const double px = 1 / kPixelsPerInch;
     const cv::Rect2d outline = box_of(drawn[0]);
 
@@ -156,8 +156,8 @@ TEST_F(DimensionsPanelTest, FiguresFollowTheChosenUnit) {
     EXPECT_NEAR(part[1], outline.width * px_mm, 2 * px_mm);
     EXPECT_NEAR(part[2], outline.height * px_mm, 2 * px_mm);
     EXPECT_TRUE(mm[1].startsWith("Hole 1: ") && mm[1].contains(" mm at (")) << mm[1].toStdString();
-    app->copy_dimensions_btn->click();
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), app->dimensions_text->toPlainText());
+    app->widgets().copy_dimensions_btn->click();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), app->widgets().dimensions_text->toPlainText());
 
     // The stored unit changes with a loaded record; the shown run follows.
     nlohmann::ordered_json inches = app->get_current_settings_dict();
@@ -216,7 +216,7 @@ TEST_P(ScaleSavedElsewhere, MeasuresTheShownRunAgain) {
     EXPECT_NEAR(part[1], outline.width * px * c.width_factor, 2 * px);
     EXPECT_NEAR(part[2], outline.height * px * c.height_factor, 2 * px);
     EXPECT_TRUE(app->result_current());
-    EXPECT_TRUE(app->export_btn->isEnabled());
+    EXPECT_TRUE(app->widgets().export_btn->isEnabled());
 }
 
 INSTANTIATE_TEST_SUITE_P(Changes, ScaleSavedElsewhere,
@@ -255,16 +255,16 @@ TEST_F(DimensionsPanelTest, CopyPutsThePanelOnTheClipboard) {
     set_measured_scale();
     app->process_image();
     QGuiApplication::clipboard()->clear();
-    ASSERT_TRUE(app->copy_dimensions_btn->isEnabled());
-    app->copy_dimensions_btn->click();
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), app->dimensions_text->toPlainText());
+    ASSERT_TRUE(app->widgets().copy_dimensions_btn->isEnabled());
+    app->widgets().copy_dimensions_btn->click();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), app->widgets().dimensions_text->toPlainText());
     EXPECT_TRUE(QGuiApplication::clipboard()->text().startsWith("Part 1: "));
-    EXPECT_EQ(app->action_status->text(), "Dimensions copied to the clipboard");
+    EXPECT_EQ(app->widgets().action_status->text(), "Dimensions copied to the clipboard");
 
     // A new current image withdraws the old figures.
-    app->open_image_file(QString::fromStdString(*app->captured_image));
-    EXPECT_TRUE(app->dimensions_text->toPlainText().isEmpty());
-    EXPECT_FALSE(app->copy_dimensions_btn->isEnabled());
+    app->open_image_file(QString::fromStdString(*app->workspace().picture));
+    EXPECT_TRUE(app->widgets().dimensions_text->toPlainText().isEmpty());
+    EXPECT_FALSE(app->widgets().copy_dimensions_btn->isEnabled());
 }
 
 // The "Detected Edges" panel names each contour where it lies: "Part 1" by
@@ -365,18 +365,18 @@ TEST_F(DimensionsPanelTest, TheResultFileIsCompleteWhenTheRunReportsSuccess) {
 // the user is told; nothing waits with the wait cursor.
 TEST_F(DimensionsPanelTest, AFailedWriteTakesTheShownResultBack) {
     open_plate();
-    const QImage before = app->canvas->picture();
+    const QImage before = app->widgets().canvas->picture();
     ASSERT_FALSE(before.isNull());
     fs::remove_all(processed());
     app->process_image();
     EXPECT_EQ(prompts.last().kind, Kind::Error);
     EXPECT_EQ(prompts.last().title, "Processing Error");
     EXPECT_EQ(app->view_mode.get(), kLoadedImage);
-    EXPECT_EQ(app->canvas->picture(), before);
+    EXPECT_EQ(app->widgets().canvas->picture(), before);
     EXPECT_TRUE(app->result_in_writing.empty());
     EXPECT_FALSE(app->processed_image.has_value());
-    EXPECT_TRUE(app->dimensions_text->toPlainText().isEmpty());
-    EXPECT_EQ(app->action_status->text(), "Processing failed");
+    EXPECT_TRUE(app->widgets().dimensions_text->toPlainText().isEmpty());
+    EXPECT_EQ(app->widgets().action_status->text(), "Processing failed");
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
@@ -384,7 +384,7 @@ TEST_F(DimensionsPanelTest, AFailedWriteTakesTheShownResultBack) {
 // panel and Copy Dimensions say where it is and what density would draw it.
 TEST_F(DimensionsPanelTest, AHoleTooSmallToShowIsNamedInThePanel) {
     start(false);
-    app->processor->threshold_method = "otsu";
+    app->workspace().processor->threshold_method = "otsu";
     drawn.push_back(placement.to_pixels(inch_circle({0.5, 1.5}, 1.0 / 32)));
     const fs::path file = home.path() / "plate.png";
     cv::imwrite(file.string(), board_photo({720, 400}, drawn));
@@ -394,7 +394,7 @@ TEST_F(DimensionsPanelTest, AHoleTooSmallToShowIsNamedInThePanel) {
     app->process_image();
     ASSERT_EQ(prompts.last().title, "Success");
     const QStringList lines = panel_lines();
-    ASSERT_EQ(lines.size(), 4) << app->dimensions_text->toPlainText().toStdString();
+    ASSERT_EQ(lines.size(), 4) << app->widgets().dimensions_text->toPlainText().toStdString();
     // The plate's own two holes are still listed, the small one after them.
     EXPECT_TRUE(lines[0].endsWith("2 holes")) << lines[0].toStdString();
     const QString& fine = lines[3];
@@ -411,8 +411,8 @@ TEST_F(DimensionsPanelTest, AHoleTooSmallToShowIsNamedInThePanel) {
     EXPECT_NEAR(figures[2], (at.x - outline.x) / kPixelsPerInch, 0.05);
     EXPECT_NEAR(figures[3], (outline.y + outline.height - at.y) / kPixelsPerInch, 0.05);
     EXPECT_GT(figures[5], 120);
-    app->copy_dimensions_btn->click();
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), app->dimensions_text->toPlainText());
+    app->widgets().copy_dimensions_btn->click();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), app->widgets().dimensions_text->toPlainText());
     if (const char* folder = std::getenv("ORVELLE_SHOT_DIR")) {
         window->show();
         QApplication::processEvents();
@@ -434,8 +434,8 @@ TEST_F(DimensionsPanelTest, TheWindowAfterARunFitsTheScreen) {
         EXPECT_TRUE(available.contains(window->frameGeometry()))
             << window->frameGeometry().width() << " x " << window->frameGeometry().height();
     }
-    EXPECT_GE(app->canvas->width(), std::min(CameraView::kWidth, available.width()) / 2);
-    EXPECT_FALSE(app->dimensions_text->toPlainText().isEmpty());
+    EXPECT_GE(app->widgets().canvas->width(), std::min(CameraView::kWidth, available.width()) / 2);
+    EXPECT_FALSE(app->widgets().dimensions_text->toPlainText().isEmpty());
     if (const char* folder = std::getenv("ORVELLE_SHOT_DIR")) {
         EXPECT_TRUE(window->grab().save(QString(folder) + "/main_after_run.png"));
         EXPECT_TRUE(

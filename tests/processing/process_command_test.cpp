@@ -29,7 +29,7 @@ class ProcessCommandTest : public CommandFixture {
     void start_with_washer() {
         cameras.devices[0].frame = washer_photo();
         start();
-        app->processor->threshold_method = "manual";
+        app->workspace().processor->threshold_method = "manual";
     }
 
     // Captures the washer and clears the capture's box.
@@ -47,16 +47,16 @@ class ProcessCommandTest : public CommandFixture {
         EXPECT_FALSE(app->processed_binary.has_value());
         EXPECT_FALSE(app->processed_image.has_value());
         EXPECT_TRUE(names_in(processed()).empty());
-        EXPECT_FALSE(app->export_btn->isEnabled());
-        EXPECT_FALSE(app->export_action->isEnabled());
-        EXPECT_FALSE(app->view_processed_btn->isEnabled());
+        EXPECT_FALSE(app->widgets().export_btn->isEnabled());
+        EXPECT_FALSE(app->widgets().export_action->isEnabled());
+        EXPECT_FALSE(app->widgets().view_processed_btn->isEnabled());
         EXPECT_EQ(app->view_mode.get(), kLiveCamera);
     }
 };
 
 TEST_F(ProcessCommandTest, AScaledRunStoresContoursWritesAndShowsTheResultAndSummarises) {
     start_with_washer();
-    app->processor->set_scale(100.0);
+    app->workspace().processor->set_scale(100.0);
     capture();
     app->process_image();
 
@@ -68,10 +68,10 @@ TEST_F(ProcessCommandTest, AScaledRunStoresContoursWritesAndShowsTheResultAndSum
     EXPECT_EQ(picture.size(), cv::Size(3600, 1200));
 
     EXPECT_EQ(app->view_mode.get(), kProcessedImage);
-    EXPECT_EQ(app->canvas->picture().size(), QSize(800, 600));
-    EXPECT_TRUE(app->view_processed_btn->isEnabled());
-    EXPECT_TRUE(app->export_btn->isEnabled());
-    EXPECT_TRUE(app->export_action->isEnabled());
+    EXPECT_EQ(app->widgets().canvas->picture().size(), QSize(800, 600));
+    EXPECT_TRUE(app->widgets().view_processed_btn->isEnabled());
+    EXPECT_TRUE(app->widgets().export_btn->isEnabled());
+    EXPECT_TRUE(app->widgets().export_action->isEnabled());
 
     ASSERT_EQ(prompts.shown().size(), 1u);
     EXPECT_EQ(prompts.last().kind, Kind::Info);
@@ -92,7 +92,7 @@ TEST_F(ProcessCommandTest, AScaledRunStoresContoursWritesAndShowsTheResultAndSum
 
 TEST_F(ProcessCommandTest, TheAreaUsesTheSingleScaleOnly) {
     start_with_washer();
-    app->processor->set_scale(50.0, 200.0);
+    app->workspace().processor->set_scale(50.0, 200.0);
     capture();
     app->process_image();
     const auto match =
@@ -108,12 +108,12 @@ TEST_F(ProcessCommandTest, WithoutAScaleTheUserIsAskedFirst) {
     for (std::optional<double> scale : {std::optional<double>(), std::optional<double>(0.0)}) {
         if (app) {
             restart();
-            app->processor->threshold_method = "manual";
+            app->workspace().processor->threshold_method = "manual";
         } else {
             start_with_washer();
         }
         capture();
-        app->processor->pixels_per_inch = scale;
+        app->workspace().processor->pixels_per_inch = scale;
 
         prompts.answer_yes_no(false);
         app->process_image();
@@ -128,7 +128,7 @@ TEST_F(ProcessCommandTest, WithoutAScaleTheUserIsAskedFirst) {
         app->process_image();
         EXPECT_EQ(prompts.last().kind, Kind::Info);
         EXPECT_EQ(prompts.last().text, "Processing complete!\n\nDetected 2 total contours");
-        EXPECT_TRUE(app->export_btn->isEnabled());
+        EXPECT_TRUE(app->widgets().export_btn->isEnabled());
         fs::remove_all(processed());
         fs::create_directories(processed());
     }
@@ -142,7 +142,7 @@ TEST_F(ProcessCommandTest, SkipDialogsShowsThePictureWithoutABox) {
     EXPECT_TRUE(prompts.shown().empty());
     EXPECT_EQ(app->view_mode.get(), kProcessedImage);
     EXPECT_TRUE(fs::exists(result_file()));
-    EXPECT_TRUE(app->export_btn->isEnabled());
+    EXPECT_TRUE(app->widgets().export_btn->isEnabled());
 }
 
 TEST_F(ProcessCommandTest, NoImageWhenNothingIsCurrentOrTheFileIsGone) {
@@ -156,7 +156,7 @@ TEST_F(ProcessCommandTest, NoImageWhenNothingIsCurrentOrTheFileIsGone) {
               "as the camera took it (File > Import Photo...), or capture one with the camera.");
 
     capture();
-    fs::remove(*app->captured_image);
+    fs::remove(*app->workspace().picture);
     app->process_image();
     ASSERT_EQ(prompts.shown().size(), 1u);
     EXPECT_EQ(prompts.last().title, "No Image");
@@ -176,7 +176,7 @@ TEST_F(ProcessCommandTest, NoContoursLeavesThePreviousResultInPlace) {
     cv::rectangle(speck, cv::Rect(100, 100, 10, 10), cv::Scalar(40, 40, 40), cv::FILLED);
     const fs::path speck_file = home.path() / "speck.png";
     cv::imwrite(speck_file.string(), speck);
-    app->captured_image = speck_file.string();
+    app->workspace().picture = speck_file.string();
     prompts.clear();
     app->process_image();
 
@@ -197,11 +197,11 @@ TEST_F(ProcessCommandTest, AGreyOnlyFileIsReadAsColour) {
     const fs::path file = home.path() / "grey.png";
     cv::imwrite(file.string(), grey);
     ASSERT_EQ(cv::imread(file.string(), cv::IMREAD_UNCHANGED).channels(), 1);
-    app->captured_image = file.string();
+    app->workspace().picture = file.string();
     app->process_image();
     EXPECT_EQ(prompts.last().title, "Success");
-    EXPECT_EQ(app->processor->last_outer_count, 1);
-    EXPECT_EQ(app->processor->last_hole_count, 1);
+    EXPECT_EQ(app->workspace().processor->last_outer_count, 1);
+    EXPECT_EQ(app->workspace().processor->last_hole_count, 1);
 }
 
 TEST_F(ProcessCommandTest, UnreadableFilesEndInTheProcessingErrorBox) {
@@ -211,7 +211,7 @@ TEST_F(ProcessCommandTest, UnreadableFilesEndInTheProcessingErrorBox) {
     const fs::path huge = home.path() / "huge.png";
     write_oversized_png_header(huge);
     for (const fs::path& bad : {text, huge}) {
-        app->captured_image = bad.string();
+        app->workspace().picture = bad.string();
         prompts.clear();
         app->process_image();
         ASSERT_EQ(prompts.shown().size(), 1u) << bad;
@@ -242,7 +242,7 @@ TEST_F(ProcessCommandTest, AResultPictureThatCannotBeWrittenIsReportedNotShownAs
     // The contours found before the failure stay, as with any failure after the search.
     EXPECT_EQ(app->detected_contours->size(), 2u);
     EXPECT_FALSE(app->processed_image.has_value());
-    EXPECT_FALSE(app->export_btn->isEnabled());
+    EXPECT_FALSE(app->widgets().export_btn->isEnabled());
     EXPECT_EQ(app->view_mode.get(), kLiveCamera);
 }
 
@@ -290,13 +290,13 @@ TEST_F(ProcessCommandTest, ANewCurrentImageWithdrawsTheLastRunsContoursUntilTheN
             start_with_washer();
         }
         cameras.devices[0].frame = washer_photo();
-        app->processor->threshold_method = "manual";
-        app->processor->set_scale(100.0);
+        app->workspace().processor->threshold_method = "manual";
+        app->workspace().processor->set_scale(100.0);
         capture();
         app->process_image();
         ASSERT_TRUE(app->detected_contours.has_value());
         const double washer_area = contour_area(app->detected_contours->front());
-        ASSERT_TRUE(app->export_action->isEnabled());
+        ASSERT_TRUE(app->widgets().export_action->isEnabled());
         prompts.clear();
 
         if (c.how == NewImage::Opened) {
@@ -311,8 +311,8 @@ TEST_F(ProcessCommandTest, ANewCurrentImageWithdrawsTheLastRunsContoursUntilTheN
 
         EXPECT_EQ(app->detected_contours.has_value(), c.result_stays);
         EXPECT_EQ(app->processed_binary.has_value(), c.result_stays);
-        EXPECT_EQ(app->export_btn->isEnabled(), c.result_stays);
-        EXPECT_EQ(app->export_action->isEnabled(), c.result_stays);
+        EXPECT_EQ(app->widgets().export_btn->isEnabled(), c.result_stays);
+        EXPECT_EQ(app->widgets().export_action->isEnabled(), c.result_stays);
         if (c.result_stays) continue;
 
         // Reached all the same, the command has nothing to export.
@@ -326,8 +326,8 @@ TEST_F(ProcessCommandTest, ANewCurrentImageWithdrawsTheLastRunsContoursUntilTheN
         prompts.clear();
         app->process_image();
         ASSERT_TRUE(app->detected_contours.has_value());
-        EXPECT_TRUE(app->export_btn->isEnabled());
-        EXPECT_TRUE(app->export_action->isEnabled());
+        EXPECT_TRUE(app->widgets().export_btn->isEnabled());
+        EXPECT_TRUE(app->widgets().export_action->isEnabled());
         const double area = contour_area(app->detected_contours->front());
         if (c.how == NewImage::Opened) {
             // The plate's outline, not the washer's (700 x 400 against r = 300).

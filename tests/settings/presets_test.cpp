@@ -205,7 +205,7 @@ TEST_F(PresetsTest, ManageListsByCharacterCodeAndLoadsTheSelectedRecord) {
     EXPECT_EQ(prompts.shown()[0].title, "Loaded");
     EXPECT_EQ(prompts.shown()[0].text, "Preset 'alpha' applied.");
     EXPECT_EQ(app->settings().epsilon, 0.0075);
-    EXPECT_EQ(app->brightness_slider->value(), 25);
+    EXPECT_EQ(app->widgets().brightness_slider->value(), 25);
     EXPECT_FALSE(app->settings().perspective_matrix);
     // Loading changes the running settings only.
     EXPECT_FALSE(fs::exists(config_dir_of(home) / "user_settings.json"));

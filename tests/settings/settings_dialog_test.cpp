@@ -411,7 +411,7 @@ TEST_F(ShowSettingsTest, ApplyStoresTheExportValuesSavesAndSaysSo) {
     start();
     app->settings().epsilon = 0.0025;
     app->settings().min_line = 0.02;
-    app->processor->grayscale_levels = 32;
+    app->workspace().processor->grayscale_levels = 32;
     QString epsilon_shown, gray_shown;
     when_modal([&](QWidget* window) {
         auto* dialog = qobject_cast<QDialog*>(window);
@@ -626,10 +626,10 @@ TEST_F(ShowSettingsTest, CancelAndClosingByTheFrameChangeNothing) {
             }
         });
         app->settings().max_line = 30.0;
-        app->processor->blur_size = 9;
+        app->workspace().processor->blur_size = 9;
         app->show_settings();
         EXPECT_EQ(app->settings().max_line, 30.0);
-        EXPECT_EQ(app->processor->blur_size, 9);
+        EXPECT_EQ(app->workspace().processor->blur_size, 9);
         EXPECT_TRUE(prompts.shown().empty());
         EXPECT_FALSE(std::filesystem::exists(config_dir_of(home) / "user_settings.json"));
     }

@@ -109,7 +109,7 @@ TEST_F(DeepStoresTest, StartsWithDefaultsAndSaysWhichStoresWereRefused) {
     // Nothing of a refused file is taken, not even its well-formed keys.
     EXPECT_EQ(app->settings().scale_multiplier, 1.0);
     EXPECT_FALSE(app->skip_dialogs.get());
-    EXPECT_EQ(app->calib_status_label->text(), "Camera Cal: ✗ Not Calibrated");
+    EXPECT_EQ(app->widgets().calib_status_label->text(), "Camera Cal: ✗ Not Calibrated");
     EXPECT_TRUE(window->isVisible());
 }
 
