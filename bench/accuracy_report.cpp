@@ -229,17 +229,17 @@ std::optional<SpreadResult> run_spread(CameraApp& app, const cv::Mat& photo, con
     const fs::path capture = folder / (stem + ".png");
     write_png(capture, correct_capture(photo, capture_corrections(app)));
     app.workspace().picture = capture.string();
-    app.detected_contours.reset();
+    app.workspace().contours.reset();
     app.settings().part_thickness = thickness;
     app.process_image();
-    if (!app.detected_contours) return std::nullopt;
+    if (!app.workspace().contours) return std::nullopt;
     const DrawingOptions options = drawing_options(app.current_settings());
     const fs::path lines = folder / (stem + "_lines.dxf");
-    app.workspace().exporter->contours_to_dxf(*app.detected_contours, lines.string(),
+    app.workspace().exporter->contours_to_dxf(*app.workspace().contours, lines.string(),
                                               options.epsilon, options.min_line, options.max_line,
                                               options.simplify_tolerance);
     const fs::path closed = folder / (stem + "_outlines.dxf");
-    export_outline_drawing(*app.workspace().processor, *app.detected_contours, closed.string(),
+    export_outline_drawing(*app.workspace().processor, *app.workspace().contours, closed.string(),
                            options, DrawingStyle::outlines);
     return SpreadResult{measure_spread(read_dxf_drawing(lines, 1e300).layers, parts),
                         measure_spread(read_dxf_drawing(closed, 0.002).layers, parts)};
@@ -442,17 +442,17 @@ int main(int argc, char** argv) {
                 write_png(capture,
                           correct_capture(part ? l_photo : plate_photo, capture_corrections(app)));
                 app.workspace().picture = capture.string();
-                app.detected_contours.reset();
+                app.workspace().contours.reset();
                 app.settings().part_thickness = 0.0;  // the plate and the L lie flat
                 app.process_image();
-                if (!app.detected_contours) {
+                if (!app.workspace().contours) {
                     std::printf("%s: no contours found\n", part ? "L" : "plate");
                     continue;
                 }
                 const DrawingOptions options = drawing_options(app.current_settings());
                 const fs::path dxf = folder / (stem + "_" + edges + ".dxf");
                 app.workspace().exporter->contours_to_dxf(
-                    *app.detected_contours, dxf.string(), options.epsilon, options.min_line,
+                    *app.workspace().contours, dxf.string(), options.epsilon, options.min_line,
                     options.max_line, options.simplify_tolerance);
                 // One part: its outline and its holes, whatever the layers' part number.
                 const auto one_part = [](const DxfLayers& layers) {
@@ -484,7 +484,7 @@ int main(int argc, char** argv) {
                 if (std::string(edges) != "subpixel" || !correction.lens || !correction.perspective)
                     continue;
                 const fs::path closed = folder / (stem + "_outlines.dxf");
-                export_outline_drawing(*app.workspace().processor, *app.detected_contours,
+                export_outline_drawing(*app.workspace().processor, *app.workspace().contours,
                                        closed.string(), options, DrawingStyle::outlines);
                 const DxfDrawing fitted = read_dxf_drawing(closed, 0.002);
                 std::printf("closed outlines:");

@@ -214,7 +214,7 @@ void processing_run(benchmark::State& state, cv::Size size, const char* edges) {
         if (app.processed_image) fs::remove(*app.processed_image);
         state.ResumeTiming();
     }
-    if (!app.detected_contours) state.SkipWithError("no contours found");
+    if (!app.workspace().contours) state.SkipWithError("no contours found");
 }
 
 // Click to picture: from the start of the command until the view first
@@ -333,7 +333,7 @@ const SubpixelContourList& processing_result(Stage& s) {
     app.workspace().processor->edge_precision = "subpixel";
     app.process_image();
     app.workspace().processor->set_scale(s.frames.pixels_per_inch);
-    return results[&s] = app.detected_contours.value_or(SubpixelContourList{});
+    return results[&s] = app.workspace().contours.value_or(SubpixelContourList{});
 }
 
 // Moving a processing result's top edges onto the footprint, for a 1/4 in

@@ -302,13 +302,6 @@ class CameraApp {
     std::unique_ptr<LensPhotoRun> lens_photo_run;
     QPointer<LensProgressWindow> lens_progress;
     std::optional<std::string> processed_image;
-    std::optional<SubpixelContourList> detected_contours;
-    // The last run's contours as the silhouette showed them, before any
-    // height correction: an export at another thickness starts from them.
-    std::optional<Extraction> traced_silhouette;
-    // The figures of the last run, as the dimensions panel shows them.
-    std::optional<MeasuredRun> measured_run;
-    std::optional<cv::Mat> processed_binary;
     // The last run's drawing as the export fits it, and that drawing over
     // the run's photo in `drawing_unit`, as the processed view shows it.
     std::optional<PictureDrawing> run_drawing;

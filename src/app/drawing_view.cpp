@@ -40,7 +40,7 @@ void CameraApp::show_run_drawing(std::optional<PictureDrawing> drawing) {
 }
 
 void CameraApp::make_run_drawing() {
-    show_run_drawing(detected_contours ? fit_run_drawing(*detected_contours) : std::nullopt);
+    show_run_drawing(workspace_.contours ? fit_run_drawing(*workspace_.contours) : std::nullopt);
 }
 
 const cv::Mat& CameraApp::drawing_view() {

@@ -162,7 +162,7 @@ void CameraApp::export_dxf() {
     // A panel measured at another scale would not show what is written: the
     // figures are measured again first, or the result goes with the reason.
     if (!result_current()) refigure_result();
-    if (!detected_contours || detected_contours->empty()) {
+    if (!workspace_.contours || workspace_.contours->empty()) {
         prompts().show_warning(root, "No Data", "Process an image first!");
         return;
     }
@@ -181,7 +181,7 @@ void CameraApp::export_dxf() {
     // The contours were moved onto the footprint for the thickness they were
     // processed at; another one measures them again from their silhouette.
     const double measured_at =
-        measured_run ? measured_run->dimensions.thickness : settings().part_thickness;
+        workspace_.figures ? workspace_.figures->dimensions.thickness : settings().part_thickness;
     if (*thickness != measured_at && !remeasure_at_thickness(*thickness)) return;
 
     const int offered = std::clamp(drawing_type, 0, kDrawingTypeCount - 1);
@@ -220,7 +220,7 @@ void CameraApp::export_dxf() {
         options.offset = *offset;
         options.offset_corners =
             choice->round_corners ? OffsetCorners::round : OffsetCorners::sharp;
-        const WrittenDrawing drawn = write_drawing(*workspace_.processor, *detected_contours,
+        const WrittenDrawing drawn = write_drawing(*workspace_.processor, *workspace_.contours,
                                                    filename.toStdString(), options, type.style);
         const std::optional<ExportStatistics>& line_stats = drawn.lines;
         const std::optional<OutlineStatistics>& outline_stats = drawn.outlines;

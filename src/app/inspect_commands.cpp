@@ -35,7 +35,8 @@ std::optional<std::size_t> largest_part(const std::vector<TracedContours>& parts
 }  // namespace
 
 void CameraApp::inspect_against_drawing() {
-    if (!detected_contours || detected_contours->empty() || !measured_run || !workspace_.picture) {
+    if (!workspace_.contours || workspace_.contours->empty() || !workspace_.figures ||
+        !workspace_.picture) {
         prompts().show_warning(root, "No Data", "Process an image first!");
         return;
     }
@@ -63,7 +64,7 @@ void CameraApp::inspect_against_drawing() {
     PictureFrame frame;
     {
         BusyCursor busy;
-        const MeasurementScale scale = measured_run->dimensions.scale;
+        const MeasurementScale scale = workspace_.figures->dimensions.scale;
         std::optional<double> lens_error;
         if (workspace_.lens->is_calibrated() && workspace_.lens->quality &&
             workspace_.lens->quality->remaining_error) {
@@ -79,7 +80,7 @@ void CameraApp::inspect_against_drawing() {
         };
         const std::string photo_file = *workspace_.picture;
         Inspected done = run_while_painting(
-            [&drawing, &part, lens_error, scale, photo_file, contours = *detected_contours] {
+            [&drawing, &part, lens_error, scale, photo_file, contours = *workspace_.contours] {
                 Inspected result;
                 const std::vector<TracedContours> parts = traced_parts(contours, scale);
                 result.chosen = largest_part(parts);
@@ -99,7 +100,7 @@ void CameraApp::inspect_against_drawing() {
         part.calibration =
             std::string(workspace_.lens->is_calibrated() ? "lens calibrated"
                                                          : "lens not calibrated") +
-            (measured_run->calibrated ? ", scale calibrated" : ", scale not calibrated");
+            (workspace_.figures->calibrated ? ", scale calibrated" : ", scale not calibrated");
         frame.pose = part.inspection.pose;
         frame.scale = scale;
     }

@@ -49,7 +49,7 @@ bool CameraApp::remeasure_at_thickness(double thickness) {
         prompts().show_error(root, "Part Thickness", QString::fromStdString(*problem));
         return false;
     }
-    if (!traced_silhouette) {
+    if (!workspace_.silhouette) {
         prompts().show_error(root, "Part Thickness",
                              "These contours were not traced at this thickness. Process the image "
                              "again with the part thickness set in Processing Settings.");
@@ -63,35 +63,36 @@ bool CameraApp::remeasure_at_thickness(double thickness) {
 
 void CameraApp::measure_again(const std::optional<PartHeight>& raised) {
     const TracedPicture traced = measure_found(
-        *workspace_.processor, *traced_silhouette, settings().scale_multiplier,
+        *workspace_.processor, *workspace_.silhouette, settings().scale_multiplier,
         settings().y_multiplier, raised ? &*raised : nullptr, settings().outline_tolerance);
-    detected_contours = traced.found.edges;
+    workspace_.contours = traced.found.edges;
     // The same picture, through the same lens.
-    const std::string lens_note = measured_run ? measured_run->lens_note : std::string();
-    measured_run =
+    const std::string lens_note =
+        workspace_.figures ? workspace_.figures->lens_note : std::string();
+    workspace_.figures =
         measure_run(traced, settings().scale_multiplier, settings().y_multiplier, scale_source);
-    if (measured_run) measured_run->lens_note = lens_note;
+    if (workspace_.figures) workspace_.figures->lens_note = lens_note;
     workspace_.measured(measure_now(raised ? raised->thickness : 0.0));
-    show_dimensions(measured_run);
+    show_dimensions(workspace_.figures);
     make_run_drawing();
     if (view_mode.get() == kProcessedImage) _refresh_static_view(true);
 }
 
 void CameraApp::refigure_result() {
-    if (!detected_contours) return;
+    if (!workspace_.contours) return;
     // The contours stay in pixels; what the panel and the export make of
     // them follows the scale and multipliers now, or both go.
     std::optional<std::string> stale;
-    if (processed_binary) {
-        stale = scale_problem(scale_basis, workspace_.picture_history, processed_binary->size(),
+    if (workspace_.binary) {
+        stale = scale_problem(scale_basis, workspace_.picture_history, workspace_.binary->size(),
                               workspace_.processor->pixels_per_inch);
     }
     const double thickness =
-        measured_run ? measured_run->dimensions.thickness : settings().part_thickness;
+        workspace_.figures ? workspace_.figures->dimensions.thickness : settings().part_thickness;
     const auto height = part_height(thickness);
     if (const std::string* problem = std::get_if<std::string>(&height); !stale && problem)
         stale = *problem;
-    if (!stale && !traced_silhouette) stale = "The run's contours cannot be measured again.";
+    if (!stale && !workspace_.silhouette) stale = "The run's contours cannot be measured again.";
     if (stale) {
         clear_processing_result();
         if (ui_.dimensions_text != nullptr) {

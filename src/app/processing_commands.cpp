@@ -148,11 +148,11 @@ void CameraApp::process_image() {
             return;
         }
         Extraction& found = traced->found;
-        processed_binary = found.closed;
-        traced_silhouette = found;
-        traced_silhouette->edges = std::move(traced->silhouette);
-        detected_contours = std::move(found.edges);
-        measured_run = measured;
+        workspace_.binary = found.closed;
+        workspace_.silhouette = found;
+        workspace_.silhouette->edges = std::move(traced->silhouette);
+        workspace_.contours = std::move(found.edges);
+        workspace_.figures = measured;
         workspace_.measured(measure_now(settings().part_thickness));
         show_run_drawing(std::move(drawing));
         if (run_drawing) {
@@ -193,7 +193,7 @@ void CameraApp::process_image() {
         ui_.export_btn->setEnabled(true);
         show_dimensions(measured);
 
-        const double area = contour_area(detected_contours->front());
+        const double area = contour_area(workspace_.contours->front());
         QString summary;
         if (scale_set) {
             const double ppi = *workspace_.processor->pixels_per_inch;
@@ -209,7 +209,7 @@ void CameraApp::process_image() {
                                                     : area_text(square_inches, units)));
         } else {
             summary = QString("Processing complete!\n\nDetected %1 total contours")
-                          .arg(detected_contours->size());
+                          .arg(workspace_.contours->size());
         }
         QString done = QString("Processed: %1 part(s), %2 hole(s)")
                            .arg(workspace_.processor->last_outer_count)
@@ -237,7 +237,7 @@ void CameraApp::copy_dimensions() {
     // Figures of another scale than the export's would be copied as true.
     if (!result_current()) {
         refigure_result();
-        if (!measured_run) return;
+        if (!workspace_.figures) return;
     }
     if (ui_.dimensions_text == nullptr || ui_.dimensions_text->toPlainText().isEmpty()) return;
     QGuiApplication::clipboard()->setText(ui_.dimensions_text->toPlainText());
@@ -245,11 +245,7 @@ void CameraApp::copy_dimensions() {
 }
 
 void CameraApp::clear_processing_result() {
-    detected_contours.reset();
-    traced_silhouette.reset();
-    measured_run.reset();
     workspace_.clear_result();
-    processed_binary.reset();
     last_measured.reset();
     run_drawing.reset();
     drawing_picture.release();

@@ -8,8 +8,10 @@
 #include "camera/spatial_calibration.h"
 #include "export/dxf_exporter.h"
 #include "processing/image_processor.h"
+#include "processing/part_extraction.h"
 #include "processing/picture_history.h"
 #include "settings/settings_record.h"
+#include "workspace/measured_run.h"
 #include "workspace/run_result.h"
 
 namespace orvelle {
@@ -38,10 +40,26 @@ class Workspace {
     PictureHistory picture_history;
     std::optional<std::string> imported_from;
 
+    // The last run: its contours (on the footprint when the part has a
+    // height), the same as the silhouette showed them before any height
+    // correction (an export at another thickness starts from them), its
+    // closed binary picture, and its figures as the dimensions panel shows
+    // them.
+    std::optional<SubpixelContourList> contours;
+    std::optional<Extraction> silhouette;
+    std::optional<cv::Mat> binary;
+    std::optional<MeasuredRun> figures;
+
     // The last run's figures were measured at `at`; they are shown until
-    // cleared.
+    // the run is cleared.
     void measured(const MeasuredAt& at) { result_at_ = at; }
-    void clear_result() { result_at_.reset(); }
+    void clear_result() {
+        contours.reset();
+        silhouette.reset();
+        binary.reset();
+        figures.reset();
+        result_at_.reset();
+    }
     // Whether the figures shown are what an export at `now` writes; true
     // while none are shown.
     bool result_current(const MeasuredAt& now) const {

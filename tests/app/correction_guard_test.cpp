@@ -70,7 +70,7 @@ TEST_F(CorrectionGuardTest, AnUnusableLensRecordIsNamedAtStartAndStopsCaptureAnd
     prompts.clear();
     app->process_image();
     EXPECT_EQ(prompts.last().title, "Calibration Not Usable");
-    EXPECT_FALSE(app->detected_contours.has_value());
+    EXPECT_FALSE(app->workspace().contours.has_value());
     EXPECT_EQ(read_file(lens), "{");
 
     // A lens calibrated again mends the chain.
@@ -131,7 +131,7 @@ TEST_F(CorrectionGuardTest, HalfAStoredPerspectiveIsNamedStopsProcessingAndIsKep
         prompts.clear();
         app->process_image();
         EXPECT_EQ(prompts.last().title, "Calibration Not Usable");
-        EXPECT_FALSE(app->detected_contours.has_value());
+        EXPECT_FALSE(app->workspace().contours.has_value());
 
         // A save leaves the half for the user to mend.
         app->widgets().brightness_slider->setValue(30);
@@ -278,7 +278,7 @@ TEST_F(CorrectionGuardTest, APartCutByThePicturesEdgeIsMarkedInThePanelAndThePic
     app->skip_dialogs.set(true);
     app->workspace().processor->set_scale(100.0);
     app->process_image();
-    ASSERT_TRUE(app->detected_contours.has_value());
+    ASSERT_TRUE(app->workspace().contours.has_value());
     const QString panel = app->widgets().dimensions_text->toPlainText();
     // Two parts; only the one the left edge cuts is flagged.
     int parts = 0, flagged = 0;

@@ -81,9 +81,9 @@ class ImportPhotoTest : public CommandFixture {
 
     // The plate's true sizes, within what the users need.
     void expect_true_sizes() {
-        ASSERT_TRUE(app->measured_run.has_value());
-        EXPECT_TRUE(app->measured_run->calibrated);
-        const auto& parts = app->measured_run->dimensions.parts;
+        ASSERT_TRUE(app->workspace().figures.has_value());
+        EXPECT_TRUE(app->workspace().figures->calibrated);
+        const auto& parts = app->workspace().figures->dimensions.parts;
         ASSERT_EQ(parts.size(), 1u);
         EXPECT_NEAR(parts[0].outline.width, DrawnPlate::kWidth, 0.005);
         EXPECT_NEAR(parts[0].outline.height, DrawnPlate::kHeight, 0.005);
@@ -142,8 +142,8 @@ TEST_F(ImportPhotoTest, OpenedRawPhotoIsNeverMeasuredWithThePerspectivesScale) {
     EXPECT_TRUE(last_box()->text.startsWith(
         "The scale of 100.00 px/inch came with the perspective correction and holds only for "
         "pictures warped by it; this picture has not been through that warp."));
-    EXPECT_FALSE(app->detected_contours.has_value());
-    EXPECT_FALSE(app->measured_run.has_value());
+    EXPECT_FALSE(app->workspace().contours.has_value());
+    EXPECT_FALSE(app->workspace().figures.has_value());
     EXPECT_TRUE(app->widgets().dimensions_text->toPlainText().isEmpty());
     EXPECT_TRUE(names_in(processed()).empty());
 
@@ -184,8 +184,8 @@ TEST_F(ImportPhotoTest, ClearingThePerspectiveSaysItsScaleNoLongerCounts) {
     app->open_image_file(photo_text());
     app->process_image();
     EXPECT_EQ(boxes_titled("Scale Does Not Fit"), 0u);
-    ASSERT_TRUE(app->measured_run.has_value());
-    EXPECT_FALSE(app->measured_run->calibrated);
+    ASSERT_TRUE(app->workspace().figures.has_value());
+    EXPECT_FALSE(app->workspace().figures->calibrated);
     EXPECT_TRUE(app->widgets().dimensions_text->toPlainText().startsWith("(scale not calibrated)"));
 }
 
@@ -210,7 +210,7 @@ TEST_F(ImportPhotoTest, APresetsWarpScaleHoldsOnlyForWarpedPictures) {
         prompts.answer_yes_no(false);
         app->process_image();
         EXPECT_EQ(boxes_titled("Scale Does Not Fit"), 1u);
-        EXPECT_FALSE(app->measured_run.has_value());
+        EXPECT_FALSE(app->workspace().figures.has_value());
 
         app->clear_perspective_correction();
         ASSERT_NE(last_box(), nullptr);
@@ -290,8 +290,8 @@ TEST_F(ImportPhotoTest, FiguresFollowTheScaleAndMultipliersOrGo) {
     ASSERT_NE(app->multiplier_window.get(), nullptr);
     app->multiplier_window->direct_entry->setText("0.5");
     app->multiplier_window->apply_button->click();
-    ASSERT_TRUE(app->measured_run.has_value());
-    const auto& part = app->measured_run->dimensions.parts.at(0);
+    ASSERT_TRUE(app->workspace().figures.has_value());
+    const auto& part = app->workspace().figures->dimensions.parts.at(0);
     EXPECT_NEAR(part.outline.width, 0.5 * DrawnPlate::kWidth, 0.01);
     EXPECT_NEAR(part.outline.height, 0.5 * DrawnPlate::kHeight, 0.01);
 
@@ -313,8 +313,8 @@ TEST_F(ImportPhotoTest, FiguresFollowTheScaleAndMultipliersOrGo) {
     app->scale_basis.lens = true;
     app->workspace().picture_history.lens = false;
     app->refigure_result();
-    EXPECT_FALSE(app->measured_run.has_value());
-    EXPECT_FALSE(app->detected_contours.has_value());
+    EXPECT_FALSE(app->workspace().figures.has_value());
+    EXPECT_FALSE(app->workspace().contours.has_value());
     EXPECT_FALSE(app->widgets().export_btn->isEnabled());
     EXPECT_TRUE(app->widgets().dimensions_text->toPlainText().startsWith(
         "(The scale changed since this picture was processed.)"));

@@ -41,7 +41,7 @@ TEST_P(LensWarningsInTheWindow, StatusBarAndDimensionsCarryTheNote) {
     app->import_photo();
     app->skip_dialogs.set(true);
     app->process_image();
-    ASSERT_TRUE(app->measured_run.has_value());
+    ASSERT_TRUE(app->workspace().figures.has_value());
     const QString panel = app->widgets().dimensions_text->toPlainText();
     const QString status = app->widgets().lens_status->text();
     if (c.note.empty()) {

@@ -132,7 +132,7 @@ TEST_F(MenuCommandsTest, ProcessImageWaitsForAPicture) {
     EXPECT_TRUE(action->isEnabled());
     EXPECT_TRUE(app->widgets().process_btn->isEnabled());
     EXPECT_EQ(first_thing_shown(action), "Success");
-    ASSERT_TRUE(app->detected_contours.has_value());
+    ASSERT_TRUE(app->workspace().contours.has_value());
     EXPECT_EQ(app->workspace().processor->last_outer_count, 1);
 }
 

@@ -86,7 +86,7 @@ TEST_F(RunResponsiveness, WindowKeepsPaintingThroughARunOnAFullSizePhoto) {
     // What fitting and drawing the drawing alone costs, which is why it is
     // done off the event loop too.
     const Clock::time_point fit_began = Clock::now();
-    const std::optional<PictureDrawing> fitted = app->fit_run_drawing(*app->detected_contours);
+    const std::optional<PictureDrawing> fitted = app->fit_run_drawing(*app->workspace().contours);
     ASSERT_TRUE(fitted.has_value());
     const cv::Mat drawn = render_drawing(cv::imread(file.string()), *fitted, LengthUnit::inches);
     RecordProperty("drawing_ms", static_cast<int>(ms(Clock::now() - fit_began)));

@@ -179,8 +179,8 @@ TEST_F(UnreadableStoreTest, FiguresAtTheBuiltInScaleAreMarkedNotCalibrated) {
         app->skip_dialogs.set(true);
         app->workspace().picture = photo.string();
         app->process_image();
-        ASSERT_TRUE(app->measured_run.has_value());
-        EXPECT_FALSE(app->measured_run->calibrated);
+        ASSERT_TRUE(app->workspace().figures.has_value());
+        EXPECT_FALSE(app->workspace().figures->calibrated);
         EXPECT_TRUE(
             app->widgets().dimensions_text->toPlainText().startsWith("(scale not calibrated)"))
             << app->widgets().dimensions_text->toPlainText().toStdString();
@@ -239,7 +239,7 @@ TEST_F(UnreadableStoreTest, UnreadableSettingsStopProcessing) {
         for (int attempt = 0; attempt < 2; ++attempt) {
             prompts.clear();
             app->process_image();
-            EXPECT_FALSE(app->measured_run.has_value());
+            EXPECT_FALSE(app->workspace().figures.has_value());
             ASSERT_EQ(prompts.count(ScriptedPrompts::Kind::Error), 1);
             EXPECT_TRUE(prompts.last().text.contains(QString::fromStdString(file.string())));
             EXPECT_TRUE(prompts.last().text.contains("Set the scale"))
@@ -251,7 +251,7 @@ TEST_F(UnreadableStoreTest, UnreadableSettingsStopProcessing) {
         prompts.clear();
         app->process_image();
         EXPECT_EQ(prompts.count(ScriptedPrompts::Kind::Error), 0);
-        ASSERT_TRUE(app->measured_run.has_value());
+        ASSERT_TRUE(app->workspace().figures.has_value());
     }
 }
 
@@ -272,7 +272,7 @@ TEST_F(UnreadableStoreTest, AMendedSettingsFilePutBackLiftsTheStop) {
     prompts.clear();
     app->process_image();
     EXPECT_EQ(prompts.count(ScriptedPrompts::Kind::Error), 0);
-    ASSERT_TRUE(app->measured_run.has_value());
+    ASSERT_TRUE(app->workspace().figures.has_value());
     EXPECT_EQ(app->workspace().processor->pixels_per_inch, 50.0);
 }
 

@@ -957,7 +957,7 @@ void SameDrawing::expect_same_drawing(LengthUnit units) {
     app->skip_dialogs.set(true);
     app->workspace().picture = photo.string();
     app->process_image();
-    ASSERT_TRUE(app->detected_contours);
+    ASSERT_TRUE(app->workspace().contours);
     const std::string expected = window_drawing();
     ASSERT_FALSE(expected.empty());
 
@@ -1012,7 +1012,7 @@ TEST_P(SameLensFraming, CaptureInTheWindowAndTraceOnTheCommandLineAgree) {
     EXPECT_EQ(captured.size(),
               app->workspace().lens->undistorted_geometry(photo.size()).crop.size());
     app->process_image();
-    ASSERT_TRUE(app->detected_contours);
+    ASSERT_TRUE(app->workspace().contours);
     const std::string expected = window_drawing();
     ASSERT_FALSE(expected.empty());
 
@@ -1080,9 +1080,9 @@ TEST_P(ImportedPhoto, WindowAndCommandLineGiveTheSameFiguresAndDrawing) {
     prompts.answer_file(q(photo));
     app->import_photo();
     app->process_image();
-    ASSERT_TRUE(app->measured_run.has_value());
-    ASSERT_TRUE(app->measured_run->calibrated);
-    const auto& part = app->measured_run->dimensions.parts.at(0);
+    ASSERT_TRUE(app->workspace().figures.has_value());
+    ASSERT_TRUE(app->workspace().figures->calibrated);
+    const auto& part = app->workspace().figures->dimensions.parts.at(0);
     EXPECT_NEAR(part.outline.width, DrawnPlate::kWidth, 0.005);
     EXPECT_NEAR(part.outline.height, DrawnPlate::kHeight, 0.005);
     ASSERT_EQ(part.holes.size(), 2u);
@@ -1108,7 +1108,7 @@ TEST_P(ImportedPhoto, WindowAndCommandLineGiveTheSameFiguresAndDrawing) {
     ASSERT_EQ(run.status, 0) << run.err;
     const nlohmann::json report = nlohmann::json::parse(run.out);
     const nlohmann::json window_figures =
-        nlohmann::json::parse(dimensions_to_json(app->measured_run->dimensions).dump());
+        nlohmann::json::parse(dimensions_to_json(app->workspace().figures->dimensions).dump());
     const auto difference = json_difference(window_figures, report.at(0).at("dimensions"), 1e-4);
     EXPECT_FALSE(difference.has_value()) << *difference;
     EXPECT_TRUE(read_file(cli_file) == window_drawing);
@@ -1232,9 +1232,9 @@ TEST_F(ShopPhotosInTheWindow, GiveTheTrueSizesAndTheCommandLinesFiguresAndDrawin
     prompts.answer_file(parts);
     app->import_photo();
     app->process_image();
-    ASSERT_TRUE(app->measured_run.has_value());
-    ASSERT_TRUE(app->measured_run->calibrated);
-    const MeasuredDimensions& measured = app->measured_run->dimensions;
+    ASSERT_TRUE(app->workspace().figures.has_value());
+    ASSERT_TRUE(app->workspace().figures->calibrated);
+    const MeasuredDimensions& measured = app->workspace().figures->dimensions;
     expect_true_sizes(measured, shop.truth, 0.005);
 
     fix_metadata();
@@ -1277,7 +1277,7 @@ TEST_F(ShopPhotosInTheWindow, GiveTheTrueSizesAndTheCommandLinesFiguresAndDrawin
     prompts.answer_yes_no(false);
     app->process_image();
     EXPECT_EQ(prompts.last().title, "Scale Does Not Fit");
-    EXPECT_FALSE(app->measured_run.has_value());
+    EXPECT_FALSE(app->workspace().figures.has_value());
     EXPECT_TRUE(app->widgets().dimensions_text->toPlainText().isEmpty());
 }
 
@@ -1356,8 +1356,8 @@ TEST_F(ThickShopPhotos, AreTracedAtTheirFootprintByBothPrograms) {
     prompts.answer_file(parts);
     app->import_photo();
     app->process_image();
-    ASSERT_TRUE(app->measured_run.has_value());
-    const MeasuredDimensions& measured = app->measured_run->dimensions;
+    ASSERT_TRUE(app->workspace().figures.has_value());
+    const MeasuredDimensions& measured = app->workspace().figures->dimensions;
     EXPECT_EQ(measured.thickness, 0.125);
     expect_true_sizes(measured, shop.truth, 0.003);
     EXPECT_NE(app->widgets().dimensions_text->toPlainText().toStdString().find(
@@ -1421,8 +1421,9 @@ TEST_F(ThickShopPhotos, AreTracedAtTheirFootprintByBothPrograms) {
     app->export_dxf();
     EXPECT_TRUE(fs::exists(drawing));
     EXPECT_EQ(app->settings().part_thickness, 0.0);
-    EXPECT_EQ(app->measured_run->dimensions.thickness, 0.0);
-    const PartDimensions* square = matching_part(app->measured_run->dimensions, shop.truth[3]);
+    EXPECT_EQ(app->workspace().figures->dimensions.thickness, 0.0);
+    const PartDimensions* square =
+        matching_part(app->workspace().figures->dimensions, shop.truth[3]);
     EXPECT_GT(square->outline.width, shop.truth[3].width + 0.01);
 }
 
@@ -1492,7 +1493,7 @@ TEST_F(ShopPhotosInTheWindow, PerspectiveSetAgainOnAWarpedOrARawTargetIsTheSame)
     EXPECT_EQ(prompts.last().title, "Scale Does Not Fit");
     EXPECT_TRUE(prompts.last().text.contains("was measured on a lens-corrected picture"))
         << prompts.last().text.toStdString();
-    EXPECT_FALSE(app->measured_run.has_value());
+    EXPECT_FALSE(app->workspace().figures.has_value());
 }
 
 }  // namespace

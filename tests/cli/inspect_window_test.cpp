@@ -59,7 +59,7 @@ TEST_F(InspectWindow, ShowsTheCommandLinesFiguresAndVerdicts) {
 
     app->open_image_file(q(photo));
     app->process_image();
-    ASSERT_TRUE(app->detected_contours);
+    ASSERT_TRUE(app->workspace().contours);
     prompts.clear();
     prompts.answer_file(q(reference));
     prompts.answer_real(0.005);
@@ -125,7 +125,7 @@ TEST_F(InspectWindow, KeepsTheWindowsPaintingOnALargePhoto) {
     const fs::path reference = write_reference(home.path(), "lines_arcs");
     app->open_image_file(q(photo));
     app->process_image();
-    ASSERT_TRUE(app->detected_contours);
+    ASSERT_TRUE(app->workspace().contours);
 
     QAction* entry = processing_entry(*window, "Inspect Against Drawing...");
     ASSERT_NE(entry, nullptr);

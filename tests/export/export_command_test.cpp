@@ -54,7 +54,7 @@ class ExportCommand : public AppFixture {
   protected:
     void SetUp() override {
         start();
-        app->detected_contours = to_subpixel({kPlate});
+        app->workspace().contours = to_subpixel({kPlate});
         // Measured, as a scale set on a rectangle is; an export at the
         // built-in scale has a test of its own.
         app->scale_source = ScaleSource::rectangle;
@@ -75,7 +75,7 @@ TEST_F(ExportCommand, WithoutContoursOnlyWarns) {
     for (const auto& contours : {std::optional<SubpixelContourList>{},
                                  std::optional<SubpixelContourList>{SubpixelContourList{}}}) {
         prompts.clear();
-        app->detected_contours = contours;
+        app->workspace().contours = contours;
         app->export_dxf();
         ASSERT_EQ(prompts.shown().size(), 1u);
         EXPECT_EQ(prompts.last().kind, Kind::Warning);
@@ -392,7 +392,7 @@ TEST_F(ExportCommand, TheChooserReopensTheFolderLastSavedTo) {
 
     // Remembered across a restart too.
     restart();
-    app->detected_contours = to_subpixel({kPlate});
+    app->workspace().contours = to_subpixel({kPlate});
     prompts.clear();
     prompts.answer_real(0.0);
     prompts.answer_cancel();

@@ -36,7 +36,7 @@ class OutlineExportCommand : public AppFixture {
   protected:
     void SetUp() override {
         start();
-        app->detected_contours = plates;
+        app->workspace().contours = plates;
         // Counted as measured: an export at the built-in scale says it is not.
         app->scale_source = ScaleSource::rectangle;
     }
@@ -98,7 +98,7 @@ TEST_F(OutlineExportCommand, TheChoiceIsRememberedAcrossRestarts) {
     EXPECT_EQ(app->widgets().action_status->text(), "Exported tray_part1.svg, tray_part2.svg");
 
     restart();
-    app->detected_contours = plates;
+    app->workspace().contours = plates;
     prompts.clear();
     prompts.answer_real(0.0);
     prompts.answer_cancel();
@@ -228,7 +228,7 @@ TEST_F(OutlineExportCommand, AnOffsetInMillimetresOrThatClosesHolesIsSaid) {
 TEST_F(OutlineExportCommand, TheStoredR12DefaultIsOffered) {
     write_json_store(app->get_app_prefs_file(), nlohmann::ordered_json{{"drawing_type", "r12"}});
     restart();
-    app->detected_contours = plates;
+    app->workspace().contours = plates;
     prompts.answer_real(0.0);
     prompts.answer_cancel();
     app->export_dxf();

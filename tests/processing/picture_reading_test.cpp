@@ -128,8 +128,8 @@ TEST_F(PictureReadingTest, NonAsciiHomeAndNameOpenAndProcess) {
     EXPECT_EQ(fs::path(std::u8string(app->processed_image->begin(), app->processed_image->end())),
               result);
     // The whole picture was read: the largest outline is the whole washer.
-    ASSERT_FALSE(app->detected_contours->empty());
-    EXPECT_NEAR(contour_area(app->detected_contours->front()), CV_PI * 150 * 150,
+    ASSERT_FALSE(app->workspace().contours->empty());
+    EXPECT_NEAR(contour_area(app->workspace().contours->front()), CV_PI * 150 * 150,
                 0.03 * CV_PI * 150 * 150);
 }
 

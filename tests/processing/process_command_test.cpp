@@ -43,8 +43,8 @@ class ProcessCommandTest : public CommandFixture {
     }
 
     void expect_nothing_changed() {
-        EXPECT_FALSE(app->detected_contours.has_value());
-        EXPECT_FALSE(app->processed_binary.has_value());
+        EXPECT_FALSE(app->workspace().contours.has_value());
+        EXPECT_FALSE(app->workspace().binary.has_value());
         EXPECT_FALSE(app->processed_image.has_value());
         EXPECT_TRUE(names_in(processed()).empty());
         EXPECT_FALSE(app->widgets().export_btn->isEnabled());
@@ -60,9 +60,9 @@ TEST_F(ProcessCommandTest, AScaledRunStoresContoursWritesAndShowsTheResultAndSum
     capture();
     app->process_image();
 
-    ASSERT_TRUE(app->detected_contours.has_value());
-    ASSERT_EQ(app->detected_contours->size(), 2u);
-    EXPECT_EQ(app->processed_binary->size(), cv::Size(1000, 1000));
+    ASSERT_TRUE(app->workspace().contours.has_value());
+    ASSERT_EQ(app->workspace().contours->size(), 2u);
+    EXPECT_EQ(app->workspace().binary->size(), cv::Size(1000, 1000));
     EXPECT_EQ(app->processed_image, result_file().string());
     const cv::Mat picture = cv::imread(result_file().string());
     EXPECT_EQ(picture.size(), cv::Size(3600, 1200));
@@ -167,7 +167,7 @@ TEST_F(ProcessCommandTest, NoContoursLeavesThePreviousResultInPlace) {
     start_with_washer();
     capture();
     app->process_image();
-    const auto contours = app->detected_contours;
+    const auto contours = app->workspace().contours;
     const auto picture = app->processed_image;
     app->view_mode.set(kLiveCamera);
 
@@ -184,9 +184,9 @@ TEST_F(ProcessCommandTest, NoContoursLeavesThePreviousResultInPlace) {
     EXPECT_EQ(prompts.last().kind, Kind::Warning);
     EXPECT_EQ(prompts.last().title, "No Contours");
     EXPECT_EQ(prompts.last().text, "No part detected in image!");
-    EXPECT_EQ(app->detected_contours, contours);
+    EXPECT_EQ(app->workspace().contours, contours);
     EXPECT_EQ(app->processed_image, picture);
-    EXPECT_EQ(app->processed_binary->size(), cv::Size(1000, 1000));
+    EXPECT_EQ(app->workspace().binary->size(), cv::Size(1000, 1000));
     EXPECT_EQ(app->view_mode.get(), kLiveCamera);
 }
 
@@ -240,7 +240,7 @@ TEST_F(ProcessCommandTest, AResultPictureThatCannotBeWrittenIsReportedNotShownAs
     EXPECT_TRUE(prompts.last().text.contains(QString::fromStdString(result_file().string())))
         << prompts.last().text.toStdString();
     // The contours found before the failure stay, as with any failure after the search.
-    EXPECT_EQ(app->detected_contours->size(), 2u);
+    EXPECT_EQ(app->workspace().contours->size(), 2u);
     EXPECT_FALSE(app->processed_image.has_value());
     EXPECT_FALSE(app->widgets().export_btn->isEnabled());
     EXPECT_EQ(app->view_mode.get(), kLiveCamera);
@@ -294,8 +294,8 @@ TEST_F(ProcessCommandTest, ANewCurrentImageWithdrawsTheLastRunsContoursUntilTheN
         app->workspace().processor->set_scale(100.0);
         capture();
         app->process_image();
-        ASSERT_TRUE(app->detected_contours.has_value());
-        const double washer_area = contour_area(app->detected_contours->front());
+        ASSERT_TRUE(app->workspace().contours.has_value());
+        const double washer_area = contour_area(app->workspace().contours->front());
         ASSERT_TRUE(app->widgets().export_action->isEnabled());
         prompts.clear();
 
@@ -309,8 +309,8 @@ TEST_F(ProcessCommandTest, ANewCurrentImageWithdrawsTheLastRunsContoursUntilTheN
         }
         prompts.clear();
 
-        EXPECT_EQ(app->detected_contours.has_value(), c.result_stays);
-        EXPECT_EQ(app->processed_binary.has_value(), c.result_stays);
+        EXPECT_EQ(app->workspace().contours.has_value(), c.result_stays);
+        EXPECT_EQ(app->workspace().binary.has_value(), c.result_stays);
         EXPECT_EQ(app->widgets().export_btn->isEnabled(), c.result_stays);
         EXPECT_EQ(app->widgets().export_action->isEnabled(), c.result_stays);
         if (c.result_stays) continue;
@@ -325,14 +325,14 @@ TEST_F(ProcessCommandTest, ANewCurrentImageWithdrawsTheLastRunsContoursUntilTheN
 
         prompts.clear();
         app->process_image();
-        ASSERT_TRUE(app->detected_contours.has_value());
+        ASSERT_TRUE(app->workspace().contours.has_value());
         EXPECT_TRUE(app->widgets().export_btn->isEnabled());
         EXPECT_TRUE(app->widgets().export_action->isEnabled());
-        const double area = contour_area(app->detected_contours->front());
+        const double area = contour_area(app->workspace().contours->front());
         if (c.how == NewImage::Opened) {
             // The plate's outline, not the washer's (700 x 400 against r = 300).
             EXPECT_NEAR(area, 700.0 * 400.0, 0.02 * 700.0 * 400.0);
-            ASSERT_EQ(app->detected_contours->size(), 2u) << "the plate and its hole";
+            ASSERT_EQ(app->workspace().contours->size(), 2u) << "the plate and its hole";
         } else {
             EXPECT_DOUBLE_EQ(area, washer_area);
         }
