@@ -28,6 +28,7 @@
 #include "spread_report.h"
 #include "spread_scene.h"
 #include "support/png_file.h"
+#include "workspace/run_job.h"
 
 namespace fs = std::filesystem;
 using namespace orvelle;
@@ -217,19 +218,19 @@ std::optional<SpreadResult> run_spread(CameraApp& app, const cv::Mat& photo, con
                                        double thickness) {
     const fs::path capture = folder / (stem + ".png");
     write_png(capture, app.apply_correction_chain(photo));
-    app.captured_image = capture.string();
-    app.detected_contours.reset();
-    app.part_thickness = thickness;
+    app.workspace().picture = capture.string();
+    app.workspace().contours.reset();
+    app.settings().part_thickness = thickness;
     app.process_image();
-    if (!app.detected_contours) return std::nullopt;
+    if (!app.workspace().contours) return std::nullopt;
+    const DrawingOptions options = drawing_options(app.current_settings());
     const fs::path lines = folder / (stem + "_lines.dxf");
-    app.exporter->contours_to_dxf(*app.detected_contours, lines.string(), app.epsilon, app.min_line,
-                                  app.max_line, app.simplify_tolerance);
+    app.workspace().exporter->contours_to_dxf(*app.workspace().contours, lines.string(),
+                                              options.epsilon, options.min_line, options.max_line,
+                                              options.simplify_tolerance);
     const fs::path closed = folder / (stem + "_outlines.dxf");
-    DrawingOptions options;
-    options.outline_tolerance = app.outline_tolerance;
-    export_outline_drawing(*app.processor, *app.detected_contours, closed.string(), options,
-                           DrawingStyle::outlines);
+    export_outline_drawing(*app.workspace().processor, *app.workspace().contours, closed.string(),
+                           options, DrawingStyle::outlines);
     return SpreadResult{measure_spread(read_dxf_drawing(lines, 1e300).layers, parts),
                         measure_spread(read_dxf_drawing(closed, 0.002).layers, parts)};
 }
@@ -290,13 +291,13 @@ int main(int argc, char** argv) {
     cv::Mat no_frame;
     HeadlessApp headless(&no_frame);
     CameraApp& app = headless.app();
-    app.processor->threshold_method = settings.threshold;
+    app.workspace().processor->threshold_method = settings.threshold;
     double rms = 0.0;
     const bool lens_ok = calibrate_lens(app, boards, rms);
     std::printf("Lens calibration from %zu board photographs: %s, RMS %.3f px\n", boards.size(),
                 lens_ok ? "done" : "FAILED", rms);
-    const std::optional<cv::Mat> lens_matrix = app.calibration->camera_matrix;
-    const std::optional<cv::Mat> lens_coeffs = app.calibration->dist_coeffs;
+    const std::optional<cv::Mat> lens_matrix = app.workspace().lens->camera_matrix;
+    const std::optional<cv::Mat> lens_coeffs = app.workspace().lens->dist_coeffs;
 
     const std::vector<Correction> corrections{
         {"all corrections", true, true},
@@ -336,13 +337,13 @@ int main(int argc, char** argv) {
     Summary outlines{"outlines", 0.0, {}};
     std::map<std::string, int> line_entities, outline_entities;
     for (const char* edges : {"subpixel", "pixel"}) {
-        app.processor->edge_precision = edges;
+        app.workspace().processor->edge_precision = edges;
         Summary& summary = summaries.emplace_back(Summary{edges, 0.0, {}});
         for (const Correction& correction : corrections) {
-            app.calibration->camera_matrix = correction.lens ? lens_matrix : std::nullopt;
-            app.calibration->dist_coeffs = correction.lens ? lens_coeffs : std::nullopt;
-            app.perspective_matrix.reset();
-            app.perspective_size.reset();
+            app.workspace().lens->camera_matrix = correction.lens ? lens_matrix : std::nullopt;
+            app.workspace().lens->dist_coeffs = correction.lens ? lens_coeffs : std::nullopt;
+            app.settings().perspective_matrix.reset();
+            app.settings().perspective_size.reset();
             std::printf("\n== %s, %s edges ==\n", correction.name, edges);
             if (correction.lens && !lens_ok) {
                 std::printf("(skipped: no lens calibration)\n");
@@ -375,7 +376,7 @@ int main(int argc, char** argv) {
             } else {
                 app.apply_scale(corners, settings.target_width, settings.target_height);
             }
-            const double ppi = app.processor->pixels_per_inch.value_or(0.0);
+            const double ppi = app.workspace().processor->pixels_per_inch.value_or(0.0);
             std::printf("%-24s %10s %10s %10s %10s\n", "dimension", "true in", "measured",
                         "error in", "error px");
             for (int part = 0; part < 2; ++part) {
@@ -384,17 +385,19 @@ int main(int argc, char** argv) {
                                          (correction.perspective ? "persp" : "scale");
                 const fs::path capture = folder / (stem + ".png");
                 write_png(capture, app.apply_correction_chain(part ? l_photo : plate_photo));
-                app.captured_image = capture.string();
-                app.detected_contours.reset();
-                app.part_thickness = 0.0;  // the plate and the L lie flat
+                app.workspace().picture = capture.string();
+                app.workspace().contours.reset();
+                app.settings().part_thickness = 0.0;  // the plate and the L lie flat
                 app.process_image();
-                if (!app.detected_contours) {
+                if (!app.workspace().contours) {
                     std::printf("%s: no contours found\n", part ? "L" : "plate");
                     continue;
                 }
+                const DrawingOptions options = drawing_options(app.current_settings());
                 const fs::path dxf = folder / (stem + "_" + edges + ".dxf");
-                app.exporter->contours_to_dxf(*app.detected_contours, dxf.string(), app.epsilon,
-                                              app.min_line, app.max_line, app.simplify_tolerance);
+                app.workspace().exporter->contours_to_dxf(
+                    *app.workspace().contours, dxf.string(), options.epsilon, options.min_line,
+                    options.max_line, options.simplify_tolerance);
                 // One part: its outline and its holes, whatever the layers' part number.
                 const auto one_part = [](const DxfLayers& layers) {
                     DxfLayers renamed;
@@ -425,10 +428,8 @@ int main(int argc, char** argv) {
                 if (std::string(edges) != "subpixel" || !correction.lens || !correction.perspective)
                     continue;
                 const fs::path closed = folder / (stem + "_outlines.dxf");
-                DrawingOptions options;
-                options.outline_tolerance = app.outline_tolerance;
-                export_outline_drawing(*app.processor, *app.detected_contours, closed.string(),
-                                       options, DrawingStyle::outlines);
+                export_outline_drawing(*app.workspace().processor, *app.workspace().contours,
+                                       closed.string(), options, DrawingStyle::outlines);
                 const DxfDrawing fitted = read_dxf_drawing(closed, 0.002);
                 std::printf("closed outlines:");
                 for (const auto& [kind, count] : fitted.entities) {

@@ -6,7 +6,7 @@
 
 bool calibrate_lens(orvelle::CameraApp& app, const std::vector<cv::Mat>& photos, double& rms) {
     std::vector<orvelle::CalibrationItem> items(photos.begin(), photos.end());
-    const orvelle::CalibrationResult result = app.calibration->calibrate(items);
+    const orvelle::CalibrationResult result = app.workspace().lens->calibrate(items);
     rms = result.rms;
     return result.success;
 }

@@ -80,8 +80,8 @@ void run_ticks(benchmark::State& state, Stage& s, const cv::Mat& frame, bool cal
     app.calibration_mode = calibration_mode;
     app.zoom_level = zoom;
     app.pan_x = app.pan_y = 0.0;
-    app.brightness = 10;
-    app.contrast = 1.2;
+    app.settings().brightness = 10;
+    app.settings().contrast = 1.2;
     for (auto _ : state) {
         // Each read hands over a new buffer, as a real camera's does: the
         // board search may keep it without a copy.
@@ -152,7 +152,7 @@ void board_search_time(benchmark::State& state, cv::Size size, BoardInView board
     Stage& s = stage(size);
     const cv::Mat adjusted = adjust_brightness_contrast(calibration_frame(s, board), {10, 1.2});
     std::vector<cv::Size> sizes;
-    for (const PatternEntry& entry : s.app.app().calibration->available_patterns)
+    for (const PatternEntry& entry : s.app.app().workspace().lens->available_patterns)
         sizes.push_back(entry.size);
     for (auto _ : state) {
         const auto match = search_board(adjusted, sizes);
@@ -207,9 +207,9 @@ fs::path part_file(Stage& s) {
 void processing_run(benchmark::State& state, cv::Size size, const char* edges) {
     Stage& s = stage(size);
     CameraApp& app = s.app.app();
-    app.captured_image = part_file(s).string();
-    app.processor->threshold_method = "otsu";
-    app.processor->edge_precision = edges;
+    app.workspace().picture = part_file(s).string();
+    app.workspace().processor->threshold_method = "otsu";
+    app.workspace().processor->edge_precision = edges;
     for (auto _ : state) {
         app.process_image();
         state.PauseTiming();
@@ -217,7 +217,7 @@ void processing_run(benchmark::State& state, cv::Size size, const char* edges) {
         if (app.processed_image) fs::remove(*app.processed_image);
         state.ResumeTiming();
     }
-    if (!app.detected_contours) state.SkipWithError("no contours found");
+    if (!app.workspace().contours) state.SkipWithError("no contours found");
 }
 
 // Click to picture: from the start of the command until the view first
@@ -240,10 +240,10 @@ class FirstPaint final : public QObject {
 void processing_click_to_picture(benchmark::State& state, cv::Size size) {
     Stage& s = stage(size);
     CameraApp& app = s.app.app();
-    app.captured_image = part_file(s).string();
-    app.processor->threshold_method = "otsu";
+    app.workspace().picture = part_file(s).string();
+    app.workspace().processor->threshold_method = "otsu";
     FirstPaint paint;
-    app.canvas->installEventFilter(&paint);
+    app.widgets().canvas->installEventFilter(&paint);
     for (auto _ : state) {
         paint.painted = false;
         const auto start = FirstPaint::Clock::now();
@@ -257,7 +257,7 @@ void processing_click_to_picture(benchmark::State& state, cv::Size size) {
         state.SetIterationTime(std::chrono::duration<double>(paint.at - start).count());
         if (app.processed_image) fs::remove(*app.processed_image);
     }
-    app.canvas->removeEventFilter(&paint);
+    app.widgets().canvas->removeEventFilter(&paint);
 }
 
 // potrace tracing the binary picture of the same frame into a DXF file.
@@ -309,7 +309,7 @@ void dxf_export(benchmark::State& state) {
     Stage& s = stage(kSizes.back());
     const auto contours = twenty_thousand_points();
     const fs::path path = s.folder / "part.dxf";
-    for (auto _ : state) s.app.app().exporter->contours_to_dxf(contours, path.string());
+    for (auto _ : state) s.app.app().workspace().exporter->contours_to_dxf(contours, path.string());
 }
 
 // The same contours as one closed-outline drawing: grouping, fitting lines
@@ -331,12 +331,12 @@ const SubpixelContourList& processing_result(Stage& s) {
     auto found = results.find(&s);
     if (found != results.end()) return found->second;
     CameraApp& app = s.app.app();
-    app.captured_image = part_file(s).string();
-    app.processor->threshold_method = "otsu";
-    app.processor->edge_precision = "subpixel";
+    app.workspace().picture = part_file(s).string();
+    app.workspace().processor->threshold_method = "otsu";
+    app.workspace().processor->edge_precision = "subpixel";
     app.process_image();
-    app.processor->set_scale(s.frames.pixels_per_inch);
-    return results[&s] = app.detected_contours.value_or(SubpixelContourList{});
+    app.workspace().processor->set_scale(s.frames.pixels_per_inch);
+    return results[&s] = app.workspace().contours.value_or(SubpixelContourList{});
 }
 
 // Moving a processing result's top edges onto the footprint, for a 1/4 in
@@ -367,7 +367,7 @@ void result_drawing(benchmark::State& state, DrawingStyle style) {
         return;
     }
     const fs::path path = s.folder / (style == DrawingStyle::lines ? "result.dxf" : "outline.dxf");
-    ImageProcessor& processor = *s.app.app().processor;
+    ImageProcessor& processor = *s.app.app().workspace().processor;
     for (auto _ : state) {
         if (style == DrawingStyle::lines)
             export_drawing(processor, contours, path.string(), DrawingOptions{});
@@ -381,7 +381,7 @@ void dxf_sized_write(benchmark::State& state) {
     Stage& s = stage(kSizes.back());
     const fs::path path = s.folder / "part.dxf";
     if (!fs::exists(path))
-        s.app.app().exporter->contours_to_dxf(twenty_thousand_points(), path.string());
+        s.app.app().workspace().exporter->contours_to_dxf(twenty_thousand_points(), path.string());
     std::ifstream in(path, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const fs::path copy = s.folder / "copy.dxf";
@@ -393,7 +393,7 @@ void dxf_sized_write(benchmark::State& state) {
 
 void grid_and_map(benchmark::State& state, cv::Size size) {
     Stage& s = stage(size);
-    SpatialCalibration& spatial = *s.app.app().spatial_cal;
+    SpatialCalibration& spatial = *s.app.app().workspace().grid;
     const double spacing = s.frames.pixels_per_inch / 0.95;
     for (auto _ : state) {
         const auto points = spatial.detect_grid_intersections(s.frames.grid, spacing);

@@ -9,7 +9,7 @@
 namespace orvelle {
 
 int CameraApp::exposure_slider_value() const {
-    return exposure_slider != nullptr ? exposure_slider->value() : -6;
+    return ui_.exposure_slider != nullptr ? ui_.exposure_slider->value() : -6;
 }
 
 void CameraApp::push_loaded_values_into_sliders() {
@@ -18,14 +18,14 @@ void CameraApp::push_loaded_values_into_sliders() {
         slider->setValue(position);
         slider->blockSignals(false);
     };
-    push(focus_slider, focus);
-    focus_label->setText(QString::number(focus));
-    push(exposure_slider, exposure);
-    exposure_label->setText(QString::number(exposure));
-    push(brightness_slider, brightness);
-    brightness_label->setText(QString::number(brightness));
-    push(contrast_slider, static_cast<int>(std::lround(contrast * 100)));
-    contrast_label->setText(QString::fromStdString(format_fixed(contrast, 1)));
+    push(ui_.focus_slider, settings().focus);
+    ui_.focus_label->setText(QString::number(settings().focus));
+    push(ui_.exposure_slider, settings().exposure);
+    ui_.exposure_label->setText(QString::number(settings().exposure));
+    push(ui_.brightness_slider, settings().brightness);
+    ui_.brightness_label->setText(QString::number(settings().brightness));
+    push(ui_.contrast_slider, static_cast<int>(std::lround(settings().contrast * 100)));
+    ui_.contrast_label->setText(QString::fromStdString(format_fixed(settings().contrast, 1)));
 }
 
 }  // namespace orvelle

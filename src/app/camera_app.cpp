@@ -34,7 +34,7 @@ CameraApp::CameraApp(QMainWindow* main_window, AppServices services)
     // The lens engine creates the config folder (and the working folder).
     folders = working_folder();
     try {
-        calibration = std::make_unique<CameraCalibration>(folders.config_dir);
+        workspace_.lens = std::make_unique<CameraCalibration>(folders.config_dir);
     } catch (const std::exception& error) {
         prompts().show_error(root, "Working Folder Error",
                              QString("Could not create the working folder:\n%1\n\n%2")
@@ -42,15 +42,15 @@ CameraApp::CameraApp(QMainWindow* main_window, AppServices services)
                                       QString::fromLocal8Bit(error.what())));
         throw StartupError(error.what());
     }
-    processor = std::make_unique<ImageProcessor>();
-    exporter = std::make_unique<DXFExporter>(*processor);
+    workspace_.processor = std::make_unique<ImageProcessor>();
+    workspace_.exporter = std::make_unique<DXFExporter>(*workspace_.processor);
 
     // 6. Working folder, without the temporaries of saves cut short last time.
     create_working_folders();
     for (const fs::path& folder : folders.all()) remove_stale_temporaries(folder);
 
     // 7. Spatial engine.
-    spatial_cal = std::make_unique<SpatialCalibration>(folders.config_dir);
+    workspace_.grid = std::make_unique<SpatialCalibration>(folders.config_dir);
     note_correction_files();
 
     // 8-9. Stored settings and preferences.

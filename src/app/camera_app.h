@@ -17,6 +17,7 @@
 #include "app/drawing_measure.h"
 #include "app/lens_photo_run.h"
 #include "app/live_board_search.h"
+#include "app/main_widgets.h"
 #include "app/measured_run.h"
 #include "app/picture_drawing.h"
 #include "app/recent_images.h"
@@ -36,6 +37,7 @@
 #include "support/length_unit.h"
 #include "support/working_folder.h"
 #include "support/zoom.h"
+#include "workspace/workspace.h"
 
 class QAction;
 class QButtonGroup;
@@ -63,7 +65,6 @@ class ScaleMultiplierWindow;
 class YMultiplierWindow;
 struct CornerPickerProfile;
 class Prompts;
-struct SettingsRecord;
 
 // What the application object needs from the outside world; tests pass fakes.
 struct AppServices {
@@ -91,6 +92,9 @@ inline constexpr const char* kMeasureHint =
 // The one application object: owns the main window's widgets, the camera, the
 // engines and the whole state; every command is one of its operations.
 class CameraApp {
+    // First, so that it outlives everything that reads it.
+    Workspace workspace_;
+
   public:
     // --- start-up (camera_app.cpp) ---
     CameraApp(QMainWindow* root, AppServices services);
@@ -102,13 +106,7 @@ class CameraApp {
     void on_closing();
     void exit_program();
 
-    // --- main window (main_window.cpp) ---
-    void create_widgets();
-
     // --- window shell (window_shell.cpp) ---
-    // Status bar, keys without a menu entry, dropped files, placing of
-    // windows and the window's first size on the screen.
-    void setup_window_shell();
     // The status bar's scale, lens and perspective texts from the state now.
     void update_status_bar();
     // The result of the last action, at the left of the status bar.
@@ -116,9 +114,6 @@ class CameraApp {
     // An export's line, with a link that opens `folder` and the full report
     // shown on hovering.
     void report_export(const QString& text, const QString& folder, const QString& report);
-    // Where the processor's scale came from, after a command set it; the
-    // status bar follows and the preferences remember it.
-    void set_scale_source(ScaleSource source);
     // The entries of File > Open Recent; files that are gone are disabled.
     void fill_recent_menu();
 
@@ -127,9 +122,6 @@ class CameraApp {
     // Zoom and pan steps may draw the picture already decoded; every other
     // redraw reads the file.
     void _refresh_static_view(bool reuse_shown_picture = false);
-    void display_static_image(const std::optional<std::string>& path);
-    // Zoom crop, fit and black bars of one decoded picture.
-    void draw_static_picture(const cv::Mat& picture);
     cv::Mat _crop_to_zoom(const cv::Mat& picture);
     void on_mouse_wheel(int x, int y, int delta);
     void on_mouse_press(int x, int y);
@@ -141,7 +133,6 @@ class CameraApp {
 
     // --- camera and live feed (camera_feed.cpp) ---
     void start_camera();
-    bool _try_open_camera(int index);
     // Opens the chosen camera on a thread of its own; the window stays live
     // and shows "Connecting..." until the camera answers.
     void change_camera(int index);
@@ -155,8 +146,6 @@ class CameraApp {
     // The same into `adjusted`, reusing its memory when the size matches.
     void apply_image_adjustments(const cv::Mat& frame, cv::Mat& adjusted) const;
     void update_frame();
-    // The live view without a camera: a hint where to start instead of black.
-    void show_live_placeholder();
 
     // --- capture and image loading (capture_commands.cpp) ---
     void capture_image();
@@ -164,7 +153,6 @@ class CameraApp {
     // Opens the file as the current image, as File > Open Image does after
     // its chooser; also used by Open Recent and by dropping a file.
     void open_image_file(const QString& chosen);
-    void update_counter();
     // File > Import Photo: a photograph from the camera, taken as if the
     // camera had just captured it.
     void import_photo();
@@ -177,55 +165,31 @@ class CameraApp {
     void open_dropped_file(const QString& path);
     // The corrections a capture gets now.
     Corrections capture_corrections() const;
-    // After the lens tick changed: an opened current image follows it, and
-    // the loaded view shows the picture as the calibration windows take it.
-    void on_lens_correction_tick();
     // Adjustment, lens undistortion, spatial correction, perspective warp, in
     // that order, each when it applies. Throws when a step fails.
     cv::Mat apply_correction_chain(const cv::Mat& frame) const;
-    // The frame through the capture chain, saved as capture_{timestamp}.png;
-    // nothing after the error box when a step or the write failed. An
-    // `imported` photo's failure says what to do with photos, not the camera.
-    std::optional<std::filesystem::path> store_capture(const cv::Mat& frame,
-                                                       bool through_perspective = true,
-                                                       bool imported = false);
-    // A new current image: its file and the corrections it has been through.
-    void set_current_image(const std::string& path, const PictureHistory& history);
+    // After the lens tick changed: an opened current image follows it, and
+    // the loaded view shows the picture as the calibration windows take it.
+    void on_lens_correction_tick();
 
     // --- processing run (processing_commands.cpp) ---
     void process_image();
-    // A new current image makes the last run's contours stale: they go, and
-    // both export entries wait for the next run.
-    void clear_processing_result();
-    // The measured figures of a run in the dimensions panel (a note when it
-    // could not be measured), and their text on the clipboard.
-    void show_dimensions(const std::optional<MeasuredRun>& run);
     // Where the camera stands over the board, from the lens calibration and
     // the perspective correction in force.
     CameraPlacement camera_placement() const;
-    // The part height processing and export work at, or why `thickness`
-    // cannot be used with the corrections in force.
-    std::variant<std::optional<PartHeight>, std::string> part_height(double thickness) const;
-    // The last run measured again at another part thickness: contours,
-    // figures and panel. False (with the reason shown) when it cannot be.
-    bool remeasure_at_thickness(double thickness);
-    // The last run's figures and contours measured again with the scale and
-    // multipliers in force at `raised`.
-    void measure_again(const std::optional<PartHeight>& raised);
     // After the scale or a multiplier changed: the last run measured again,
     // so its figures are what Export would write; cleared (with the reason
     // in the panel) when the new scale does not hold for its picture.
     void refigure_result();
+    // Whether the last run's figures are what Export would write now, at
+    // the scale and multipliers in force; true while none are shown.
+    bool result_current() const;
     void copy_dimensions();
 
     // --- the drawing over the photo (drawing_view.cpp) ---
-    // The last run's drawing at the scale and multipliers now.
-    void make_run_drawing();
     // The drawing of `contours` at the scale and multipliers now; reads
     // settings only, so a worker can fit it while the window paints.
     std::optional<PictureDrawing> fit_run_drawing(const SubpixelContourList& contours) const;
-    // `drawing` becomes the run's, its picture and the picks on the old one gone.
-    void show_run_drawing(std::optional<PictureDrawing> drawing);
     // The drawing over the run's photo, made when first needed; empty when
     // there is none.
     const cv::Mat& drawing_view();
@@ -234,19 +198,11 @@ class CameraApp {
     void on_view_click(int x, int y);
     void on_view_hover(int x, int y);
     void on_view_right_click();
-    // Where a view pixel lies on the picture shown, while the drawing is.
-    std::optional<cv::Point2d> view_to_picture(int x, int y) const;
-    // The picks drawn over the composed view picture.
-    void draw_measure_marks(cv::Mat& composed) const;
 
     // --- export (export_commands.cpp) ---
     void export_dxf();
     // Processing > Inspect Against Drawing...: the last run's part against a DXF.
     void inspect_against_drawing();
-    // Where the save chooser opens: the folder last saved to, else dxf_output.
-    QString export_start_folder() const;
-    // Shows the folder of a written drawing; says so when the desktop cannot.
-    void open_export_folder(const QString& folder);
 
     // --- lens calibration (lens_commands.cpp) ---
     void print_pattern_letter();
@@ -291,14 +247,6 @@ class CameraApp {
     void set_scale_multiplier();
     void adjust_y_multiplier();
     void setup_perspective_correction();
-    // Before a new perspective is picked on a picture the warp in force
-    // made: offers the target photo imported again without that warp. False
-    // when the user gave up on the way.
-    bool offer_target_without_old_warp();
-    // After a new perspective: the target as future captures will be
-    // corrected, saved as a capture and shown.
-    void show_corrected_target(const cv::Mat& picked_on, bool picked_through_old_warp,
-                               const std::optional<cv::Mat>& old_warp);
     void clear_perspective_correction();
     // Apply actions of the two corner picker uses: corners in placing order
     // (top-left, top-right, bottom-right, bottom-left), sizes in inches.
@@ -308,20 +256,10 @@ class CameraApp {
     // more than the camera's own density on the rectangle is refused.
     void apply_perspective(const std::vector<cv::Point2d>& corners, double rect_width,
                            double rect_height, double px_per_inch = 100.0);
-    // False after the "No Image" warning when there is no current image file.
-    bool _has_current_image(const QString& warning);
-    // The dimensions dialog, then the picker on the current image; nothing
-    // when the dialog is cancelled or the image cannot be read.
-    CornerPicker* _open_corner_picker(const CornerPickerProfile& profile,
-                                      std::vector<cv::Point2d>& corners);
 
     // --- settings (settings_commands.cpp) ---
     void show_settings();
     void load_settings();
-    void load_app_prefs();
-    void read_app_prefs();
-    // Writes the settings file; false with the reason when it cannot.
-    bool write_settings_file(const std::filesystem::path& file, std::string* reason);
     // False when the file could not be written (the line is printed and, when
     // asked for, the reason given back).
     bool save_settings(std::string* error = nullptr);
@@ -330,26 +268,13 @@ class CameraApp {
     void save_app_prefs();
     // A new scale and where it came from, saved together under one lock.
     void save_scale_correction(ScaleSource source);
-    // Runs `writes` holding the config folder's lock; the reason, with nothing
-    // run, when another program held it past store_lock_wait.
-    std::optional<std::string> under_config_lock(const std::function<void()>& writes);
-    // The warning that a save waited in vain; the change stays in the window.
-    void report_config_busy(const std::string& reason);
-    // Shows `box` now, or, while the config folder's lock is held, once it
-    // is let go: a box waits for the user, and other programs would wait
-    // on the lock with it.
-    void show_after_config_lock(std::function<void()> box);
     // How long a save waits for another program writing the config folder.
     std::chrono::milliseconds store_lock_wait = kWindowLockWait;
-    // An error box naming the store and the reason, once per store per run so
-    // a slider drag against a read-only file does not raise a box per tick.
-    void report_store_write_failure(const std::filesystem::path& file, const std::string& reason);
     void save_current_as_default();
     nlohmann::ordered_json get_current_settings_dict() const;
     // The running settings as a record, and a record put into the running
     // program: fields, processor, and the controls once the window has them.
     SettingsRecord current_settings() const;
-    void put_settings(const SettingsRecord& record);
     // Puts a settings record into the running program. A key whose value has
     // the wrong type or cannot be used keeps its current value and the other
     // keys still apply; returns one description (naming the key) per such key.
@@ -360,25 +285,8 @@ class CameraApp {
     // --- presets (preset_commands.cpp) ---
     void save_current_as_preset();
     void manage_presets();
-    std::filesystem::path get_presets_file() const;
-    // The presets by name, empty when the file does not exist; nullopt when
-    // it exists but cannot be read (the line is printed), so that nothing
-    // replaces the unread presets.
-    std::optional<nlohmann::ordered_json> load_presets(std::string* error = nullptr);
     // False after the error box, parented to `parent` (the main window when null).
     bool save_presets(const nlohmann::ordered_json& presets, QWidget* parent = nullptr);
-    // Reads presets.json again under the config folder's lock, applies
-    // `change` and writes it back; false after the error box (the file
-    // unreadable, not written, or the folder kept busy by another program).
-    bool change_presets(const std::function<void(nlohmann::ordered_json&)>& change,
-                        QWidget* parent = nullptr);
-    // Writes presets.json whole; the reason on failure.
-    std::optional<std::string> write_presets(const nlohmann::ordered_json& presets);
-    // The box text for a presets file that exists but cannot be read.
-    QString unreadable_presets_text(const std::string& error) const;
-    // After a preset was applied: its scale's source and the pictures the
-    // scale holds for, as the preset keeps them.
-    void take_preset_scale(const nlohmann::ordered_json& preset);
 
     // --- help (help_commands.cpp) ---
     void show_help_page(int page);
@@ -387,22 +295,11 @@ class CameraApp {
     QMainWindow* root = nullptr;
     std::unique_ptr<CameraDevice> camera;  // the camera handle, absent when null
     bool camera_active = false;
-    int camera_index = 0;
-    std::optional<std::string> captured_image;
-    // The photograph the current image was imported from, if it was.
-    std::optional<std::string> imported_from;
-    // What the current image has been through.
-    PictureHistory picture_history;
     bool image_lens_corrected = true;
     // The current image is a file the user opened, not a capture: the lens
     // tick decides whether it still owes the lens correction.
     bool current_image_opened = false;
     ToolkitVariable<bool> apply_lens_correction_to_loaded{false};
-
-    std::unique_ptr<CameraCalibration> calibration;
-    std::unique_ptr<ImageProcessor> processor;
-    std::unique_ptr<DXFExporter> exporter;
-    std::unique_ptr<SpatialCalibration> spatial_cal;
 
     bool calibration_mode = false;
     std::vector<std::string> calibration_images;
@@ -411,13 +308,6 @@ class CameraApp {
     std::unique_ptr<LensPhotoRun> lens_photo_run;
     QPointer<LensProgressWindow> lens_progress;
     std::optional<std::string> processed_image;
-    std::optional<SubpixelContourList> detected_contours;
-    // The last run's contours as the silhouette showed them, before any
-    // height correction: an export at another thickness starts from them.
-    std::optional<Extraction> traced_silhouette;
-    // The figures of the last run, as the dimensions panel shows them.
-    std::optional<MeasuredRun> measured_run;
-    std::optional<cv::Mat> processed_binary;
     // The last run's drawing as the export fits it, and that drawing over
     // the run's photo in `drawing_unit`, as the processed view shows it.
     std::optional<PictureDrawing> run_drawing;
@@ -447,11 +337,6 @@ class CameraApp {
     std::unique_ptr<LiveBoardSearch> live_search;
     std::optional<BoardSighting> live_sighting;
 
-    int brightness = 0;
-    double contrast = 1.0;
-    int focus = 128;
-    int exposure = -6;
-
     double zoom_level = 1.0;
     double pan_x = 0.0;
     double pan_y = 0.0;
@@ -463,25 +348,10 @@ class CameraApp {
     ResultPanels result_panels = ResultPanels::all;
     ArrangedResult arranged_result;
 
-    double epsilon = 0.001;
-    double simplify_tolerance = 0.0005;  // inches, for sub-pixel edges
-    // Height of the parts on the board, inches; 0 for parts as thin as paper.
-    double part_thickness = 0.0;
-    double min_line = 0.01;  // inches; the settings record's default too
-    double max_line = 12.0;
-    double outline_tolerance = 0.005;  // inches, closed-outline drawings
-    // The stored cleanup kernel, written back as read. Processing closes gaps
-    // with a fixed kernel and reads no such setting.
-    int morph_kernel_size = 3;
     // Drawings, shown figures and typed sizes; stored lengths stay inches.
     LengthUnit units = LengthUnit::inches;
     // The last run's figures, shown again when the unit changes.
     std::optional<MeasuredRun> last_measured;
-    double scale_multiplier = 1.0;
-    double y_multiplier = 1.0;
-    std::optional<cv::Mat> perspective_matrix;  // 3 x 3, CV_64F
-    std::optional<cv::Size> perspective_size;   // width, height
-    double perspective_px_per_inch = 100.0;     // the output's density
     std::optional<bool> skip_spatial_correction;
     ToolkitVariable<bool> skip_dialogs{false};
     // The export's last file type (0 lines, 1 closed-outline DXF, 2 SVG) and
@@ -498,7 +368,6 @@ class CameraApp {
     // The folder photos were last imported or chosen from (empty before);
     // kept in app_prefs.json, where the import and lens choosers open.
     std::string photo_dir;
-    QString photo_start_folder(const std::string& otherwise) const;
 
     // Corner picker state, one picker per use.
     std::vector<cv::Point2d> scale_points;
@@ -524,75 +393,32 @@ class CameraApp {
     // The pictures the scale holds for.
     ScaleBasis scale_basis;
 
-    // ===== widgets other commands update =====
-    CameraView* canvas = nullptr;
-    QMenu* process_menu = nullptr;
-    QAction* export_action = nullptr;   // Processing > "Export to DXF"
-    QAction* process_action = nullptr;  // Processing > "Process Image"
-    QLabel* status_label = nullptr;
-    QLabel* calib_status_label = nullptr;
-    QLabel* scale_status_label = nullptr;
-    QComboBox* camera_combo = nullptr;
-    QSlider* brightness_slider = nullptr;
-    QSlider* contrast_slider = nullptr;
-    QSlider* focus_slider = nullptr;
-    QSlider* exposure_slider = nullptr;
-    QLabel* brightness_label = nullptr;
-    QLabel* contrast_label = nullptr;
-    QLabel* focus_label = nullptr;
-    QLabel* exposure_label = nullptr;
-    QLabel* mode_label = nullptr;
-    QPushButton* capture_btn = nullptr;
-    QPushButton* process_btn = nullptr;
-    QPushButton* view_btn = nullptr;
-    QPushButton* view_processed_btn = nullptr;
-    QPushButton* export_btn = nullptr;
-    QLabel* counter_label = nullptr;
-    QLabel* save_path_label = nullptr;
-    QPlainTextEdit* dimensions_text = nullptr;
-    QPushButton* copy_dimensions_btn = nullptr;
-    QMenu* recent_menu = nullptr;
-    QLabel* action_status = nullptr;
-    QLabel* scale_status = nullptr;
-    QLabel* lens_status = nullptr;
-    QLabel* perspective_status = nullptr;
-    QLabel* picture_status = nullptr;  // the current image's corrections
-    QLabel* measure_label = nullptr;   // the measuring tool's readout
-    QScrollArea* control_scroll = nullptr;
-    QButtonGroup* view_selector = nullptr;
-    QComboBox* panel_choice = nullptr;  // which result panels the view shows
+    // The main window's widgets that commands update (null before
+    // create_widgets), and the engines, current picture and settings record.
+    MainWidgets& widgets() { return ui_; }
+    const MainWidgets& widgets() const { return ui_; }
+
+    // The settings record in force, but for the scale and the thresholding
+    // keys, which `processor` holds (the settings dialog sets them there),
+    // the unit (`units`) and the exposure (its slider once it exists):
+    // current_settings() gives the whole record.
+    SettingsRecord& settings() { return workspace_.settings; }
+    const SettingsRecord& settings() const { return workspace_.settings; }
+    Workspace& workspace() { return workspace_; }
+    const Workspace& workspace() const { return workspace_; }
 
     // Seams, for commands and tests.
     Prompts& prompts() const { return *services_.prompts; }
     Desktop& desktop() const { return *services_.desktop; }
-    // Hands a file or folder to the desktop; an error box titled `title` says
-    // so when the system could not open it.
-    void open_on_desktop(const QString& path, const QString& title);
-
-    // --- adjustment sliders (adjustment_sliders.cpp) ---
-    // The exposure slider's value, or -6 before it exists.
-    int exposure_slider_value() const;
 
     // --- corrections that cannot be used (correction_guard.cpp) ---
     // Why the stored correction chain cannot be used, or nothing.
     std::optional<std::string> broken_chain() const;
-    // Shows why and returns true when a capture or a processing run would go
-    // through a broken chain; the caller then stops.
-    bool refuse_broken_chain();
-    // The box at start that says the chain cannot be used, once.
-    void announce_broken_chain();
 
     // --- corrections saved by another program (saved_elsewhere.cpp) ---
-    // The lens calibration, grid map and settings another program saved
-    // since this one read or wrote them: all are taken (settings keys unless
-    // changed here too), or none when one of them cannot be used, and the
-    // status bar says which.
-    void take_corrections_saved_elsewhere();
     // The lens and grid files when last looked at (nullopt: not there); a
     // reload reads them only after they changed.
     std::optional<FileStamp> lens_stamp, grid_stamp;
-    // The lens and grid files as they are now count as seen.
-    void note_correction_files();
 
     // The keys were set again here: their unusable stored values are no
     // longer kept or counted.
@@ -609,13 +435,161 @@ class CameraApp {
     // The preferences of this window as it last read or wrote them, as JSON
     // text: a key that still has this value was not changed here.
     std::string prefs_written;
+
+  private:
+    // ===== wiring the commands use among themselves =====
+    // --- main window (main_window.cpp) ---
+    void create_widgets();
+
+    // --- window shell (window_shell.cpp) ---
+    // Status bar, keys without a menu entry, dropped files, placing of
+    // windows and the window's first size on the screen.
+    void setup_window_shell();
+    // Where the processor's scale came from, after a command set it; the
+    // status bar follows and the preferences remember it.
+    void set_scale_source(ScaleSource source);
+
+    // --- image view (image_view.cpp) ---
+    void display_static_image(const std::optional<std::string>& path);
+    // Zoom crop, fit and black bars of one decoded picture.
+    void draw_static_picture(const cv::Mat& picture);
+
+    // --- camera and live feed (camera_feed.cpp) ---
+    bool _try_open_camera(int index);
+    // The live view without a camera: a hint where to start instead of black.
+    void show_live_placeholder();
+
+    // --- capture and image loading (capture_commands.cpp) ---
+    void update_counter();
+    // The frame through the capture chain, saved as capture_{timestamp}.png;
+    // nothing after the error box when a step or the write failed. An
+    // `imported` photo's failure says what to do with photos, not the camera.
+    std::optional<std::filesystem::path> store_capture(const cv::Mat& frame,
+                                                       bool through_perspective = true,
+                                                       bool imported = false);
+    // A new current image: its file and the corrections it has been through.
+    void set_current_image(const std::string& path, const PictureHistory& history);
+
+    // --- processing run (processing_commands.cpp) ---
+    // A new current image makes the last run's contours stale: they go, and
+    // both export entries wait for the next run.
+    void clear_processing_result();
+    // The measured figures of a run in the dimensions panel (a note when it
+    // could not be measured), and their text on the clipboard.
+    void show_dimensions(const std::optional<MeasuredRun>& run);
+    // The part height processing and export work at, or why `thickness`
+    // cannot be used with the corrections in force.
+    std::variant<std::optional<PartHeight>, std::string> part_height(double thickness) const;
+    // The last run measured again at another part thickness: contours,
+    // figures and panel. False (with the reason shown) when it cannot be.
+    bool remeasure_at_thickness(double thickness);
+    // The last run's figures and contours measured again with the scale and
+    // multipliers in force at `raised`.
+    void measure_again(const std::optional<PartHeight>& raised);
+
+    // --- the drawing over the photo (drawing_view.cpp) ---
+    // The last run's drawing at the scale and multipliers now.
+    void make_run_drawing();
+    // `drawing` becomes the run's, its picture and the picks on the old one gone.
+    void show_run_drawing(std::optional<PictureDrawing> drawing);
+    // Where a view pixel lies on the picture shown, while the drawing is.
+    std::optional<cv::Point2d> view_to_picture(int x, int y) const;
+    // The picks drawn over the composed view picture.
+    void draw_measure_marks(cv::Mat& composed) const;
+
+    // --- export (export_commands.cpp) ---
+    // Where the save chooser opens: the folder last saved to, else dxf_output.
+    QString export_start_folder() const;
+    // Shows the folder of a written drawing; says so when the desktop cannot.
+    void open_export_folder(const QString& folder);
+
+    // --- scale and perspective (scale_commands.cpp) ---
+    // Before a new perspective is picked on a picture the warp in force
+    // made: offers the target photo imported again without that warp. False
+    // when the user gave up on the way.
+    bool offer_target_without_old_warp();
+    // After a new perspective: the target as future captures will be
+    // corrected, saved as a capture and shown.
+    void show_corrected_target(const cv::Mat& picked_on, bool picked_through_old_warp,
+                               const std::optional<cv::Mat>& old_warp);
+    // False after the "No Image" warning when there is no current image file.
+    bool _has_current_image(const QString& warning);
+    // The dimensions dialog, then the picker on the current image; nothing
+    // when the dialog is cancelled or the image cannot be read.
+    CornerPicker* _open_corner_picker(const CornerPickerProfile& profile,
+                                      std::vector<cv::Point2d>& corners);
+
+    // --- settings (settings_commands.cpp) ---
+    void load_app_prefs();
+    void read_app_prefs();
+    // Writes the settings file; false with the reason when it cannot.
+    bool write_settings_file(const std::filesystem::path& file, std::string* reason);
+    // Runs `writes` holding the config folder's lock; the reason, with nothing
+    // run, when another program held it past store_lock_wait.
+    std::optional<std::string> under_config_lock(const std::function<void()>& writes);
+    // The warning that a save waited in vain; the change stays in the window.
+    void report_config_busy(const std::string& reason);
+    // Shows `box` now, or, while the config folder's lock is held, once it
+    // is let go: a box waits for the user, and other programs would wait
+    // on the lock with it.
+    void show_after_config_lock(std::function<void()> box);
+    // An error box naming the store and the reason, once per store per run so
+    // a slider drag against a read-only file does not raise a box per tick.
+    void report_store_write_failure(const std::filesystem::path& file, const std::string& reason);
+    void put_settings(const SettingsRecord& record);
+
+    // --- presets (preset_commands.cpp) ---
+    std::filesystem::path get_presets_file() const;
+    // The presets by name, empty when the file does not exist; nullopt when
+    // it exists but cannot be read (the line is printed), so that nothing
+    // replaces the unread presets.
+    std::optional<nlohmann::ordered_json> load_presets(std::string* error = nullptr);
+    // Reads presets.json again under the config folder's lock, applies
+    // `change` and writes it back; false after the error box (the file
+    // unreadable, not written, or the folder kept busy by another program).
+    bool change_presets(const std::function<void(nlohmann::ordered_json&)>& change,
+                        QWidget* parent = nullptr);
+    // Writes presets.json whole; the reason on failure.
+    std::optional<std::string> write_presets(const nlohmann::ordered_json& presets);
+    // The box text for a presets file that exists but cannot be read.
+    QString unreadable_presets_text(const std::string& error) const;
+    // After a preset was applied: its scale's source and the pictures the
+    // scale holds for, as the preset keeps them.
+    void take_preset_scale(const nlohmann::ordered_json& preset);
+
+    // ===== application state =====
+    QString photo_start_folder(const std::string& otherwise) const;
+
+    // --- shell (shell_commands.cpp) ---
+    // Hands a file or folder to the desktop; an error box titled `title` says
+    // so when the system could not open it.
+    void open_on_desktop(const QString& path, const QString& title);
+
+    // --- adjustment sliders (adjustment_sliders.cpp) ---
+    // The exposure slider's value, or -6 before it exists.
+    int exposure_slider_value() const;
+
+    // --- corrections that cannot be used (correction_guard.cpp) ---
+    // Shows why and returns true when a capture or a processing run would go
+    // through a broken chain; the caller then stops.
+    bool refuse_broken_chain();
+    // The box at start that says the chain cannot be used, once.
+    void announce_broken_chain();
+
+    // --- corrections saved by another program (saved_elsewhere.cpp) ---
+    // The lens calibration, grid map and settings another program saved
+    // since this one read or wrote them: all are taken (settings keys unless
+    // changed here too), or none when one of them cannot be used, and the
+    // status bar says which.
+    void take_corrections_saved_elsewhere();
+    // The lens and grid files as they are now count as seen.
+    void note_correction_files();
     // The preferences this window keeps, as it would write them.
     nlohmann::ordered_json own_app_prefs() const;
     // Where the scale came from, as the preferences on disk say, for a scale
     // taken from the settings on disk.
     void take_scale_origin_on_disk();
 
-  private:
     // --- start-up (camera_app.cpp) ---
     void set_window_icon();
     void create_working_folders();
@@ -658,6 +632,11 @@ class CameraApp {
     // Boxes queued while the window was being built.
     void show_startup_notices();
 
+    // The scale and multipliers figures measured now, `thickness` inches
+    // thick, are taken at.
+    MeasuredAt measure_now(double thickness) const;
+
+    MainWidgets ui_;
     AppServices services_;
     std::vector<QString> startup_notices_;
     std::vector<std::filesystem::path> stuck_unreadable_stores_;

@@ -75,7 +75,8 @@ std::unique_ptr<CameraDevice> open_camera_device(
 
 bool CameraApp::_try_open_camera(int index) {
     if (camera) camera->release();
-    camera = open_camera_device(services_.make_camera, index, focus, exposure_slider_value());
+    camera =
+        open_camera_device(services_.make_camera, index, settings().focus, exposure_slider_value());
     if (!camera) return false;
     use_camera(index);
     return true;
@@ -83,21 +84,23 @@ bool CameraApp::_try_open_camera(int index) {
 
 void CameraApp::use_camera(int index) {
     camera_active = true;
-    if (status_label) set_label(status_label, QString("Camera %1: Active ✓").arg(index), "green");
-    if (capture_btn) capture_btn->setEnabled(true);
-    if (camera_combo) camera_combo->setCurrentIndex(index);
+    if (ui_.status_label)
+        set_label(ui_.status_label, QString("Camera %1: Active ✓").arg(index), "green");
+    if (ui_.capture_btn) ui_.capture_btn->setEnabled(true);
+    if (ui_.camera_combo) ui_.camera_combo->setCurrentIndex(index);
 }
 
 void CameraApp::start_camera() {
-    if (_try_open_camera(camera_index)) return;
-    if (camera_index != 0) {
-        print_line("Camera " + std::to_string(camera_index) + " not available, trying camera 0...");
-        camera_index = 0;
+    if (_try_open_camera(settings().camera_index)) return;
+    if (settings().camera_index != 0) {
+        print_line("Camera " + std::to_string(settings().camera_index) +
+                   " not available, trying camera 0...");
+        settings().camera_index = 0;
         if (_try_open_camera(0)) return;
         for (int index : {1, 2}) {
             print_line("Camera 0 not available, trying camera " + std::to_string(index) + "...");
             if (_try_open_camera(index)) {
-                camera_index = index;
+                settings().camera_index = index;
                 return;
             }
         }
@@ -107,47 +110,49 @@ void CameraApp::start_camera() {
 
 void CameraApp::camera_not_found() {
     camera_active = false;
-    if (status_label) set_label(status_label, "Camera: Not Found ✗", "red");
-    if (capture_btn) capture_btn->setEnabled(false);
-    if (canvas != nullptr && canvas->picture().isNull()) show_live_placeholder();
+    if (ui_.status_label) set_label(ui_.status_label, "Camera: Not Found ✗", "red");
+    if (ui_.capture_btn) ui_.capture_btn->setEnabled(false);
+    if (ui_.canvas != nullptr && ui_.canvas->picture().isNull()) show_live_placeholder();
     prompts().show_error(root, "Camera Error",
                          "Could not access any camera.\n\nMake sure a camera is connected.");
 }
 
 void CameraApp::show_live_placeholder() {
-    if (canvas == nullptr) return;
+    if (ui_.canvas == nullptr) return;
     if (camera_active) {
-        canvas->show_message(QString());
+        ui_.canvas->show_message(QString());
     } else {
-        canvas->show_message("No camera. File > Import Photo... to work on a photo");
+        ui_.canvas->show_message("No camera. File > Import Photo... to work on a photo");
     }
 }
 
 void CameraApp::change_camera(int index) {
     if (camera_probe_ && camera_probe_->running()) return;
     camera_probe_.reset();
-    camera_index = index;
+    settings().camera_index = index;
     camera_active = false;
     if (camera) camera->release();
     camera.reset();
     // The same order as at start-up: the chosen camera, then 0, 1 and 2.
     std::vector<int> indices{index};
     if (index != 0) indices.insert(indices.end(), {0, 1, 2});
-    if (status_label)
-        set_label(status_label, QString("Camera %1: Connecting...").arg(index), "blue");
-    if (capture_btn) capture_btn->setEnabled(false);
-    if (camera_combo) camera_combo->setEnabled(false);
+    if (ui_.status_label)
+        set_label(ui_.status_label, QString("Camera %1: Connecting...").arg(index), "blue");
+    if (ui_.capture_btn) ui_.capture_btn->setEnabled(false);
+    if (ui_.camera_combo) ui_.camera_combo->setEnabled(false);
     QApplication::setOverrideCursor(Qt::BusyCursor);
     camera_probe_ = std::make_unique<CameraProbe>(
         std::move(indices),
-        [make_camera = services_.make_camera, focus = focus, exposure = exposure_slider_value()](
-            int tried) { return open_camera_device(make_camera, tried, focus, exposure); },
+        [make_camera = services_.make_camera, focus = settings().focus,
+         exposure = exposure_slider_value()](int tried) {
+            return open_camera_device(make_camera, tried, focus, exposure);
+        },
         [this](CameraProbe::Result result) {
             QApplication::restoreOverrideCursor();
-            if (camera_combo) camera_combo->setEnabled(true);
+            if (ui_.camera_combo) ui_.camera_combo->setEnabled(true);
             camera = std::move(result.device);
             if (camera) {
-                camera_index = result.index;
+                settings().camera_index = result.index;
                 use_camera(result.index);
             } else {
                 camera_not_found();
@@ -159,30 +164,30 @@ void CameraApp::change_camera(int index) {
 bool CameraApp::camera_probe_running() const { return camera_probe_ && camera_probe_->running(); }
 
 void CameraApp::on_brightness_change(double value) {
-    brightness = static_cast<int>(std::trunc(value));
-    brightness_label->setText(QString::number(brightness));
+    settings().brightness = static_cast<int>(std::trunc(value));
+    ui_.brightness_label->setText(QString::number(settings().brightness));
     save_settings();
 }
 
 void CameraApp::on_contrast_change(double value) {
-    contrast = value;
-    contrast_label->setText(QString::fromStdString(format_fixed(contrast, 1)));
+    settings().contrast = value;
+    ui_.contrast_label->setText(QString::fromStdString(format_fixed(settings().contrast, 1)));
     save_settings();
 }
 
 void CameraApp::on_focus_change(double value) {
-    focus = static_cast<int>(std::trunc(value));
-    focus_label->setText(QString::number(focus));
+    settings().focus = static_cast<int>(std::trunc(value));
+    ui_.focus_label->setText(QString::number(settings().focus));
     if (camera && camera_active) {
         camera->set(cv::CAP_PROP_AUTOFOCUS, 0);
-        camera->set(cv::CAP_PROP_FOCUS, focus);
+        camera->set(cv::CAP_PROP_FOCUS, settings().focus);
         save_settings();
     }
 }
 
 void CameraApp::on_exposure_change(double value) {
     const int exposure_value = static_cast<int>(std::trunc(value));
-    exposure_label->setText(QString::number(exposure_value));
+    ui_.exposure_label->setText(QString::number(exposure_value));
     if (camera && camera->is_opened()) {
         camera->set(cv::CAP_PROP_EXPOSURE, exposure_value);
         const double actual = camera->get(cv::CAP_PROP_EXPOSURE);
@@ -194,29 +199,29 @@ void CameraApp::on_exposure_change(double value) {
 }
 
 void CameraApp::reset_image_adjustments() {
-    for (QSlider* slider : {brightness_slider, contrast_slider, exposure_slider}) {
+    for (QSlider* slider : {ui_.brightness_slider, ui_.contrast_slider, ui_.exposure_slider}) {
         slider->blockSignals(true);
     }
-    brightness_slider->setValue(0);
-    contrast_slider->setValue(100);
-    exposure_slider->setValue(-6);
-    for (QSlider* slider : {brightness_slider, contrast_slider, exposure_slider}) {
+    ui_.brightness_slider->setValue(0);
+    ui_.contrast_slider->setValue(100);
+    ui_.exposure_slider->setValue(-6);
+    for (QSlider* slider : {ui_.brightness_slider, ui_.contrast_slider, ui_.exposure_slider}) {
         slider->blockSignals(false);
     }
-    brightness = 0;
-    contrast = 1.0;
-    brightness_label->setText("0");
-    contrast_label->setText("1.0");
-    exposure_label->setText("-6");
+    settings().brightness = 0;
+    settings().contrast = 1.0;
+    ui_.brightness_label->setText("0");
+    ui_.contrast_label->setText("1.0");
+    ui_.exposure_label->setText("-6");
     if (camera && camera->is_opened()) camera->set(cv::CAP_PROP_EXPOSURE, -6);
 }
 
 cv::Mat CameraApp::apply_image_adjustments(const cv::Mat& frame) const {
-    return adjust_brightness_contrast(frame, {brightness, contrast});
+    return adjust_brightness_contrast(frame, {settings().brightness, settings().contrast});
 }
 
 void CameraApp::apply_image_adjustments(const cv::Mat& frame, cv::Mat& adjusted) const {
-    adjust_brightness_contrast(frame, {brightness, contrast}, adjusted);
+    adjust_brightness_contrast(frame, {settings().brightness, settings().contrast}, adjusted);
 }
 
 void CameraApp::update_frame() {
@@ -242,10 +247,10 @@ void CameraApp::update_frame() {
             apply_image_adjustments(part, live_adjusted);
             shown = live_adjusted;
         }
-        if (canvas) {
+        if (ui_.canvas) {
             cv::Mat resized;
-            cv::resize(shown, resized, cv::Size(canvas->width(), canvas->height()));
-            canvas->show_picture(to_qimage(resized));
+            cv::resize(shown, resized, cv::Size(ui_.canvas->width(), ui_.canvas->height()));
+            ui_.canvas->show_picture(to_qimage(resized));
         }
     }
     if (!calibration_mode) retire_live_search();
@@ -258,7 +263,7 @@ void CameraApp::search_live_frame(const cv::Mat& frame) {
         if (!search) {
             // A copy of the board list: the search thread reads nothing the
             // event loop owns.
-            search = [patterns = calibration->available_patterns](const cv::Mat& adjusted) {
+            search = [patterns = workspace_.lens->available_patterns](const cv::Mat& adjusted) {
                 return detect_pattern(adjusted, patterns);
             };
         }
@@ -266,7 +271,7 @@ void CameraApp::search_live_frame(const cv::Mat& frame) {
     }
     if (std::optional<BoardSighting> result = live_search->take_result())
         live_sighting = std::move(result);
-    live_search->offer(frame, {brightness, contrast});
+    live_search->offer(frame, {settings().brightness, settings().contrast});
 }
 
 void CameraApp::retire_live_search() {

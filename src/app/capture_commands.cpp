@@ -72,7 +72,7 @@ cv::Mat read_chosen_picture(Prompts& prompts, QWidget* parent, const std::string
 Corrections CameraApp::capture_corrections() const {
     // The spatial wizard's own grid photograph must not be corrected by the
     // grid it is about to measure.
-    return build_corrections(calibration.get(), spatial_cal.get(), current_settings(),
+    return build_corrections(workspace_.lens.get(), workspace_.grid.get(), current_settings(),
                              {.spatial = !skip_spatial_correction.value_or(false)});
 }
 
@@ -138,14 +138,14 @@ std::optional<fs::path> CameraApp::store_capture(const cv::Mat& frame, bool thro
 }
 
 void CameraApp::set_current_image(const std::string& path, const PictureHistory& history) {
-    captured_image = path;
-    imported_from.reset();
-    picture_history = history;
+    workspace_.picture = path;
+    workspace_.imported_from.reset();
+    workspace_.picture_history = history;
     current_image_opened = false;
     clear_processing_result();
-    view_btn->setEnabled(true);
-    process_btn->setEnabled(true);
-    if (process_action != nullptr) process_action->setEnabled(true);
+    ui_.view_btn->setEnabled(true);
+    ui_.process_btn->setEnabled(true);
+    if (ui_.process_action != nullptr) ui_.process_action->setEnabled(true);
     update_status_bar();
 }
 
@@ -172,7 +172,7 @@ void CameraApp::capture_image() {
         }
         calibration_images.push_back(utf8_of(path));
         const int count = static_cast<int>(calibration_images.size());
-        counter_label->setText(QString("Calibration images: %1/10 minimum").arg(count));
+        ui_.counter_label->setText(QString("Calibration images: %1/10 minimum").arg(count));
         if (count >= 10) {
             prompts().show_info(root, "Ready",
                                 QString("Captured %1 images!\n\nRun calibration from menu:\n"
@@ -216,7 +216,7 @@ bool CameraApp::import_photo_file(const QString& photo, bool through_perspective
         lens_correction_done(PictureOrigin::capture, apply_lens_correction_to_loaded.get());
     const PictureHistory history = capture_history(corrections);
     set_current_image(utf8_of(*path), history);
-    imported_from = photo.toStdString();
+    workspace_.imported_from = photo.toStdString();
     // The capture is what Open Recent opens again, corrected already; the
     // next import starts in the photo's folder.
     recent_images.add(utf8_of(*path));
@@ -225,7 +225,7 @@ bool CameraApp::import_photo_file(const QString& photo, bool through_perspective
     view_mode.set(kLoadedImage);
     {
         BusyCursor busy;
-        display_static_image(captured_image);
+        display_static_image(workspace_.picture);
     }
     update_counter();
     const QString name = QFileInfo(photo).fileName();
@@ -237,8 +237,8 @@ bool CameraApp::import_photo_file(const QString& photo, bool through_perspective
 }
 
 bool CameraApp::offer_target_without_old_warp() {
-    if (!perspective_matrix || !perspective_size) return true;
-    if (!picture_history.known || !picture_history.perspective) return true;
+    if (!settings().perspective_matrix || !settings().perspective_size) return true;
+    if (!workspace_.picture_history.known || !workspace_.picture_history.perspective) return true;
     const bool again = prompts().ask_yes_no(
         root, "Picture Warped Already",
         "This picture went through the perspective correction in force, so the new target's "
@@ -246,7 +246,8 @@ bool CameraApp::offer_target_without_old_warp() {
         "the target photo again without that warp (the other corrections still apply) and "
         "place the corners on it?");
     if (!again) return true;
-    QString photo = imported_from ? QString::fromStdString(*imported_from) : QString();
+    QString photo =
+        workspace_.imported_from ? QString::fromStdString(*workspace_.imported_from) : QString();
     if (photo.isEmpty() || !QFileInfo::exists(photo)) {
         photo = prompts().choose_open_file(root, "Import Target Photo",
                                            photo_start_folder(base_dir), picture_filters());
@@ -258,13 +259,13 @@ bool CameraApp::offer_target_without_old_warp() {
 void CameraApp::show_corrected_target(const cv::Mat& picked_on, bool picked_through_old_warp,
                                       const std::optional<cv::Mat>& old_warp) {
     // A picture the old warp made is first taken back through it.
-    cv::Mat matrix = perspective_matrix->clone();
+    cv::Mat matrix = settings().perspective_matrix->clone();
     if (picked_through_old_warp && old_warp) matrix = matrix * old_warp->inv();
-    PictureHistory history = picture_history;
+    PictureHistory history = workspace_.picture_history;
     if (!history.known) {
         // The picker lens-corrected an opened photo that still owed it.
         history.known = true;
-        history.lens = !image_lens_corrected && calibration->is_calibrated();
+        history.lens = !image_lens_corrected && workspace_.lens->is_calibrated();
     }
     history.perspective = true;
     cv::Mat corrected;
@@ -272,7 +273,8 @@ void CameraApp::show_corrected_target(const cv::Mat& picked_on, bool picked_thro
         unused_png_path(path_from_utf8(output_dir), "capture_" + capture_timestamp());
     try {
         BusyCursor busy;
-        corrected = warp_perspective(picked_on, PerspectiveWarp{matrix, *perspective_size});
+        corrected =
+            warp_perspective(picked_on, PerspectiveWarp{matrix, *settings().perspective_size});
         write_png(path, corrected);
     } catch (const std::exception& error) {
         // The correction is set; only the look at it is missing.
@@ -286,7 +288,7 @@ void CameraApp::show_corrected_target(const cv::Mat& picked_on, bool picked_thro
     view_mode.set(kLoadedImage);
     {
         BusyCursor busy;
-        display_static_image(captured_image);
+        display_static_image(workspace_.picture);
     }
     update_counter();
     report_action("The view shows the target corrected: " + file_name(path));
@@ -333,14 +335,14 @@ void CameraApp::open_image_file(const QString& chosen) {
     // corrected pictures.
     image_lens_corrected =
         lens_correction_done(PictureOrigin::opened_file, apply_lens_correction_to_loaded.get()) &&
-        !raw_camera_frame(*calibration, size);
+        !raw_camera_frame(*workspace_.lens, size);
     set_current_image(path, PictureHistory{});
     // The lens tick decides whether an opened file still owes the lens correction.
     current_image_opened = true;
     view_mode.set(kLoadedImage);
     {
         BusyCursor busy;
-        display_static_image(captured_image);
+        display_static_image(workspace_.picture);
     }
     recent_images.add(path);
     save_app_prefs();
@@ -357,7 +359,7 @@ void CameraApp::on_lens_correction_tick() {
         BusyCursor busy;
         _refresh_static_view();
     }
-    if (!calibration->is_calibrated()) {
+    if (!workspace_.lens->is_calibrated()) {
         report_action("No lens calibration: the opened image is shown as it is");
     } else {
         report_action(image_lens_corrected ? "Opened image shown as it is"
@@ -373,7 +375,7 @@ void CameraApp::update_counter() {
         const std::string name = utf8_of(it->path().filename());
         if (name.ends_with(".png")) ++count;
     }
-    counter_label->setText(QString("Images captured: %1").arg(count));
+    ui_.counter_label->setText(QString("Images captured: %1").arg(count));
 }
 
 }  // namespace orvelle

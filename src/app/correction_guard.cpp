@@ -24,8 +24,8 @@ constexpr const char* kBrokenChainTitle = "Calibration Not Usable";
 }  // namespace
 
 std::optional<std::string> CameraApp::broken_chain() const {
-    if (!calibration || !spatial_cal) return std::nullopt;
-    return broken_correction(*calibration, *spatial_cal, settings_load_problems,
+    if (!workspace_.lens || !workspace_.grid) return std::nullopt;
+    return broken_correction(*workspace_.lens, *workspace_.grid, settings_load_problems,
                              get_settings_file(), CorrectionUse{});
 }
 
@@ -50,7 +50,7 @@ void CameraApp::announce_broken_chain() {
     const bool settings_unread =
         std::any_of(settings_load_problems.begin(), settings_load_problems.end(),
                     [](const std::string& line) { return is_unreadable_settings_problem(line); });
-    if (settings_unread && !calibration->load_error && !spatial_cal->load_error) return;
+    if (settings_unread && !workspace_.lens->load_error && !workspace_.grid->load_error) return;
     prompts().show_error(
         root, kBrokenChainTitle,
         QString::fromStdString(*problem) + "\n\nCapturing and processing are stopped until then.");

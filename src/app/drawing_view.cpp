@@ -17,13 +17,13 @@ std::optional<PictureDrawing> CameraApp::fit_run_drawing(
     if (contours.empty()) return std::nullopt;
     try {
         // The scale the figures use: the built-in one while none is set.
-        std::optional<MeasurementScale> scale =
-            export_scale(*processor, scale_multiplier, y_multiplier);
+        std::optional<MeasurementScale> scale = export_scale(
+            *workspace_.processor, settings().scale_multiplier, settings().y_multiplier);
         if (!scale) {
             ImageProcessor built_in;
-            scale = export_scale(built_in, scale_multiplier, y_multiplier);
+            scale = export_scale(built_in, settings().scale_multiplier, settings().y_multiplier);
         }
-        if (scale) return picture_drawing(contours, *scale, outline_tolerance);
+        if (scale) return picture_drawing(contours, *scale, settings().outline_tolerance);
     } catch (const std::exception&) {
         // A multiplier out of range: the panels still show the run.
     }
@@ -36,11 +36,11 @@ void CameraApp::show_run_drawing(std::optional<PictureDrawing> drawing) {
     // Picks on the drawing before are points of another drawing.
     measure.clear();
     measure_readout.clear();
-    if (measure_label != nullptr) measure_label->setText(kMeasureHint);
+    if (ui_.measure_label != nullptr) ui_.measure_label->setText(kMeasureHint);
 }
 
 void CameraApp::make_run_drawing() {
-    show_run_drawing(detected_contours ? fit_run_drawing(*detected_contours) : std::nullopt);
+    show_run_drawing(workspace_.contours ? fit_run_drawing(*workspace_.contours) : std::nullopt);
 }
 
 const cv::Mat& CameraApp::drawing_view() {
@@ -48,10 +48,10 @@ const cv::Mat& CameraApp::drawing_view() {
     if (!run_drawing) return none;
     if (!drawing_picture.empty() && drawing_unit == units) return drawing_picture;
     // The run's photo is the current image, read as the run read it.
-    if (!captured_image) return none;
+    if (!workspace_.picture) return none;
     try {
         BusyCursor busy;
-        const cv::Mat photo = read_picture(path_from_utf8(*captured_image));
+        const cv::Mat photo = read_picture(path_from_utf8(*workspace_.picture));
         if (photo.empty()) return none;
         drawing_picture = render_drawing(photo, *run_drawing, units);
         drawing_unit = units;
@@ -88,12 +88,12 @@ void CameraApp::on_view_click(int x, int y) {
     const double reach = kReachPixels * view_crop.width / std::max(1, view_fit.width) /
                          run_drawing->scale.x_pixels_per_inch;
     measure_readout = measure.pick(*run_drawing, run_drawing->to_drawing(*at), reach, units);
-    if (measure_label) measure_label->setText(QString::fromStdString(measure_readout));
+    if (ui_.measure_label) ui_.measure_label->setText(QString::fromStdString(measure_readout));
     _refresh_static_view(true);
 }
 
 void CameraApp::on_view_hover(int x, int y) {
-    if (measure_label == nullptr) return;
+    if (ui_.measure_label == nullptr) return;
     const std::optional<cv::Point2d> at = view_to_picture(x, y);
     if (!at) return;
     const double reach = kReachPixels * view_crop.width / std::max(1, view_fit.width) /
@@ -102,14 +102,14 @@ void CameraApp::on_view_hover(int x, int y) {
         round_feature_near(*run_drawing, run_drawing->to_drawing(*at), reach);
     std::string text = measure_readout.empty() ? std::string(kMeasureHint) : measure_readout;
     if (feature) text += "\nUnder the pointer: " + round_feature_text(*feature, units);
-    measure_label->setText(QString::fromStdString(text));
+    ui_.measure_label->setText(QString::fromStdString(text));
 }
 
 void CameraApp::on_view_right_click() {
     if (measure.picks().empty()) return;
     measure.clear();
     measure_readout.clear();
-    if (measure_label) measure_label->setText(kMeasureHint);
+    if (ui_.measure_label) ui_.measure_label->setText(kMeasureHint);
     _refresh_static_view(true);
 }
 

@@ -21,6 +21,7 @@
 #include "support/clock.h"
 #include "support/length_unit.h"
 #include "support/number_format.h"
+#include "workspace/run_job.h"
 
 namespace orvelle {
 
@@ -212,7 +213,10 @@ void CameraApp::open_export_folder(const QString& folder) {
 }
 
 void CameraApp::export_dxf() {
-    if (!detected_contours || detected_contours->empty()) {
+    // A panel measured at another scale would not show what is written: the
+    // figures are measured again first, or the result goes with the reason.
+    if (!result_current()) refigure_result();
+    if (!workspace_.contours || workspace_.contours->empty()) {
         prompts().show_warning(root, "No Data", "Process an image first!");
         return;
     }
@@ -220,24 +224,27 @@ void CameraApp::export_dxf() {
     const bool metric = units == LengthUnit::millimetres;
     const std::optional<double> typed = prompts().ask_real(
         root, "Part Thickness", metric ? kThicknessTextMillimetres : kThicknessText,
-        to_unit(part_thickness, units), 0.0, to_unit(kLargestThickness, units));
+        to_unit(settings().part_thickness, units), 0.0, to_unit(kLargestThickness, units));
     if (!typed) return;
     // A value shown in millimetres and left as it was is the stored one.
     const double typed_inches = metric ? to_inches(*typed, units) : *typed;
-    const std::optional<double> thickness = metric && std::abs(typed_inches - part_thickness) < 1e-9
-                                                ? part_thickness
-                                                : std::min(typed_inches, kLargestThickness);
+    const std::optional<double> thickness =
+        metric && std::abs(typed_inches - settings().part_thickness) < 1e-9
+            ? settings().part_thickness
+            : std::min(typed_inches, kLargestThickness);
     // The contours were moved onto the footprint for the thickness they were
     // processed at; another one measures them again from their silhouette.
-    const double measured_at = measured_run ? measured_run->dimensions.thickness : part_thickness;
+    const double measured_at =
+        workspace_.figures ? workspace_.figures->dimensions.thickness : settings().part_thickness;
     if (*thickness != measured_at && !remeasure_at_thickness(*thickness)) return;
 
     const int offered = std::clamp(drawing_type, 0, kDrawingTypeCount - 1);
-    const QString proposed = QString::fromStdString(
-        drawing_stem(imported_from, captured_image, current_image_opened, output_dir) +
-        kDrawingTypes[offered].extension);
+    const QString proposed =
+        QString::fromStdString(drawing_stem(workspace_.imported_from, workspace_.picture,
+                                            current_image_opened, output_dir) +
+                               kDrawingTypes[offered].extension);
     // The parts the drawing holds, as the writer groups them.
-    const int parts = static_cast<int>(group_parts(*detected_contours).size());
+    const int parts = static_cast<int>(group_parts(*workspace_.contours).size());
     const LengthUnit unit = units;
     const SaveSummary summary{save_title, [parts, unit](int type, bool per_part) {
                                   return save_summary(type, per_part, parts, unit);
@@ -270,43 +277,44 @@ void CameraApp::export_dxf() {
     const bool per_part = choice->checked && writes_per_part(type);
 
     try {
-        DrawingOptions options{scale_multiplier, y_multiplier,       epsilon,           min_line,
-                               max_line,         simplify_tolerance, outline_tolerance, per_part};
-        options.units = units;
+        DrawingOptions options = drawing_options(current_settings());
+        options.per_part = per_part;
         options.offset = *offset;
         options.offset_corners =
             choice->round_corners ? OffsetCorners::round : OffsetCorners::sharp;
-        const WrittenDrawing drawn = write_drawing(*processor, *detected_contours,
+        const WrittenDrawing drawn = write_drawing(*workspace_.processor, *workspace_.contours,
                                                    filename.toStdString(), options, type.style);
         const std::optional<ExportStatistics>& line_stats = drawn.lines;
         const std::optional<OutlineStatistics>& outline_stats = drawn.outlines;
         // The export leaves the processor's scale as it found it.
-        const double original_x = *processor->pixels_per_inch_x;
-        const double original_y = *processor->pixels_per_inch_y;
+        const double original_x = *workspace_.processor->pixels_per_inch_x;
+        const double original_y = *workspace_.processor->pixels_per_inch_y;
 
         const QFileInfo file(filename);
         QString report;
         QStringList written;
         if (line_stats) {
             written << file.fileName();
-            report = export_report(file.fileName(), original_x / scale_multiplier,
-                                   original_y / scale_multiplier, scale_multiplier, y_multiplier,
-                                   *line_stats);
+            report =
+                export_report(file.fileName(), original_x / settings().scale_multiplier,
+                              original_y / settings().scale_multiplier, settings().scale_multiplier,
+                              settings().y_multiplier, *line_stats);
             if (choice->checked) report += "\n\n" + QString(kPerPartLinesNote);
             report +=
                 offset_lines(*offset, choice->round_corners, units, line_stats->vanished_holes);
         } else {
             for (const std::string& path : outline_stats->files)
                 written << QFileInfo(QString::fromStdString(path)).fileName();
-            report = outline_report(
-                type.style, written,
-                scale_lines(original_x / scale_multiplier, original_y / scale_multiplier,
-                            scale_multiplier, y_multiplier),
-                *outline_stats);
+            report =
+                outline_report(type.style, written,
+                               scale_lines(original_x / settings().scale_multiplier,
+                                           original_y / settings().scale_multiplier,
+                                           settings().scale_multiplier, settings().y_multiplier),
+                               *outline_stats);
             report +=
                 offset_lines(*offset, choice->round_corners, units, outline_stats->vanished_holes);
         }
-        const bool measured = scale_calibrated(scale_source, processor->scale_is_set());
+        const bool measured = scale_calibrated(scale_source, workspace_.processor->scale_is_set());
         const QString folder = file.absolutePath();
         // Success is a status line, with the whole report a hover away; a
         // box is kept for what needs the user's eye.

@@ -28,10 +28,10 @@ bool file_exists(const std::optional<std::string>& path) {
 void CameraApp::on_view_mode_change() { _refresh_static_view(); }
 
 void CameraApp::_refresh_static_view(bool reuse_shown_picture) {
-    if (view_selector == nullptr) return;
+    if (ui_.view_selector == nullptr) return;
     const std::optional<std::string>* path = nullptr;
     if (view_mode.get() == kLoadedImage) {
-        path = &captured_image;
+        path = &workspace_.picture;
     } else if (view_mode.get() == kProcessedImage) {
         path = &processed_image;
     }
@@ -55,11 +55,11 @@ void CameraApp::_refresh_static_view(bool reuse_shown_picture) {
 }
 
 void CameraApp::display_static_image(const std::optional<std::string>& path) {
-    if (canvas == nullptr) return;
+    if (ui_.canvas == nullptr) return;
     shown_picture.clear();
     arranged_result.clear();
     if (!file_exists(path)) {
-        canvas->show_message("No image available");
+        ui_.canvas->show_message("No image available");
         return;
     }
     // Stamped before the read, so a rewrite during the read counts as a change.
@@ -71,14 +71,14 @@ void CameraApp::display_static_image(const std::optional<std::string>& path) {
         // Too large to show; said the same way as an unreadable file.
     }
     if (picture.empty()) {
-        canvas->show_message("Could not read image");
+        ui_.canvas->show_message("Could not read image");
         return;
     }
     // An opened photo that still owes the lens correction is shown as the
     // scale and perspective windows will take it.
-    if (path == captured_image && !image_lens_corrected && calibration->is_calibrated()) {
+    if (path == workspace_.picture && !image_lens_corrected && workspace_.lens->is_calibrated()) {
         try {
-            picture = lens_corrected(picture, *calibration, false);
+            picture = lens_corrected(picture, *workspace_.lens, false);
         } catch (const std::exception&) {
             // Shown as it is; the windows that need it say why it failed.
         }
@@ -88,7 +88,7 @@ void CameraApp::display_static_image(const std::optional<std::string>& path) {
 }
 
 void CameraApp::draw_static_picture(const cv::Mat& decoded) {
-    const QSize view = canvas->size();
+    const QSize view = ui_.canvas->size();
     const cv::Size view_size(view.width(), view.height());
     const bool processed = view_mode.get() == kProcessedImage;
     const cv::Mat& drawing = processed && show_drawing ? drawing_view() : cv::Mat();
@@ -114,11 +114,11 @@ void CameraApp::draw_static_picture(const cv::Mat& decoded) {
     cv::Mat composed(view.height(), view.width(), CV_8UC3, cv::Scalar::all(0));
     resized.copyTo(composed(cv::Rect(fit.x_offset, fit.y_offset, fit.width, fit.height)));
     if (processed && !drawing.empty()) draw_measure_marks(composed);
-    canvas->show_picture(to_qimage(composed));
+    ui_.canvas->show_picture(to_qimage(composed));
     // The current image says what it has been through; a result picture
     // shows the current image's history too, as it was made from it.
-    if (captured_image && view_mode.get() != kLiveCamera)
-        canvas->set_caption(picture_caption(picture_history));
+    if (workspace_.picture && view_mode.get() != kLiveCamera)
+        ui_.canvas->set_caption(picture_caption(workspace_.picture_history));
 }
 
 cv::Mat CameraApp::_crop_to_zoom(const cv::Mat& picture) {
@@ -131,8 +131,9 @@ cv::Mat CameraApp::_crop_to_zoom(const cv::Mat& picture) {
 void CameraApp::on_mouse_wheel(int x, int y, int delta) {
     const double old_zoom = zoom_level;
     zoom_level = zoom_after_wheel(zoom_level, delta, kZoomStep, kMaxZoom);
-    const cv::Point2d pan = pan_after_zoom({pan_x, pan_y}, old_zoom, zoom_level,
-                                           x - canvas->width() / 2.0, y - canvas->height() / 2.0);
+    const cv::Point2d pan =
+        pan_after_zoom({pan_x, pan_y}, old_zoom, zoom_level, x - ui_.canvas->width() / 2.0,
+                       y - ui_.canvas->height() / 2.0);
     pan_x = pan.x;
     pan_y = pan.y;
     _refresh_static_view(true);
@@ -171,8 +172,8 @@ void CameraApp::on_mouse_double_click() {
 }
 
 void CameraApp::view_last_capture() {
-    if (file_exists(captured_image))
-        open_on_desktop(QString::fromStdString(*captured_image), "Error");
+    if (file_exists(workspace_.picture))
+        open_on_desktop(QString::fromStdString(*workspace_.picture), "Error");
 }
 
 void CameraApp::view_processed() {

@@ -35,7 +35,8 @@ std::optional<std::size_t> largest_part(const std::vector<TracedContours>& parts
 }  // namespace
 
 void CameraApp::inspect_against_drawing() {
-    if (!detected_contours || detected_contours->empty() || !measured_run || !captured_image) {
+    if (!workspace_.contours || workspace_.contours->empty() || !workspace_.figures ||
+        !workspace_.picture) {
         prompts().show_warning(root, "No Data", "Process an image first!");
         return;
     }
@@ -63,11 +64,11 @@ void CameraApp::inspect_against_drawing() {
     PictureFrame frame;
     {
         BusyCursor busy;
-        const MeasurementScale scale = measured_run->dimensions.scale;
+        const MeasurementScale scale = workspace_.figures->dimensions.scale;
         std::optional<double> lens_error;
-        if (calibration->is_calibrated() && calibration->quality &&
-            calibration->quality->remaining_error) {
-            lens_error = *calibration->quality->remaining_error / scale.x_pixels_per_inch;
+        if (workspace_.lens->is_calibrated() && workspace_.lens->quality &&
+            workspace_.lens->quality->remaining_error) {
+            lens_error = *workspace_.lens->quality->remaining_error / scale.x_pixels_per_inch;
         }
         part.tolerances.general = part.tolerances.hole = *tolerance / factor;
         // The fit and the photo's decoding take seconds on a large picture:
@@ -77,9 +78,9 @@ void CameraApp::inspect_against_drawing() {
             PartInspection inspection;
             cv::Mat photo;
         };
-        const std::string photo_file = *captured_image;
+        const std::string photo_file = *workspace_.picture;
         Inspected done = run_while_painting(
-            [&drawing, &part, lens_error, scale, photo_file, contours = *detected_contours] {
+            [&drawing, &part, lens_error, scale, photo_file, contours = *workspace_.contours] {
                 Inspected result;
                 const std::vector<TracedContours> parts = traced_parts(contours, scale);
                 result.chosen = largest_part(parts);
@@ -97,8 +98,9 @@ void CameraApp::inspect_against_drawing() {
         part.date = format_local_now("%Y-%m-%d %H:%M");
         part.number = static_cast<int>(*done.chosen) + 1;
         part.calibration =
-            std::string(calibration->is_calibrated() ? "lens calibrated" : "lens not calibrated") +
-            (measured_run->calibrated ? ", scale calibrated" : ", scale not calibrated");
+            std::string(workspace_.lens->is_calibrated() ? "lens calibrated"
+                                                         : "lens not calibrated") +
+            (workspace_.figures->calibrated ? ", scale calibrated" : ", scale not calibrated");
         frame.pose = part.inspection.pose;
         frame.scale = scale;
     }

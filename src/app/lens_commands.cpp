@@ -164,10 +164,10 @@ void CameraApp::start_calibration() {
     }
     calibration_mode = true;
     calibration_images.clear();
-    if (mode_label) set_label(mode_label, "CALIBRATION MODE", "red");
-    if (capture_btn) capture_btn->setText("📷 Capture Calibration Image");
-    if (save_path_label) save_path_label->setText(absolute_text(path_from_utf8(calib_dir)));
-    if (counter_label) counter_label->setText("Calibration images: 0/10 minimum");
+    if (ui_.mode_label) set_label(ui_.mode_label, "CALIBRATION MODE", "red");
+    if (ui_.capture_btn) ui_.capture_btn->setText("📷 Capture Calibration Image");
+    if (ui_.save_path_label) ui_.save_path_label->setText(absolute_text(path_from_utf8(calib_dir)));
+    if (ui_.counter_label) ui_.counter_label->setText("Calibration images: 0/10 minimum");
 }
 
 void CameraApp::run_calibration() {
@@ -185,8 +185,8 @@ void CameraApp::run_calibration() {
     LensRun run;
     try {
         const CalibrationProgress progress(root);
-        run.result = calibration->calibrate(
-            images, report_scale(*processor, scale_multiplier, scale_source));
+        run.result = workspace_.lens->calibrate(
+            images, report_scale(*workspace_.processor, settings().scale_multiplier, scale_source));
     } catch (const std::exception& error) {
         // The engine reports its own failures; this is for the unforeseen,
         // so the user still learns the run did not succeed.
@@ -201,9 +201,10 @@ void CameraApp::run_calibration() {
 
 void CameraApp::lens_calibration_succeeded(const std::string& report) {
     calibration_mode = false;
-    if (mode_label) set_label(mode_label, "Scan Mode", "blue");
-    if (capture_btn) capture_btn->setText("📷 Capture Image");
-    if (save_path_label) save_path_label->setText(absolute_text(path_from_utf8(output_dir)));
+    if (ui_.mode_label) set_label(ui_.mode_label, "Scan Mode", "blue");
+    if (ui_.capture_btn) ui_.capture_btn->setText("📷 Capture Image");
+    if (ui_.save_path_label)
+        ui_.save_path_label->setText(absolute_text(path_from_utf8(output_dir)));
     update_counter();
     show_lens_status();
     update_status_bar();
@@ -238,7 +239,7 @@ void CameraApp::calibrate_lens_from_photos() {
     lens_photo_run.reset();
     lens_photo_run = std::make_unique<LensPhotoRun>(
         std::make_unique<CameraCalibration>(path_from_utf8(config_dir)), std::move(photos),
-        report_scale(*processor, scale_multiplier, scale_source),
+        report_scale(*workspace_.processor, settings().scale_multiplier, scale_source),
         [this](const LensPhotoRun::Step& step) {
             if (!lens_progress) return;
             if (step.fitting) {
@@ -263,43 +264,44 @@ void CameraApp::lens_photo_run_done(const LensRun& run) {
         prompts().show_error(root, "Calibration Failed", qs(lens_report_text(run)));
         return;
     }
-    take_lens_model(*calibration, lens_photo_run->engine());
+    take_lens_model(*workspace_.lens, lens_photo_run->engine());
     lens_calibration_succeeded(lens_report_text(run));
 }
 
 void CameraApp::show_lens_status() {
-    if (!calib_status_label) return;
-    if (!calibration->is_calibrated()) {
-        set_label(calib_status_label, "Camera Cal: ✗ Not Calibrated", "red");
+    if (!ui_.calib_status_label) return;
+    if (!workspace_.lens->is_calibrated()) {
+        set_label(ui_.calib_status_label, "Camera Cal: ✗ Not Calibrated", "red");
         return;
     }
     // A calibration with warnings is not shown as plainly good.
-    const std::vector<std::string> warnings = lens_doubts(*calibration).names;
+    const std::vector<std::string> warnings = lens_doubts(*workspace_.lens).names;
     if (warnings.empty()) {
-        set_label(calib_status_label, "Camera Cal: ✓ Calibrated", "green");
+        set_label(ui_.calib_status_label, "Camera Cal: ✓ Calibrated", "green");
         return;
     }
     std::string named;
     for (const std::string& warning : warnings) named += (named.empty() ? "" : ", ") + warning;
-    set_label(calib_status_label, qs("Camera Cal: ⚠ Calibrated (" + named + ")"), "darkorange");
+    set_label(ui_.calib_status_label, qs("Camera Cal: ⚠ Calibrated (" + named + ")"), "darkorange");
 }
 
 void CameraApp::show_calibration_status() {
     std::vector<std::string> quality_lines;
-    if (calibration->is_calibrated() && calibration->quality) {
+    if (workspace_.lens->is_calibrated() && workspace_.lens->quality) {
         quality_lines = quality_report_lines(
-            *calibration->quality, report_scale(*processor, scale_multiplier, scale_source));
+            *workspace_.lens->quality,
+            report_scale(*workspace_.processor, settings().scale_multiplier, scale_source));
     }
-    prompts().show_info(
-        root, "Calibration Status",
-        qs(calibration_status_text(calibration->is_calibrated(), current_settings(), scale_source,
-                                   perspective_matrix.has_value(), quality_lines,
-                                   camera_position_text(camera_placement(), units))));
+    prompts().show_info(root, "Calibration Status",
+                        qs(calibration_status_text(
+                            workspace_.lens->is_calibrated(), current_settings(), scale_source,
+                            settings().perspective_matrix.has_value(), quality_lines,
+                            camera_position_text(camera_placement(), units))));
 }
 
 cv::Mat CameraApp::find_board_for_live_view(const cv::Mat& adjusted) {
     try {
-        BoardSighting sighting{adjusted.size(), calibration->detect_pattern_size(adjusted)};
+        BoardSighting sighting{adjusted.size(), workspace_.lens->detect_pattern_size(adjusted)};
         if (!sighting.detection.found) return adjusted;
         cv::Mat shown = adjusted.clone();
         draw_board_sighting(shown, cv::Point(0, 0), sighting);

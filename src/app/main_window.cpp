@@ -8,6 +8,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenuBar>
@@ -95,7 +96,8 @@ struct MenuEntry {
     std::function<void(CameraApp&)> run;
     bool separator_before = false;
     ToolkitVariable<bool> CameraApp::*setting = nullptr;
-    QAction* CameraApp::*keep = nullptr;  // the field that remembers the entry
+    QAction* MainWidgets::*keep = nullptr;  // the field that remembers the entry
+    QList<QKeySequence> keys = {};          // the entry's shortcuts
 };
 
 constexpr bool kSeparator = true;
@@ -108,9 +110,27 @@ const std::vector<MenuEntry>& menu_entries() {
     using App = CameraApp;
     // "&" marks each entry's mnemonic, unique within its menu.
     static const std::vector<MenuEntry> entries = {
-        {"&File", "&Open Image...", &App::open_image},
-        {"&File", "&Import Photo...", &App::import_photo},
-        {"&File", "E&xit", &App::exit_program, kSeparator},
+        {"&File",
+         "&Open Image...",
+         &App::open_image,
+         false,
+         nullptr,
+         nullptr,
+         {QKeySequence(Qt::CTRL | Qt::Key_O)}},
+        {"&File",
+         "&Import Photo...",
+         &App::import_photo,
+         false,
+         nullptr,
+         nullptr,
+         {QKeySequence(Qt::CTRL | Qt::Key_I)}},
+        {"&File",
+         "E&xit",
+         &App::exit_program,
+         kSeparator,
+         nullptr,
+         nullptr,
+         {QKeySequence(Qt::CTRL | Qt::Key_Q)}},
 
         {"&Calibration", "&Print Calibration Pattern (8.5×11)", &App::print_pattern_letter},
         {"&Calibration", "Generate &Checkerboard (11×17)", &App::print_pattern_tabloid},
@@ -137,10 +157,20 @@ const std::vector<MenuEntry>& menu_entries() {
          &App::apply_lens_correction_to_loaded},
 
         {"&Processing", "Processing &Settings", &App::show_settings},
-        {"&Processing", "&Process Image", &App::process_image, false, nullptr,
-         &App::process_action},
-        {"&Processing", "&Export to DXF", &App::export_dxf, kSeparator, nullptr,
-         &App::export_action},
+        {"&Processing",
+         "&Process Image",
+         &App::process_image,
+         false,
+         nullptr,
+         &MainWidgets::process_action,
+         {QKeySequence(Qt::CTRL | Qt::Key_P)}},
+        {"&Processing",
+         "&Export to DXF",
+         &App::export_dxf,
+         kSeparator,
+         nullptr,
+         &MainWidgets::export_action,
+         {QKeySequence(Qt::CTRL | Qt::Key_E)}},
         {"&Processing", "&Inspect Against Drawing...", &App::inspect_against_drawing},
         {"&Processing", "Skip &Dialogs (auto-open folder, no confirmations)", &App::save_app_prefs,
          kSeparator, &App::skip_dialogs},
@@ -149,7 +179,13 @@ const std::vector<MenuEntry>& menu_entries() {
         {"P&resets", "Save Current as &New Preset...", &App::save_current_as_preset, kSeparator},
         {"P&resets", "&Load / Manage Presets...", &App::manage_presets},
 
-        {"&Help", "&Getting Started", help_page(0)},
+        {"&Help",
+         "&Getting Started",
+         help_page(0),
+         false,
+         nullptr,
+         nullptr,
+         {QKeySequence(Qt::Key_F1)}},
         {"&Help", "&Camera Calibration Guide", help_page(1)},
         {"&Help", "&Scale Calibration Guide", help_page(2)},
         {"&Help", "&Perspective Correction Guide", help_page(3)},
@@ -159,19 +195,6 @@ const std::vector<MenuEntry>& menu_entries() {
         {"&Help", "&About", help_page(7), kSeparator},
     };
     return entries;
-}
-
-// Keys of the main actions, by entry text.
-const std::vector<std::pair<QString, QList<QKeySequence>>>& entry_shortcuts() {
-    static const std::vector<std::pair<QString, QList<QKeySequence>>> keys = {
-        {"&Open Image...", {QKeySequence(Qt::CTRL | Qt::Key_O)}},
-        {"&Import Photo...", {QKeySequence(Qt::CTRL | Qt::Key_I)}},
-        {"E&xit", {QKeySequence(Qt::CTRL | Qt::Key_Q)}},
-        {"&Process Image", {QKeySequence(Qt::CTRL | Qt::Key_P)}},
-        {"&Export to DXF", {QKeySequence(Qt::CTRL | Qt::Key_E)}},
-        {"&Getting Started", {QKeySequence(Qt::Key_F1)}},
-    };
-    return keys;
 }
 
 QAction* add_check_entry(CameraApp& app, QMenu* menu, const MenuEntry& entry) {
@@ -194,7 +217,7 @@ void create_menus(CameraApp& app) {
         if (menu == nullptr || menu->title() != entry.menu) {
             menu = bar->addMenu(entry.menu);
             menu->setTearOffEnabled(false);
-            if (menu->title() == "&Processing") app.process_menu = menu;
+            if (menu->title() == "&Processing") app.widgets().process_menu = menu;
         }
         if (entry.separator_before) menu->addSeparator();
         QAction* action = entry.setting != nullptr
@@ -203,21 +226,19 @@ void create_menus(CameraApp& app) {
                                     entry.run(app);
                                     app.update_status_bar();
                                 });
-        if (entry.keep != nullptr) app.*entry.keep = action;
-        for (const auto& [text, keys] : entry_shortcuts()) {
-            if (text == entry.text) action->setShortcuts(keys);
-        }
+        if (entry.keep != nullptr) app.widgets().*entry.keep = action;
+        if (!entry.keys.isEmpty()) action->setShortcuts(entry.keys);
         // The recently opened images follow the entry that opens one.
         if (QString(entry.text) == "&Open Image...") {
-            app.recent_menu = menu->addMenu("Open &Recent");
-            QObject::connect(app.recent_menu, &QMenu::aboutToShow, app.root,
+            app.widgets().recent_menu = menu->addMenu("Open &Recent");
+            QObject::connect(app.widgets().recent_menu, &QMenu::aboutToShow, app.root,
                              [&app] { app.fill_recent_menu(); });
             app.fill_recent_menu();
         }
     }
     // Nothing to process before a picture, nor to export before a run.
-    app.process_action->setEnabled(false);
-    app.export_action->setEnabled(false);
+    app.widgets().process_action->setEnabled(false);
+    app.widgets().export_action->setEnabled(false);
 }
 
 // ----- camera panel -----
@@ -232,9 +253,9 @@ constexpr int kDrawingChoice = -1;
 
 // Which panels of the result picture the processed view shows.
 QComboBox* build_panel_choice(CameraApp& app) {
-    app.panel_choice = new QComboBox;
+    app.widgets().panel_choice = new QComboBox;
     // The drawing an export would write, over the photo it was traced from.
-    app.panel_choice->addItem("Drawing over Photo", kDrawingChoice);
+    app.widgets().panel_choice->addItem("Drawing over Photo", kDrawingChoice);
     const std::pair<const char*, ResultPanels> choices[] = {
         {"All panels", ResultPanels::all},
         {"Original", ResultPanels::original},
@@ -242,23 +263,23 @@ QComboBox* build_panel_choice(CameraApp& app) {
         {"Detected Edges", ResultPanels::edges},
     };
     for (const auto& [text, panels] : choices) {
-        app.panel_choice->addItem(text, static_cast<int>(panels));
+        app.widgets().panel_choice->addItem(text, static_cast<int>(panels));
     }
-    app.panel_choice->setCurrentIndex(app.panel_choice->findData(
+    app.widgets().panel_choice->setCurrentIndex(app.widgets().panel_choice->findData(
         app.show_drawing ? kDrawingChoice : static_cast<int>(app.result_panels)));
-    app.panel_choice->setToolTip(
+    app.widgets().panel_choice->setToolTip(
         "What the result view shows: the drawing the export writes over the photo, with each "
         "part's and hole's size; or the result panels, all three laid out to fill the view, or "
         "one of them as large as the view allows");
-    app.panel_choice->setEnabled(app.view_mode.get() == kProcessedImage);
-    QObject::connect(app.panel_choice, &QComboBox::activated, app.root, [&app](int row) {
-        const int chosen = app.panel_choice->itemData(row).toInt();
+    app.widgets().panel_choice->setEnabled(app.view_mode.get() == kProcessedImage);
+    QObject::connect(app.widgets().panel_choice, &QComboBox::activated, app.root, [&app](int row) {
+        const int chosen = app.widgets().panel_choice->itemData(row).toInt();
         app.show_drawing = chosen == kDrawingChoice;
-        app.measure_label->setVisible(app.show_drawing);
+        app.widgets().measure_label->setVisible(app.show_drawing);
         if (!app.show_drawing) app.result_panels = static_cast<ResultPanels>(chosen);
         app._refresh_static_view(true);
     });
-    return app.panel_choice;
+    return app.widgets().panel_choice;
 }
 
 // "Showing:" and the three view mode buttons, bound to `view_mode`, and the
@@ -269,14 +290,14 @@ QHBoxLayout* build_view_selector(CameraApp& app, QWidget* owner) {
     showing->setFont(arial(9, true));
     row->addWidget(showing);
     row->addSpacing(10);
-    app.view_selector = new QButtonGroup(owner);
+    app.widgets().view_selector = new QButtonGroup(owner);
     for (const char* mode : {kLiveCamera, kLoadedImage, kProcessedImage}) {
         auto* radio = new QRadioButton(mode);
         radio->setToolTip(view_mode_tip(mode));
         // A narrow window never cuts a label short.
         radio->setMinimumWidth(radio->sizeHint().width());
         radio->setChecked(app.view_mode.get() == mode);
-        app.view_selector->addButton(radio);
+        app.widgets().view_selector->addButton(radio);
         row->addWidget(radio);
         row->addSpacing(5);
         QObject::connect(radio, &QRadioButton::clicked, app.root, [&app, mode] {
@@ -285,10 +306,10 @@ QHBoxLayout* build_view_selector(CameraApp& app, QWidget* owner) {
         });
     }
     app.view_mode.on_change([&app](const std::string& mode) {
-        for (QAbstractButton* radio : app.view_selector->buttons()) {
+        for (QAbstractButton* radio : app.widgets().view_selector->buttons()) {
             radio->setChecked(radio->text().toStdString() == mode);
         }
-        app.panel_choice->setEnabled(mode == kProcessedImage);
+        app.widgets().panel_choice->setEnabled(mode == kProcessedImage);
     });
     row->addStretch(1);
     row->addWidget(build_panel_choice(app));
@@ -301,28 +322,30 @@ QGroupBox* build_camera_panel(CameraApp& app) {
     layout->setContentsMargins(10, 10, 10, 10);
     layout->addLayout(build_view_selector(app, box));
     layout->addSpacing(8);
-    app.canvas = new CameraView;
-    app.canvas->on_wheel = [&app](int x, int y, int delta) { app.on_mouse_wheel(x, y, delta); };
-    app.canvas->on_press = [&app](int x, int y) { app.on_mouse_press(x, y); };
-    app.canvas->on_drag = [&app](int x, int y) { app.on_mouse_drag(x, y); };
-    app.canvas->on_release = [&app] { app.on_mouse_release(); };
-    app.canvas->on_double_click = [&app] { app.on_mouse_double_click(); };
-    app.canvas->on_hover = [&app](int x, int y) { app.on_view_hover(x, y); };
-    app.canvas->on_right_click = [&app] { app.on_view_right_click(); };
-    app.canvas->on_resized = [&app] {
+    app.widgets().canvas = new CameraView;
+    app.widgets().canvas->on_wheel = [&app](int x, int y, int delta) {
+        app.on_mouse_wheel(x, y, delta);
+    };
+    app.widgets().canvas->on_press = [&app](int x, int y) { app.on_mouse_press(x, y); };
+    app.widgets().canvas->on_drag = [&app](int x, int y) { app.on_mouse_drag(x, y); };
+    app.widgets().canvas->on_release = [&app] { app.on_mouse_release(); };
+    app.widgets().canvas->on_double_click = [&app] { app.on_mouse_double_click(); };
+    app.widgets().canvas->on_hover = [&app](int x, int y) { app.on_view_hover(x, y); };
+    app.widgets().canvas->on_right_click = [&app] { app.on_view_right_click(); };
+    app.widgets().canvas->on_resized = [&app] {
         if (app.view_mode.get() != kLiveCamera) app._refresh_static_view(true);
     };
-    layout->addWidget(app.canvas, 1);
-    app.measure_label = new QLabel(kMeasureHint);
-    app.measure_label->setFont(arial(9));
-    app.measure_label->setWordWrap(true);
-    app.measure_label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    app.measure_label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    app.measure_label->setVisible(false);
+    layout->addWidget(app.widgets().canvas, 1);
+    app.widgets().measure_label = new QLabel(kMeasureHint);
+    app.widgets().measure_label->setFont(arial(9));
+    app.widgets().measure_label->setWordWrap(true);
+    app.widgets().measure_label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    app.widgets().measure_label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    app.widgets().measure_label->setVisible(false);
     app.view_mode.on_change([&app](const std::string& mode) {
-        app.measure_label->setVisible(mode == kProcessedImage && app.show_drawing);
+        app.widgets().measure_label->setVisible(mode == kProcessedImage && app.show_drawing);
     });
-    layout->addWidget(app.measure_label);
+    layout->addWidget(app.widgets().measure_label);
     return box;
 }
 
@@ -366,21 +389,23 @@ void add_status_block(CameraApp& app, PanelColumn& column) {
     auto* lines = new QVBoxLayout(block);
     lines->setContentsMargins(10, 0, 10, 0);
     lines->setSpacing(0);
-    app.status_label = new QLabel("Camera: Initializing...");
-    app.status_label->setFont(arial(9, true));
-    lines->addWidget(app.status_label);
-    app.calib_status_label = new QLabel;
-    app.calib_status_label->setFont(arial(9));
+    app.widgets().status_label = new QLabel("Camera: Initializing...");
+    app.widgets().status_label->setFont(arial(9, true));
+    lines->addWidget(app.widgets().status_label);
+    app.widgets().calib_status_label = new QLabel;
+    app.widgets().calib_status_label->setFont(arial(9));
     app.show_lens_status();
-    lines->addWidget(app.calib_status_label);
-    app.scale_status_label = new QLabel;
-    app.scale_status_label->setFont(arial(9));
-    const ScaleLabel scale = scale_label(app.scale_source, app.processor->scale_is_set());
-    set_label(app.scale_status_label, scale.text, scale.colour);
-    lines->addWidget(app.scale_status_label);
+    lines->addWidget(app.widgets().calib_status_label);
+    app.widgets().scale_status_label = new QLabel;
+    app.widgets().scale_status_label->setFont(arial(9));
+    const ScaleLabel scale =
+        scale_label(app.scale_source, app.workspace().processor->scale_is_set());
+    set_label(app.widgets().scale_status_label, scale.text, scale.colour);
+    lines->addWidget(app.widgets().scale_status_label);
     // A long status (a lens calibration naming its warnings) wraps instead
     // of widening the column past the panel, which would cut the buttons.
-    for (QLabel* label : {app.status_label, app.calib_status_label, app.scale_status_label}) {
+    for (QLabel* label : {app.widgets().status_label, app.widgets().calib_status_label,
+                          app.widgets().scale_status_label}) {
         label->setWordWrap(true);
         label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     }
@@ -403,14 +428,15 @@ void add_status_block(CameraApp& app, PanelColumn& column) {
 void add_camera_selector(CameraApp& app, PanelColumn& column) {
     column.add_separator(10);
     column.add_centered(new QLabel("Camera:"), 2, 2);
-    app.camera_combo = new QComboBox;
-    app.camera_combo->addItems({"0", "1", "2"});
-    app.camera_combo->setEditable(false);
-    app.camera_combo->setToolTip("Which camera to use: 0, 1 or 2 (0 is the first one found)");
-    app.camera_combo->setMinimumWidth(chars_wide(app.camera_combo, 10));
-    QObject::connect(app.camera_combo, &QComboBox::activated, app.root,
+    app.widgets().camera_combo = new QComboBox;
+    app.widgets().camera_combo->addItems({"0", "1", "2"});
+    app.widgets().camera_combo->setEditable(false);
+    app.widgets().camera_combo->setToolTip(
+        "Which camera to use: 0, 1 or 2 (0 is the first one found)");
+    app.widgets().camera_combo->setMinimumWidth(chars_wide(app.widgets().camera_combo, 10));
+    QObject::connect(app.widgets().camera_combo, &QComboBox::activated, app.root,
                      [&app](int row) { app.change_camera(row); });
-    column.add_centered(app.camera_combo, 0, 0);
+    column.add_centered(app.widgets().camera_combo, 0, 0);
 }
 
 // One slider row: caption, slider and value label.
@@ -421,8 +447,8 @@ struct SliderRow {
     int position;
     QString value_text;
     const char* tip;
-    QSlider* CameraApp::*slider;
-    QLabel* CameraApp::*value_label;
+    QSlider* MainWidgets::*slider;
+    QLabel* MainWidgets::*value_label;
     int side_gap;
     std::function<void(CameraApp&, int)> on_move;
 };
@@ -434,13 +460,13 @@ void add_slider_row(CameraApp& app, PanelColumn& column, const SliderRow& slider
     auto* caption_label = new QLabel(slider_row.caption);
     caption_label->setFixedWidth(chars_wide(caption_label, 10));
     layout->addWidget(caption_label);
-    QSlider*& slider = app.*slider_row.slider;
+    QSlider*& slider = app.widgets().*slider_row.slider;
     slider = new QSlider(Qt::Horizontal);
     slider->setRange(slider_row.minimum, slider_row.maximum);
     slider->setValue(slider_row.position);
     slider->setToolTip(slider_row.tip);
     layout->addWidget(slider, 1);
-    QLabel*& value_label = app.*slider_row.value_label;
+    QLabel*& value_label = app.widgets().*slider_row.value_label;
     value_label = new QLabel(slider_row.value_text);
     value_label->setFixedWidth(chars_wide(value_label, 4));
     layout->addWidget(value_label);
@@ -458,24 +484,25 @@ void add_image_adjustments(CameraApp& app, PanelColumn& column) {
 
     using App = CameraApp;
     const SliderRow rows[] = {
-        {"Brightness:", -100, 100, app.brightness, QString::number(app.brightness),
+        {"Brightness:", -100, 100, app.settings().brightness,
+         QString::number(app.settings().brightness),
          "Brighten or darken captures and the live picture: -100 to 100, 0 leaves it as is",
-         &App::brightness_slider, &App::brightness_label, 10,
+         &MainWidgets::brightness_slider, &MainWidgets::brightness_label, 10,
          [](App& a, int position) { a.on_brightness_change(position); }},
         // The contrast slider works in hundredths: 50 to 300 stands for 0.5 to 3.0.
-        {"Contrast:", 50, 300, static_cast<int>(std::lround(app.contrast * 100)),
-         QString::fromStdString(format_fixed(app.contrast, 1)),
+        {"Contrast:", 50, 300, static_cast<int>(std::lround(app.settings().contrast * 100)),
+         QString::fromStdString(format_fixed(app.settings().contrast, 1)),
          "Spread or flatten the greys of captures and the live picture: 0.5 to 3.0, 1.0 leaves "
          "it as is",
-         &App::contrast_slider, &App::contrast_label, 10,
+         &MainWidgets::contrast_slider, &MainWidgets::contrast_label, 10,
          [](App& a, int position) { a.on_contrast_change(position / 100.0); }},
-        {"Focus:", 0, 255, app.focus, QString::number(app.focus),
+        {"Focus:", 0, 255, app.settings().focus, QString::number(app.settings().focus),
          "The camera's manual focus: 0 to 255 (which end is near depends on the camera)",
-         &App::focus_slider, &App::focus_label, 10,
+         &MainWidgets::focus_slider, &MainWidgets::focus_label, 10,
          [](App& a, int position) { a.on_focus_change(position); }},
         {"Exposure:", -13, -1, -6, "-6",
          "The camera's exposure: -13 (darkest, fastest shutter) to -1 (brightest)",
-         &App::exposure_slider, &App::exposure_label, 0,
+         &MainWidgets::exposure_slider, &MainWidgets::exposure_label, 0,
          [](App& a, int position) { a.on_exposure_change(position); }},
     };
     for (const SliderRow& row : rows) add_slider_row(app, column, row);
@@ -493,59 +520,60 @@ void add_image_adjustments(CameraApp& app, PanelColumn& column) {
 
 void add_scan_controls(CameraApp& app, PanelColumn& column) {
     column.add_separator(10);
-    app.mode_label = new QLabel("Scan Mode");
-    app.mode_label->setFont(arial(10, true));
-    app.mode_label->setStyleSheet("color: blue;");
-    column.add_centered(app.mode_label, 5, 5);
+    app.widgets().mode_label = new QLabel("Scan Mode");
+    app.widgets().mode_label->setFont(arial(10, true));
+    app.widgets().mode_label->setStyleSheet("color: blue;");
+    column.add_centered(app.widgets().mode_label, 5, 5);
 
-    app.capture_btn = new QPushButton("📷 Capture Image");
-    enlarge(app.capture_btn, 20, 10);
-    app.capture_btn->setToolTip(
+    app.widgets().capture_btn = new QPushButton("📷 Capture Image");
+    enlarge(app.widgets().capture_btn, 20, 10);
+    app.widgets().capture_btn->setToolTip(
         "Save the corrected camera picture as the current image (Space "
         "or F5)");
-    QObject::connect(app.capture_btn, &QPushButton::clicked, app.root,
+    QObject::connect(app.widgets().capture_btn, &QPushButton::clicked, app.root,
                      [&app] { app.capture_image(); });
-    column.add_centered(app.capture_btn, 10, 10);
+    column.add_centered(app.widgets().capture_btn, 10, 10);
 
-    app.process_btn = new QPushButton("⚙️ Process Image");
-    enlarge(app.process_btn, 20, 5);
-    app.process_btn->setToolTip(
+    app.widgets().process_btn = new QPushButton("⚙️ Process Image");
+    enlarge(app.widgets().process_btn, 20, 5);
+    app.widgets().process_btn->setToolTip(
         "Find the part's outline and holes in the current image and "
         "measure them (Ctrl+P)");
-    app.process_btn->setEnabled(false);
-    QObject::connect(app.process_btn, &QPushButton::clicked, app.root,
+    app.widgets().process_btn->setEnabled(false);
+    QObject::connect(app.widgets().process_btn, &QPushButton::clicked, app.root,
                      [&app] { app.process_image(); });
-    column.add_centered(app.process_btn, 5, 5);
+    column.add_centered(app.widgets().process_btn, 5, 5);
 
     auto* view_row = new QWidget;
     auto* view_layout = new QHBoxLayout(view_row);
     view_layout->setContentsMargins(0, 0, 0, 0);
-    app.view_btn = new QPushButton("View Capture");
-    app.view_btn->setToolTip("Open the current image in the system's picture viewer");
-    app.view_processed_btn = new QPushButton("View Processed");
-    app.view_processed_btn->setToolTip(
+    app.widgets().view_btn = new QPushButton("View Capture");
+    app.widgets().view_btn->setToolTip("Open the current image in the system's picture viewer");
+    app.widgets().view_processed_btn = new QPushButton("View Processed");
+    app.widgets().view_processed_btn->setToolTip(
         "Open the last processing run's result picture in the system's picture viewer");
-    for (QPushButton* button : {app.view_btn, app.view_processed_btn}) {
+    for (QPushButton* button : {app.widgets().view_btn, app.widgets().view_processed_btn}) {
         button->setMinimumWidth(chars_wide(button, 12));
         button->setEnabled(false);
         view_layout->addSpacing(2);
         view_layout->addWidget(button);
         view_layout->addSpacing(2);
     }
-    QObject::connect(app.view_btn, &QPushButton::clicked, app.root,
+    QObject::connect(app.widgets().view_btn, &QPushButton::clicked, app.root,
                      [&app] { app.view_last_capture(); });
-    QObject::connect(app.view_processed_btn, &QPushButton::clicked, app.root,
+    QObject::connect(app.widgets().view_processed_btn, &QPushButton::clicked, app.root,
                      [&app] { app.view_processed(); });
     column.add_centered(view_row, 5, 5);
 
-    app.export_btn = new QPushButton("📁 Export to DXF");
-    app.export_btn->setMinimumWidth(chars_wide(app.export_btn, 25) + 10);
-    app.export_btn->setMinimumHeight(app.export_btn->sizeHint().height() + 5);
-    app.export_btn->setEnabled(false);
-    app.export_btn->setToolTip(
+    app.widgets().export_btn = new QPushButton("📁 Export to DXF");
+    app.widgets().export_btn->setMinimumWidth(chars_wide(app.widgets().export_btn, 25) + 10);
+    app.widgets().export_btn->setMinimumHeight(app.widgets().export_btn->sizeHint().height() + 5);
+    app.widgets().export_btn->setEnabled(false);
+    app.widgets().export_btn->setToolTip(
         "Write the detected outline as a drawing in the chosen unit (Ctrl+E)");
-    QObject::connect(app.export_btn, &QPushButton::clicked, app.root, [&app] { app.export_dxf(); });
-    column.add_centered(app.export_btn, 10, 10);
+    QObject::connect(app.widgets().export_btn, &QPushButton::clicked, app.root,
+                     [&app] { app.export_dxf(); });
+    column.add_centered(app.widgets().export_btn, 10, 10);
 }
 
 void add_information_box(CameraApp& app, PanelColumn& column) {
@@ -553,20 +581,21 @@ void add_information_box(CameraApp& app, PanelColumn& column) {
     auto* box = new QGroupBox("Information");
     auto* lines = new QVBoxLayout(box);
     lines->setContentsMargins(10, 10, 10, 10);
-    app.counter_label = new QLabel("Images captured: 0");
-    app.counter_label->setFont(arial(9));
-    lines->addWidget(app.counter_label);
-    app.save_path_label = new QLabel(
+    app.widgets().counter_label = new QLabel("Images captured: 0");
+    app.widgets().counter_label->setFont(arial(9));
+    lines->addWidget(app.widgets().counter_label);
+    app.widgets().save_path_label = new QLabel(
         QString::fromStdString(utf8_of(std::filesystem::absolute(path_from_utf8(app.output_dir)))));
-    app.save_path_label->setFont(arial(8));
-    app.save_path_label->setWordWrap(true);
-    app.save_path_label->setFixedWidth(200);
+    app.widgets().save_path_label->setFont(arial(8));
+    app.widgets().save_path_label->setWordWrap(true);
+    app.widgets().save_path_label->setFixedWidth(200);
     // A path has few spaces; give the wrapped lines their full height so the
     // box does not clip them.
-    app.save_path_label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Minimum);
-    app.save_path_label->setMinimumHeight(app.save_path_label->heightForWidth(200));
+    app.widgets().save_path_label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Minimum);
+    app.widgets().save_path_label->setMinimumHeight(
+        app.widgets().save_path_label->heightForWidth(200));
     lines->addSpacing(5);
-    lines->addWidget(app.save_path_label);
+    lines->addWidget(app.widgets().save_path_label);
     lines->addSpacing(5);
     auto* row = new QHBoxLayout;
     row->setContentsMargins(10, 0, 10, 0);
@@ -582,7 +611,7 @@ QGroupBox* build_dimensions_box(CameraApp& app) {
     auto* lines = new QVBoxLayout(box);
     lines->setContentsMargins(5, 5, 5, 5);
     auto* text = new FittedTextArea(3, 20);
-    app.dimensions_text = text;
+    app.widgets().dimensions_text = text;
     text->setFont(arial(8));
     text->setPlaceholderText("Process an image to measure the part.");
     text->setToolTip(
@@ -590,12 +619,12 @@ QGroupBox* build_dimensions_box(CameraApp& app) {
         "hole's "
         "diameter or size at its position from the part's lower-left corner");
     lines->addWidget(text);
-    app.copy_dimensions_btn = new QPushButton("Copy Dimensions");
-    app.copy_dimensions_btn->setToolTip("Put the dimensions on the clipboard as text");
-    app.copy_dimensions_btn->setEnabled(false);
-    QObject::connect(app.copy_dimensions_btn, &QPushButton::clicked, app.root,
+    app.widgets().copy_dimensions_btn = new QPushButton("Copy Dimensions");
+    app.widgets().copy_dimensions_btn->setToolTip("Put the dimensions on the clipboard as text");
+    app.widgets().copy_dimensions_btn->setEnabled(false);
+    QObject::connect(app.widgets().copy_dimensions_btn, &QPushButton::clicked, app.root,
                      [&app] { app.copy_dimensions(); });
-    lines->addWidget(app.copy_dimensions_btn, 0, Qt::AlignHCenter);
+    lines->addWidget(app.widgets().copy_dimensions_btn, 0, Qt::AlignHCenter);
     return box;
 }
 
@@ -604,20 +633,20 @@ QGroupBox* build_control_panel(CameraApp& app) {
     auto* box = new QGroupBox("Controls");
     auto* box_layout = new QVBoxLayout(box);
     box_layout->setContentsMargins(5, 5, 5, 5);
-    app.control_scroll = new QScrollArea;
-    app.control_scroll->setFrameShape(QFrame::NoFrame);
-    app.control_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    app.control_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    app.control_scroll->setWidgetResizable(true);
-    app.control_scroll->setMinimumWidth(
-        280 + app.control_scroll->verticalScrollBar()->sizeHint().width());
-    box_layout->addWidget(app.control_scroll, 1);
+    app.widgets().control_scroll = new QScrollArea;
+    app.widgets().control_scroll->setFrameShape(QFrame::NoFrame);
+    app.widgets().control_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    app.widgets().control_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    app.widgets().control_scroll->setWidgetResizable(true);
+    app.widgets().control_scroll->setMinimumWidth(
+        280 + app.widgets().control_scroll->verticalScrollBar()->sizeHint().width());
+    box_layout->addWidget(app.widgets().control_scroll, 1);
 
     auto* content = new QWidget;
     auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    app.control_scroll->setWidget(content);
+    app.widgets().control_scroll->setWidget(content);
 
     PanelColumn column(layout);
     add_status_block(app, column);
@@ -650,7 +679,7 @@ void CameraApp::create_widgets() {
     columns->addWidget(build_camera_panel(*this), 0, 0);
     columns->addWidget(build_control_panel(*this), 0, 1);
 
-    qApp->installEventFilter(new PanelWheelScroller(control_scroll, root));
+    qApp->installEventFilter(new PanelWheelScroller(ui_.control_scroll, root));
     setup_window_shell();
 }
 

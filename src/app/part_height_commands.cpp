@@ -9,17 +9,20 @@
 #include "photo/photo_pipeline.h"
 #include "platform/prompts.h"
 #include "processing/camera_position.h"
+#include "workspace/run_job.h"
+#include "workspace/run_result.h"
 
 namespace orvelle {
 
 CameraPlacement CameraApp::camera_placement() const {
     if (scale_basis.board_to_picture && !scale_basis.perspective)
-        return camera_from_rectangle(calibration.get(), *scale_basis.board_to_picture);
+        return camera_from_rectangle(workspace_.lens.get(), *scale_basis.board_to_picture);
     std::optional<PerspectiveWarp> warp;
     // The pose needs the matrix only.
-    if (perspective_matrix)
-        warp = PerspectiveWarp{*perspective_matrix, perspective_size.value_or(cv::Size())};
-    return camera_from_corrections(calibration.get(), warp, perspective_px_per_inch);
+    if (settings().perspective_matrix)
+        warp = PerspectiveWarp{*settings().perspective_matrix,
+                               settings().perspective_size.value_or(cv::Size())};
+    return camera_from_corrections(workspace_.lens.get(), warp, settings().perspective_px_per_inch);
 }
 
 std::variant<std::optional<PartHeight>, std::string> CameraApp::part_height(
@@ -46,50 +49,54 @@ bool CameraApp::remeasure_at_thickness(double thickness) {
         prompts().show_error(root, "Part Thickness", QString::fromStdString(*problem));
         return false;
     }
-    if (!traced_silhouette) {
+    if (!workspace_.silhouette) {
         prompts().show_error(root, "Part Thickness",
                              "These contours were not traced at this thickness. Process the image "
                              "again with the part thickness set in Processing Settings.");
         return false;
     }
     measure_again(std::get<std::optional<PartHeight>>(height));
-    part_thickness = thickness;
+    settings().part_thickness = thickness;
     save_settings();
     return true;
 }
 
 void CameraApp::measure_again(const std::optional<PartHeight>& raised) {
-    const TracedPicture traced =
-        measure_found(*processor, *traced_silhouette, scale_multiplier, y_multiplier,
-                      raised ? &*raised : nullptr, outline_tolerance);
-    detected_contours = traced.found.edges;
+    const TracedPicture traced = measure_found(
+        *workspace_.processor, *workspace_.silhouette, settings().scale_multiplier,
+        settings().y_multiplier, raised ? &*raised : nullptr, settings().outline_tolerance);
+    workspace_.contours = traced.found.edges;
     // The same picture, through the same lens.
-    const std::string lens_note = measured_run ? measured_run->lens_note : std::string();
-    measured_run = measure_run(traced, scale_multiplier, y_multiplier, scale_source);
-    if (measured_run) measured_run->lens_note = lens_note;
-    show_dimensions(measured_run);
+    const std::string lens_note =
+        workspace_.figures ? workspace_.figures->lens_note : std::string();
+    workspace_.figures =
+        measure_run(traced, settings().scale_multiplier, settings().y_multiplier, scale_source);
+    if (workspace_.figures) workspace_.figures->lens_note = lens_note;
+    workspace_.measured(measure_now(raised ? raised->thickness : 0.0));
+    show_dimensions(workspace_.figures);
     make_run_drawing();
     if (view_mode.get() == kProcessedImage) _refresh_static_view(true);
 }
 
 void CameraApp::refigure_result() {
-    if (!detected_contours) return;
+    if (!workspace_.contours) return;
     // The contours stay in pixels; what the panel and the export make of
     // them follows the scale and multipliers now, or both go.
     std::optional<std::string> stale;
-    if (processed_binary && processor->scale_is_set()) {
-        stale = scale_mismatch(scale_basis, picture_history, processed_binary->size(),
-                               *processor->pixels_per_inch);
+    if (workspace_.binary) {
+        stale = scale_problem(scale_basis, workspace_.picture_history, workspace_.binary->size(),
+                              workspace_.processor->pixels_per_inch);
     }
-    const double thickness = measured_run ? measured_run->dimensions.thickness : part_thickness;
+    const double thickness =
+        workspace_.figures ? workspace_.figures->dimensions.thickness : settings().part_thickness;
     const auto height = part_height(thickness);
     if (const std::string* problem = std::get_if<std::string>(&height); !stale && problem)
         stale = *problem;
-    if (!stale && !traced_silhouette) stale = "The run's contours cannot be measured again.";
+    if (!stale && !workspace_.silhouette) stale = "The run's contours cannot be measured again.";
     if (stale) {
         clear_processing_result();
-        if (dimensions_text != nullptr) {
-            dimensions_text->setPlainText(
+        if (ui_.dimensions_text != nullptr) {
+            ui_.dimensions_text->setPlainText(
                 "(The scale changed since this picture was processed.)\n" +
                 QString::fromStdString(*stale) + "\nProcess the picture again for its figures.");
         }
@@ -98,6 +105,13 @@ void CameraApp::refigure_result() {
     }
     measure_again(std::get<std::optional<PartHeight>>(height));
     report_action("Figures measured again at the scale now in force");
+}
+
+bool CameraApp::result_current() const { return workspace_.result_current(measure_now(0.0)); }
+
+MeasuredAt CameraApp::measure_now(double thickness) const {
+    return measured_at(*workspace_.processor, settings().scale_multiplier, settings().y_multiplier,
+                       thickness);
 }
 
 }  // namespace orvelle

@@ -40,13 +40,14 @@ void CameraApp::take_preset_scale(const Json& preset) {
     // The built-in scale stays uncalibrated when it comes from a preset. One
     // saved before presets kept the source: a scale that is the warp's own
     // density came with the warp.
-    const bool warped = perspective_matrix && perspective_size;
-    ScaleSource kept = stored_scale_source(processor->pixels_per_inch, preset);
+    const bool warped = settings().perspective_matrix && settings().perspective_size;
+    ScaleSource kept = stored_scale_source(workspace_.processor->pixels_per_inch, preset);
     if (!preset.contains("scale_source") && warped &&
-        processor->pixels_per_inch == perspective_px_per_inch)
+        workspace_.processor->pixels_per_inch == settings().perspective_px_per_inch)
         kept = ScaleSource::perspective;
-    scale_basis = preset_scale_basis(preset, kept, warped ? perspective_size : std::nullopt,
-                                     calibration->is_calibrated());
+    scale_basis =
+        preset_scale_basis(preset, kept, warped ? settings().perspective_size : std::nullopt,
+                           workspace_.lens->is_calibrated());
     set_scale_source(kept == ScaleSource::built_in ? ScaleSource::built_in : ScaleSource::preset);
     refigure_result();
 }

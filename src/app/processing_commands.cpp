@@ -31,6 +31,7 @@
 #include "support/path_text.h"
 #include "support/picture_file.h"
 #include "support/png_file.h"
+#include "workspace/run_job.h"
 
 namespace orvelle {
 
@@ -49,12 +50,12 @@ cv::Mat read_colour_image(const std::string& path) {
 }  // namespace
 
 void CameraApp::process_image() {
-    if (!captured_image || !QFileInfo::exists(QString::fromStdString(*captured_image))) {
+    if (!workspace_.picture || !QFileInfo::exists(QString::fromStdString(*workspace_.picture))) {
         prompts().show_warning(root, "No Image", kNoPictureText);
         return;
     }
     if (refuse_broken_chain()) return;
-    const bool scale_set = processor->scale_is_set();
+    const bool scale_set = workspace_.processor->scale_is_set();
     if (!scale_set &&
         !prompts().ask_yes_no(root, "Scale Not Set",
                               "Scale (pixels to inches) is not set.\n\n"
@@ -70,20 +71,19 @@ void CameraApp::process_image() {
         // The heavy steps run on a worker so that the window keeps painting
         // on 4608 x 3456 photos.
         cv::Mat image;
-        run_while_painting([&] { image = read_colour_image(*captured_image); });
+        run_while_painting([&] { image = read_colour_image(*workspace_.picture); });
         // An opened picture that can only be a photo as the camera took it
         // has been through no correction.
-        PictureHistory history = picture_history;
-        if (!history.known && raw_camera_frame(*calibration, image.size())) history.known = true;
-        const std::optional<std::string> mismatch =
-            scale_set
-                ? scale_mismatch(scale_basis, history, image.size(), *processor->pixels_per_inch)
-                : std::nullopt;
+        PictureHistory history = workspace_.picture_history;
+        if (!history.known && raw_camera_frame(*workspace_.lens, image.size()))
+            history.known = true;
+        const std::optional<std::string> mismatch = scale_problem(
+            scale_basis, history, image.size(), workspace_.processor->pixels_per_inch);
         if (mismatch) {
             // Sizes from a scale that does not hold for the picture would be
             // wrong without a sign of it: nothing is measured.
             busy.reset();
-            const QString photo = QString::fromStdString(*captured_image);
+            const QString photo = QString::fromStdString(*workspace_.picture);
             if (prompts().ask_yes_no(
                     root, "Scale Does Not Fit",
                     QString::fromStdString(*mismatch) +
@@ -98,7 +98,7 @@ void CameraApp::process_image() {
         }
         // A part of real thickness is measured only where the camera's place
         // is known; its silhouette would be too large otherwise.
-        const auto height = part_height(part_thickness);
+        const auto height = part_height(settings().part_thickness);
         if (const std::string* problem = std::get_if<std::string>(&height)) {
             busy.reset();
             report_action("Not processed: the part thickness cannot be corrected for");
@@ -113,16 +113,18 @@ void CameraApp::process_image() {
         cv::Mat drawn;
         cv::Mat picture;
         run_while_painting([&] {
-            traced = trace_picture(*processor, image, scale_multiplier, y_multiplier,
-                                   raised ? &*raised : nullptr, outline_tolerance);
+            traced = trace_picture(*workspace_.processor, image, settings().scale_multiplier,
+                                   settings().y_multiplier, raised ? &*raised : nullptr,
+                                   settings().outline_tolerance);
             Extraction& found = traced->found;
             if (found.contours.empty()) {
                 nothing_found = "No part detected in image!";
                 return;
             }
-            measured = measure_run(*traced, scale_multiplier, y_multiplier, scale_source);
+            measured = measure_run(*traced, settings().scale_multiplier, settings().y_multiplier,
+                                   scale_source);
             if (measured && history.lens)
-                measured->lens_note = lens_doubt_note(lens_doubts(*calibration));
+                measured->lens_note = lens_doubt_note(lens_doubts(*workspace_.lens));
             if (measured) {
                 if (const auto problem = frame_only_problem(measured->dimensions, found.edges,
                                                             image.size(), found.greys.separation)) {
@@ -147,11 +149,12 @@ void CameraApp::process_image() {
             return;
         }
         Extraction& found = traced->found;
-        processed_binary = found.closed;
-        traced_silhouette = found;
-        traced_silhouette->edges = std::move(traced->silhouette);
-        detected_contours = std::move(found.edges);
-        measured_run = measured;
+        workspace_.binary = found.closed;
+        workspace_.silhouette = found;
+        workspace_.silhouette->edges = std::move(traced->silhouette);
+        workspace_.contours = std::move(found.edges);
+        workspace_.figures = measured;
+        workspace_.measured(measure_now(settings().part_thickness));
         show_run_drawing(std::move(drawing));
         if (run_drawing) {
             drawing_picture = drawn;
@@ -186,19 +189,19 @@ void CameraApp::process_image() {
         }
         busy.reset();
 
-        view_processed_btn->setEnabled(true);
-        export_action->setEnabled(true);
-        export_btn->setEnabled(true);
+        ui_.view_processed_btn->setEnabled(true);
+        ui_.export_action->setEnabled(true);
+        ui_.export_btn->setEnabled(true);
         show_dimensions(measured);
 
         // Success is a status line; the largest part's area is the panel's
         // own figure, the net one (outline less its holes).
         QString done = QString("Processed: %1 part(s), %2 hole(s)")
-                           .arg(processor->last_outer_count)
-                           .arg(processor->last_hole_count);
+                           .arg(workspace_.processor->last_outer_count)
+                           .arg(workspace_.processor->last_hole_count);
         if (!scale_set) {
             done = QString("Processed: %1 contours; no scale is set, so nothing is measured")
-                       .arg(detected_contours->size());
+                       .arg(workspace_.contours->size());
         } else if (measured && !measured->dimensions.parts.empty()) {
             const auto& parts = measured->dimensions.parts;
             const auto largest = std::max_element(
@@ -221,33 +224,35 @@ void CameraApp::process_image() {
 
 void CameraApp::show_dimensions(const std::optional<MeasuredRun>& run) {
     last_measured = run;
-    if (dimensions_text == nullptr) return;
-    dimensions_text->setPlainText(run ? dimensions_panel_text(*run, units)
-                                      : QString("The part could not be measured."));
-    copy_dimensions_btn->setEnabled(run.has_value());
+    if (ui_.dimensions_text == nullptr) return;
+    ui_.dimensions_text->setPlainText(run ? dimensions_panel_text(*run, units)
+                                          : QString("The part could not be measured."));
+    ui_.copy_dimensions_btn->setEnabled(run.has_value());
 }
 
 void CameraApp::copy_dimensions() {
-    if (dimensions_text == nullptr || dimensions_text->toPlainText().isEmpty()) return;
-    QGuiApplication::clipboard()->setText(dimensions_text->toPlainText());
+    // Figures of another scale than the export's would be copied as true.
+    if (!result_current()) {
+        refigure_result();
+        if (!workspace_.figures) return;
+    }
+    if (ui_.dimensions_text == nullptr || ui_.dimensions_text->toPlainText().isEmpty()) return;
+    QGuiApplication::clipboard()->setText(ui_.dimensions_text->toPlainText());
     report_action("Dimensions copied to the clipboard");
 }
 
 void CameraApp::clear_processing_result() {
-    detected_contours.reset();
-    traced_silhouette.reset();
-    measured_run.reset();
-    processed_binary.reset();
+    workspace_.clear_result();
     last_measured.reset();
     run_drawing.reset();
     drawing_picture.release();
     measure.clear();
     measure_readout.clear();
-    if (measure_label != nullptr) measure_label->setText(kMeasureHint);
-    if (dimensions_text != nullptr) dimensions_text->clear();
-    if (copy_dimensions_btn != nullptr) copy_dimensions_btn->setEnabled(false);
-    if (export_action != nullptr) export_action->setEnabled(false);
-    if (export_btn != nullptr) export_btn->setEnabled(false);
+    if (ui_.measure_label != nullptr) ui_.measure_label->setText(kMeasureHint);
+    if (ui_.dimensions_text != nullptr) ui_.dimensions_text->clear();
+    if (ui_.copy_dimensions_btn != nullptr) ui_.copy_dimensions_btn->setEnabled(false);
+    if (ui_.export_action != nullptr) ui_.export_action->setEnabled(false);
+    if (ui_.export_btn != nullptr) ui_.export_btn->setEnabled(false);
 }
 
 }  // namespace orvelle

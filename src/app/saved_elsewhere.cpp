@@ -49,8 +49,8 @@ std::string joined(const std::vector<std::string>& names) {
 }  // namespace
 
 void CameraApp::note_correction_files() {
-    lens_stamp = stamp_of(utf8_of(calibration->calibration_file()));
-    grid_stamp = stamp_of(utf8_of(spatial_cal->calibration_file));
+    lens_stamp = stamp_of(utf8_of(workspace_.lens->calibration_file()));
+    grid_stamp = stamp_of(utf8_of(workspace_.grid->calibration_file));
 }
 
 void CameraApp::take_corrections_saved_elsewhere() {
@@ -60,22 +60,23 @@ void CameraApp::take_corrections_saved_elsewhere() {
 
     // The lens and the grid map, read again only when their files changed.
     std::unique_ptr<CameraCalibration> lens;
-    const std::optional<FileStamp> lens_now = stamp_of(utf8_of(calibration->calibration_file()));
+    const std::optional<FileStamp> lens_now =
+        stamp_of(utf8_of(workspace_.lens->calibration_file()));
     if (lens_now != lens_stamp) {
         lens = std::make_unique<CameraCalibration>(folders.config_dir);
         if (lens->load_error) {
             unusable.push_back(utf8_of(lens->calibration_file()) + ": " + *lens->load_error);
-        } else if (same_lens(*lens, *calibration)) {
+        } else if (same_lens(*lens, *workspace_.lens)) {
             lens.reset();
         }
     }
     std::unique_ptr<SpatialCalibration> grid;
-    const std::optional<FileStamp> grid_now = stamp_of(utf8_of(spatial_cal->calibration_file));
+    const std::optional<FileStamp> grid_now = stamp_of(utf8_of(workspace_.grid->calibration_file));
     if (grid_now != grid_stamp) {
         grid = std::make_unique<SpatialCalibration>(folders.config_dir);
         if (grid->load_error) {
             unusable.push_back(utf8_of(grid->calibration_file) + ": " + *grid->load_error);
-        } else if (same_grid(*grid, *spatial_cal)) {
+        } else if (same_grid(*grid, *workspace_.grid)) {
             grid.reset();
         }
     }
@@ -129,12 +130,12 @@ void CameraApp::take_corrections_saved_elsewhere() {
 
     std::vector<std::string> took;
     if (lens) {
-        take_lens_model(*calibration, *lens);
-        calibration->load_error.reset();
+        take_lens_model(*workspace_.lens, *lens);
+        workspace_.lens->load_error.reset();
         took.push_back("lens calibration");
     }
     if (grid) {
-        *spatial_cal = std::move(*grid);
+        *workspace_.grid = std::move(*grid);
         took.push_back("grid map");
     }
     if (!taken.empty()) {
@@ -155,6 +156,8 @@ void CameraApp::take_corrections_saved_elsewhere() {
             scale_source = source;
             scale_basis = basis;
         }
+        // A scale or multiplier taken here changes what Export writes.
+        if (!result_current()) refigure_result();
     }
     show_lens_status();
     update_status_bar();
@@ -172,7 +175,7 @@ void CameraApp::take_scale_origin_on_disk() {
     } catch (const std::exception&) {
         // Without readable preferences the scale's figure alone decides.
     }
-    scale_source = stored_scale_source(processor->pixels_per_inch, prefs);
+    scale_source = stored_scale_source(workspace_.processor->pixels_per_inch, prefs);
     read_scale_basis(prefs);
     // Taken, not changed here: the next save leaves the stored origin alone.
     Json written = prefs_written.empty() ? own_app_prefs() : Json::parse(prefs_written);

@@ -49,7 +49,8 @@ void calculate_adjustment(CameraApp& app, ScaleAdjustmentWindow& window) {
         return;
     }
     const double correction_factor = *shown / *known;
-    const double new_scale = app.processor->pixels_per_inch.value_or(0.0) * correction_factor;
+    const double new_scale =
+        app.workspace().processor->pixels_per_inch.value_or(0.0) * correction_factor;
     // Extreme entries can overflow or underflow; such a scale is never set.
     if (!std::isfinite(new_scale) || new_scale <= 0.0) {
         app.prompts().show_error(&window, "Invalid Input", "Please enter valid numbers!");
@@ -74,7 +75,7 @@ void calculate_adjustment(CameraApp& app, ScaleAdjustmentWindow& window) {
         return;
     }
     app.forget_settings_problems({"pixels_per_inch"});
-    app.processor->set_scale(new_scale);
+    app.workspace().processor->set_scale(new_scale);
     // A fine-tuned scale still holds for the pictures the old one held for.
     app.save_scale_correction(ScaleSource::adjusted);
     app.refigure_result();
@@ -112,11 +113,11 @@ void apply_multiplier(CameraApp& app, ScaleMultiplierWindow& window) {
         app.prompts().show_error(&window, "Invalid", "Multiplier must be between 0 and 2!");
         return;
     }
-    app.scale_multiplier = *m;
+    app.settings().scale_multiplier = *m;
     app.save_settings();
     app.refigure_result();
     window.close();
-    const double effective = app.processor->pixels_per_inch.value_or(0.0) / *m;
+    const double effective = app.workspace().processor->pixels_per_inch.value_or(0.0) / *m;
     app.prompts().show_info(app.root, "Success",
                             QString("Scale multiplier set to %1\n\nEffective scale: %2 px/inch\n\n"
                                     "This will be applied to all future DXF exports.")
@@ -133,7 +134,7 @@ void apply_y(CameraApp& app, YMultiplierWindow& window) {
         app.prompts().show_error(&window, "Invalid", "Multiplier must be between 0 and 2!");
         return;
     }
-    app.y_multiplier = *value;
+    app.settings().y_multiplier = *value;
     app.save_settings();
     app.refigure_result();
     window.close();
@@ -145,8 +146,8 @@ void apply_y(CameraApp& app, YMultiplierWindow& window) {
 }  // namespace
 
 bool CameraApp::_has_current_image(const QString& warning) {
-    if (captured_image && !captured_image->empty() &&
-        QFileInfo::exists(QString::fromStdString(*captured_image))) {
+    if (workspace_.picture && !workspace_.picture->empty() &&
+        QFileInfo::exists(QString::fromStdString(*workspace_.picture))) {
         return true;
     }
     prompts().show_warning(root, "No Image", warning);
@@ -164,17 +165,17 @@ CornerPicker* CameraApp::_open_corner_picker(const CornerPickerProfile& profile,
 
     cv::Mat picture;
     try {
-        picture = read_picture(path_from_utf8(*captured_image));
+        picture = read_picture(path_from_utf8(*workspace_.picture));
     } catch (const std::exception&) {
         // Too large a picture gets the same box as an unreadable one.
     }
     if (picture.empty()) {
-        prompts().show_warning(
-            root, "No Image",
-            QString("Could not read the image:\n%1").arg(QString::fromStdString(*captured_image)));
+        prompts().show_warning(root, "No Image",
+                               QString("Could not read the image:\n%1")
+                                   .arg(QString::fromStdString(*workspace_.picture)));
         return nullptr;
     }
-    picture = lens_corrected(picture, *calibration, image_lens_corrected);
+    picture = lens_corrected(picture, *workspace_.lens, image_lens_corrected);
 
     auto* picker =
         new CornerPicker(root, named, std::move(picture), corners, size->width, size->height);
@@ -215,15 +216,16 @@ void CameraApp::apply_scale(const std::vector<cv::Point2d>& corners, double rect
     }
     const RectangleMeasurement m = measure_rectangle(corners, rect_width, rect_height);
     forget_settings_problems({"pixels_per_inch"});
-    processor->set_scale(m.pixels_per_inch_x, m.pixels_per_inch_y);
+    workspace_.processor->set_scale(m.pixels_per_inch_x, m.pixels_per_inch_y);
     // The scale holds for pictures through the same stages as this one (the
     // picker lens-corrects an opened picture when asked to).
     scale_basis = ScaleBasis{};
-    scale_basis.lens = picture_history.known
-                           ? picture_history.lens
-                           : !image_lens_corrected && calibration->is_calibrated();
-    scale_basis.perspective = picture_history.known && picture_history.perspective;
-    if (scale_basis.perspective) scale_basis.warped_size = perspective_size;
+    scale_basis.lens = workspace_.picture_history.known
+                           ? workspace_.picture_history.lens
+                           : !image_lens_corrected && workspace_.lens->is_calibrated();
+    scale_basis.perspective =
+        workspace_.picture_history.known && workspace_.picture_history.perspective;
+    if (scale_basis.perspective) scale_basis.warped_size = settings().perspective_size;
     if (!scale_basis.perspective)
         scale_basis.board_to_picture = rectangle_homography(corners, rect_width, rect_height);
     save_scale_correction(ScaleSource::rectangle);
@@ -237,11 +239,11 @@ void CameraApp::apply_scale(const std::vector<cv::Point2d>& corners, double rect
 }
 
 void CameraApp::adjust_scale_from_dxf() {
-    if (!processor->scale_is_set()) {
+    if (!workspace_.processor->scale_is_set()) {
         prompts().show_warning(root, "No Scale", "Set initial scale first!");
         return;
     }
-    auto* window = new ScaleAdjustmentWindow(root, *processor->pixels_per_inch, units);
+    auto* window = new ScaleAdjustmentWindow(root, *workspace_.processor->pixels_per_inch, units);
     QObject::connect(window->calculate_button, &QPushButton::clicked, window,
                      [this, window] { calculate_adjustment(*this, *window); });
     adjust_window = window;
@@ -249,12 +251,12 @@ void CameraApp::adjust_scale_from_dxf() {
 }
 
 void CameraApp::set_scale_multiplier() {
-    if (!processor->scale_is_set()) {
+    if (!workspace_.processor->scale_is_set()) {
         prompts().show_warning(root, "No Scale", "Set base scale first!");
         return;
     }
-    auto* window =
-        new ScaleMultiplierWindow(root, *processor->pixels_per_inch, scale_multiplier, units);
+    auto* window = new ScaleMultiplierWindow(root, *workspace_.processor->pixels_per_inch,
+                                             settings().scale_multiplier, units);
     QObject::connect(window->calculate_button, &QPushButton::clicked, window,
                      [this, window] { calculate_multiplier(*this, *window); });
     QObject::connect(window->apply_button, &QPushButton::clicked, window,
@@ -264,7 +266,7 @@ void CameraApp::set_scale_multiplier() {
 }
 
 void CameraApp::adjust_y_multiplier() {
-    auto* window = new YMultiplierWindow(root, y_multiplier);
+    auto* window = new YMultiplierWindow(root, settings().y_multiplier);
     QObject::connect(window->apply_button, &QPushButton::clicked, window,
                      [this, window] { apply_y(*this, *window); });
     y_window = window;
@@ -285,9 +287,11 @@ void CameraApp::setup_perspective_correction() {
     // On a picture the warp in force made (a photo imported while it was
     // set), the new warp is measured where captures meet it: before the old.
     std::optional<cv::Mat> old_warp;
-    if (perspective_matrix && perspective_size) old_warp = perspective_matrix->clone();
-    const auto measured = [old_warp, history = picture_history, warped_size = perspective_size](
-                              const Corners& placed, cv::Size picture) {
+    if (settings().perspective_matrix && settings().perspective_size)
+        old_warp = settings().perspective_matrix->clone();
+    const auto measured = [old_warp, history = workspace_.picture_history,
+                           warped_size = settings().perspective_size](const Corners& placed,
+                                                                      cv::Size picture) {
         if (!old_warp || !came_through_warp(history, picture, warped_size)) return placed;
         return corners_before_warp(placed, *old_warp);
     };
@@ -342,18 +346,18 @@ void CameraApp::apply_perspective(const std::vector<cv::Point2d>& corners, doubl
         perspective_from_corners(corners, rect_width, rect_height, px_per_inch);
     // The picture the corners were picked on, to show it corrected after.
     const cv::Mat picked_on = persp_window.get() ? persp_window->original_img() : cv::Mat();
-    const bool through_old_warp =
-        perspective_matrix && !picked_on.empty() &&
-        came_through_warp(picture_history, picked_on.size(), perspective_size);
+    const bool through_old_warp = settings().perspective_matrix && !picked_on.empty() &&
+                                  came_through_warp(workspace_.picture_history, picked_on.size(),
+                                                    settings().perspective_size);
     std::optional<cv::Mat> old_warp;
-    if (perspective_matrix) old_warp = perspective_matrix->clone();
+    if (settings().perspective_matrix) old_warp = settings().perspective_matrix->clone();
     forget_settings_problems(
         {"perspective_matrix", "perspective_size", "perspective_px_per_inch", "pixels_per_inch"});
-    perspective_matrix = correction.matrix;
-    perspective_size = correction.size;
-    perspective_px_per_inch = px_per_inch;
-    processor->set_scale(px_per_inch);
-    scale_basis = perspective_scale_basis(correction.size, calibration->is_calibrated());
+    settings().perspective_matrix = correction.matrix;
+    settings().perspective_size = correction.size;
+    settings().perspective_px_per_inch = px_per_inch;
+    workspace_.processor->set_scale(px_per_inch);
+    scale_basis = perspective_scale_basis(correction.size, workspace_.lens->is_calibrated());
     save_scale_correction(ScaleSource::perspective);
     refigure_result();
     persp_window.close();
@@ -365,25 +369,25 @@ void CameraApp::apply_perspective(const std::vector<cv::Point2d>& corners, doubl
 }
 
 void CameraApp::clear_perspective_correction() {
-    if (!perspective_matrix && !perspective_size) {
+    if (!settings().perspective_matrix && !settings().perspective_size) {
         prompts().show_info(root, "No Perspective Set",
                             "Perspective correction is not currently active.");
         return;
     }
     forget_settings_problems({"perspective_matrix", "perspective_size", "perspective_px_per_inch"});
-    perspective_matrix.reset();
-    perspective_size.reset();
-    perspective_px_per_inch = kPerspectivePixelsPerInch;
+    settings().perspective_matrix.reset();
+    settings().perspective_size.reset();
+    settings().perspective_px_per_inch = kPerspectivePixelsPerInch;
     // A scale that holds only for warped pictures holds for none now: its
     // figures stay, but no longer as a calibration.
     QString scale_note;
-    if (scale_basis.perspective && processor->scale_is_set()) {
+    if (scale_basis.perspective && workspace_.processor->scale_is_set()) {
         scale_note = QString(
                          "\n\nThe scale of %1 px/inch came with the perspective correction "
                          "and holds only for pictures warped by it, so it no longer counts "
                          "as calibrated. Set the scale again (Calibration > Set Scale) or "
                          "set up perspective correction again.")
-                         .arg(fixed_text(*processor->pixels_per_inch, 2));
+                         .arg(fixed_text(*workspace_.processor->pixels_per_inch, 2));
         scale_basis = ScaleBasis{};
         set_scale_source(ScaleSource::built_in);
     }

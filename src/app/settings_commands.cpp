@@ -22,6 +22,7 @@
 #include "support/json_store.h"
 #include "support/path_text.h"
 #include "support/unreadable_store.h"
+#include "workspace/run_job.h"
 
 namespace orvelle {
 
@@ -81,77 +82,44 @@ fs::path CameraApp::get_settings_file() const { return folders.config_dir / "use
 fs::path CameraApp::get_app_prefs_file() const { return folders.config_dir / "app_prefs.json"; }
 
 SettingsRecord CameraApp::current_settings() const {
-    SettingsRecord record = settings_defaults();
-    record.scale_multiplier = scale_multiplier;
-    record.y_multiplier = y_multiplier;
-    record.epsilon = epsilon;
-    record.min_line = min_line;
-    record.max_line = max_line;
-    record.outline_tolerance = outline_tolerance;
-    record.part_thickness = part_thickness;
-    record.brightness = brightness;
-    record.contrast = contrast;
-    record.focus = focus;
+    SettingsRecord record = settings();
     record.exposure = exposure_slider_value();
-    record.camera_index = camera_index;
-    record.pixels_per_inch = processor->pixels_per_inch;
-    if (perspective_matrix && perspective_size) {
-        record.perspective_matrix = *perspective_matrix;
-        record.perspective_size = *perspective_size;
-        record.perspective_px_per_inch = perspective_px_per_inch;
+    // The perspective's keys are stored as a pair, with the density only
+    // beside a warp.
+    if (!record.perspective_matrix || !record.perspective_size) {
+        record.perspective_matrix.reset();
+        record.perspective_size.reset();
+        record.perspective_px_per_inch = settings_defaults().perspective_px_per_inch;
     }
-    record.blur_size = processor->blur_size;
-    record.threshold_method = processor->threshold_method;
-    record.threshold_value = processor->threshold_value;
-    record.morph_kernel_size = morph_kernel_size;
-    record.grayscale_levels = processor->grayscale_levels;
-    record.edge_precision = processor->edge_precision;
-    record.simplify_tolerance = simplify_tolerance;
+    record.pixels_per_inch = workspace_.processor->pixels_per_inch;
+    record.blur_size = workspace_.processor->blur_size;
+    record.threshold_method = workspace_.processor->threshold_method;
+    record.threshold_value = workspace_.processor->threshold_value;
+    record.grayscale_levels = workspace_.processor->grayscale_levels;
+    record.edge_precision = workspace_.processor->edge_precision;
     record.units = unit_key(units);
     return record;
 }
 
 void CameraApp::put_settings(const SettingsRecord& record) {
-    scale_multiplier = record.scale_multiplier;
-    y_multiplier = record.y_multiplier;
-    epsilon = record.epsilon;
-    min_line = record.min_line;
-    max_line = record.max_line;
-    outline_tolerance = record.outline_tolerance;
-    part_thickness = record.part_thickness;
-    brightness = record.brightness;
-    contrast = record.contrast;
-    focus = record.focus;
-    exposure = record.exposure;
-    camera_index = record.camera_index;
-
-    // X and Y both become the single stored value.
-    processor->set_scale(record.pixels_per_inch);
-
+    settings() = record;
+    // The matrix is the window's own, not shared with the record given.
     if (record.perspective_matrix && record.perspective_size) {
-        perspective_matrix = record.perspective_matrix->clone();
-        perspective_size = *record.perspective_size;
-        perspective_px_per_inch = record.perspective_px_per_inch;
+        settings().perspective_matrix = record.perspective_matrix->clone();
     } else {
-        perspective_matrix.reset();
-        perspective_size.reset();
-        perspective_px_per_inch = record.perspective_px_per_inch;
+        settings().perspective_matrix.reset();
+        settings().perspective_size.reset();
     }
-
-    processor->blur_size = record.blur_size;
-    processor->threshold_method = record.threshold_method;
-    processor->threshold_value = record.threshold_value;
-    morph_kernel_size = record.morph_kernel_size;
-    processor->grayscale_levels = record.grayscale_levels;
-    processor->edge_precision = record.edge_precision;
-    simplify_tolerance = record.simplify_tolerance;
+    // X and Y both become the single stored value.
+    workspace_.processor->set_scale(record.pixels_per_inch);
+    configure_processing(*workspace_.processor, record);
     if (units != record_unit(record)) {
         units = record_unit(record);
         if (last_measured) show_dimensions(last_measured);
     }
 
     // Controls, once the window has them; their handlers do not run.
-    if (brightness_slider && contrast_slider && focus_slider && exposure_slider) {
+    if (ui_.brightness_slider && ui_.contrast_slider && ui_.focus_slider && ui_.exposure_slider) {
         push_loaded_values_into_sliders();
         if (camera && camera->is_opened())
             camera->set(cv::CAP_PROP_EXPOSURE, exposure_slider_value());
@@ -247,7 +215,7 @@ void CameraApp::load_settings() {
                               "mended and put back.");
         // The built-in scale would measure in silence whatever the lost
         // correction was: the scale is not set, and runs stop until it is.
-        processor->set_scale(std::nullopt);
+        workspace_.processor->set_scale(std::nullopt);
         settings_load_problems.push_back(unreadable_settings_problem(error.what()));
         // Every key of a file put back in its place counts as saved elsewhere.
         settings_seen = "{}";
@@ -290,8 +258,8 @@ void CameraApp::read_app_prefs() {
     // Where the scale came from is told of the scale in the settings file;
     // without that file the built-in scale is in force, and says so.
     const bool settings_held = fs::is_regular_file(get_settings_file(), ignored);
-    if (processor->scale_is_set() && settings_held)
-        scale_source = stored_scale_source(processor->pixels_per_inch, prefs);
+    if (workspace_.processor->scale_is_set() && settings_held)
+        scale_source = stored_scale_source(workspace_.processor->pixels_per_inch, prefs);
     read_scale_basis(settings_held ? prefs : Json::object());
     // Each key on its own: a bad one keeps its default, the others count.
     const auto flag = [&](const char* key) -> std::optional<bool> {
@@ -326,9 +294,10 @@ void CameraApp::read_app_prefs() {
 }
 
 void CameraApp::read_scale_basis(const Json& prefs) {
-    const bool warp_on = perspective_matrix && perspective_size;
-    scale_basis = stored_scale_basis(prefs, scale_source, warp_on ? perspective_size : std::nullopt,
-                                     calibration->is_calibrated());
+    const bool warp_on = settings().perspective_matrix && settings().perspective_size;
+    scale_basis = stored_scale_basis(prefs, scale_source,
+                                     warp_on ? settings().perspective_size : std::nullopt,
+                                     workspace_.lens->is_calibrated());
 }
 
 void CameraApp::save_app_prefs() {
@@ -434,17 +403,18 @@ void CameraApp::save_current_as_default() {
 }
 
 void CameraApp::show_settings() {
-    SettingsDialog dialog(root, *processor, prompts(), epsilon, min_line, max_line,
-                          processor->grayscale_levels, simplify_tolerance, outline_tolerance, units,
-                          part_thickness);
+    SettingsDialog dialog(root, *workspace_.processor, prompts(), settings().epsilon,
+                          settings().min_line, settings().max_line,
+                          workspace_.processor->grayscale_levels, settings().simplify_tolerance,
+                          settings().outline_tolerance, units, settings().part_thickness);
     const std::optional<SettingsResult> result = dialog.show();
     if (!result) return;
-    epsilon = result->epsilon;
-    simplify_tolerance = result->simplify_tolerance;
-    outline_tolerance = result->outline_tolerance;
-    part_thickness = result->part_thickness;
-    min_line = result->min_line;
-    max_line = result->max_line;
+    settings().epsilon = result->epsilon;
+    settings().simplify_tolerance = result->simplify_tolerance;
+    settings().outline_tolerance = result->outline_tolerance;
+    settings().part_thickness = result->part_thickness;
+    settings().min_line = result->min_line;
+    settings().max_line = result->max_line;
     if (units != result->units) {
         units = result->units;
         if (last_measured) show_dimensions(last_measured);

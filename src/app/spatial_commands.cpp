@@ -38,7 +38,7 @@ void CameraApp::generate_grid_pattern() {
 
 void CameraApp::spatial_calibration_wizard() {
     // A grid photographed through the warp measures the picture after it.
-    const bool after_perspective = perspective_matrix && perspective_size;
+    const bool after_perspective = settings().perspective_matrix && settings().perspective_size;
     if (!camera_active || !camera) {
         spatial_wizard_on_current_picture(after_perspective);
         return;
@@ -59,39 +59,39 @@ void CameraApp::spatial_calibration_wizard() {
         skip_spatial_correction = false;
         return;
     }
-    const std::optional<std::string> before = captured_image;
+    const std::optional<std::string> before = workspace_.picture;
     capture_image();
-    if (captured_image == before) {
+    if (workspace_.picture == before) {
         // The capture failed and said why; an older picture is no grid photo.
         skip_spatial_correction = false;
         return;
     }
     QTimer::singleShot(100, root, [this, after_perspective] {
         skip_spatial_correction = false;
-        run_wizard(*spatial_cal, prompts(), root, captured_image, processor->pixels_per_inch,
-                   after_perspective);
+        run_wizard(*workspace_.grid, prompts(), root, workspace_.picture,
+                   workspace_.processor->pixels_per_inch, after_perspective);
     });
 }
 
 void CameraApp::spatial_wizard_on_current_picture(bool after_perspective) {
     std::error_code error;
-    const bool have_picture =
-        captured_image && std::filesystem::is_regular_file(path_from_utf8(*captured_image), error);
+    const bool have_picture = workspace_.picture && std::filesystem::is_regular_file(
+                                                        path_from_utf8(*workspace_.picture), error);
     if (have_picture &&
         !prompts().ask_yes_no(
             root, "Spatial Grid Calibration (Beta)",
             "BETA FEATURE - this has not been fully tested. Try it at your own risk; you don't "
             "need it for normal scanning.\n\nNo camera is active, so the grid is taken from the "
             "current picture:\n" +
-                QString::fromStdString(utf8_of(path_from_utf8(*captured_image).filename())) +
+                QString::fromStdString(utf8_of(path_from_utf8(*workspace_.picture).filename())) +
                 "\n\nIt must show your printed grid on the scanning bed as a capture shows it: "
                 "through the lens and perspective corrections, without a spatial "
                 "correction.\n\nUse this picture?")) {
         return;
     }
     if (have_picture) {
-        run_wizard(*spatial_cal, prompts(), root, captured_image, processor->pixels_per_inch,
-                   after_perspective);
+        run_wizard(*workspace_.grid, prompts(), root, workspace_.picture,
+                   workspace_.processor->pixels_per_inch, after_perspective);
         return;
     }
     // Nothing to capture with and no picture: the grid photo comes from a
@@ -99,12 +99,12 @@ void CameraApp::spatial_wizard_on_current_picture(bool after_perspective) {
     const QString chosen = prompts().choose_open_file(
         root, "Photo of the Printed Grid", photo_start_folder(base_dir), picture_file_filters());
     if (chosen.isEmpty()) return;
-    run_wizard(*spatial_cal, prompts(), root, chosen.toStdString(), processor->pixels_per_inch,
-               after_perspective);
+    run_wizard(*workspace_.grid, prompts(), root, chosen.toStdString(),
+               workspace_.processor->pixels_per_inch, after_perspective);
 }
 
 void CameraApp::clear_spatial_calibration() {
-    if (!spatial_cal->is_calibrated()) {
+    if (!workspace_.grid->is_calibrated()) {
         prompts().show_info(root, "Not Calibrated", "Spatial calibration is not currently set.");
         return;
     }
@@ -114,7 +114,7 @@ void CameraApp::clear_spatial_calibration() {
             "recalibrate if you want it back.\n\nClear calibration?")) {
         return;
     }
-    spatial_cal->clear_calibration();
+    workspace_.grid->clear_calibration();
     prompts().show_info(root, "Cleared", "Spatial calibration has been removed.");
 }
 

@@ -130,21 +130,21 @@ QLabel* status_field(QStatusBar* bar, bool permanent) {
 
 void CameraApp::setup_window_shell() {
     QStatusBar* bar = root->statusBar();
-    action_status = status_field(bar, false);
-    action_status->setText("Ready");
+    ui_.action_status = status_field(bar, false);
+    ui_.action_status->setText("Ready");
     // The link after an export opens its folder.
-    QObject::connect(action_status, &QLabel::linkActivated, root,
+    QObject::connect(ui_.action_status, &QLabel::linkActivated, root,
                      [this](const QString& link) { open_export_folder(QUrl(link).toLocalFile()); });
-    scale_status = status_field(bar, true);
-    lens_status = status_field(bar, true);
-    perspective_status = status_field(bar, true);
-    picture_status = status_field(bar, true);
+    ui_.scale_status = status_field(bar, true);
+    ui_.lens_status = status_field(bar, true);
+    ui_.perspective_status = status_field(bar, true);
+    ui_.picture_status = status_field(bar, true);
     update_status_bar();
 
     // Keys of commands that live on panel buttons rather than in a menu.
     auto* capture = new QAction("Capture Image", root);
     capture->setShortcuts({QKeySequence(Qt::Key_Space), QKeySequence(Qt::Key_F5)});
-    QObject::connect(capture, &QAction::triggered, root, [this] { capture_btn->click(); });
+    QObject::connect(capture, &QAction::triggered, root, [this] { ui_.capture_btn->click(); });
     auto* zoom_reset = new QAction("Reset Zoom", root);
     zoom_reset->setShortcuts({QKeySequence(Qt::Key_0), QKeySequence(Qt::CTRL | Qt::Key_0)});
     QObject::connect(zoom_reset, &QAction::triggered, root, [this] { on_mouse_double_click(); });
@@ -159,23 +159,23 @@ void CameraApp::setup_window_shell() {
         const QRect available = screen->availableGeometry();
         const QSize room = available.size() - kWindowFrameAllowance;
         const QSize around_view =
-            root->minimumSizeHint() - canvas->minimumSize() + kWindowFrameAllowance;
-        canvas->setMinimumSize(CameraView::minimum_for_screen(available.size(), around_view));
+            root->minimumSizeHint() - ui_.canvas->minimumSize() + kWindowFrameAllowance;
+        ui_.canvas->setMinimumSize(CameraView::minimum_for_screen(available.size(), around_view));
         root->resize(first_window_size(root->size(), room, root->minimumSizeHint()));
         root->move(centred_on(available, root->size() + kWindowFrameAllowance));
     }
 }
 
 void CameraApp::update_status_bar() {
-    if (scale_status_label != nullptr) {
-        const ScaleLabel label = scale_label(scale_source, processor->scale_is_set());
-        set_label(scale_status_label, label.text, label.colour);
+    if (ui_.scale_status_label != nullptr) {
+        const ScaleLabel label = scale_label(scale_source, workspace_.processor->scale_is_set());
+        set_label(ui_.scale_status_label, label.text, label.colour);
     }
-    if (scale_status == nullptr) return;
-    const auto& x = processor->pixels_per_inch_x;
-    const auto& y = processor->pixels_per_inch_y;
+    if (ui_.scale_status == nullptr) return;
+    const auto& x = workspace_.processor->pixels_per_inch_x;
+    const auto& y = workspace_.processor->pixels_per_inch_y;
     QString scale = "Scale: not set";
-    if (processor->scale_is_set() && x && *x > 0.0) {
+    if (workspace_.processor->scale_is_set() && x && *x > 0.0) {
         const QString x_text = QString::fromStdString(format_fixed(*x, 2));
         const QString figures = y && *y > 0.0 && *y != *x
                                     ? x_text + " x " + QString::fromStdString(format_fixed(*y, 2))
@@ -185,33 +185,35 @@ void CameraApp::update_status_bar() {
                 ? QString("Scale: %1 px/inch (default, not calibrated)").arg(figures)
                 : QString("Scale: %1 px/inch (%2)").arg(figures, scale_source_text(scale_source));
     }
-    scale_status->setText(scale);
-    QString lens = calibration->is_calibrated() ? "Lens: corrected" : "Lens: not calibrated";
+    ui_.scale_status->setText(scale);
+    QString lens = workspace_.lens->is_calibrated() ? "Lens: corrected" : "Lens: not calibrated";
     // Every capture goes through it, so its warnings stay in sight.
-    if (const std::string note = lens_doubt_note(lens_doubts(*calibration)); !note.empty())
+    if (const std::string note = lens_doubt_note(lens_doubts(*workspace_.lens)); !note.empty())
         lens += QString::fromStdString(" (⚠ " + note + ")");
-    lens_status->setText(lens);
+    ui_.lens_status->setText(lens);
     // Said where the user looks first: nothing is captured or processed.
-    if (broken_chain()) lens_status->setText("Calibration: file not usable, stopped");
-    perspective_status->setText(perspective_matrix && perspective_size ? "Perspective: on"
-                                                                       : "Perspective: off");
-    picture_status->setText(captured_image ? picture_caption(picture_history) : QString());
+    if (broken_chain()) ui_.lens_status->setText("Calibration: file not usable, stopped");
+    ui_.perspective_status->setText(settings().perspective_matrix && settings().perspective_size
+                                        ? "Perspective: on"
+                                        : "Perspective: off");
+    ui_.picture_status->setText(workspace_.picture ? picture_caption(workspace_.picture_history)
+                                                   : QString());
 }
 
 void CameraApp::report_action(const QString& text) {
-    if (action_status == nullptr) return;
-    action_status->setTextFormat(Qt::PlainText);
-    action_status->setToolTip({});
-    action_status->setText(text);
+    if (ui_.action_status == nullptr) return;
+    ui_.action_status->setTextFormat(Qt::PlainText);
+    ui_.action_status->setToolTip({});
+    ui_.action_status->setText(text);
 }
 
 void CameraApp::report_export(const QString& text, const QString& folder, const QString& report) {
-    if (action_status == nullptr) return;
-    action_status->setTextFormat(Qt::RichText);
-    action_status->setToolTip(report);
-    action_status->setText(text.toHtmlEscaped() + " - <a href=\"" +
-                           QUrl::fromLocalFile(folder).toString().toHtmlEscaped() +
-                           "\">Open Folder</a>");
+    if (ui_.action_status == nullptr) return;
+    ui_.action_status->setTextFormat(Qt::RichText);
+    ui_.action_status->setToolTip(report);
+    ui_.action_status->setText(text.toHtmlEscaped() + " - <a href=\"" +
+                               QUrl::fromLocalFile(folder).toString().toHtmlEscaped() +
+                               "\">Open Folder</a>");
 }
 
 void CameraApp::set_scale_source(ScaleSource source) {
@@ -221,16 +223,16 @@ void CameraApp::set_scale_source(ScaleSource source) {
 }
 
 void CameraApp::fill_recent_menu() {
-    if (recent_menu == nullptr) return;
-    recent_menu->clear();
+    if (ui_.recent_menu == nullptr) return;
+    ui_.recent_menu->clear();
     if (recent_images.paths().empty()) {
-        recent_menu->addAction("No recent images")->setEnabled(false);
+        ui_.recent_menu->addAction("No recent images")->setEnabled(false);
         return;
     }
     int number = 1;
     for (const std::string& path : recent_images.paths()) {
         const QString shown = QString::fromStdString(path);
-        QAction* entry = recent_menu->addAction(QString("&%1  %2").arg(number++).arg(shown));
+        QAction* entry = ui_.recent_menu->addAction(QString("&%1  %2").arg(number++).arg(shown));
         // A file moved or deleted since stays listed, so the user sees why
         // it cannot be opened.
         entry->setEnabled(QFileInfo::exists(shown));

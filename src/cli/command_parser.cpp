@@ -1,11 +1,14 @@
 #include "cli/command_parser.h"
 
 #include "cli/cli_context.h"
+#include "cli/commands.h"
 
 namespace orvelle::cli {
 
-CommandParser::CommandParser(const QString& name, const QString& description) : name_(name) {
-    parser_.setApplicationDescription(description);
+CommandParser::CommandParser(const QString& name) : name_(name) {
+    const CliCommand* command = find_cli_command(name);
+    parser_.setApplicationDescription(command ? QString::fromUtf8(command->description)
+                                              : QString());
     parser_.addHelpOption();
     parser_.addPositionalArgument(name, "The command.", name);
 }

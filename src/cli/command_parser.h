@@ -8,7 +8,8 @@ namespace orvelle::cli {
 // A parser for one command: "orvelle-cli NAME [options] ARGS", with -h/--help.
 class CommandParser {
   public:
-    CommandParser(const QString& name, const QString& description);
+    // `name` is a row of the command table, which gives the description.
+    explicit CommandParser(const QString& name);
 
     QCommandLineParser& parser() { return parser_; }
 

@@ -148,9 +148,7 @@ void store_origin(const Stores& stores, ScaleSource source, const ScaleBasis& ba
 }  // namespace
 
 int run_perspective(const Stores& stores, const QStringList& arguments) {
-    CommandParser command("perspective",
-                          "Perspective correction and scale from a rectangle of known size; "
-                          "stored in user_settings.json.");
+    CommandParser command("perspective");
     bool help_shown = false;
     std::optional<StoreWrite> lock;
     command.parser().addOption(
@@ -198,8 +196,7 @@ int run_perspective(const Stores& stores, const QStringList& arguments) {
 }
 
 int run_scale(const Stores& stores, const QStringList& arguments) {
-    CommandParser command("scale",
-                          "Scale from a rectangle of known size; stored in user_settings.json.");
+    CommandParser command("scale");
     bool help_shown = false;
     std::optional<StoreWrite> lock;
     // The scale holds for captures, so the corners go through the whole chain.

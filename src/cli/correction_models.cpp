@@ -8,6 +8,7 @@
 #include "settings/scale_origin.h"
 #include "support/file_kind.h"
 #include "support/path_text.h"
+#include "workspace/run_job.h"
 
 namespace orvelle::cli {
 
@@ -31,7 +32,7 @@ void require_fitting_scale(const CorrectionModels& models, const Stores& stores,
     // The photos go through the chain, so what they went through is known;
     // their size only counts for a history that is not.
     const auto mismatch =
-        scale_mismatch(basis, capture_history(corrections), cv::Size(), *record.pixels_per_inch);
+        scale_problem(basis, capture_history(corrections), cv::Size(), record.pixels_per_inch);
     if (!mismatch) return;
     std::string text = *mismatch;
     if (basis.lens && !models.lens.is_calibrated()) {

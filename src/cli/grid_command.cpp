@@ -9,9 +9,7 @@
 namespace orvelle::cli {
 
 int run_grid(const Stores& stores, const QStringList& arguments) {
-    CommandParser command("grid",
-                          "Spatial grid calibration from a photo of the printed grid; writes "
-                          "spatial_calibration.npz in the config folder.");
+    CommandParser command("grid");
     QCommandLineParser& parser = command.parser();
     parser.addPositionalArgument("photo", "The grid photograph as the camera took it.", "PHOTO");
     parser.addOption({"spacing", "Grid spacing in inches.", "S"});

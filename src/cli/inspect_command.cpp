@@ -20,6 +20,7 @@
 #include "support/length_unit.h"
 #include "support/number_format.h"
 #include "support/path_text.h"
+#include "workspace/run_job.h"
 
 namespace orvelle::cli {
 
@@ -106,14 +107,7 @@ void refuse_overwriting_inputs(const InspectOptions& options, const QStringList&
 }  // namespace
 
 int run_inspect(const Stores& stores, const QStringList& arguments) {
-    CommandParser command("inspect",
-                          "Traces each photo and compares the part with its reference drawing: "
-                          "the drawing laid on the part (any place, angle or side up), the "
-                          "deviation of every feature and a verdict against the tolerance.\n"
-                          "Exit status: 0 when every part passes, 3 when one fails or does not "
-                          "match the drawing, 4 when none fails but one is marginal (within "
-                          "tolerance by less than the measurement's uncertainty), 1 on errors, 2 "
-                          "on wrong usage.");
+    CommandParser command("inspect");
     QCommandLineParser& parser = command.parser();
     parser.addPositionalArgument("photos", "Photographs as the camera took them.", "PHOTO...");
     parser.addOption({"reference", "The part's drawing (DXF).", "REF.dxf"});
@@ -229,7 +223,7 @@ int run_inspect(const Stores& stores, const QStringList& arguments) {
                                         capture_corrections(models, options.record, ChainStages{}));
             }
             ImageProcessor processor;
-            configure(processor, options.record);
+            configure_processor(processor, options.record);
             const TracedPicture traced =
                 trace_picture(processor, picture, options.record.scale_multiplier,
                               options.record.y_multiplier, height ? &*height : nullptr);

@@ -26,9 +26,7 @@ std::optional<double> stored_report_scale(const Stores& stores) {
 }  // namespace
 
 int run_lens(const Stores& stores, const QStringList& arguments) {
-    CommandParser command("lens",
-                          "Lens calibration from photographs of a printed checkerboard or "
-                          "ChArUco board; writes camera_calibration.json in the config folder.");
+    CommandParser command("lens");
     command.parser().addPositionalArgument(
         "photos", "Board photographs (a ChArUco board also counts when only part of it shows).",
         "PHOTO...");

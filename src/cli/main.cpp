@@ -17,24 +17,16 @@ namespace {
 using namespace orvelle::cli;
 namespace fs = std::filesystem;
 
-const char* const kHelp =
+const char* const kHelpHead =
     "Usage: orvelle-cli [--config DIR] COMMAND [options] [arguments]\n"
     "\n"
     "Turns photographs of flat parts on a backlit board into DXF or SVG drawings in\n"
     "inches or millimetres, with the same calibrations and settings as the Orvelle\n"
     "window.\n"
     "\n"
-    "Commands:\n"
-    "  lens PHOTO...                                  lens calibration from board photos\n"
-    "  perspective --corners C --size WxH PHOTO       perspective correction from a rectangle\n"
-    "  scale --corners C --size WxH PHOTO             scale from a rectangle\n"
-    "  trace PHOTO... -o OUT [--json]                 outline drawings of parts\n"
-    "  grid --spacing S PHOTO                         spatial grid calibration\n"
-    "  inspect PHOTO... --reference REF.dxf           a part against its drawing: deviations\n"
-    "          --tolerance T [-o REPORT.pdf]          and verdicts (exit 3 fail, 4 marginal)\n"
-    "  status [--json]                                calibration status\n"
-    "  pattern KIND [--paper P] -o FILE.pdf           printable target (checkerboard, charuco,\n"
-    "                                                 perspective)\n"
+    "Commands:\n";
+
+const char* const kHelpTail =
     "\n"
     "Options:\n"
     "  --config DIR   the config folder (default: Documents/Orvelle/config in the home folder)\n"
@@ -43,20 +35,6 @@ const char* const kHelp =
     "\n"
     "Exit status: 0 on success, 1 when a photo or a step failed, 2 on wrong usage;\n"
     "inspect: 3 when a part fails or does not match its drawing, 4 when one is marginal.\n";
-
-using Command = int (*)(const Stores&, const QStringList&);
-
-Command find_command(const QString& name) {
-    if (name == "lens") return run_lens;
-    if (name == "perspective") return run_perspective;
-    if (name == "scale") return run_scale;
-    if (name == "trace") return run_trace;
-    if (name == "grid") return run_grid;
-    if (name == "status") return run_status;
-    if (name == "pattern") return run_pattern;
-    if (name == "inspect") return run_inspect;
-    return nullptr;
-}
 
 // The program's own config folder, made as the program makes it.
 fs::path default_config_folder() {
@@ -72,7 +50,7 @@ int run(const QStringList& arguments) {
     while (next < arguments.size() && arguments[next].startsWith('-')) {
         const QString option = arguments[next];
         if (option == "-h" || option == "--help") {
-            print_out(kHelp);
+            print_out(kHelpHead + commands_help() + kHelpTail);
             return kSuccess;
         }
         if (option == "-v" || option == "--version") {
@@ -92,11 +70,11 @@ int run(const QStringList& arguments) {
         }
     }
     if (next >= arguments.size()) throw UsageError("No command given");
-    const Command command = find_command(arguments[next]);
+    const CliCommand* command = find_cli_command(arguments[next]);
     if (command == nullptr) throw UsageError("Unknown command " + utf8(arguments[next]));
     if (config && config->empty()) throw UsageError("--config needs a folder");
     const Stores stores{config ? *config : default_config_folder()};
-    return command(stores, arguments.mid(next));
+    return command->run(stores, arguments.mid(next));
 }
 
 }  // namespace

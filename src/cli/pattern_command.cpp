@@ -9,9 +9,7 @@
 namespace orvelle::cli {
 
 int run_pattern(const Stores&, const QStringList& arguments) {
-    CommandParser command("pattern",
-                          "Writes a printable calibration target as a one-page PDF, the same as "
-                          "the window's Calibration menu.");
+    CommandParser command("pattern");
     QCommandLineParser& parser = command.parser();
     parser.addPositionalArgument(
         "kind",

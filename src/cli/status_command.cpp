@@ -14,7 +14,7 @@
 namespace orvelle::cli {
 
 int run_status(const Stores& stores, const QStringList& arguments) {
-    CommandParser command("status", "The calibration status of the config folder.");
+    CommandParser command("status");
     command.parser().addOption({"json", "Print the status as JSON."});
     if (!command.parse(arguments, 0, 0)) return kSuccess;
 

@@ -44,6 +44,7 @@
 #include "support/picture_file.h"
 #include "support/picture_limits.h"
 #include "support/text_case.h"
+#include "workspace/run_job.h"
 
 namespace orvelle::cli {
 
@@ -204,21 +205,20 @@ TraceOptions read_options(const QCommandLineParser& parser, const Stores& stores
     take("scale-multiplier", record.scale_multiplier);
     take("y-multiplier", record.y_multiplier);
     take("outline-tolerance", record.outline_tolerance);
-    options.drawing = {record.scale_multiplier, record.y_multiplier, record.epsilon,
-                       record.min_line,         record.max_line,     record.simplify_tolerance,
-                       record.outline_tolerance};
     options.thickness =
         parser.isSet("thickness") ? thickness_option(parser) : record.part_thickness;
     options.style = style_option(parser, stores);
-    options.drawing.offset = offset_option(parser);
-    options.drawing.offset_corners = corners_option(parser);
+    const double offset = offset_option(parser);
+    const OffsetCorners corners = corners_option(parser);
     if (parser.isSet("units")) {
         const std::string units = utf8(parser.value("units"));
         if (!unit_from_key(units))
             throw UsageError("--units needs in or mm, not \"" + units + "\"");
         record.units = units;
     }
-    options.drawing.units = record_unit(record);
+    options.drawing = drawing_options(record);
+    options.drawing.offset = offset;
+    options.drawing.offset_corners = corners;
     options.drawing.per_part = parser.isSet("per-part");
     if (options.drawing.per_part && options.style == DrawingStyle::lines) {
         throw UsageError("--per-part needs --style outlines, r12 or svg");
@@ -346,7 +346,7 @@ Json trace_photo(const std::string& photo, const fs::path& drawing, const TraceO
     }
     const cv::Size picture_size = picture.size();
     ImageProcessor processor;
-    configure(processor, options.record);
+    configure_processor(processor, options.record);
     const TracedPicture traced =
         trace_picture(processor, std::move(picture), options.drawing.scale_multiplier,
                       options.drawing.y_multiplier, height ? &*height : nullptr,
@@ -477,20 +477,8 @@ double thickness_option(const QCommandLineParser& parser) {
     return length->inches();
 }
 
-// The processor a run uses: the stored scale and processing settings.
-void configure(ImageProcessor& processor, const SettingsRecord& record) {
-    processor.set_scale(record.pixels_per_inch);
-    processor.blur_size = record.blur_size;
-    processor.threshold_method = record.threshold_method;
-    processor.threshold_value = record.threshold_value;
-    processor.grayscale_levels = record.grayscale_levels;
-    processor.edge_precision = record.edge_precision;
-}
-
 int run_trace(const Stores& stores, const QStringList& arguments) {
-    CommandParser command("trace",
-                          "Traces each photo with the stored corrections and settings and writes "
-                          "its outline as a DXF drawing in inches or millimetres.");
+    CommandParser command("trace");
     QCommandLineParser& parser = command.parser();
     parser.addPositionalArgument("photos", "Photographs as the camera took them.", "PHOTO...");
     parser.addOption({{"o", "output"},

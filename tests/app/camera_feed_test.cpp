@@ -30,8 +30,8 @@ TEST_F(CameraFeedTest, AdjustmentReflectsNegativeValuesAndClamps) {
         int in, out;
     } cases[] = {{-50, 1.0, 20, 30}, {100, 3.0, 200, 255}, {0, 1.0, 77, 77}, {10, 0.5, 101, 60}};
     for (const auto& c : cases) {
-        app->brightness = c.brightness;
-        app->contrast = c.contrast;
+        app->settings().brightness = c.brightness;
+        app->settings().contrast = c.contrast;
         const cv::Mat frame(2, 2, CV_8UC3, cv::Scalar::all(c.in));
         const cv::Mat adjusted = app->apply_image_adjustments(frame);
         EXPECT_EQ(adjusted.at<cv::Vec3b>(1, 1)[0], c.out) << c.brightness << " " << c.contrast;
@@ -66,7 +66,7 @@ TEST_P(CameraFallbackTest, TriesDevicesInTheFallbackOrder) {
     cameras.calls.clear();
     prompts.clear();
     StdoutCapture out;
-    app->camera_index = c.stored_index;
+    app->settings().camera_index = c.stored_index;
     app->start_camera();
     const std::string printed = out.take();
 
@@ -76,16 +76,17 @@ TEST_P(CameraFallbackTest, TriesDevicesInTheFallbackOrder) {
     }
     if (c.active_index >= 0) {
         EXPECT_TRUE(app->camera_active);
-        EXPECT_EQ(app->camera_index, c.active_index);
-        EXPECT_EQ(app->status_label->text(), QString("Camera %1: Active ✓").arg(c.active_index));
-        EXPECT_NE(app->status_label->styleSheet().indexOf("green"), -1);
-        EXPECT_EQ(app->camera_combo->currentText(), QString::number(c.active_index));
-        EXPECT_TRUE(app->capture_btn->isEnabled());
+        EXPECT_EQ(app->settings().camera_index, c.active_index);
+        EXPECT_EQ(app->widgets().status_label->text(),
+                  QString("Camera %1: Active ✓").arg(c.active_index));
+        EXPECT_NE(app->widgets().status_label->styleSheet().indexOf("green"), -1);
+        EXPECT_EQ(app->widgets().camera_combo->currentText(), QString::number(c.active_index));
+        EXPECT_TRUE(app->widgets().capture_btn->isEnabled());
         EXPECT_TRUE(prompts.shown().empty());
     } else {
         EXPECT_FALSE(app->camera_active);
-        EXPECT_EQ(app->status_label->text(), "Camera: Not Found ✗");
-        EXPECT_FALSE(app->capture_btn->isEnabled());
+        EXPECT_EQ(app->widgets().status_label->text(), "Camera: Not Found ✗");
+        EXPECT_FALSE(app->widgets().capture_btn->isEnabled());
         ASSERT_EQ(prompts.shown().size(), 1u);
         EXPECT_EQ(prompts.last().title, "Camera Error");
     }
@@ -152,11 +153,11 @@ TEST_F(CameraFeedTest, ExceptionWhileOpeningIsPrintedAndTheNextDeviceTried) {
     cameras.devices[0].frame = grey_frame(64, 48, 100);
     start(false);
     StdoutCapture out;
-    app->camera_index = 1;
+    app->settings().camera_index = 1;
     app->start_camera();
     EXPECT_NE(out.take().find("Error accessing camera 1: device busy\n"), std::string::npos);
     EXPECT_TRUE(app->camera_active);
-    EXPECT_EQ(app->camera_index, 0);
+    EXPECT_EQ(app->settings().camera_index, 0);
 }
 
 TEST_F(CameraFeedTest, DefaultBackendIsTriedWhenDirectShowFails) {
@@ -169,17 +170,17 @@ TEST_F(CameraFeedTest, DefaultBackendIsTriedWhenDirectShowFails) {
 TEST_F(CameraFeedTest, TickPaintsOnlyInLiveModeButReadsInEveryMode) {
     cameras.devices[0].frame = grey_frame(640, 480, 100);
     start(false);
-    app->canvas->show_message("marker");
+    app->widgets().canvas->show_message("marker");
     app->view_mode.set(kLoadedImage);
     const int reads_before = cameras.reads();
     app->update_frame();
     EXPECT_EQ(cameras.reads(), reads_before + 1);
-    EXPECT_EQ(app->canvas->message(), "marker");
+    EXPECT_EQ(app->widgets().canvas->message(), "marker");
 
     app->view_mode.set(kLiveCamera);
-    app->brightness = -50;  // 100 -> 50
+    app->settings().brightness = -50;  // 100 -> 50
     app->update_frame();
-    const QImage& shown = app->canvas->picture();
+    const QImage& shown = app->widgets().canvas->picture();
     ASSERT_FALSE(shown.isNull());
     EXPECT_EQ(shown.size(), QSize(800, 600));
     EXPECT_EQ(qRed(shown.pixel(400, 300)), 50);
@@ -188,10 +189,10 @@ TEST_F(CameraFeedTest, TickPaintsOnlyInLiveModeButReadsInEveryMode) {
 TEST_F(CameraFeedTest, FailedReadPaintsNothing) {
     cameras.devices[0].frames.push_back(grey_frame(640, 480, 100));
     start(false);  // the first tick takes the only frame
-    ASSERT_FALSE(app->canvas->picture().isNull());
-    app->canvas->show_message("kept");
+    ASSERT_FALSE(app->widgets().canvas->picture().isNull());
+    app->widgets().canvas->show_message("kept");
     app->update_frame();  // no frame any more
-    EXPECT_EQ(app->canvas->message(), "kept");
+    EXPECT_EQ(app->widgets().canvas->message(), "kept");
 }
 
 TEST_F(CameraFeedTest, ZoomedLiveViewShowsTheCroppedAdjustedPart) {
@@ -202,9 +203,9 @@ TEST_F(CameraFeedTest, ZoomedLiveViewShowsTheCroppedAdjustedPart) {
     start(false);
     app->zoom_level = 2.0;
     app->pan_x = -100;  // shows columns 400..799
-    app->contrast = 0.5;
+    app->settings().contrast = 0.5;
     app->update_frame();
-    const QImage& shown = app->canvas->picture();
+    const QImage& shown = app->widgets().canvas->picture();
     EXPECT_EQ(qGreen(shown.pixel(10, 300)), 100);
     EXPECT_EQ(qGreen(shown.pixel(790, 300)), 100);
 }
@@ -213,50 +214,50 @@ TEST_F(CameraFeedTest, SlidersUpdateFieldsLabelsAndCamera) {
     cameras.devices[0].frame = grey_frame(64, 48, 100);
     start(false);
     StdoutCapture out;
-    app->brightness_slider->setValue(-37);
-    EXPECT_EQ(app->brightness, -37);
-    EXPECT_EQ(app->brightness_label->text(), "-37");
-    app->contrast_slider->setValue(150);
-    EXPECT_DOUBLE_EQ(app->contrast, 1.5);
-    EXPECT_EQ(app->contrast_label->text(), "1.5");
-    app->focus_slider->setValue(40);
-    EXPECT_EQ(app->focus, 40);
-    EXPECT_EQ(app->focus_label->text(), "40");
+    app->widgets().brightness_slider->setValue(-37);
+    EXPECT_EQ(app->settings().brightness, -37);
+    EXPECT_EQ(app->widgets().brightness_label->text(), "-37");
+    app->widgets().contrast_slider->setValue(150);
+    EXPECT_DOUBLE_EQ(app->settings().contrast, 1.5);
+    EXPECT_EQ(app->widgets().contrast_label->text(), "1.5");
+    app->widgets().focus_slider->setValue(40);
+    EXPECT_EQ(app->settings().focus, 40);
+    EXPECT_EQ(app->widgets().focus_label->text(), "40");
     EXPECT_EQ(cameras.last_set(0, cv::CAP_PROP_FOCUS), 40);
-    app->exposure_slider->setValue(-9);
-    EXPECT_EQ(app->exposure_label->text(), "-9");
+    app->widgets().exposure_slider->setValue(-9);
+    EXPECT_EQ(app->widgets().exposure_label->text(), "-9");
     EXPECT_EQ(cameras.last_set(0, cv::CAP_PROP_EXPOSURE), -9);
-    EXPECT_EQ(app->exposure, -6) << "the field only carries stored values";
+    EXPECT_EQ(app->settings().exposure, -6) << "the field only carries stored values";
     EXPECT_NE(out.take().find("Exposure set to -9 (camera reports: -9.0)\n"), std::string::npos);
 }
 
 TEST_F(CameraFeedTest, FocusWithoutCameraChangesOnlyFieldAndLabel) {
     start(false);
     cameras.calls.clear();
-    app->focus_slider->setValue(77);
-    EXPECT_EQ(app->focus, 77);
-    EXPECT_EQ(app->focus_label->text(), "77");
+    app->widgets().focus_slider->setValue(77);
+    EXPECT_EQ(app->settings().focus, 77);
+    EXPECT_EQ(app->widgets().focus_label->text(), "77");
     EXPECT_TRUE(cameras.calls.empty());
 }
 
 TEST_F(CameraFeedTest, ResetImageLeavesFocusAndSetsExposure) {
     cameras.devices[0].frame = grey_frame(64, 48, 100);
     start(false);
-    app->brightness_slider->setValue(20);
-    app->contrast_slider->setValue(250);
-    app->focus_slider->setValue(10);
-    app->exposure_slider->setValue(-11);
+    app->widgets().brightness_slider->setValue(20);
+    app->widgets().contrast_slider->setValue(250);
+    app->widgets().focus_slider->setValue(10);
+    app->widgets().exposure_slider->setValue(-11);
     app->reset_image_adjustments();
-    EXPECT_EQ(app->brightness, 0);
-    EXPECT_DOUBLE_EQ(app->contrast, 1.0);
-    EXPECT_EQ(app->brightness_slider->value(), 0);
-    EXPECT_EQ(app->contrast_slider->value(), 100);
-    EXPECT_EQ(app->exposure_slider->value(), -6);
-    EXPECT_EQ(app->brightness_label->text(), "0");
-    EXPECT_EQ(app->contrast_label->text(), "1.0");
-    EXPECT_EQ(app->exposure_label->text(), "-6");
-    EXPECT_EQ(app->focus_slider->value(), 10);
-    EXPECT_EQ(app->focus, 10);
+    EXPECT_EQ(app->settings().brightness, 0);
+    EXPECT_DOUBLE_EQ(app->settings().contrast, 1.0);
+    EXPECT_EQ(app->widgets().brightness_slider->value(), 0);
+    EXPECT_EQ(app->widgets().contrast_slider->value(), 100);
+    EXPECT_EQ(app->widgets().exposure_slider->value(), -6);
+    EXPECT_EQ(app->widgets().brightness_label->text(), "0");
+    EXPECT_EQ(app->widgets().contrast_label->text(), "1.0");
+    EXPECT_EQ(app->widgets().exposure_label->text(), "-6");
+    EXPECT_EQ(app->widgets().focus_slider->value(), 10);
+    EXPECT_EQ(app->settings().focus, 10);
     EXPECT_EQ(cameras.last_set(0, cv::CAP_PROP_EXPOSURE), -6);
 }
 
@@ -269,9 +270,9 @@ TEST_F(CameraFeedTest, ChangingCameraReopensThroughTheSelector) {
         ASSERT_TRUE(QTest::qWaitFor([this] { return !app->camera_probe_running(); }, 5000));
     };
     change_and_wait(1);
-    EXPECT_EQ(app->camera_index, 1);
-    EXPECT_EQ(app->status_label->text(), "Camera 1: Active ✓");
-    EXPECT_EQ(app->camera_combo->currentText(), "1");
+    EXPECT_EQ(app->settings().camera_index, 1);
+    EXPECT_EQ(app->widgets().status_label->text(), "Camera 1: Active ✓");
+    EXPECT_EQ(app->widgets().camera_combo->currentText(), "1");
     // Picking the camera in use reopens it.
     const size_t opens = cameras.opened_indices().size();
     change_and_wait(1);
@@ -292,9 +293,9 @@ TEST_F(CameraFeedTest, ChangingCameraKeepsTheWindowLiveWhileTheCameraAnswers) {
     app->change_camera(2);
     const auto returned = std::chrono::steady_clock::now() - started;
     EXPECT_LT(returned, std::chrono::milliseconds(300));
-    EXPECT_EQ(app->status_label->text(), "Camera 2: Connecting...");
-    EXPECT_FALSE(app->camera_combo->isEnabled());
-    EXPECT_FALSE(app->capture_btn->isEnabled());
+    EXPECT_EQ(app->widgets().status_label->text(), "Camera 2: Connecting...");
+    EXPECT_FALSE(app->widgets().camera_combo->isEnabled());
+    EXPECT_FALSE(app->widgets().capture_btn->isEnabled());
     EXPECT_TRUE(app->camera_probe_running());
     EXPECT_NE(QApplication::overrideCursor(), nullptr);
 
@@ -307,10 +308,10 @@ TEST_F(CameraFeedTest, ChangingCameraKeepsTheWindowLiveWhileTheCameraAnswers) {
     ASSERT_TRUE(QTest::qWaitFor([this] { return !app->camera_probe_running(); }, 5000));
 
     // Camera 2 is not there, so the others are tried as at start-up: 0 answers.
-    EXPECT_EQ(app->status_label->text(), "Camera 0: Active ✓");
-    EXPECT_EQ(app->camera_index, 0);
-    EXPECT_TRUE(app->camera_combo->isEnabled());
-    EXPECT_TRUE(app->capture_btn->isEnabled());
+    EXPECT_EQ(app->widgets().status_label->text(), "Camera 0: Active ✓");
+    EXPECT_EQ(app->settings().camera_index, 0);
+    EXPECT_TRUE(app->widgets().camera_combo->isEnabled());
+    EXPECT_TRUE(app->widgets().capture_btn->isEnabled());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_EQ(prompts.count(ScriptedPrompts::Kind::Error), 0);
     const std::vector<int> tried = cameras.tried_indices();
@@ -325,8 +326,8 @@ TEST_F(CameraFeedTest, NoCameraAnsweringAChangeIsSaidOnceItIsKnown) {
     app->change_camera(0);
     EXPECT_EQ(prompts.shown().size(), 0u) << "no box before the camera has answered";
     ASSERT_TRUE(QTest::qWaitFor([this] { return !app->camera_probe_running(); }, 5000));
-    EXPECT_EQ(app->status_label->text(), "Camera: Not Found ✗");
-    EXPECT_FALSE(app->capture_btn->isEnabled());
+    EXPECT_EQ(app->widgets().status_label->text(), "Camera: Not Found ✗");
+    EXPECT_FALSE(app->widgets().capture_btn->isEnabled());
     ASSERT_EQ(prompts.count(ScriptedPrompts::Kind::Error), 1);
     EXPECT_EQ(prompts.last().title, "Camera Error");
 }
@@ -371,8 +372,8 @@ TEST_F(CameraFeedTest, AdjustmentEqualsConvertScaleAbsForEveryValue) {
     cv::randu(frame, 0, 256);
     for (const double contrast : {0.5, 0.73, 1.0, 1.5, 2.99, 3.0}) {
         for (const int brightness : {-100, -51, -1, 0, 37, 100}) {
-            app->contrast = contrast;
-            app->brightness = brightness;
+            app->settings().contrast = contrast;
+            app->settings().brightness = brightness;
             cv::Mat expected;
             cv::convertScaleAbs(frame, expected, contrast, brightness);
             EXPECT_EQ(cv::norm(app->apply_image_adjustments(frame), expected, cv::NORM_INF), 0.0)

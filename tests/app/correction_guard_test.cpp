@@ -52,7 +52,7 @@ TEST_F(CorrectionGuardTest, AnUnusableLensRecordIsNamedAtStartAndStopsCaptureAnd
     const ScriptedPrompts::Shown& box = prompts.last();
     EXPECT_EQ(box.title, "Calibration Not Usable");
     EXPECT_TRUE(box.text.contains(QString::fromStdString(lens.string()))) << box.text.toStdString();
-    EXPECT_EQ(app->lens_status->text(), "Calibration: file not usable, stopped");
+    EXPECT_EQ(app->widgets().lens_status->text(), "Calibration: file not usable, stopped");
     window->resize(1200, 925);
     keep(window.get(), "broken_chain_status.png");
 
@@ -60,23 +60,23 @@ TEST_F(CorrectionGuardTest, AnUnusableLensRecordIsNamedAtStartAndStopsCaptureAnd
     prompts.clear();
     app->capture_image();
     EXPECT_EQ(prompts.last().title, "Calibration Not Usable");
-    EXPECT_FALSE(app->captured_image.has_value());
+    EXPECT_FALSE(app->workspace().picture.has_value());
     EXPECT_EQ(files_in(app->output_dir), 0u);
 
     // So is processing an opened photo.
     const fs::path photo = home.path() / "plate.png";
     ASSERT_TRUE(cv::imwrite(photo.string(), cv::Mat(300, 400, CV_8UC3, cv::Scalar::all(230))));
-    app->captured_image = photo.string();
+    app->workspace().picture = photo.string();
     prompts.clear();
     app->process_image();
     EXPECT_EQ(prompts.last().title, "Calibration Not Usable");
-    EXPECT_FALSE(app->detected_contours.has_value());
+    EXPECT_FALSE(app->workspace().contours.has_value());
     EXPECT_EQ(read_file(lens), "{");
 
     // A lens calibrated again mends the chain.
-    app->calibration->camera_matrix = cv::Mat(cv::Matx33d(760, 0, 320, 0, 765, 240, 0, 0, 1));
-    app->calibration->dist_coeffs = cv::Mat(cv::Matx<double, 1, 5>(-0.1, 0.0, 0.0, 0.0, 0.0));
-    ASSERT_TRUE(app->calibration->save_calibration());
+    app->workspace().lens->camera_matrix = cv::Mat(cv::Matx33d(760, 0, 320, 0, 765, 240, 0, 0, 1));
+    app->workspace().lens->dist_coeffs = cv::Mat(cv::Matx<double, 1, 5>(-0.1, 0.0, 0.0, 0.0, 0.0));
+    ASSERT_TRUE(app->workspace().lens->save_calibration());
     EXPECT_FALSE(app->broken_chain().has_value());
 }
 
@@ -90,7 +90,7 @@ TEST_F(CorrectionGuardTest, AStoredPerspectiveTheWindowCannotUseIsKeptWhenItSave
     EXPECT_TRUE(prompts.last().text.contains("perspective_size"))
         << prompts.last().text.toStdString();
 
-    app->brightness_slider->setValue(30);
+    app->widgets().brightness_slider->setValue(30);
     const Json after = read_json_store(settings());
     EXPECT_EQ(after.at("brightness"), 30);
     EXPECT_EQ(after.at("perspective_size"), (Json{40000, 40000}));
@@ -127,14 +127,14 @@ TEST_F(CorrectionGuardTest, HalfAStoredPerspectiveIsNamedStopsProcessingAndIsKep
         ASSERT_EQ(prompts.count(ScriptedPrompts::Kind::Error), 1);
         EXPECT_TRUE(prompts.last().text.contains(c.missing)) << prompts.last().text.toStdString();
 
-        app->captured_image = photo.string();
+        app->workspace().picture = photo.string();
         prompts.clear();
         app->process_image();
         EXPECT_EQ(prompts.last().title, "Calibration Not Usable");
-        EXPECT_FALSE(app->detected_contours.has_value());
+        EXPECT_FALSE(app->workspace().contours.has_value());
 
         // A save leaves the half for the user to mend.
-        app->brightness_slider->setValue(30);
+        app->widgets().brightness_slider->setValue(30);
         const Json after = read_json_store(settings());
         EXPECT_EQ(after.at("brightness"), 30);
         const char* kept = c.missing == std::string("perspective_size") ? "perspective_matrix"
@@ -157,18 +157,18 @@ TEST_F(CorrectionGuardTest, ASaveTakesWhatAnotherProgramStoredMeanwhile) {
     write_bytes(settings(), written.dump());
 
     // One click on a slider here.
-    app->brightness_slider->setValue(25);
+    app->widgets().brightness_slider->setValue(25);
     const Json after = read_json_store(settings());
     EXPECT_EQ(after.at("brightness"), 25);
     EXPECT_EQ(after.at("perspective_size"), (Json{800, 500}));
     EXPECT_EQ(after.at("perspective_matrix"), written.at("perspective_matrix"));
     EXPECT_EQ(after.at("kept_by_another_program"), true);
     // The window works with them from now on, and says so.
-    ASSERT_TRUE(app->perspective_size.has_value());
-    EXPECT_EQ(*app->perspective_size, cv::Size(800, 500));
-    EXPECT_TRUE(app->action_status->text().contains("perspective_size"))
-        << app->action_status->text().toStdString();
-    EXPECT_FALSE(app->action_status->text().contains("brightness"));
+    ASSERT_TRUE(app->settings().perspective_size.has_value());
+    EXPECT_EQ(*app->settings().perspective_size, cv::Size(800, 500));
+    EXPECT_TRUE(app->widgets().action_status->text().contains("perspective_size"))
+        << app->widgets().action_status->text().toStdString();
+    EXPECT_FALSE(app->widgets().action_status->text().contains("brightness"));
 }
 
 // The command line recalibrates the lens (or the grid) and measures the
@@ -228,19 +228,19 @@ TEST_F(CorrectionGuardTest, CorrectionsSavedElsewhereAreTakenTogetherOrNotAtAll)
         }
         write_bytes(settings(), perspective_record(c.new_width).dump());
 
-        app->brightness_slider->setValue(25);
-        const QString status = app->action_status->text();
-        const cv::Matx33d lens_now(*app->calibration->camera_matrix);
+        app->widgets().brightness_slider->setValue(25);
+        const QString status = app->widgets().action_status->text();
+        const cv::Matx33d lens_now(*app->workspace().lens->camera_matrix);
         if (c.taken) {
             EXPECT_EQ(lens_now, new_lens);
-            EXPECT_EQ(app->perspective_size, cv::Size(c.new_width, 500));
+            EXPECT_EQ(app->settings().perspective_size, cv::Size(c.new_width, 500));
             EXPECT_TRUE(status.contains("lens calibration")) << status.toStdString();
             EXPECT_TRUE(status.contains("perspective_size")) << status.toStdString();
             EXPECT_EQ(status.contains("grid map"), c.grid) << status.toStdString();
-            EXPECT_EQ(app->spatial_cal->is_calibrated(), c.grid);
+            EXPECT_EQ(app->workspace().grid->is_calibrated(), c.grid);
         } else {
             EXPECT_EQ(lens_now, old_lens);
-            EXPECT_EQ(app->perspective_size, cv::Size(800, 500));
+            EXPECT_EQ(app->settings().perspective_size, cv::Size(800, 500));
             EXPECT_TRUE(status.startsWith("Kept this window's corrections"))
                 << status.toStdString();
         }
@@ -255,11 +255,11 @@ TEST_F(CorrectionGuardTest, AKeyChangedHereAndOnDiskKeepsTheValueChosenHere) {
     written["blur_size"] = 9;
     write_bytes(settings(), written.dump());
 
-    app->brightness_slider->setValue(12);
+    app->widgets().brightness_slider->setValue(12);
     const Json after = read_json_store(settings());
     EXPECT_EQ(after.at("brightness"), 12);
     EXPECT_EQ(after.at("blur_size"), 9);
-    EXPECT_EQ(app->processor->blur_size, 9);
+    EXPECT_EQ(app->workspace().processor->blur_size, 9);
 }
 
 TEST_F(CorrectionGuardTest, APartCutByThePicturesEdgeIsMarkedInThePanelAndThePicture) {
@@ -273,13 +273,13 @@ TEST_F(CorrectionGuardTest, APartCutByThePicturesEdgeIsMarkedInThePanelAndThePic
     const cv::Mat second = board_photo({800, 600}, {whole});
     cv::min(both, second, both);
     ASSERT_TRUE(cv::imwrite(photo.string(), both));
-    app->captured_image = photo.string();
+    app->workspace().picture = photo.string();
     app->image_lens_corrected = true;
     app->skip_dialogs.set(true);
-    app->processor->set_scale(100.0);
+    app->workspace().processor->set_scale(100.0);
     app->process_image();
-    ASSERT_TRUE(app->detected_contours.has_value());
-    const QString panel = app->dimensions_text->toPlainText();
+    ASSERT_TRUE(app->workspace().contours.has_value());
+    const QString panel = app->widgets().dimensions_text->toPlainText();
     // Two parts; only the one the left edge cuts is flagged.
     int parts = 0, flagged = 0;
     for (const QString& line : panel.split('\n')) {

@@ -32,14 +32,14 @@ class ImageViewTest : public AppFixture {
     }
 
     void show_loaded(const std::string& path) {
-        app->captured_image = path;
+        app->workspace().picture = path;
         app->view_mode.set(kLoadedImage);
         app->on_view_mode_change();
     }
 
     // The rectangle of non-black pixels in the view.
     QRect drawn_area() const {
-        const QImage& image = app->canvas->picture();
+        const QImage& image = app->widgets().canvas->picture();
         int left = image.width(), top = image.height(), right = -1, bottom = -1;
         for (int y = 0; y < image.height(); ++y) {
             for (int x = 0; x < image.width(); ++x) {
@@ -67,8 +67,8 @@ TEST_F(ImageViewTest, StaticPicturesAreFittedWithCentredBlackBars) {
     };
     for (const auto& c : cases) {
         show_loaded(write_picture(c.w, c.h));
-        ASSERT_FALSE(app->canvas->picture().isNull());
-        EXPECT_EQ(app->canvas->picture().size(), QSize(800, 600));
+        ASSERT_FALSE(app->widgets().canvas->picture().isNull());
+        EXPECT_EQ(app->widgets().canvas->picture().size(), QSize(800, 600));
         EXPECT_EQ(drawn_area(), c.area) << c.w << "x" << c.h;
     }
 }
@@ -77,18 +77,18 @@ TEST_F(ImageViewTest, MissingAndUnreadablePicturesShowTheirMessages) {
     start();
     app->view_mode.set(kProcessedImage);
     app->on_view_mode_change();
-    EXPECT_EQ(app->canvas->message(), "No image available");
+    EXPECT_EQ(app->widgets().canvas->message(), "No image available");
 
     const std::string path = write_picture(100, 100);
     show_loaded(path);
-    EXPECT_TRUE(app->canvas->message().isEmpty());
+    EXPECT_TRUE(app->widgets().canvas->message().isEmpty());
     std::filesystem::remove(path);
     app->on_view_mode_change();
-    EXPECT_EQ(app->canvas->message(), "No image available");
+    EXPECT_EQ(app->widgets().canvas->message(), "No image available");
 
     std::ofstream(path) << "not a picture";
     app->on_view_mode_change();
-    EXPECT_EQ(app->canvas->message(), "Could not read image");
+    EXPECT_EQ(app->widgets().canvas->message(), "Could not read image");
     EXPECT_TRUE(prompts.shown().empty());
 }
 
@@ -105,7 +105,7 @@ TEST_F(ImageViewTest, ZoomAndPanStepsReuseTheDecodedPictureWhileItsFileIsUnchang
         cv::rectangle(picture, cv::Rect(0, 0, 400, 300), cv::Scalar(0, 0, 255), 1);
         ASSERT_TRUE(cv::imwrite(path, picture));
     };
-    const auto centre = [&] { return app->canvas->picture().pixel(400, 300) & 0xFFFFFF; };
+    const auto centre = [&] { return app->widgets().canvas->picture().pixel(400, 300) & 0xFFFFFF; };
     const QRgb blue = 0x0000FF, green = 0x00FF00, grey = 0x808080;
 
     write(cv::Scalar(255, 0, 0));
@@ -149,7 +149,7 @@ TEST_F(ImageViewTest, ZoomAndPanStepsReuseTheDecodedPictureWhileItsFileIsUnchang
     // So is a file that has gone.
     fs::remove(path);
     app->on_mouse_wheel(400, 300, 120);
-    EXPECT_EQ(app->canvas->message(), "No image available");
+    EXPECT_EQ(app->widgets().canvas->message(), "No image available");
 }
 
 // The kept picture belongs to the file shown: another current image or the
@@ -159,7 +159,7 @@ TEST_F(ImageViewTest, AZoomStepShowsTheFileOfTheCurrentModeAndImage) {
     const std::string wide = write_picture(1000, 300, "wide.png");
     const std::string tall = write_picture(300, 1000, "tall.png");
     show_loaded(wide);
-    app->captured_image = tall;
+    app->workspace().picture = tall;
     app->on_mouse_double_click();
     EXPECT_EQ(drawn_area(), QRect(310, 0, 180, 600));
 
@@ -226,7 +226,7 @@ TEST_F(ImageViewTest, ViewButtonsOpenExistingFilesOnly) {
     app->view_processed();
     EXPECT_TRUE(desktop.opened.empty());
     const std::string path = write_picture(10, 10);
-    app->captured_image = path;
+    app->workspace().picture = path;
     app->view_last_capture();
     ASSERT_EQ(desktop.opened.size(), 1u);
     EXPECT_EQ(desktop.opened[0].toStdString(), path);
@@ -237,31 +237,31 @@ TEST_F(ImageViewTest, WheelOverTheViewAlsoScrollsTheControlPanel) {
     window->resize(1200, 500);  // short enough that the panel scrolls
     window->show();
     QApplication::processEvents();
-    QScrollBar* bar = app->control_scroll->verticalScrollBar();
+    QScrollBar* bar = app->widgets().control_scroll->verticalScrollBar();
     ASSERT_GT(bar->maximum(), 0);
-    const int unit = app->control_scroll->viewport()->height() / 10;
+    const int unit = app->widgets().control_scroll->viewport()->height() / 10;
 
     const QPointF at(400, 300);
-    QWheelEvent toward_user(at, app->canvas->mapToGlobal(at), QPoint(), QPoint(0, -120),
+    QWheelEvent toward_user(at, app->widgets().canvas->mapToGlobal(at), QPoint(), QPoint(0, -120),
                             Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-    QApplication::sendEvent(app->canvas, &toward_user);
+    QApplication::sendEvent(app->widgets().canvas, &toward_user);
     EXPECT_EQ(bar->value(), unit);
     EXPECT_NEAR(app->zoom_level, 1.0, 1e-12);  // toward the user zooms out, already at 1.0
 
-    QWheelEvent away(at, app->canvas->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton,
-                     Qt::NoModifier, Qt::NoScrollPhase, false);
-    QApplication::sendEvent(app->canvas, &away);
+    QWheelEvent away(at, app->widgets().canvas->mapToGlobal(at), QPoint(), QPoint(0, 120),
+                     Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(app->widgets().canvas, &away);
     EXPECT_EQ(bar->value(), 0);
     EXPECT_NEAR(app->zoom_level, 1.2, 1e-12);
 
     // Less than a notch scrolls nothing; over the panel it scrolls once.
     QWheelEvent small(at, at, QPoint(), QPoint(0, -60), Qt::NoButton, Qt::NoModifier,
                       Qt::NoScrollPhase, false);
-    QApplication::sendEvent(app->control_scroll->viewport(), &small);
+    QApplication::sendEvent(app->widgets().control_scroll->viewport(), &small);
     EXPECT_EQ(bar->value(), 0);
     QWheelEvent two(at, at, QPoint(), QPoint(0, -240), Qt::NoButton, Qt::NoModifier,
                     Qt::NoScrollPhase, false);
-    QApplication::sendEvent(app->control_scroll->viewport(), &two);
+    QApplication::sendEvent(app->widgets().control_scroll->viewport(), &two);
     EXPECT_EQ(bar->value(), std::min(2 * unit, bar->maximum()));
 
     // Another window of the program (a picker, a help page) keeps its wheel.
@@ -297,8 +297,9 @@ TEST_F(ImageViewTest, LensCorrectionEntryAndCheckBoxShowEachOther) {
 // loaded view shows it as the scale and perspective windows take it.
 TEST_F(ImageViewTest, TheLoadedViewFollowsTheLensTick) {
     start();
-    app->calibration->camera_matrix = (cv::Mat_<double>(3, 3) << 600, 0, 320, 0, 600, 240, 0, 0, 1);
-    app->calibration->dist_coeffs = (cv::Mat_<double>(1, 5) << -0.3, 0.1, 0, 0, 0);
+    app->workspace().lens->camera_matrix =
+        (cv::Mat_<double>(3, 3) << 600, 0, 320, 0, 600, 240, 0, 0, 1);
+    app->workspace().lens->dist_coeffs = (cv::Mat_<double>(1, 5) << -0.3, 0.1, 0, 0, 0);
     // A grid of lines, which the strong barrel correction bends visibly.
     cv::Mat grid(480, 640, CV_8UC3, cv::Scalar::all(255));
     for (int at = 20; at < 640; at += 40) cv::line(grid, {at, 0}, {at, 479}, cv::Scalar::all(0), 3);
@@ -307,22 +308,22 @@ TEST_F(ImageViewTest, TheLoadedViewFollowsTheLensTick) {
     cv::imwrite(path, grid);
     app->open_image_file(QString::fromStdString(path));
     ASSERT_EQ(app->view_mode.get(), kLoadedImage);
-    const QImage as_opened = app->canvas->picture().copy();
+    const QImage as_opened = app->widgets().canvas->picture().copy();
     EXPECT_TRUE(app->image_lens_corrected);
 
     app->apply_lens_correction_to_loaded.set(true);
     EXPECT_FALSE(app->image_lens_corrected) << "the opened photo now owes the correction";
-    const QImage corrected = app->canvas->picture().copy();
+    const QImage corrected = app->widgets().canvas->picture().copy();
     EXPECT_NE(corrected, as_opened);
-    EXPECT_EQ(app->action_status->text(), "Opened image shown lens-corrected");
+    EXPECT_EQ(app->widgets().action_status->text(), "Opened image shown lens-corrected");
     // A zoom step keeps the corrected picture.
     app->on_mouse_wheel(400, 300, 120);
     app->on_mouse_double_click();
-    EXPECT_EQ(app->canvas->picture(), corrected);
+    EXPECT_EQ(app->widgets().canvas->picture(), corrected);
 
     app->apply_lens_correction_to_loaded.set(false);
     EXPECT_TRUE(app->image_lens_corrected);
-    EXPECT_EQ(app->canvas->picture(), as_opened);
+    EXPECT_EQ(app->widgets().canvas->picture(), as_opened);
 }
 
 }  // namespace

@@ -39,10 +39,10 @@ class ImportPhotoTest : public CommandFixture {
     // its own.
     void start_with_perspective() {
         start(false);
-        app->processor->threshold_method = "otsu";
+        app->workspace().processor->threshold_method = "otsu";
         app->apply_perspective(TiltedPlateScene::photo_rectangle(), TiltedPlateScene::kRectWidth,
                                TiltedPlateScene::kRectHeight);
-        ASSERT_TRUE(app->perspective_matrix.has_value());
+        ASSERT_TRUE(app->settings().perspective_matrix.has_value());
         fs::create_directories(home.path() / "photos");
         photo = home.path() / "photos" / "parts.png";
         ASSERT_TRUE(cv::imwrite(photo.string(), scene.photo()));
@@ -64,13 +64,13 @@ class ImportPhotoTest : public CommandFixture {
             write_json_store(presets, stored);
         }
         app->clear_perspective_correction();
-        ASSERT_FALSE(app->perspective_matrix.has_value());
+        ASSERT_FALSE(app->settings().perspective_matrix.has_value());
         when_modal([](QWidget* window) {
             for (auto* button : window->findChildren<QPushButton*>())
                 if (button->text() == "Load Selected") button->click();
         });
         app->manage_presets();
-        ASSERT_TRUE(app->perspective_matrix.has_value());
+        ASSERT_TRUE(app->settings().perspective_matrix.has_value());
     }
 
     std::size_t boxes_titled(const QString& title) const {
@@ -81,9 +81,9 @@ class ImportPhotoTest : public CommandFixture {
 
     // The plate's true sizes, within what the users need.
     void expect_true_sizes() {
-        ASSERT_TRUE(app->measured_run.has_value());
-        EXPECT_TRUE(app->measured_run->calibrated);
-        const auto& parts = app->measured_run->dimensions.parts;
+        ASSERT_TRUE(app->workspace().figures.has_value());
+        EXPECT_TRUE(app->workspace().figures->calibrated);
+        const auto& parts = app->workspace().figures->dimensions.parts;
         ASSERT_EQ(parts.size(), 1u);
         EXPECT_NEAR(parts[0].outline.width, DrawnPlate::kWidth, 0.005);
         EXPECT_NEAR(parts[0].outline.height, DrawnPlate::kHeight, 0.005);
@@ -91,7 +91,7 @@ class ImportPhotoTest : public CommandFixture {
         ASSERT_TRUE(parts[0].holes[0].figures.circle.has_value());
         EXPECT_NEAR(parts[0].holes[0].figures.circle->diameter, DrawnPlate::kHoleDiameter, 0.005);
         EXPECT_NEAR(parts[0].holes[1].figures.width, DrawnPlate::kSlotLength, 0.005);
-        EXPECT_FALSE(app->dimensions_text->toPlainText().startsWith("("));
+        EXPECT_FALSE(app->widgets().dimensions_text->toPlainText().startsWith("("));
     }
 };
 
@@ -103,20 +103,20 @@ TEST_F(ImportPhotoTest, ImportedPhotoIsCorrectedAsACaptureAndMeasuresTrue) {
 
     const fs::path capture = captures() / (std::string("capture_") + kPinnedStamp + ".png");
     ASSERT_TRUE(fs::exists(capture));
-    EXPECT_EQ(app->captured_image, capture.string());
+    EXPECT_EQ(app->workspace().picture, capture.string());
     // Exactly what a scan capture of this frame holds.
     const cv::Mat saved = cv::imread(capture.string(), cv::IMREAD_COLOR);
     const cv::Mat expected =
         correct_capture(cv::imread(photo.string()), app->capture_corrections());
-    ASSERT_EQ(saved.size(), *app->perspective_size);
+    ASSERT_EQ(saved.size(), *app->settings().perspective_size);
     EXPECT_EQ(cv::norm(saved, expected, cv::NORM_INF), 0.0);
     // Nothing to decide: no box after the chooser, the status line says it.
     ASSERT_EQ(prompts.shown().size(), 1u);
     EXPECT_EQ(prompts.last().kind, Kind::OpenFile);
     EXPECT_EQ(status_line(*app), "Imported parts.png (corrected for: perspective) as capture_" +
                                      QString(kPinnedStamp) + ".png; you can now process it");
-    EXPECT_EQ(app->picture_status->text(), "Picture: perspective");
-    EXPECT_EQ(app->canvas->caption(), "Picture: perspective");
+    EXPECT_EQ(app->widgets().picture_status->text(), "Picture: perspective");
+    EXPECT_EQ(app->widgets().canvas->caption(), "Picture: perspective");
 
     app->skip_dialogs.set(true);
     app->process_image();
@@ -131,10 +131,10 @@ TEST_F(ImportPhotoTest, OpenedRawPhotoIsNeverMeasuredWithThePerspectivesScale) {
     ASSERT_NO_FATAL_FAILURE(start_with_perspective());
     // A restart must remember what the scale assumes.
     restart();
-    app->processor->threshold_method = "otsu";
+    app->workspace().processor->threshold_method = "otsu";
     app->skip_dialogs.set(true);
     app->open_image_file(photo_text());
-    EXPECT_EQ(app->picture_status->text(), "Picture: opened as it is");
+    EXPECT_EQ(app->widgets().picture_status->text(), "Picture: opened as it is");
 
     prompts.answer_yes_no(false);
     app->process_image();
@@ -143,20 +143,20 @@ TEST_F(ImportPhotoTest, OpenedRawPhotoIsNeverMeasuredWithThePerspectivesScale) {
     EXPECT_TRUE(last_box()->text.startsWith(
         "The scale of 100.00 px/inch came with the perspective correction and holds only for "
         "pictures warped by it; this picture has not been through that warp."));
-    EXPECT_FALSE(app->detected_contours.has_value());
-    EXPECT_FALSE(app->measured_run.has_value());
-    EXPECT_TRUE(app->dimensions_text->toPlainText().isEmpty());
+    EXPECT_FALSE(app->workspace().contours.has_value());
+    EXPECT_FALSE(app->workspace().figures.has_value());
+    EXPECT_TRUE(app->widgets().dimensions_text->toPlainText().isEmpty());
     EXPECT_TRUE(names_in(processed()).empty());
 
     prompts.answer_yes_no(true);
     app->process_image();
     EXPECT_EQ(boxes_titled("Scale Does Not Fit"), 2u);
     ASSERT_EQ(names_in(captures()).size(), 1u);
-    EXPECT_EQ(app->captured_image, (captures() / names_in(captures())[0]).string());
+    EXPECT_EQ(app->workspace().picture, (captures() / names_in(captures())[0]).string());
     expect_true_sizes();
 
     // The capture itself, opened again, is the warp's output.
-    const std::string capture = *app->captured_image;
+    const std::string capture = *app->workspace().picture;
     app->open_image_file(QString::fromStdString(capture));
     app->process_image();
     EXPECT_EQ(boxes_titled("Scale Does Not Fit"), 2u);
@@ -165,28 +165,29 @@ TEST_F(ImportPhotoTest, OpenedRawPhotoIsNeverMeasuredWithThePerspectivesScale) {
 
 TEST_F(ImportPhotoTest, ClearingThePerspectiveSaysItsScaleNoLongerCounts) {
     ASSERT_NO_FATAL_FAILURE(start_with_perspective());
-    EXPECT_EQ(app->scale_status_label->text(), "Scale: ✓ Set (Perspective)");
-    EXPECT_EQ(app->scale_status->text(), "Scale: 100.00 px/inch (perspective)");
+    EXPECT_EQ(app->widgets().scale_status_label->text(), "Scale: ✓ Set (Perspective)");
+    EXPECT_EQ(app->widgets().scale_status->text(), "Scale: 100.00 px/inch (perspective)");
     app->clear_perspective_correction();
     ASSERT_NE(last_box(), nullptr);
     EXPECT_EQ(last_box()->title, "Perspective Cleared");
     EXPECT_TRUE(last_box()->text.contains(
         "The scale of 100.00 px/inch came with the perspective correction and holds only for "
         "pictures warped by it, so it no longer counts as calibrated."));
-    EXPECT_EQ(app->scale_status_label->text(), "Scale: ✗ Not Calibrated");
-    EXPECT_EQ(app->scale_status->text(), "Scale: 100.00 px/inch (default, not calibrated)");
+    EXPECT_EQ(app->widgets().scale_status_label->text(), "Scale: ✗ Not Calibrated");
+    EXPECT_EQ(app->widgets().scale_status->text(),
+              "Scale: 100.00 px/inch (default, not calibrated)");
     restart();
-    EXPECT_EQ(app->scale_status_label->text(), "Scale: ✗ Not Calibrated");
+    EXPECT_EQ(app->widgets().scale_status_label->text(), "Scale: ✗ Not Calibrated");
 
     // Figures at that scale come marked as not calibrated.
-    app->processor->threshold_method = "otsu";
+    app->workspace().processor->threshold_method = "otsu";
     app->skip_dialogs.set(true);
     app->open_image_file(photo_text());
     app->process_image();
     EXPECT_EQ(boxes_titled("Scale Does Not Fit"), 0u);
-    ASSERT_TRUE(app->measured_run.has_value());
-    EXPECT_FALSE(app->measured_run->calibrated);
-    EXPECT_TRUE(app->dimensions_text->toPlainText().startsWith("(scale not calibrated)"));
+    ASSERT_TRUE(app->workspace().figures.has_value());
+    EXPECT_FALSE(app->workspace().figures->calibrated);
+    EXPECT_TRUE(app->widgets().dimensions_text->toPlainText().startsWith("(scale not calibrated)"));
 }
 
 // A preset brings back the perspective with the scale that belongs to its
@@ -202,7 +203,7 @@ TEST_F(ImportPhotoTest, APresetsWarpScaleHoldsOnlyForWarpedPictures) {
         ASSERT_NO_FATAL_FAILURE(start_with_perspective());
         fs::remove(home.path() / "Documents" / "Orvelle" / "config" / "presets.json");
         ASSERT_NO_FATAL_FAILURE(preset_round_trip(as_older));
-        EXPECT_EQ(app->scale_status->text(), "Scale: 100.00 px/inch (preset)");
+        EXPECT_EQ(app->widgets().scale_status->text(), "Scale: 100.00 px/inch (preset)");
 
         app->skip_dialogs.set(true);
         app->open_image_file(photo_text());
@@ -210,12 +211,12 @@ TEST_F(ImportPhotoTest, APresetsWarpScaleHoldsOnlyForWarpedPictures) {
         prompts.answer_yes_no(false);
         app->process_image();
         EXPECT_EQ(boxes_titled("Scale Does Not Fit"), 1u);
-        EXPECT_FALSE(app->measured_run.has_value());
+        EXPECT_FALSE(app->workspace().figures.has_value());
 
         app->clear_perspective_correction();
         ASSERT_NE(last_box(), nullptr);
         EXPECT_TRUE(last_box()->text.contains("so it no longer counts as calibrated"));
-        EXPECT_EQ(app->scale_status_label->text(), "Scale: ✗ Not Calibrated");
+        EXPECT_EQ(app->widgets().scale_status_label->text(), "Scale: ✗ Not Calibrated");
     }
 }
 
@@ -226,10 +227,11 @@ TEST_F(ImportPhotoTest, APresetsWarpScaleHoldsOnlyForWarpedPictures) {
 TEST_F(ImportPhotoTest, ANewPerspectiveIsPlacedOnTheTargetWithoutTheOldWarpAndShownCorrected) {
     ASSERT_NO_FATAL_FAILURE(start_with_perspective());
     // An old warp of another set-up: the photo through it is not the board.
-    app->perspective_matrix = cv::Mat(cv::Matx33d(1.3, 0.2, -120, 0.05, 1.25, -90, 0, 0.0004, 1));
+    app->settings().perspective_matrix =
+        cv::Mat(cv::Matx33d(1.3, 0.2, -120, 0.05, 1.25, -90, 0, 0.0004, 1));
     prompts.answer_file(photo_text());
     app->import_photo();
-    ASSERT_TRUE(app->picture_history.perspective);
+    ASSERT_TRUE(app->workspace().picture_history.perspective);
 
     prompts.clear();
     prompts.answer_yes_no(true);
@@ -238,7 +240,7 @@ TEST_F(ImportPhotoTest, ANewPerspectiveIsPlacedOnTheTargetWithoutTheOldWarpAndSh
     ASSERT_GE(prompts.shown().size(), 1u);
     EXPECT_EQ(prompts.shown()[0].title, "Picture Warped Already");
     EXPECT_EQ(prompts.shown()[0].kind, Kind::YesNo);
-    EXPECT_FALSE(app->picture_history.perspective);
+    EXPECT_FALSE(app->workspace().picture_history.perspective);
     CornerPicker* picker = app->persp_window.get();
     ASSERT_NE(picker, nullptr);
     EXPECT_EQ(picker->original_img().size(), scene.photo_size);
@@ -254,12 +256,13 @@ TEST_F(ImportPhotoTest, ANewPerspectiveIsPlacedOnTheTargetWithoutTheOldWarpAndSh
     ASSERT_EQ(app->persp_points.size(), 4u);
     app->persp_points = TiltedPlateScene::photo_rectangle();
     picker->apply_button()->click();
-    ASSERT_EQ(app->perspective_size, cv::Size(700, 500));
+    ASSERT_EQ(app->settings().perspective_size, cv::Size(700, 500));
     EXPECT_EQ(app->view_mode.get(), kLoadedImage);
-    EXPECT_TRUE(app->picture_history.perspective);
-    const cv::Mat shown = cv::imread(*app->captured_image);
+    EXPECT_TRUE(app->workspace().picture_history.perspective);
+    const cv::Mat shown = cv::imread(*app->workspace().picture);
     EXPECT_EQ(shown.size(), cv::Size(700, 500));
-    EXPECT_TRUE(app->action_status->text().startsWith("The view shows the target corrected"));
+    EXPECT_TRUE(
+        app->widgets().action_status->text().startsWith("The view shows the target corrected"));
     if (const char* folder = std::getenv("ORVELLE_SHOT_DIR")) {
         window->resize(1280, 800);
         window->show();
@@ -288,8 +291,8 @@ TEST_F(ImportPhotoTest, FiguresFollowTheScaleAndMultipliersOrGo) {
     ASSERT_NE(app->multiplier_window.get(), nullptr);
     app->multiplier_window->direct_entry->setText("0.5");
     app->multiplier_window->apply_button->click();
-    ASSERT_TRUE(app->measured_run.has_value());
-    const auto& part = app->measured_run->dimensions.parts.at(0);
+    ASSERT_TRUE(app->workspace().figures.has_value());
+    const auto& part = app->workspace().figures->dimensions.parts.at(0);
     EXPECT_NEAR(part.outline.width, 0.5 * DrawnPlate::kWidth, 0.01);
     EXPECT_NEAR(part.outline.height, 0.5 * DrawnPlate::kHeight, 0.01);
 
@@ -309,12 +312,12 @@ TEST_F(ImportPhotoTest, FiguresFollowTheScaleAndMultipliersOrGo) {
     // from another basis measures it no more.
     app->scale_basis = ScaleBasis{};
     app->scale_basis.lens = true;
-    app->picture_history.lens = false;
+    app->workspace().picture_history.lens = false;
     app->refigure_result();
-    EXPECT_FALSE(app->measured_run.has_value());
-    EXPECT_FALSE(app->detected_contours.has_value());
-    EXPECT_FALSE(app->export_btn->isEnabled());
-    EXPECT_TRUE(app->dimensions_text->toPlainText().startsWith(
+    EXPECT_FALSE(app->workspace().figures.has_value());
+    EXPECT_FALSE(app->workspace().contours.has_value());
+    EXPECT_FALSE(app->widgets().export_btn->isEnabled());
+    EXPECT_TRUE(app->widgets().dimensions_text->toPlainText().startsWith(
         "(The scale changed since this picture was processed.)"));
 }
 
@@ -326,9 +329,9 @@ TEST_F(ImportPhotoTest, ImportsAreRecentAndTheChooserReturnsToTheirFolder) {
     app->import_photo();
     EXPECT_EQ(prompts.last_start_folder, QString::fromStdString(app->base_dir));
     ASSERT_FALSE(app->recent_images.paths().empty());
-    EXPECT_EQ(app->recent_images.paths().front(), *app->captured_image);
+    EXPECT_EQ(app->recent_images.paths().front(), *app->workspace().picture);
 
-    const std::string capture = *app->captured_image;
+    const std::string capture = *app->workspace().picture;
 
     restart();
     ASSERT_FALSE(app->recent_images.paths().empty());
@@ -339,14 +342,14 @@ TEST_F(ImportPhotoTest, ImportsAreRecentAndTheChooserReturnsToTheirFolder) {
     // File > Open Recent lists the import and opens it again, corrected as
     // it was imported.
     app->fill_recent_menu();
-    const QList<QAction*> entries = app->recent_menu->actions();
+    const QList<QAction*> entries = app->widgets().recent_menu->actions();
     ASSERT_EQ(entries.size(), 1);
     EXPECT_TRUE(menu_text(entries[0]).endsWith(QString::fromStdString(capture)))
         << menu_text(entries[0]).toStdString();
     ASSERT_TRUE(entries[0]->isEnabled());
     entries[0]->trigger();
-    EXPECT_EQ(app->captured_image, capture);
-    EXPECT_EQ(app->canvas->picture().size(), QSize(800, 600));
+    EXPECT_EQ(app->workspace().picture, capture);
+    EXPECT_EQ(app->widgets().canvas->picture().size(), QSize(800, 600));
     prompts.clear();
     app->process_image();
     EXPECT_EQ(boxes_titled("Scale Does Not Fit"), 0u);
@@ -372,7 +375,7 @@ TEST_F(ImportPhotoTest, TheDrawingIsNamedAfterThePhoto) {
     EXPECT_EQ(proposed(), "bracket 2.dxf");
 
     // Opened as it is: a picture the warp made, the capture just imported.
-    const std::string capture = *app->captured_image;
+    const std::string capture = *app->workspace().picture;
     app->open_image_file(QString::fromStdString(capture));
     EXPECT_EQ(proposed(), QString("part_") + kPinnedStamp + ".dxf");
     // Any other picture gives its name, with the type the chooser offers.
@@ -410,12 +413,13 @@ TEST_F(ImportPhotoTest, DroppedPhotoIsImportedOrOpenedAsTheUserChooses) {
     EXPECT_EQ(prompts.last().title, "Import Photo?");
     EXPECT_TRUE(status_line(*app).startsWith("Imported parts.png (corrected for: perspective)"));
     ASSERT_EQ(names_in(captures()).size(), 1u);
-    EXPECT_TRUE(app->picture_history.known && app->picture_history.perspective);
+    EXPECT_TRUE(app->workspace().picture_history.known &&
+                app->workspace().picture_history.perspective);
 
     prompts.answer_yes_no(false);
     app->open_dropped_file(photo_text());
-    EXPECT_EQ(app->captured_image, photo.string());
-    EXPECT_FALSE(app->picture_history.known);
+    EXPECT_EQ(app->workspace().picture, photo.string());
+    EXPECT_FALSE(app->workspace().picture_history.known);
     EXPECT_EQ(names_in(captures()).size(), 1u);
 
     // The program's own capture is corrected already: opened, no question.
@@ -423,7 +427,7 @@ TEST_F(ImportPhotoTest, DroppedPhotoIsImportedOrOpenedAsTheUserChooses) {
     const fs::path capture = captures() / names_in(captures())[0];
     app->open_dropped_file(QString::fromStdString(capture.string()));
     EXPECT_EQ(boxes_titled("Import Photo?"), asked);
-    EXPECT_EQ(app->captured_image, capture.string());
+    EXPECT_EQ(app->workspace().picture, capture.string());
 }
 
 TEST(LaunchFilesTest, ArgumentsNamePhotosToImportAndPicturesToOpen) {
@@ -465,12 +469,12 @@ TEST_F(ImportPhotoTest, LaunchedPhotoIsImportedAndPictureOpened) {
     files.imports = {photo_text()};
     open_launch_files(*app, files);
     ASSERT_EQ(names_in(captures()).size(), 1u);
-    EXPECT_TRUE(app->picture_history.perspective);
+    EXPECT_TRUE(app->workspace().picture_history.perspective);
 
     files.imports.clear();
     files.opens = {QString::fromStdString(other.string())};
     open_launch_files(*app, files);
-    EXPECT_EQ(app->captured_image, other.string());
+    EXPECT_EQ(app->workspace().picture, other.string());
     EXPECT_EQ(names_in(captures()).size(), 1u);
     EXPECT_TRUE(status_line(*app).startsWith("Image loaded: other.png"));
 }

@@ -30,8 +30,8 @@ TEST_P(LensWarningsInTheWindow, StatusBarAndDimensionsCarryTheNote) {
     const WindowLens& c = GetParam();
     ASSERT_TRUE(store_lens(working() / "config", recorded_quality(c.views, c.remaining_error)));
     start(false);
-    ASSERT_TRUE(app->calibration->is_calibrated());
-    app->processor->threshold_method = "otsu";
+    ASSERT_TRUE(app->workspace().lens->is_calibrated());
+    app->workspace().processor->threshold_method = "otsu";
     const cv::Point2d at{150.4, 120.7};
     const fs::path photo = home.path() / "plate.png";
     ASSERT_TRUE(cv::imwrite(photo.string(), board_photo({800, 600}, {{at, at + cv::Point2d(400, 0),
@@ -41,9 +41,9 @@ TEST_P(LensWarningsInTheWindow, StatusBarAndDimensionsCarryTheNote) {
     app->import_photo();
     app->skip_dialogs.set(true);
     app->process_image();
-    ASSERT_TRUE(app->measured_run.has_value());
-    const QString panel = app->dimensions_text->toPlainText();
-    const QString status = app->lens_status->text();
+    ASSERT_TRUE(app->workspace().figures.has_value());
+    const QString panel = app->widgets().dimensions_text->toPlainText();
+    const QString status = app->widgets().lens_status->text();
     if (c.note.empty()) {
         EXPECT_EQ(status, "Lens: corrected");
         EXPECT_FALSE(panel.contains("lens")) << panel.toStdString();
@@ -55,8 +55,8 @@ TEST_P(LensWarningsInTheWindow, StatusBarAndDimensionsCarryTheNote) {
     const qsizetype at_note = panel.indexOf(note);
     EXPECT_GE(at_note, 0) << panel.toStdString();
     EXPECT_LT(at_note, panel.indexOf("Part")) << panel.toStdString();
-    EXPECT_TRUE(app->action_status->text().endsWith(note))
-        << app->action_status->text().toStdString();
+    EXPECT_TRUE(app->widgets().action_status->text().endsWith(note))
+        << app->widgets().action_status->text().toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Lenses, LensWarningsInTheWindow,

@@ -95,7 +95,7 @@ class LiveBoardSearchTest : public AppFixture {
         ASSERT_TRUE(app->calibration_mode);
     }
 
-    QRgb view_centre() const { return app->canvas->picture().pixel(400, 300); }
+    QRgb view_centre() const { return app->widgets().canvas->picture().pixel(400, 300); }
 };
 
 TEST_F(LiveBoardSearchTest, TickPaintsEveryFrameWhileASearchRunsAndDropsTheOthers) {
@@ -111,7 +111,7 @@ TEST_F(LiveBoardSearchTest, TickPaintsEveryFrameWhileASearchRunsAndDropsTheOther
         cameras.devices[0].frame = grey_frame(size, level);
         app->update_frame();
         EXPECT_EQ(qRed(view_centre()), level);
-        EXPECT_FALSE(is_green(app->canvas->picture().pixel(2, 2))) << level;
+        EXPECT_FALSE(is_green(app->widgets().canvas->picture().pixel(2, 2))) << level;
     }
     EXPECT_EQ(held->frames_seen(), std::vector<int>{50}) << "frames offered while busy are dropped";
 
@@ -119,10 +119,10 @@ TEST_F(LiveBoardSearchTest, TickPaintsEveryFrameWhileASearchRunsAndDropsTheOther
     ASSERT_TRUE(wait_for_live_search(*app));
     // The next tick draws the finished search on the newest frame and hands
     // that frame (not a queued older one) to the next search.
-    app->brightness = 5;
+    app->settings().brightness = 5;
     cameras.devices[0].frame = grey_frame(size, 100);
     app->update_frame();
-    EXPECT_TRUE(is_green(app->canvas->picture().pixel(2, 2)));
+    EXPECT_TRUE(is_green(app->widgets().canvas->picture().pixel(2, 2)));
     EXPECT_EQ(qRed(view_centre()), 105);
     ASSERT_TRUE(wait_for_live_search(*app));
     EXPECT_EQ(held->frames_seen(), (std::vector<int>{50, 105}))
@@ -145,7 +145,7 @@ TEST_F(LiveBoardSearchTest, LeavingCalibrationModeDoesNotWaitForARunningSearch) 
     for (int tick = 0; tick < 3; ++tick) {
         std::this_thread::sleep_for(5ms);
         app->update_frame();
-        EXPECT_FALSE(is_green(app->canvas->picture().pixel(2, 2)));
+        EXPECT_FALSE(is_green(app->widgets().canvas->picture().pixel(2, 2)));
         EXPECT_FALSE(app->live_sighting.has_value());
     }
     // Entering again starts from a plain view.
@@ -153,7 +153,7 @@ TEST_F(LiveBoardSearchTest, LeavingCalibrationModeDoesNotWaitForARunningSearch) 
     app->start_calibration();
     cameras.devices[0].frame = grey_frame(size, 70);
     app->update_frame();
-    EXPECT_FALSE(is_green(app->canvas->picture().pixel(2, 2)));
+    EXPECT_FALSE(is_green(app->widgets().canvas->picture().pixel(2, 2)));
     EXPECT_EQ(qRed(view_centre()), 70);
     ASSERT_TRUE(wait_for_live_search(*app));
     EXPECT_EQ(held->frames_seen(), (std::vector<int>{50, 70}));
@@ -262,7 +262,7 @@ struct BoardScene {
 // What the live view shows for `frame` with the corners the lens engine finds
 // in `searched`: drawn on the whole frame, then zoom-cropped and stretched.
 QImage expected_view(CameraApp& app, const cv::Mat& frame, const cv::Mat& searched) {
-    const PatternDetection detection = app.calibration->detect_pattern_size(searched);
+    const PatternDetection detection = app.workspace().lens->detect_pattern_size(searched);
     EXPECT_TRUE(detection.found);
     cv::Mat shown = frame.clone();
     cv::drawChessboardCorners(shown, detection.pattern->size, *detection.corners, true);
@@ -307,7 +307,7 @@ TEST_F(LiveBoardSearchTest, ViewDrawsTheNewestFinishedSearchOnLaterFrames) {
     // The board is gone from view, the last finished search still shows.
     cameras.devices[0].frame = scene.empty;
     app->update_frame();
-    const QImage first_on_empty = app->canvas->picture().copy();
+    const QImage first_on_empty = app->widgets().canvas->picture().copy();
     const Difference on_empty =
         difference(first_on_empty, expected_view(*app, scene.empty, scene.first));
     EXPECT_EQ(on_empty.count, 0) << on_empty.first.x() << ", " << on_empty.first.y();
@@ -320,14 +320,15 @@ TEST_F(LiveBoardSearchTest, ViewDrawsTheNewestFinishedSearchOnLaterFrames) {
     app->pan_x = 60;
     app->pan_y = -40;
     app->update_frame();  // shows the empty frame's result: no board
-    EXPECT_FALSE(is_green(app->canvas->picture().pixel(0, 300)));
+    EXPECT_FALSE(is_green(app->widgets().canvas->picture().pixel(0, 300)));
     ASSERT_TRUE(wait_for_live_search(*app));
     app->update_frame();
-    const Difference zoomed =
-        difference(app->canvas->picture(), expected_view(*app, scene.second, scene.second));
+    const Difference zoomed = difference(app->widgets().canvas->picture(),
+                                         expected_view(*app, scene.second, scene.second));
     EXPECT_EQ(zoomed.count, 0) << zoomed.first.x() << ", " << zoomed.first.y();
     EXPECT_GT(
-        difference(app->canvas->picture(), expected_view(*app, scene.second, scene.first)).count,
+        difference(app->widgets().canvas->picture(), expected_view(*app, scene.second, scene.first))
+            .count,
         1000)
         << "the first board's corners would show elsewhere";
 
@@ -336,7 +337,7 @@ TEST_F(LiveBoardSearchTest, ViewDrawsTheNewestFinishedSearchOnLaterFrames) {
     app->zoom_level = 1.0;
     cameras.devices[0].frame = grey_frame({640, 480}, 200);
     app->update_frame();
-    EXPECT_FALSE(is_green(app->canvas->picture().pixel(2, 2)));
+    EXPECT_FALSE(is_green(app->widgets().canvas->picture().pixel(2, 2)));
     ASSERT_TRUE(wait_for_live_search(*app));
 }
 

@@ -123,20 +123,20 @@ TEST_F(MenuCommandsTest, ProcessImageWaitsForAPicture) {
     QAction* action = entry("Processing", "Process Image");
     ASSERT_NE(action, nullptr);
     EXPECT_FALSE(action->isEnabled());
-    EXPECT_FALSE(app->process_btn->isEnabled());
+    EXPECT_FALSE(app->widgets().process_btn->isEnabled());
     const fs::path file = home.path() / "board.png";
     cv::Mat photo(300, 400, CV_8UC3, cv::Scalar::all(220));
     cv::rectangle(photo, cv::Rect(120, 90, 150, 100), cv::Scalar::all(30), cv::FILLED);
     ASSERT_TRUE(cv::imwrite(file.string(), photo));
     app->open_image_file(QString::fromStdString(file.string()));
     EXPECT_TRUE(action->isEnabled());
-    EXPECT_TRUE(app->process_btn->isEnabled());
+    EXPECT_TRUE(app->widgets().process_btn->isEnabled());
     // A run that succeeds says so in the status line, without a box.
     EXPECT_EQ(first_thing_shown(action), "");
     EXPECT_TRUE(status_line(*app).startsWith("Processed: 1 part(s), 0 hole(s)"))
         << status_line(*app).toStdString();
-    ASSERT_TRUE(app->detected_contours.has_value());
-    EXPECT_EQ(app->processor->last_outer_count, 1);
+    ASSERT_TRUE(app->workspace().contours.has_value());
+    EXPECT_EQ(app->workspace().processor->last_outer_count, 1);
 }
 
 // The two check entries change their setting; only Skip Dialogs is saved.

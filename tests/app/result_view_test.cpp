@@ -113,25 +113,25 @@ class ResultViewTest : public AppFixture {
   protected:
     void run_on_six_parts() {
         start(false);
-        app->processor->threshold_method = "otsu";
+        app->workspace().processor->threshold_method = "otsu";
         const fs::path file = home.path() / "six_parts.png";
         cv::imwrite(file.string(), six_part_photo());
         app->open_image_file(QString::fromStdString(file.string()));
         app->process_image();
         prompts.clear();
-        ASSERT_EQ(app->processor->last_outer_count, 6);
+        ASSERT_EQ(app->workspace().processor->last_outer_count, 6);
     }
 
     void choose_panels(const QString& text) {
-        const int row = app->panel_choice->findText(text);
+        const int row = app->widgets().panel_choice->findText(text);
         ASSERT_GE(row, 0) << text.toStdString();
-        app->panel_choice->setCurrentIndex(row);
-        emit app->panel_choice->activated(row);
+        app->widgets().panel_choice->setCurrentIndex(row);
+        emit app->widgets().panel_choice->activated(row);
     }
 
     // The rectangle of non-black pixels in the view.
     QRect drawn_area() const {
-        const QImage& image = app->canvas->picture();
+        const QImage& image = app->widgets().canvas->picture();
         int left = image.width(), top = image.height(), right = -1, bottom = -1;
         for (int y = 0; y < image.height(); ++y) {
             for (int x = 0; x < image.width(); ++x) {
@@ -154,7 +154,7 @@ class ResultViewTest : public AppFixture {
     }
 
     int red_pixels() const {
-        const QImage& image = app->canvas->picture();
+        const QImage& image = app->widgets().canvas->picture();
         int count = 0;
         for (int y = 0; y < image.height(); ++y) {
             for (int x = 0; x < image.width(); ++x) {
@@ -166,7 +166,7 @@ class ResultViewTest : public AppFixture {
     }
 
     int green_pixels() const {
-        const QImage& image = app->canvas->picture();
+        const QImage& image = app->widgets().canvas->picture();
         int count = 0;
         for (int y = 0; y < image.height(); ++y) {
             for (int x = 0; x < image.width(); ++x) {
@@ -187,8 +187,8 @@ class ResultViewTest : public AppFixture {
 TEST_F(ResultViewTest, ThePanelsFillTheViewAndOneCanBeShownAlone) {
     run_on_six_parts();
     ASSERT_EQ(app->view_mode.get(), kProcessedImage);
-    EXPECT_TRUE(app->panel_choice->isEnabled());
-    const QSize view = app->canvas->size();
+    EXPECT_TRUE(app->widgets().panel_choice->isEnabled());
+    const QSize view = app->widgets().canvas->size();
     // Three 3:2 panels in a view near 4:3: two by two, each half the width,
     // where a row of three would leave a strip under a third of the height.
     const QRect all = drawn_area();
@@ -208,7 +208,7 @@ TEST_F(ResultViewTest, ThePanelsFillTheViewAndOneCanBeShownAlone) {
 
     // Another view mode has no panels to choose.
     app->view_mode.set(kLoadedImage);
-    EXPECT_FALSE(app->panel_choice->isEnabled());
+    EXPECT_FALSE(app->widgets().panel_choice->isEnabled());
 }
 
 // After a run the view shows the drawing the export fits, over the photo:
@@ -220,7 +220,7 @@ TEST_F(ResultViewTest, TheDrawingLiesOverThePhotoWithTrueSizes) {
     ASSERT_TRUE(app->run_drawing.has_value());
     const PictureDrawing& drawing = *app->run_drawing;
     ASSERT_EQ(drawing.parts.size(), 6u);
-    EXPECT_EQ(app->panel_choice->currentText(), "Drawing over Photo");
+    EXPECT_EQ(app->widgets().panel_choice->currentText(), "Drawing over Photo");
     EXPECT_GT(red_pixels(), 1500);
     keep("drawing_over_photo.png");
 
@@ -285,7 +285,7 @@ TEST_F(ResultViewTest, MeasuringOnTheDrawingGivesTrueFigures) {
     };
     const QPoint washer = view_point(Placement{{1060, 320}}.to_pixels(cv::Point2d(1.5, 1.5)));
     app->on_view_hover(washer.x(), washer.y());
-    const std::string hover = app->measure_label->text().toStdString();
+    const std::string hover = app->widgets().measure_label->text().toStdString();
     const std::string lead = "Under the pointer: Circle ";
     ASSERT_NE(hover.find(lead), std::string::npos) << hover;
     const std::string circle = hover.substr(hover.find(lead) + lead.size());
@@ -301,7 +301,7 @@ TEST_F(ResultViewTest, MeasuringOnTheDrawingGivesTrueFigures) {
         app->on_view_right_click();
         click(view_point(bar.to_pixels(cv::Point2d(0.6, 0.4)) + cv::Point2d(3, -2)));
         click(view_point(bar.to_pixels(cv::Point2d(4.4, 0.4)) + cv::Point2d(-2, 2)));
-        const QString text = app->measure_label->text();
+        const QString text = app->widgets().measure_label->text();
         ASSERT_TRUE(text.startsWith("Distance ")) << text.toStdString();
         EXPECT_NEAR(text.mid(9, 5).toDouble(), 3.8, 0.01) << text.toStdString();
     }
@@ -311,7 +311,7 @@ TEST_F(ResultViewTest, MeasuringOnTheDrawingGivesTrueFigures) {
 TEST_F(ResultViewTest, ZoomedInThePictureFillsTheWholeView) {
     run_on_six_parts();
     choose_panels("Detected Edges");
-    const QSize view = app->canvas->size();
+    const QSize view = app->widgets().canvas->size();
     const QRect fitted = drawn_area();
     ASSERT_LT(fitted.height(), view.height() - 10) << "letterboxed at zoom 1.0";
     for (int notch = 0; notch < 3; ++notch)
@@ -330,9 +330,10 @@ TEST_F(ResultViewTest, AfterARunTheFiguresShowWholeAt1280x800) {
     window->resize(1280, 800);
     window->show();
     QApplication::processEvents();
-    QPlainTextEdit* figures = app->dimensions_text;
+    QPlainTextEdit* figures = app->widgets().dimensions_text;
     ASSERT_TRUE(figures->isVisible());
-    EXPECT_FALSE(app->control_scroll->isAncestorOf(figures)) << "not below the panel's fold";
+    EXPECT_FALSE(app->widgets().control_scroll->isAncestorOf(figures))
+        << "not below the panel's fold";
     const QRect place(figures->mapTo(window.get(), QPoint(0, 0)), figures->size());
     EXPECT_TRUE(window->rect().contains(place));
     const QStringList lines = figures->toPlainText().split('\n');
@@ -345,7 +346,8 @@ TEST_F(ResultViewTest, AfterARunTheFiguresShowWholeAt1280x800) {
     window->resize(1600, 1200);
     QApplication::processEvents();
     EXPECT_EQ(figures->verticalScrollBar()->maximum(), 0);
-    EXPECT_EQ(app->canvas->picture().size(), app->canvas->size()) << "refitted on resize";
+    EXPECT_EQ(app->widgets().canvas->picture().size(), app->widgets().canvas->size())
+        << "refitted on resize";
     keep("main_after_run_1600x1200.png");
     choose_panels("Detected Edges");
     keep("edges_panel_1600x1200.png");
@@ -364,7 +366,8 @@ TEST_F(ResultViewTest, SuccessIsAStatusLineAndTheWindowHoldsAtEverySize) {
     ASSERT_TRUE(area.hasMatch()) << done.toStdString();
     // The figure and the part it names, as the panel gives them: a 4 x 2 in
     // plate less its hole and slot is the largest.
-    const QString part_line = app->dimensions_text->toPlainText()
+    const QString part_line = app->widgets()
+                                  .dimensions_text->toPlainText()
                                   .split('\n')
                                   .filter(QRegularExpression("^Part " + area.captured(1) + ": "))
                                   .value(0);
@@ -393,7 +396,7 @@ TEST_F(ResultViewTest, SuccessIsAStatusLineAndTheWindowHoldsAtEverySize) {
         // Asked for less, the window stops at its smallest size, where
         // nothing is squeezed.
         EXPECT_EQ(window->size(), size.expandedTo(window->minimumSizeHint()));
-        const QList<QAbstractButton*> radios = app->view_selector->buttons();
+        const QList<QAbstractButton*> radios = app->widgets().view_selector->buttons();
         ASSERT_EQ(radios.size(), 3);
         for (int i = 0; i < radios.size(); ++i) {
             const QRect a(radios[i]->mapTo(window.get(), QPoint(0, 0)), radios[i]->size());
@@ -404,7 +407,8 @@ TEST_F(ResultViewTest, SuccessIsAStatusLineAndTheWindowHoldsAtEverySize) {
                 EXPECT_FALSE(a.intersects(b)) << i << " overlaps " << j;
             }
         }
-        EXPECT_EQ(app->canvas->picture().size(), app->canvas->size()) << "refitted on resize";
+        EXPECT_EQ(app->widgets().canvas->picture().size(), app->widgets().canvas->size())
+            << "refitted on resize";
         const QSize got = window->size();
         keep(("after_export_" + std::to_string(got.width()) + "x" + std::to_string(got.height()) +
               ".png")
@@ -421,12 +425,12 @@ TEST_F(ResultViewTest, TheSaveChooserShowsAKeptPerPartTick) {
     AppServices with_chooser = services();
     with_chooser.prompts = &chooser;
     app = std::make_unique<CameraApp>(window.get(), with_chooser);
-    app->processor->threshold_method = "otsu";
+    app->workspace().processor->threshold_method = "otsu";
     const fs::path file = home.path() / "six_parts.png";
     cv::imwrite(file.string(), six_part_photo());
     app->open_image_file(QString::fromStdString(file.string()));
     app->process_image();
-    ASSERT_EQ(app->processor->last_outer_count, 6);
+    ASSERT_EQ(app->workspace().processor->last_outer_count, 6);
     app->scale_source = ScaleSource::rectangle;  // counted as measured
     app->drawing_type = 2;
     app->drawing_per_part = true;

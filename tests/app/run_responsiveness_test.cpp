@@ -44,7 +44,7 @@ class RunResponsiveness : public AppFixture {};
 
 TEST_F(RunResponsiveness, WindowKeepsPaintingThroughARunOnAFullSizePhoto) {
     start(false);
-    app->processor->threshold_method = "otsu";
+    app->workspace().processor->threshold_method = "otsu";
     const fs::path file = home.path() / "six_parts.png";
     ASSERT_TRUE(cv::imwrite(file.string(), full_size_six_parts()));
     app->open_image_file(QString::fromStdString(file.string()));
@@ -70,7 +70,7 @@ TEST_F(RunResponsiveness, WindowKeepsPaintingThroughARunOnAFullSizePhoto) {
     const Clock::duration run = Clock::now() - began;
     timer.stop();
 
-    ASSERT_EQ(app->processor->last_outer_count, 6);
+    ASSERT_EQ(app->workspace().processor->last_outer_count, 6);
     ASSERT_TRUE(app->run_drawing.has_value());
     EXPECT_EQ(app->run_drawing->parts.size(), 6u);
     EXPECT_FALSE(app->drawing_view().empty());
@@ -86,7 +86,7 @@ TEST_F(RunResponsiveness, WindowKeepsPaintingThroughARunOnAFullSizePhoto) {
     // What fitting and drawing the drawing alone costs, which is why it is
     // done off the event loop too.
     const Clock::time_point fit_began = Clock::now();
-    const std::optional<PictureDrawing> fitted = app->fit_run_drawing(*app->detected_contours);
+    const std::optional<PictureDrawing> fitted = app->fit_run_drawing(*app->workspace().contours);
     ASSERT_TRUE(fitted.has_value());
     const cv::Mat drawn = render_drawing(cv::imread(file.string()), *fitted, LengthUnit::inches);
     RecordProperty("drawing_ms", static_cast<int>(ms(Clock::now() - fit_began)));

@@ -52,20 +52,20 @@ TEST_F(StartupTest, WindowIsTitledAndShownWithTheInitialControlStates) {
     start();
     EXPECT_EQ(window->windowTitle(), "Orvelle v1.0");
     EXPECT_TRUE(window->isVisible());
-    EXPECT_EQ(app->status_label->text(), "Camera 0: Active ✓");
-    EXPECT_EQ(app->calib_status_label->text(), "Camera Cal: ✗ Not Calibrated");
+    EXPECT_EQ(app->widgets().status_label->text(), "Camera 0: Active ✓");
+    EXPECT_EQ(app->widgets().calib_status_label->text(), "Camera Cal: ✗ Not Calibrated");
     // Nobody measured the built-in scale.
-    EXPECT_EQ(app->scale_status_label->text(), "Scale: ✗ Not Calibrated");
-    EXPECT_EQ(app->counter_label->text(), "Images captured: 0");
-    EXPECT_EQ(app->save_path_label->text().toStdString(),
+    EXPECT_EQ(app->widgets().scale_status_label->text(), "Scale: ✗ Not Calibrated");
+    EXPECT_EQ(app->widgets().counter_label->text(), "Images captured: 0");
+    EXPECT_EQ(app->widgets().save_path_label->text().toStdString(),
               (home.path() / "Documents" / "Orvelle" / "captured_images").string());
-    EXPECT_TRUE(app->capture_btn->isEnabled());
-    for (QPushButton* button :
-         {app->process_btn, app->view_btn, app->view_processed_btn, app->export_btn}) {
+    EXPECT_TRUE(app->widgets().capture_btn->isEnabled());
+    for (QPushButton* button : {app->widgets().process_btn, app->widgets().view_btn,
+                                app->widgets().view_processed_btn, app->widgets().export_btn}) {
         EXPECT_FALSE(button->isEnabled()) << button->text().toStdString();
     }
-    EXPECT_FALSE(app->export_action->isEnabled());
-    EXPECT_EQ(app->mode_label->text(), "Scan Mode");
+    EXPECT_FALSE(app->widgets().export_action->isEnabled());
+    EXPECT_EQ(app->widgets().mode_label->text(), "Scan Mode");
 }
 
 // The preferences tell where the stored scale came from; without the
@@ -91,7 +91,7 @@ TEST_F(StartupTest, AScaleOriginCountsOnlyBesideItsSettingsFile) {
         if (c.settings_file)
             std::ofstream(config / "user_settings.json") << R"({"pixels_per_inch": 100.0})";
         start(false);
-        EXPECT_EQ(app->scale_status_label->text().toStdString(), c.label);
+        EXPECT_EQ(app->widgets().scale_status_label->text().toStdString(), c.label);
     }
 }
 
@@ -107,9 +107,9 @@ TEST_F(StartupTest, NoCameraShowsTheErrorBeforeTheWindowAndDisablesCapture) {
     EXPECT_EQ(box.text, "Could not access any camera.\n\nMake sure a camera is connected.");
     EXPECT_FALSE(visible_at_error);
     EXPECT_TRUE(window->isVisible());
-    EXPECT_EQ(app->status_label->text(), "Camera: Not Found ✗");
-    EXPECT_NE(app->status_label->styleSheet().indexOf("red"), -1);
-    EXPECT_FALSE(app->capture_btn->isEnabled());
+    EXPECT_EQ(app->widgets().status_label->text(), "Camera: Not Found ✗");
+    EXPECT_NE(app->widgets().status_label->styleSheet().indexOf("red"), -1);
+    EXPECT_FALSE(app->widgets().capture_btn->isEnabled());
 }
 
 TEST_F(StartupTest, MenusHoldEveryEntryInOrder) {

@@ -16,7 +16,7 @@ using Kind = ScriptedPrompts::Kind;
 class StoreFailuresTest : public AppFixture {
   protected:
     QAction* skip_dialogs_entry() {
-        for (QAction* action : app->process_menu->actions()) {
+        for (QAction* action : app->widgets().process_menu->actions()) {
             if (menu_text(action).startsWith("Skip Dialogs")) return action;
         }
         ADD_FAILURE() << "no Skip Dialogs entry";
@@ -48,7 +48,7 @@ TEST_F(StoreFailuresTest, AFailingStoreIsShownOncePerFileNamingTheReason) {
     prompts.clear();
 
     // A slider drag saves on every step.
-    for (int value : {10, 11, 12, 13}) app->brightness_slider->setValue(value);
+    for (int value : {10, 11, 12, 13}) app->widgets().brightness_slider->setValue(value);
     skip_dialogs_entry()->trigger();
     skip_dialogs_entry()->trigger();
 
@@ -60,7 +60,7 @@ TEST_F(StoreFailuresTest, AFailingStoreIsShownOncePerFileNamingTheReason) {
     EXPECT_TRUE(boxes[1].text.contains(QString::fromStdString(prefs.string())));
     EXPECT_FALSE(boxes[1].text.contains(QString::fromStdString(settings.string())));
     for (const auto& box : boxes) EXPECT_EQ(box.parent, window.get());
-    EXPECT_EQ(app->brightness, 13);  // the running value stays
+    EXPECT_EQ(app->settings().brightness, 13);  // the running value stays
 
     // The explicit command still answers for itself every time.
     prompts.clear();
@@ -71,7 +71,7 @@ TEST_F(StoreFailuresTest, AFailingStoreIsShownOncePerFileNamingTheReason) {
     // Once the store can be written again, saving works without a box.
     fs::remove_all(settings);
     prompts.clear();
-    app->brightness_slider->setValue(20);
+    app->widgets().brightness_slider->setValue(20);
     EXPECT_TRUE(fs::is_regular_file(settings));
     EXPECT_TRUE(prompts.shown().empty());
 }
@@ -84,12 +84,15 @@ TEST_F(StoreFailuresTest, FilesTheSystemCannotOpenAreReported) {
     const struct {
         const char* name;
         void (CameraApp::*command)();
-        std::optional<std::string> CameraApp::*file;
-    } cases[] = {{"View Capture", &CameraApp::view_last_capture, &CameraApp::captured_image},
-                 {"View Processed", &CameraApp::view_processed, &CameraApp::processed_image}};
+        std::optional<std::string>& (*file)(CameraApp&);
+    } cases[] = {
+        {"View Capture", &CameraApp::view_last_capture,
+         [](CameraApp& a) -> std::optional<std::string>& { return a.workspace().picture; }},
+        {"View Processed", &CameraApp::view_processed,
+         [](CameraApp& a) -> std::optional<std::string>& { return a.processed_image; }}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        (*app).*(c.file) = picture.string();
+        c.file(*app) = picture.string();
         prompts.clear();
         ((*app).*(c.command))();
         ASSERT_EQ(prompts.shown().size(), 1u);

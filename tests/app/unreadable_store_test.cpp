@@ -61,7 +61,7 @@ class UnreadableStoreTest : public AppFixture {
     fs::path config() const { return home.path() / "Documents" / "Orvelle" / "config"; }
 
     QAction* skip_dialogs_entry() {
-        for (QAction* action : app->process_menu->actions()) {
+        for (QAction* action : app->widgets().process_menu->actions()) {
             if (menu_text(action).startsWith("Skip Dialogs")) return action;
         }
         ADD_FAILURE() << "no Skip Dialogs entry";
@@ -84,7 +84,8 @@ TEST_F(UnreadableStoreTest, UnreadableStoresAreKeptAsideNamedInABoxAndNotOverwri
         // A write of that store, as the user causes it.
         std::function<void()> write;
     } cases[] = {
-        {"user_settings.json", kBrokenSettings, [this] { app->brightness_slider->setValue(30); }},
+        {"user_settings.json", kBrokenSettings,
+         [this] { app->widgets().brightness_slider->setValue(30); }},
         {"app_prefs.json", kBrokenPrefs, [this] { skip_dialogs_entry()->trigger(); }},
     };
     for (const auto& c : cases) {
@@ -109,7 +110,7 @@ TEST_F(UnreadableStoreTest, UnreadableStoresAreKeptAsideNamedInABoxAndNotOverwri
         // Kept aside with its bytes intact before anything could be saved.
         EXPECT_FALSE(fs::exists(file));
         EXPECT_EQ(read_file(kept), c.bytes);
-        EXPECT_FALSE(app->perspective_matrix);  // nothing is taken from a broken file
+        EXPECT_FALSE(app->settings().perspective_matrix);  // nothing is taken from a broken file
         const ScriptedPrompts::Shown* box = only_error_box();
         ASSERT_NE(box, nullptr);
         EXPECT_TRUE(window_was_visible);
@@ -149,8 +150,8 @@ TEST_F(UnreadableStoreTest, ASoundStoreRaisesNoBoxAndStaysInPlace) {
                 "{\"epsilon\": 0.002, \"blur_size\": \"seven\"}");  // a bad value in a sound file
     start();
     EXPECT_TRUE(fs::exists(file));
-    EXPECT_EQ(app->epsilon, 0.002);
-    EXPECT_EQ(app->processor->blur_size, settings_defaults().blur_size);
+    EXPECT_EQ(app->settings().epsilon, 0.002);
+    EXPECT_EQ(app->workspace().processor->blur_size, settings_defaults().blur_size);
     EXPECT_EQ(prompts.count(ScriptedPrompts::Kind::Error), 0);
     for (const auto& entry : fs::directory_iterator(config())) {
         EXPECT_EQ(entry.path().filename().string().find("unreadable"), std::string::npos);
@@ -176,12 +177,13 @@ TEST_F(UnreadableStoreTest, FiguresAtTheBuiltInScaleAreMarkedNotCalibrated) {
         else
             start();
         app->skip_dialogs.set(true);
-        app->captured_image = photo.string();
+        app->workspace().picture = photo.string();
         app->process_image();
-        ASSERT_TRUE(app->measured_run.has_value());
-        EXPECT_FALSE(app->measured_run->calibrated);
-        EXPECT_TRUE(app->dimensions_text->toPlainText().startsWith("(scale not calibrated)"))
-            << app->dimensions_text->toPlainText().toStdString();
+        ASSERT_TRUE(app->workspace().figures.has_value());
+        EXPECT_FALSE(app->workspace().figures->calibrated);
+        EXPECT_TRUE(
+            app->widgets().dimensions_text->toPlainText().startsWith("(scale not calibrated)"))
+            << app->widgets().dimensions_text->toPlainText().toStdString();
     }
 }
 
@@ -225,19 +227,19 @@ TEST_F(UnreadableStoreTest, UnreadableSettingsStopProcessing) {
         EXPECT_TRUE(box->text.contains(QString::fromStdString(reason))) << box->text.toStdString();
         EXPECT_TRUE(box->text.contains("not set")) << box->text.toStdString();
         // No measured scale is claimed.
-        EXPECT_EQ(app->scale_status_label->text(), "Scale: ✗ Not Set");
-        EXPECT_EQ(app->scale_status->text(), "Scale: not set");
-        EXPECT_EQ(app->perspective_status->text(), "Perspective: off");
+        EXPECT_EQ(app->widgets().scale_status_label->text(), "Scale: ✗ Not Set");
+        EXPECT_EQ(app->widgets().scale_status->text(), "Scale: not set");
+        EXPECT_EQ(app->widgets().perspective_status->text(), "Perspective: off");
 
         // Processing is refused, saying what to do, and stays refused after
         // a save of other settings.
         app->skip_dialogs.set(true);
-        app->captured_image = photo.string();
-        app->brightness_slider->setValue(20);
+        app->workspace().picture = photo.string();
+        app->widgets().brightness_slider->setValue(20);
         for (int attempt = 0; attempt < 2; ++attempt) {
             prompts.clear();
             app->process_image();
-            EXPECT_FALSE(app->measured_run.has_value());
+            EXPECT_FALSE(app->workspace().figures.has_value());
             ASSERT_EQ(prompts.count(ScriptedPrompts::Kind::Error), 1);
             EXPECT_TRUE(prompts.last().text.contains(QString::fromStdString(file.string())));
             EXPECT_TRUE(prompts.last().text.contains("Set the scale"))
@@ -249,7 +251,7 @@ TEST_F(UnreadableStoreTest, UnreadableSettingsStopProcessing) {
         prompts.clear();
         app->process_image();
         EXPECT_EQ(prompts.count(ScriptedPrompts::Kind::Error), 0);
-        ASSERT_TRUE(app->measured_run.has_value());
+        ASSERT_TRUE(app->workspace().figures.has_value());
     }
 }
 
@@ -263,15 +265,15 @@ TEST_F(UnreadableStoreTest, AMendedSettingsFilePutBackLiftsTheStop) {
     write_bytes(file, "[]");
     start();
     app->skip_dialogs.set(true);
-    app->captured_image = photo.string();
+    app->workspace().picture = photo.string();
     SettingsRecord mended = settings_defaults();
     mended.pixels_per_inch = 50.0;
     write_settings_record(file, mended);
     prompts.clear();
     app->process_image();
     EXPECT_EQ(prompts.count(ScriptedPrompts::Kind::Error), 0);
-    ASSERT_TRUE(app->measured_run.has_value());
-    EXPECT_EQ(app->processor->pixels_per_inch, 50.0);
+    ASSERT_TRUE(app->workspace().figures.has_value());
+    EXPECT_EQ(app->workspace().processor->pixels_per_inch, 50.0);
 }
 
 #ifndef _WIN32
@@ -290,10 +292,10 @@ TEST_F(UnreadableStoreTest, NamedPipesInPlaceOfStoresDoNotHoldUpTheStart) {
         EXPECT_TRUE(
             fs::is_fifo(config() / (std::string(store) + ".unreadable-" + capture_timestamp())));
     }
-    ASSERT_TRUE(app->calibration->load_error);
-    EXPECT_NE(app->calibration->load_error->find("is not a regular file"), std::string::npos);
-    ASSERT_TRUE(app->spatial_cal->load_error);
-    EXPECT_NE(app->spatial_cal->load_error->find("is not a regular file"), std::string::npos);
+    ASSERT_TRUE(app->workspace().lens->load_error);
+    EXPECT_NE(app->workspace().lens->load_error->find("is not a regular file"), std::string::npos);
+    ASSERT_TRUE(app->workspace().grid->load_error);
+    EXPECT_NE(app->workspace().grid->load_error->find("is not a regular file"), std::string::npos);
     int boxes_with_reason = 0;
     for (const auto& shown : prompts.shown())
         boxes_with_reason += shown.text.contains("is not a regular file (a named pipe (FIFO))");

@@ -30,10 +30,11 @@ TEST_F(WindowLookTest, MainWindowShowsTheBlackViewBesideTheControls) {
     keep(shot, "main_window.png");
     EXPECT_EQ(shot.size(), QSize(1200, 925));
     const QImage image = shot.toImage();
-    const QPoint view_centre = app->canvas->mapTo(window.get(), QPoint(400, 300));
+    const QPoint view_centre = app->widgets().canvas->mapTo(window.get(), QPoint(400, 300));
     EXPECT_EQ(image.pixel(view_centre) & 0xFFFFFF, 0u) << "the view starts black";
     // The control column lies right of the view.
-    EXPECT_GT(app->capture_btn->mapTo(window.get(), QPoint(0, 0)).x(), view_centre.x() + 400);
+    EXPECT_GT(app->widgets().capture_btn->mapTo(window.get(), QPoint(0, 0)).x(),
+              view_centre.x() + 400);
 }
 
 // However long a status line gets (a lens calibration naming its warnings),
@@ -45,21 +46,23 @@ TEST_F(WindowLookTest, LongStatusLinesNeverCutTheControls) {
     for (const QSize size : {QSize(1280, 800), QSize(1600, 1200)}) {
         SCOPED_TRACE(size.width());
         window->resize(size);
-        app->calib_status_label->setText(
+        app->widgets().calib_status_label->setText(
             "Camera Cal: ⚠ Calibrated (few photos, corners of the frame not covered, high "
             "reprojection error, focus changed since)");
-        app->status_label->setText("Camera: none found. Open or import photos instead (File menu)");
+        app->widgets().status_label->setText(
+            "Camera: none found. Open or import photos instead (File menu)");
         QApplication::processEvents();
-        QWidget* viewport = app->control_scroll->viewport();
-        for (QPushButton* button : app->control_scroll->widget()->findChildren<QPushButton*>()) {
+        QWidget* viewport = app->widgets().control_scroll->viewport();
+        for (QPushButton* button :
+             app->widgets().control_scroll->widget()->findChildren<QPushButton*>()) {
             SCOPED_TRACE(button->text().toStdString());
             EXPECT_GE(button->width(), button->sizeHint().width());
             const QRect shown(button->mapTo(viewport, QPoint(0, 0)), button->size());
             EXPECT_GE(shown.left(), 0);
             EXPECT_LE(shown.right(), viewport->width());
         }
-        EXPECT_GT(app->calib_status_label->height(),
-                  app->calib_status_label->fontMetrics().height());
+        EXPECT_GT(app->widgets().calib_status_label->height(),
+                  app->widgets().calib_status_label->fontMetrics().height());
         keep(window->grab(),
              size.width() == 1280 ? "long_status_1280.png" : "long_status_1600.png");
     }

@@ -62,7 +62,7 @@ class WindowShellTest : public AppFixture {
     QStringList recent_entries() {
         app->fill_recent_menu();
         QStringList texts;
-        for (QAction* action : app->recent_menu->actions()) texts << menu_text(action);
+        for (QAction* action : app->widgets().recent_menu->actions()) texts << menu_text(action);
         return texts;
     }
 
@@ -181,7 +181,7 @@ TEST_F(WindowShellTest, SpaceCapturesWithACameraAndZeroResetsTheZoom) {
     press(QKeySequence(Qt::Key_Space));
     ASSERT_EQ(prompts.shown().size(), 1u);
     EXPECT_EQ(prompts.last().title, "Success");
-    ASSERT_TRUE(app->captured_image.has_value());
+    ASSERT_TRUE(app->workspace().picture.has_value());
 
     app->view_mode.set(kLoadedImage);
     app->on_view_mode_change();
@@ -239,7 +239,7 @@ TEST_F(WindowShellTest, ReturnConfirmsAndEscapeCancelsTheDimensionsDialog) {
 
 TEST_F(WindowShellTest, EveryPanelControlSaysWhatItDoes) {
     start(false);
-    QWidget* panel = app->control_scroll->widget();
+    QWidget* panel = app->widgets().control_scroll->widget();
     int controls = 0;
     const auto check = [&](QWidget* widget, const QString& name) {
         ++controls;
@@ -258,7 +258,8 @@ TEST_F(WindowShellTest, EveryPanelControlSaysWhatItDoes) {
     }
     for (QComboBox* box : panel->findChildren<QComboBox*>()) check(box, "camera list");
     for (QPlainTextEdit* text : panel->findChildren<QPlainTextEdit*>()) check(text, "dimensions");
-    for (QAbstractButton* radio : app->view_selector->buttons()) check(radio, radio->text());
+    for (QAbstractButton* radio : app->widgets().view_selector->buttons())
+        check(radio, radio->text());
     EXPECT_GE(controls, 15);
 }
 
@@ -266,30 +267,31 @@ TEST_F(WindowShellTest, EveryPanelControlSaysWhatItDoes) {
 
 TEST_F(WindowShellTest, StatusBarNamesTheScaleAndWhereItCameFrom) {
     start(false);
-    EXPECT_EQ(app->scale_status->text(), "Scale: 100.00 px/inch (default, not calibrated)");
-    EXPECT_EQ(app->lens_status->text(), "Lens: not calibrated");
-    EXPECT_EQ(app->perspective_status->text(), "Perspective: off");
+    EXPECT_EQ(app->widgets().scale_status->text(),
+              "Scale: 100.00 px/inch (default, not calibrated)");
+    EXPECT_EQ(app->widgets().lens_status->text(), "Lens: not calibrated");
+    EXPECT_EQ(app->widgets().perspective_status->text(), "Perspective: off");
     EXPECT_TRUE(window->statusBar()->isVisible() || !window->isVisible());
 
     // 500 x 300 pixels for 4 x 2.5 inches: X and Y differ.
     prompts.allow_messages = true;
     app->apply_scale({{100, 100}, {600, 100}, {600, 400}, {100, 400}}, 4, 2.5);
-    EXPECT_EQ(app->scale_status->text(), "Scale: 125.00 x 120.00 px/inch (rectangle)");
+    EXPECT_EQ(app->widgets().scale_status->text(), "Scale: 125.00 x 120.00 px/inch (rectangle)");
 
     app->apply_perspective({{0, 0}, {500, 0}, {500, 300}, {0, 300}}, 5, 3);
-    EXPECT_TRUE(app->scale_status->text().endsWith("px/inch (perspective)"))
-        << app->scale_status->text().toStdString();
-    EXPECT_EQ(app->perspective_status->text(), "Perspective: on");
+    EXPECT_TRUE(app->widgets().scale_status->text().endsWith("px/inch (perspective)"))
+        << app->widgets().scale_status->text().toStdString();
+    EXPECT_EQ(app->widgets().perspective_status->text(), "Perspective: on");
 
     // A restart keeps the scale and where it came from.
-    const QString before = app->scale_status->text();
+    const QString before = app->widgets().scale_status->text();
     restart();
-    EXPECT_EQ(app->scale_status->text(), before);
+    EXPECT_EQ(app->widgets().scale_status->text(), before);
 
     // The perspective's scale holds for nothing once the warp is gone.
     app->clear_perspective_correction();
-    EXPECT_EQ(app->perspective_status->text(), "Perspective: off");
-    EXPECT_TRUE(app->scale_status->text().endsWith("px/inch (default, not calibrated)"));
+    EXPECT_EQ(app->widgets().perspective_status->text(), "Perspective: off");
+    EXPECT_TRUE(app->widgets().scale_status->text().endsWith("px/inch (default, not calibrated)"));
 }
 
 // The calibration status report's scale line and the panel's label, as a
@@ -306,42 +308,43 @@ TEST_F(WindowShellTest, CalibrationStatusCountsOnlyAMeasuredScaleAndNamesItsSour
         return (found == lines.end() ? QString("(none)") : *found) + (asks ? " | asks" : "");
     };
     EXPECT_EQ(report_scale_line(), "Scale: NOT calibrated ✗ (default) | asks");
-    EXPECT_EQ(app->scale_status_label->text(), "Scale: ✗ Not Calibrated");
+    EXPECT_EQ(app->widgets().scale_status_label->text(), "Scale: ✗ Not Calibrated");
 
     app->apply_scale({{100, 100}, {600, 100}, {600, 400}, {100, 400}}, 4, 2.5);
     EXPECT_EQ(report_scale_line(), "Scale: SET ✓ (rectangle)");
-    EXPECT_EQ(app->scale_status_label->text(), "Scale: ✓ Set (X/Y)");
+    EXPECT_EQ(app->widgets().scale_status_label->text(), "Scale: ✓ Set (X/Y)");
 
     // The perspective's own density is the built-in figure, yet measured.
     app->apply_perspective({{0, 0}, {500, 0}, {500, 300}, {0, 300}}, 5, 3);
-    ASSERT_EQ(app->processor->pixels_per_inch, 100.0);
+    ASSERT_EQ(app->workspace().processor->pixels_per_inch, 100.0);
     EXPECT_EQ(report_scale_line(), "Scale: SET ✓ (perspective)");
     restart();
     EXPECT_EQ(report_scale_line(), "Scale: SET ✓ (perspective)");
-    EXPECT_EQ(app->scale_status_label->text(), "Scale: ✓ Set (Perspective)");
+    EXPECT_EQ(app->widgets().scale_status_label->text(), "Scale: ✓ Set (Perspective)");
 
     app->clear_perspective_correction();
     EXPECT_EQ(report_scale_line(), "Scale: NOT calibrated ✗ (default) | asks");
     restart();
     EXPECT_EQ(report_scale_line(), "Scale: NOT calibrated ✗ (default) | asks");
-    EXPECT_EQ(app->scale_status_label->text(), "Scale: ✗ Not Calibrated");
+    EXPECT_EQ(app->widgets().scale_status_label->text(), "Scale: ✗ Not Calibrated");
 }
 
 TEST_F(WindowShellTest, AStoredScaleOfUnknownOriginReadsAsSaved) {
     start(false);
-    app->processor->set_scale(93.0);
+    app->workspace().processor->set_scale(93.0);
     app->save_settings();
     // Preferences of an earlier version, which did not say where scales came from.
     fs::remove(config() / "app_prefs.json");
     restart();
-    EXPECT_EQ(app->scale_status->text(), "Scale: 93.00 px/inch (saved settings)");
+    EXPECT_EQ(app->widgets().scale_status->text(), "Scale: 93.00 px/inch (saved settings)");
 }
 
 TEST_F(WindowShellTest, AStoredBuiltInScaleStillReadsAsDefault) {
     start(false);
     app->save_settings();
     restart();
-    EXPECT_EQ(app->scale_status->text(), "Scale: 100.00 px/inch (default, not calibrated)");
+    EXPECT_EQ(app->widgets().scale_status->text(),
+              "Scale: 100.00 px/inch (default, not calibrated)");
 }
 
 TEST_F(WindowShellTest, ALoadedPresetNamesItselfAsTheSource) {
@@ -362,19 +365,19 @@ TEST_F(WindowShellTest, ALoadedPresetNamesItselfAsTheSource) {
         }
     });
     app->manage_presets();
-    QTRY_COMPARE(app->scale_status->text(), QString("Scale: 87.50 px/inch (preset)"));
+    QTRY_COMPARE(app->widgets().scale_status->text(), QString("Scale: 87.50 px/inch (preset)"));
 }
 
 TEST_F(WindowShellTest, LastActionIsReported) {
     start(false);
-    EXPECT_EQ(app->action_status->text(), "Ready");
+    EXPECT_EQ(app->widgets().action_status->text(), "Ready");
     open(write_image("first.png"));
-    EXPECT_EQ(app->action_status->text(),
+    EXPECT_EQ(app->widgets().action_status->text(),
               "Image loaded: first.png; you can now process it, or use it for scale or "
               "perspective calibration");
     app->process_image();  // a plain grey picture has no part
     EXPECT_EQ(prompts.last().title, "No Contours");
-    EXPECT_EQ(app->action_status->text(), "No part detected");
+    EXPECT_EQ(app->widgets().action_status->text(), "No part detected");
 }
 
 // ----- Open Recent -----
@@ -411,7 +414,7 @@ TEST_F(WindowShellTest, RecentImagesSurviveARestartAndMissingOnesAreDisabled) {
     fs::remove(removed.toStdString());
     restart();
     app->fill_recent_menu();
-    const QList<QAction*> entries = app->recent_menu->actions();
+    const QList<QAction*> entries = app->widgets().recent_menu->actions();
     ASSERT_EQ(entries.size(), 2);
     EXPECT_TRUE(menu_text(entries[0]).endsWith(removed));
     EXPECT_FALSE(entries[0]->isEnabled());
@@ -419,7 +422,7 @@ TEST_F(WindowShellTest, RecentImagesSurviveARestartAndMissingOnesAreDisabled) {
     ASSERT_TRUE(entries[1]->isEnabled());
 
     entries[1]->trigger();
-    EXPECT_EQ(app->captured_image, kept.toStdString());
+    EXPECT_EQ(app->workspace().picture, kept.toStdString());
     EXPECT_EQ(app->view_mode.get(), kLoadedImage);
     EXPECT_TRUE(status_line(*app).startsWith("Image loaded: " + QFileInfo(kept).fileName()));
 }
@@ -442,7 +445,7 @@ TEST_F(WindowShellTest, DroppingAnImageOpensItAndOtherDropsAreRefused) {
     const auto drop = [this](const QList<QUrl>& urls) {
         QMimeData data;
         data.setUrls(urls);
-        const QPoint at = app->canvas->mapTo(window.get(), QPoint(50, 50));
+        const QPoint at = app->widgets().canvas->mapTo(window.get(), QPoint(50, 50));
         QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(window.get(), &enter);
         if (!enter.isAccepted()) return false;
@@ -457,11 +460,11 @@ TEST_F(WindowShellTest, DroppingAnImageOpensItAndOtherDropsAreRefused) {
     EXPECT_FALSE(drop({QUrl::fromLocalFile(text)}));
     EXPECT_FALSE(drop({QUrl("https://example.com/part.png")}));
     EXPECT_FALSE(drop({QUrl::fromLocalFile(image), QUrl::fromLocalFile(image)}));
-    EXPECT_FALSE(app->captured_image.has_value());
+    EXPECT_FALSE(app->workspace().picture.has_value());
     EXPECT_TRUE(prompts.shown().empty());
 
     ASSERT_TRUE(drop({QUrl::fromLocalFile(image)}));
-    EXPECT_EQ(app->captured_image, image.toStdString());
+    EXPECT_EQ(app->workspace().picture, image.toStdString());
     EXPECT_TRUE(prompts.shown().empty());
     EXPECT_EQ(status_line(*app),
               "Image loaded: dropped.png; you can now process it, or use it for scale or "
@@ -473,13 +476,14 @@ TEST_F(WindowShellTest, DroppingAnImageOpensItAndOtherDropsAreRefused) {
 
 TEST_F(WindowShellTest, WithoutACameraTheViewSaysWhereToStart) {
     start(false);
-    EXPECT_EQ(app->canvas->message(), "No camera. File > Import Photo... to work on a photo");
+    EXPECT_EQ(app->widgets().canvas->message(),
+              "No camera. File > Import Photo... to work on a photo");
     EXPECT_EQ(prompts.last().title, "Camera Error");
     EXPECT_EQ(prompts.last().text,
               "Could not access any camera.\n\nMake sure a camera is connected.");
     open(write_image("photo.png"));
-    EXPECT_TRUE(app->canvas->message().isEmpty());
-    EXPECT_FALSE(app->canvas->picture().isNull());
+    EXPECT_TRUE(app->widgets().canvas->message().isEmpty());
+    EXPECT_FALSE(app->widgets().canvas->picture().isNull());
 }
 
 TEST_F(WindowShellTest, StartWithoutCameraShot) {
@@ -493,12 +497,13 @@ TEST_F(WindowShellTest, StartWithoutCameraShot) {
     if (const char* folder = std::getenv("ORVELLE_SHOT_DIR")) {
         EXPECT_TRUE(window->grab().save(QString(folder) + "/main_no_camera.png"));
     }
-    EXPECT_EQ(app->canvas->message(), "No camera. File > Import Photo... to work on a photo");
+    EXPECT_EQ(app->widgets().canvas->message(),
+              "No camera. File > Import Photo... to work on a photo");
 }
 
 TEST_F(WindowShellTest, WithACameraThereIsNoHint) {
     start();
-    EXPECT_TRUE(app->canvas->message().isEmpty());
+    EXPECT_TRUE(app->widgets().canvas->message().isEmpty());
 }
 
 TEST(ViewSize, KeepsItsUsualSizeUnlessTheScreenIsSmaller) {
@@ -567,15 +572,15 @@ TEST_F(WindowShellTest, TheViewGrowsWithTheWindowAndRedrawsToFit) {
     start(false);
     window->show();
     open(write_image("wide.png"));
-    const QSize before = app->canvas->size();
+    const QSize before = app->widgets().canvas->size();
     EXPECT_GE(before.width(), CameraView::kWidth);
     EXPECT_GE(before.height(), CameraView::kHeight);
     window->resize(window->width() + 300, window->height() + 200);
     QApplication::processEvents();
-    const QSize after = app->canvas->size();
+    const QSize after = app->widgets().canvas->size();
     EXPECT_GT(after.width(), before.width());
     EXPECT_GT(after.height(), before.height());
-    EXPECT_EQ(app->canvas->picture().size(), after);
+    EXPECT_EQ(app->widgets().canvas->picture().size(), after);
 }
 
 TEST_F(WindowShellTest, AnotherWindowOpensCentredOnTheMainWindow) {

@@ -166,7 +166,7 @@ TEST_F(LensPhotos, ReportsEachPhotoAndTheCommandLinesReportAndCorrectsTheNextCap
     watch_steps([this](int step) {
         if (step == 2) save_picture(app->lens_progress, "lens_progress.png");
     });
-    EXPECT_FALSE(app->calibration->is_calibrated());
+    EXPECT_FALSE(app->workspace().lens->is_calibrated());
     ASSERT_TRUE(wait_until_done());
 
     QStringList expected_steps;
@@ -189,18 +189,18 @@ TEST_F(LensPhotos, ReportsEachPhotoAndTheCommandLinesReportAndCorrectsTheNextCap
     EXPECT_EQ(report.toStdString() + "\n", cli.out);
     save_box_picture(QMessageBox::Information, "Success!", report, "lens_photos_report.png");
 
-    EXPECT_TRUE(app->calibration->is_calibrated());
+    EXPECT_TRUE(app->workspace().lens->is_calibrated());
     EXPECT_TRUE(fs::exists(lens_record));
     // Four photographs are too few to be plainly good: the status names it.
-    const QString status = app->calib_status_label->text();
+    const QString status = app->widgets().calib_status_label->text();
     EXPECT_TRUE(status.startsWith("Camera Cal: ⚠ Calibrated (only 4 photographs"))
         << status.toStdString();
-    EXPECT_EQ(app->calib_status_label->styleSheet(), "color: darkorange;");
+    EXPECT_EQ(app->widgets().calib_status_label->styleSheet(), "color: darkorange;");
     // Four photographs are too few: the status bar says so as long as the lens is in force.
     EXPECT_TRUE(
-        app->lens_status->text().startsWith("Lens: corrected (⚠ lens in doubt: only 4 "
-                                            "photographs"))
-        << app->lens_status->text().toStdString();
+        app->widgets().lens_status->text().startsWith("Lens: corrected (⚠ lens in doubt: only 4 "
+                                                      "photographs"))
+        << app->widgets().lens_status->text().toStdString();
 
     // The next capture: a frontal board through the same lens.
     const cv::Mat frame = letter_view(kLens, well_spread_poses()[8], 40).image;
@@ -208,8 +208,8 @@ TEST_F(LensPhotos, ReportsEachPhotoAndTheCommandLinesReportAndCorrectsTheNextCap
     ASSERT_GT(raw_bend, 1.5);  // the lens visibly bends the rows
     cameras.devices[0].frame = frame;
     app->capture_image();
-    ASSERT_TRUE(app->captured_image.has_value());
-    const double bend = worst_row_bend(cv::imread(*app->captured_image));
+    ASSERT_TRUE(app->workspace().picture.has_value());
+    const double bend = worst_row_bend(cv::imread(*app->workspace().picture));
     ASSERT_GE(bend, 0.0);
     EXPECT_LT(bend, 0.25) << "raw " << raw_bend;
 }
@@ -259,11 +259,11 @@ TEST_F(LensPhotos, ChArUcoPhotosGiveTheCommandLinesReportAndTheirKindIsInForce) 
     EXPECT_TRUE(report.contains("Pattern: LETTER CHARUCO (6×8 corners)")) << report.toStdString();
     EXPECT_TRUE(report.contains("Used 12 of 12 photographs")) << report.toStdString();
     EXPECT_EQ(report.toStdString() + "\n", cli.out);
-    EXPECT_EQ(app->calibration->target, CalibrationTarget::charuco);
+    EXPECT_EQ(app->workspace().lens->target, CalibrationTarget::charuco);
     CameraCalibration stored(path_from_utf8(app->config_dir));
     EXPECT_EQ(stored.target, CalibrationTarget::charuco);
-    EXPECT_LT(true_remaining_error(kLens, *app->calibration->camera_matrix,
-                                   *app->calibration->dist_coeffs),
+    EXPECT_LT(true_remaining_error(kLens, *app->workspace().lens->camera_matrix,
+                                   *app->workspace().lens->dist_coeffs),
               0.3);
 }
 
@@ -287,9 +287,9 @@ TEST_F(LensPhotos, CancelStopsBeforeTheNextPhotoAndKeepsTheCalibration) {
     save_box_picture(QMessageBox::Information, prompts.last().title, prompts.last().text,
                      "lens_photos_cancelled.png");
     EXPECT_FALSE(app->lens_progress);
-    EXPECT_FALSE(app->calibration->is_calibrated());
+    EXPECT_FALSE(app->workspace().lens->is_calibrated());
     EXPECT_FALSE(fs::exists(fs::path(app->config_dir) / "camera_calibration.json"));
-    EXPECT_EQ(app->lens_status->text(), "Lens: not calibrated");
+    EXPECT_EQ(app->widgets().lens_status->text(), "Lens: not calibrated");
 }
 
 // Closing the progress window is a Cancel too; the window stays until the
@@ -355,7 +355,7 @@ TEST_F(LensPhotos, TooFewBoardsFailWithTheReason) {
     EXPECT_EQ(prompts.last().title, "Calibration Failed");
     EXPECT_TRUE(prompts.last().text.startsWith("Only found pattern in 2 of 3 images.\n\n"))
         << prompts.last().text.toStdString();
-    EXPECT_FALSE(app->calibration->is_calibrated());
+    EXPECT_FALSE(app->workspace().lens->is_calibrated());
 }
 
 // A calibration that cannot be stored (a folder where its record goes) is
@@ -374,8 +374,8 @@ TEST_F(LensPhotos, ALensThatCannotBeStoredIsAFailureNamingTheFile) {
     EXPECT_TRUE(text.starts_with("Calibration not saved")) << text;
     EXPECT_NE(text.find(utf8_of(record)), std::string::npos) << text;
     EXPECT_EQ(text.find("successful"), std::string::npos) << text;
-    EXPECT_FALSE(app->calibration->is_calibrated());
-    EXPECT_EQ(app->lens_status->text(), "Lens: not calibrated");
+    EXPECT_FALSE(app->workspace().lens->is_calibrated());
+    EXPECT_EQ(app->widgets().lens_status->text(), "Lens: not calibrated");
 }
 
 // Photographs copied into the calibration images folder as calib_*.png serve
@@ -397,12 +397,12 @@ TEST_F(LensPhotos, RunCameraCalibrationTakesTheFolderPhotosWhenNoneWereCaptured)
     }
     ASSERT_EQ(prompts.last().title, "Success!") << prompts.last().text.toStdString();
     EXPECT_TRUE(prompts.last().text.contains("Images used: 4 of 4\n"));
-    EXPECT_TRUE(app->calibration->is_calibrated());
+    EXPECT_TRUE(app->workspace().lens->is_calibrated());
     // Four photographs are too few: the status bar says so as long as the lens is in force.
     EXPECT_TRUE(
-        app->lens_status->text().startsWith("Lens: corrected (⚠ lens in doubt: only 4 "
-                                            "photographs"))
-        << app->lens_status->text().toStdString();
+        app->widgets().lens_status->text().startsWith("Lens: corrected (⚠ lens in doubt: only 4 "
+                                                      "photographs"))
+        << app->widgets().lens_status->text().toStdString();
 }
 
 }  // namespace

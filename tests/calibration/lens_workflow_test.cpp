@@ -155,18 +155,18 @@ TEST_F(LensWorkflowTest, StartingAsksAndSwitchesTheControlPanel) {
     EXPECT_EQ(prompts.last().text, kStartQuestion);
     EXPECT_FALSE(app->calibration_mode);
     EXPECT_EQ(app->calibration_images.size(), 1u);
-    EXPECT_EQ(app->mode_label->text(), "Scan Mode");
+    EXPECT_EQ(app->widgets().mode_label->text(), "Scan Mode");
 
     for (int round = 0; round < 2; ++round) {  // entering again empties the list
         enter_calibration_mode();
         EXPECT_TRUE(app->calibration_mode);
         EXPECT_TRUE(app->calibration_images.empty());
-        EXPECT_EQ(app->mode_label->text(), "CALIBRATION MODE");
-        EXPECT_EQ(app->mode_label->styleSheet(), "color: red;");
-        EXPECT_EQ(app->capture_btn->text(), "📷 Capture Calibration Image");
-        EXPECT_EQ(app->save_path_label->text().toStdString(),
+        EXPECT_EQ(app->widgets().mode_label->text(), "CALIBRATION MODE");
+        EXPECT_EQ(app->widgets().mode_label->styleSheet(), "color: red;");
+        EXPECT_EQ(app->widgets().capture_btn->text(), "📷 Capture Calibration Image");
+        EXPECT_EQ(app->widgets().save_path_label->text().toStdString(),
                   fs::absolute(app->calib_dir).string());
-        EXPECT_EQ(app->counter_label->text(), "Calibration images: 0/10 minimum");
+        EXPECT_EQ(app->widgets().counter_label->text(), "Calibration images: 0/10 minimum");
         app->calibration_images = {"a.png", "b.png"};
     }
 }
@@ -184,7 +184,7 @@ TEST_F(LensWorkflowTest, TwoImagesAreNotEnough) {
               "pattern with Calibration > Calibrate Lens from Photos..., or capture more with the "
               "camera in calibration mode.");
     EXPECT_TRUE(app->calibration_mode);
-    EXPECT_FALSE(app->calibration->is_calibrated());
+    EXPECT_FALSE(app->workspace().lens->is_calibrated());
 }
 
 TEST_F(LensWorkflowTest, FailureKeepsTheModeTheListAndTheLabels) {
@@ -202,9 +202,9 @@ TEST_F(LensWorkflowTest, FailureKeepsTheModeTheListAndTheLabels) {
     EXPECT_EQ(progress_window(), nullptr);
     EXPECT_TRUE(app->calibration_mode);
     EXPECT_EQ(app->calibration_images.size(), 4u);
-    EXPECT_EQ(app->mode_label->text(), "CALIBRATION MODE");
-    EXPECT_EQ(app->capture_btn->text(), "📷 Capture Calibration Image");
-    EXPECT_EQ(app->calib_status_label->text(), "Camera Cal: ✗ Not Calibrated");
+    EXPECT_EQ(app->widgets().mode_label->text(), "CALIBRATION MODE");
+    EXPECT_EQ(app->widgets().capture_btn->text(), "📷 Capture Calibration Image");
+    EXPECT_EQ(app->widgets().calib_status_label->text(), "Camera Cal: ✗ Not Calibrated");
 
     // An unreadable first image is an error box too, and the window closes.
     app->calibration_images.insert(app->calibration_images.begin(), "/nonexistent/calib.png");
@@ -226,28 +226,29 @@ TEST_F(LensWorkflowTest, SuccessReturnsToScanModeAndCanRunAgain) {
     EXPECT_EQ(prompts.last().kind, ScriptedPrompts::Kind::Info);
     // Five photographs are too few: the box says so under its first line,
     // and the status line names the warnings instead of a plain green tick.
-    ASSERT_TRUE(app->calibration->quality.has_value());
-    const std::vector<std::string> warnings = warning_names(*app->calibration->quality);
+    ASSERT_TRUE(app->workspace().lens->quality.has_value());
+    const std::vector<std::string> warnings = warning_names(*app->workspace().lens->quality);
     ASSERT_FALSE(warnings.empty());
     EXPECT_EQ(warnings.front(), "only 5 photographs");
     EXPECT_TRUE(prompts.last().text.startsWith(QString::fromStdString(
-        "Calibration successful!\n\n" + warning_notice(*app->calibration->quality) +
+        "Calibration successful!\n\n" + warning_notice(*app->workspace().lens->quality) +
         "\n\nPattern: LETTER (6×8 corners)\n"
         "Images used: 5 of 5\nRMS error: ")))
         << prompts.last().text.toStdString();
     EXPECT_EQ(watching.progress_seen.back(), false);
     EXPECT_EQ(progress_window(), nullptr);
     EXPECT_FALSE(app->calibration_mode);
-    EXPECT_EQ(app->mode_label->text(), "Scan Mode");
-    EXPECT_EQ(app->mode_label->styleSheet(), "color: blue;");
-    EXPECT_EQ(app->capture_btn->text(), "📷 Capture Image");
-    EXPECT_EQ(app->save_path_label->text().toStdString(), fs::absolute(app->output_dir).string());
+    EXPECT_EQ(app->widgets().mode_label->text(), "Scan Mode");
+    EXPECT_EQ(app->widgets().mode_label->styleSheet(), "color: blue;");
+    EXPECT_EQ(app->widgets().capture_btn->text(), "📷 Capture Image");
+    EXPECT_EQ(app->widgets().save_path_label->text().toStdString(),
+              fs::absolute(app->output_dir).string());
     std::string named;
     for (const std::string& warning : warnings) named += (named.empty() ? "" : ", ") + warning;
     const QString status = QString::fromStdString("Camera Cal: ⚠ Calibrated (" + named + ")");
-    EXPECT_EQ(app->calib_status_label->text(), status);
-    EXPECT_EQ(app->calib_status_label->styleSheet(), "color: darkorange;");
-    EXPECT_TRUE(app->calibration->is_calibrated());
+    EXPECT_EQ(app->widgets().calib_status_label->text(), status);
+    EXPECT_EQ(app->widgets().calib_status_label->styleSheet(), "color: darkorange;");
+    EXPECT_TRUE(app->workspace().lens->is_calibrated());
     EXPECT_TRUE(fs::exists(fs::path(app->config_dir) / "camera_calibration.json"));
     EXPECT_EQ(app->calibration_images.size(), 5u);
 
@@ -259,8 +260,8 @@ TEST_F(LensWorkflowTest, SuccessReturnsToScanModeAndCanRunAgain) {
     EXPECT_FALSE(prompts.last().text.contains("framed differently"));
 
     restart();  // the next start loads the stored calibration, warnings too
-    EXPECT_TRUE(app->calibration->is_calibrated());
-    EXPECT_EQ(app->calib_status_label->text(), status);
+    EXPECT_TRUE(app->workspace().lens->is_calibrated());
+    EXPECT_EQ(app->widgets().calib_status_label->text(), status);
 }
 
 // A record from before the framing was stored keeps its old framing; the
@@ -273,11 +274,11 @@ TEST_F(LensWorkflowTest, ReplacingARecordOfTheEarlierFramingSaysToRedoTheCorrect
     }
     app->run_calibration();
     ASSERT_EQ(prompts.last().title, "Success!");
-    app->calibration->framing = LensFraming::all_source_pixels;
-    ASSERT_TRUE(app->calibration->save_calibration());
+    app->workspace().lens->framing = LensFraming::all_source_pixels;
+    ASSERT_TRUE(app->workspace().lens->save_calibration());
     const std::vector<std::string> images = app->calibration_images;
     restart();
-    ASSERT_EQ(app->calibration->framing, LensFraming::all_source_pixels);
+    ASSERT_EQ(app->workspace().lens->framing, LensFraming::all_source_pixels);
 
     app->calibration_images = images;
     prompts.clear();
@@ -287,7 +288,7 @@ TEST_F(LensWorkflowTest, ReplacingARecordOfTheEarlierFramingSaysToRedoTheCorrect
     EXPECT_TRUE(prompts.last().text.endsWith(
         "\n\n" + QString::fromStdString(framing_change_notice(LensFraming::all_source_pixels,
                                                               LensFraming::camera_density))));
-    EXPECT_EQ(app->calibration->framing, LensFraming::camera_density);
+    EXPECT_EQ(app->workspace().lens->framing, LensFraming::camera_density);
 }
 
 TEST_F(LensWorkflowTest, AFirstPhotoWithoutABoardIsNamedAndTheStatusShowsTheQuality) {
@@ -298,13 +299,13 @@ TEST_F(LensWorkflowTest, AFirstPhotoWithoutABoardIsNamedAndTheStatusShowsTheQual
         add_capture("calib_" + std::to_string(i + 1) + ".png", board_captures()[i]);
     }
     // A measured scale: only that gives the report inches.
-    app->processor->pixels_per_inch = 120.0;
+    app->workspace().processor->pixels_per_inch = 120.0;
     app->scale_source = ScaleSource::rectangle;
-    app->scale_multiplier = 0.96;
+    app->settings().scale_multiplier = 0.96;
     app->run_calibration();
     ASSERT_EQ(prompts.last().title, "Success!") << prompts.last().text.toStdString();
     const std::string message = prompts.last().text.toStdString();
-    const std::optional<CalibrationQuality>& quality = app->calibration->quality;
+    const std::optional<CalibrationQuality>& quality = app->workspace().lens->quality;
     ASSERT_TRUE(quality.has_value());
     EXPECT_EQ(message.rfind("Calibration successful!\n\n" + warning_notice(*quality) +
                                 "\n\nPattern: LETTER (6×8 corners)\n"
@@ -327,12 +328,12 @@ TEST_F(LensWorkflowTest, AFirstPhotoWithoutABoardIsNamedAndTheStatusShowsTheQual
     // The status report shows the same figures under the camera line, also
     // after a restart, and keeps its other pieces.
     for (int round = 0; round < 2; ++round) {
-        app->processor->pixels_per_inch = 120.0;
-        app->scale_multiplier = 0.96;
+        app->workspace().processor->pixels_per_inch = 120.0;
+        app->settings().scale_multiplier = 0.96;
         app->scale_source = ScaleSource::rectangle;
         app->show_calibration_status();
         std::string indented;
-        for (const std::string& line : quality_report_lines(*app->calibration->quality, 125.0))
+        for (const std::string& line : quality_report_lines(*app->workspace().lens->quality, 125.0))
             indented += "  " + line + "\n";
         EXPECT_EQ(prompts.last().title, "Calibration Status");
         EXPECT_EQ(prompts.last().text.toStdString(),
@@ -345,11 +346,11 @@ TEST_F(LensWorkflowTest, AFirstPhotoWithoutABoardIsNamedAndTheStatusShowsTheQual
         EXPECT_NE(indented.find("  Used 5 of 6 photographs; no board found in: calib_0.png\n"),
                   std::string::npos);
         restart();
-        ASSERT_TRUE(app->calibration->quality.has_value());
+        ASSERT_TRUE(app->workspace().lens->quality.has_value());
     }
     // The built-in scale is no measurement: no inches at it.
-    app->processor->pixels_per_inch = 100.0;
-    app->scale_multiplier = 1.0;
+    app->workspace().processor->pixels_per_inch = 100.0;
+    app->settings().scale_multiplier = 1.0;
     app->scale_source = ScaleSource::built_in;
     app->show_calibration_status();
     EXPECT_NE(prompts.last().text.toStdString().find("Remaining error estimate: "),
@@ -424,19 +425,19 @@ TEST_F(LensWorkflowTest, StatusReportPiecesFollowTheState) {
     };
     for (const auto& c : cases) {
         if (c.calibrated) {
-            app->calibration->camera_matrix = cv::Mat::eye(3, 3, CV_64F);
-            app->calibration->dist_coeffs = cv::Mat::zeros(1, 5, CV_64F);
+            app->workspace().lens->camera_matrix = cv::Mat::eye(3, 3, CV_64F);
+            app->workspace().lens->dist_coeffs = cv::Mat::zeros(1, 5, CV_64F);
         } else {
-            app->calibration->camera_matrix.reset();
-            app->calibration->dist_coeffs.reset();
+            app->workspace().lens->camera_matrix.reset();
+            app->workspace().lens->dist_coeffs.reset();
         }
-        app->processor->pixels_per_inch = c.ppi;
+        app->workspace().processor->pixels_per_inch = c.ppi;
         app->scale_source = c.source;
-        app->scale_multiplier = c.multiplier;
+        app->settings().scale_multiplier = c.multiplier;
         if (c.perspective) {
-            app->perspective_matrix = cv::Mat::eye(3, 3, CV_64F);
+            app->settings().perspective_matrix = cv::Mat::eye(3, 3, CV_64F);
         } else {
-            app->perspective_matrix.reset();
+            app->settings().perspective_matrix.reset();
         }
         app->show_calibration_status();
         EXPECT_EQ(prompts.last().kind, ScriptedPrompts::Kind::Info);

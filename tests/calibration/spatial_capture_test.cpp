@@ -100,29 +100,29 @@ TEST_F(SpatialCaptureTest, AGridMeasuredThroughTheWarpCorrectsLaterCapturesAfter
     cameras.devices[0].frame = grid_frame();
     start();
     quietly([&] { app->apply_perspective(board_corners(), kBoardWidth, kBoardHeight); });
-    ASSERT_EQ(app->perspective_size, kBoardPixels);
+    ASSERT_EQ(app->settings().perspective_size, kBoardPixels);
 
     prompts.answer_yes_no(true);
     quietly([&] {
         app->spatial_calibration_wizard();
         QTest::qWait(200);
     });
-    const std::string grid_capture = app->captured_image.value_or("");
+    const std::string grid_capture = app->workspace().picture.value_or("");
     auto* wizard = window->findChild<SpatialWizardWindow*>();
     ASSERT_NE(wizard, nullptr);
     wizard->spacing_entry->setText("0.5");
     quietly([&] { wizard->process_button->click(); });
     ASSERT_EQ(prompts.last().title, "Success!") << prompts.last().text.toStdString();
-    EXPECT_TRUE(app->spatial_cal->measured_after_perspective);
-    ASSERT_TRUE(app->spatial_cal->map_x);
-    EXPECT_EQ(app->spatial_cal->map_x->size(), kBoardPixels);
+    EXPECT_TRUE(app->workspace().grid->measured_after_perspective);
+    ASSERT_TRUE(app->workspace().grid->map_x);
+    EXPECT_EQ(app->workspace().grid->map_x->size(), kBoardPixels);
 
     prompts.clear();
     quietly([&] { app->capture_image(); });
     ASSERT_EQ(prompts.last().title, "Success") << prompts.last().text.toStdString();
-    ASSERT_NE(*app->captured_image, grid_capture);
+    ASSERT_NE(*app->workspace().picture, grid_capture);
     const cv::Mat warped_only = cv::imread(grid_capture);
-    const cv::Mat corrected = cv::imread(*app->captured_image);
+    const cv::Mat corrected = cv::imread(*app->workspace().picture);
     ASSERT_EQ(warped_only.size(), kBoardPixels);
     ASSERT_EQ(corrected.size(), kBoardPixels);
 
@@ -133,12 +133,13 @@ TEST_F(SpatialCaptureTest, AGridMeasuredThroughTheWarpCorrectsLaterCapturesAfter
     EXPECT_GT(darkest_tile(warped_only), 60.0);
     // The tables worked on the warped picture, where they were measured: the
     // capture is the grid capture (same frame, warp only) through them.
-    EXPECT_EQ(cv::norm(corrected, app->spatial_cal->apply_correction(warped_only), cv::NORM_INF),
-              0.0);
+    EXPECT_EQ(
+        cv::norm(corrected, app->workspace().grid->apply_correction(warped_only), cv::NORM_INF),
+        0.0);
     EXPECT_GT(cv::norm(corrected, warped_only, cv::NORM_INF), 100.0);
     // The next start knows where the tables belong.
     quietly([&] { restart(); });
-    EXPECT_TRUE(app->spatial_cal->measured_after_perspective);
+    EXPECT_TRUE(app->workspace().grid->measured_after_perspective);
 }
 
 // A map made for another picture size than the one it now meets: the user
@@ -164,17 +165,17 @@ TEST_F(SpatialCaptureTest, AMapOfAnotherSizeIsRefusedWithABoxAndNothingIsWritten
                 map_y.at<float>(r, k) = static_cast<float>(r);
             }
         }
-        app->spatial_cal->map_x = map_x;
-        app->spatial_cal->map_y = map_y;
-        app->spatial_cal->measured_after_perspective = c.after_warp;
-        ASSERT_TRUE(app->spatial_cal->save_calibration());
-        app->perspective_matrix.reset();
-        app->perspective_size.reset();
+        app->workspace().grid->map_x = map_x;
+        app->workspace().grid->map_y = map_y;
+        app->workspace().grid->measured_after_perspective = c.after_warp;
+        ASSERT_TRUE(app->workspace().grid->save_calibration());
+        app->settings().perspective_matrix.reset();
+        app->settings().perspective_size.reset();
         quietly([&] {
             if (c.board_width > 0)
                 app->apply_perspective(board_corners(), c.board_width, kBoardHeight);
         });
-        app->captured_image = "/somewhere/earlier.png";
+        app->workspace().picture = "/somewhere/earlier.png";
         prompts.clear();
 
         quietly([&] { app->capture_image(); });
@@ -190,8 +191,8 @@ TEST_F(SpatialCaptureTest, AMapOfAnotherSizeIsRefusedWithABoxAndNothingIsWritten
                       .arg(c.meets.height))
             << c.name;
         EXPECT_TRUE(capture_names().empty()) << c.name;
-        EXPECT_EQ(app->captured_image, "/somewhere/earlier.png") << c.name;
-        EXPECT_FALSE(app->process_btn->isEnabled()) << c.name;
+        EXPECT_EQ(app->workspace().picture, "/somewhere/earlier.png") << c.name;
+        EXPECT_FALSE(app->widgets().process_btn->isEnabled()) << c.name;
 
         // The same frame imported as a photo: said in terms of photos, with
         // what can be done with this one.
@@ -211,7 +212,7 @@ TEST_F(SpatialCaptureTest, AMapOfAnotherSizeIsRefusedWithABoxAndNothingIsWritten
                       .arg(c.meets.height))
             << c.name;
         EXPECT_TRUE(capture_names().empty()) << c.name;
-        EXPECT_EQ(app->captured_image, "/somewhere/earlier.png") << c.name;
+        EXPECT_EQ(app->workspace().picture, "/somewhere/earlier.png") << c.name;
     }
 }
 

@@ -61,7 +61,7 @@ class SpatialWizardTest : public AppFixture {
     SpatialWizardWindow* open(const std::optional<std::string>& path,
                               std::optional<double> ppi = 50.0) {
         StdoutCapture quiet;
-        return run_wizard(*app->spatial_cal, prompts, window.get(), path, ppi);
+        return run_wizard(*app->workspace().grid, prompts, window.get(), path, ppi);
     }
     fs::path calibration_file() const {
         return home.path() / "Documents" / "Orvelle" / "config" / "spatial_calibration.npz";
@@ -87,8 +87,8 @@ TEST_F(SpatialWizardTest, YesCapturesWithoutTheCorrectionThenOpensTheWizardLater
     cameras.devices[0].frame =
         realistic_grid_photo({800, 600}, 50, {30, 25}, bulge({800, 600}, 10.0), 3);
     start();
-    app->processor->set_scale(50.0);
-    const std::optional<std::string> before = app->captured_image;
+    app->workspace().processor->set_scale(50.0);
+    const std::optional<std::string> before = app->workspace().picture;
     prompts.answer_yes_no(true);
     {
         StdoutCapture quiet;
@@ -98,8 +98,8 @@ TEST_F(SpatialWizardTest, YesCapturesWithoutTheCorrectionThenOpensTheWizardLater
         QTest::qWait(200);
     }
     EXPECT_EQ(prompts.count(Kind::Warning), 0);
-    ASSERT_TRUE(app->captured_image.has_value());
-    EXPECT_NE(app->captured_image, before);  // the wizard's own capture
+    ASSERT_TRUE(app->workspace().picture.has_value());
+    EXPECT_NE(app->workspace().picture, before);  // the wizard's own capture
     EXPECT_EQ(app->skip_spatial_correction, std::optional<bool>(false));
     auto* wizard = window->findChild<SpatialWizardWindow*>();
     ASSERT_NE(wizard, nullptr);
@@ -110,7 +110,7 @@ TEST_F(SpatialWizardTest, YesCapturesWithoutTheCorrectionThenOpensTheWizardLater
 // older picture that is no grid photograph.
 TEST_F(SpatialWizardTest, AFailedCaptureOpensNoWizard) {
     start();
-    app->captured_image = write_grid_photo("older.png");
+    app->workspace().picture = write_grid_photo("older.png");
     cameras.devices[0].frame = cv::Mat();  // reads fail from now on
     prompts.answer_yes_no(true);
     app->spatial_calibration_wizard();
@@ -126,7 +126,7 @@ TEST_F(SpatialWizardTest, AFailedCaptureOpensNoWizard) {
 TEST_F(SpatialWizardTest, WithoutACameraTheCurrentPictureIsOffered) {
     start(false);
     prompts.clear();  // the start's own word on the missing camera
-    app->captured_image = write_grid_photo();
+    app->workspace().picture = write_grid_photo();
     const QString question =
         "BETA FEATURE - this has not been fully tested. Try it at your own risk; you don't need "
         "it for normal scanning.\n\nNo camera is active, so the grid is taken from the current "
@@ -159,7 +159,7 @@ TEST_F(SpatialWizardTest, WithoutACameraTheCurrentPictureIsOffered) {
     wizard->close();
     QTest::qWait(10);
     prompts.clear();
-    app->captured_image.reset();
+    app->workspace().picture.reset();
     prompts.answer_cancel();
     app->spatial_calibration_wizard();
     ASSERT_EQ(prompts.shown().size(), 1u);
@@ -212,7 +212,7 @@ TEST_F(SpatialWizardTest, AnotherPhotoIsChosenInTheWindow) {
         wizard->process_calibration();
     }
     EXPECT_EQ(prompts.last().title, "Success!") << prompts.last().text.toStdString();
-    EXPECT_TRUE(app->spatial_cal->is_calibrated());
+    EXPECT_TRUE(app->workspace().grid->is_calibrated());
 }
 
 TEST_F(SpatialWizardTest, WarnsWithoutImageOrScale) {
@@ -252,7 +252,7 @@ TEST_F(SpatialWizardTest, WindowShowsThePreviewAndPrintsTheDebugLines) {
     SpatialWizardWindow* wizard = nullptr;
     {
         StdoutCapture out;
-        wizard = run_wizard(*app->spatial_cal, prompts, window.get(), photo, 50.0);
+        wizard = run_wizard(*app->workspace().grid, prompts, window.get(), photo, 50.0);
         printed = out.take();
     }
     ASSERT_NE(wizard, nullptr);
@@ -328,7 +328,7 @@ TEST_F(SpatialWizardTest, ProcessingSavesTheCalibrationAndClosesBeforeTheSuccess
         QStringList({"Processing... This may take a moment...", "Detecting grid intersections...",
                      QString("Creating correction map from %1 points...").arg(found)}));
     EXPECT_TRUE(fs::exists(calibration_file()));
-    EXPECT_TRUE(app->spatial_cal->is_calibrated());
+    EXPECT_TRUE(app->workspace().grid->is_calibrated());
     QTest::qWait(10);
     EXPECT_FALSE(wizard);  // closed and gone
 
@@ -336,7 +336,7 @@ TEST_F(SpatialWizardTest, ProcessingSavesTheCalibrationAndClosesBeforeTheSuccess
     StdoutCapture out;
     restart();
     EXPECT_NE(out.take().find("Spatial calibration loaded: 1.0\" grid\n"), std::string::npos);
-    EXPECT_TRUE(app->spatial_cal->is_calibrated());
+    EXPECT_TRUE(app->workspace().grid->is_calibrated());
 }
 
 // A photo of parts is no grid photo, even where their corners lie one
@@ -374,7 +374,7 @@ TEST_F(SpatialWizardTest, APhotoOfPartsIsRefusedBeforeAMapIsBuilt) {
     EXPECT_TRUE(prompts.last().text.contains("Calibration > Generate Grid Pattern (11×17)"));
     EXPECT_EQ(wizard->status_label->text(), "Calibration failed");
     EXPECT_TRUE(wizard->isVisible());
-    EXPECT_FALSE(app->spatial_cal->is_calibrated());
+    EXPECT_FALSE(app->workspace().grid->is_calibrated());
     EXPECT_FALSE(fs::exists(calibration_file()));
     if (const char* folder = std::getenv("ORVELLE_SHOT_DIR")) {
         EXPECT_TRUE(wizard->grab().save(QString(folder) + "/spatial_wizard_parts_photo.png"));
@@ -397,7 +397,7 @@ TEST_F(SpatialWizardTest, TooFewCrossingsKeepTheWindowOpen) {
               "lighting");
     EXPECT_EQ(wizard->status_label->text(), "Calibration failed");
     EXPECT_TRUE(wizard->isVisible());
-    EXPECT_FALSE(app->spatial_cal->is_calibrated());
+    EXPECT_FALSE(app->workspace().grid->is_calibrated());
 }
 
 TEST_F(SpatialWizardTest, SpacingThatIsNotAPositiveNumberIsRefusedBeforeAnyWork) {
@@ -431,8 +431,8 @@ TEST_F(SpatialWizardTest, CrossingsInARowAreRefusedBeforeTheMapAndKeepTheCalibra
         StdoutCapture quiet;
         first->process_calibration();
     }
-    ASSERT_TRUE(app->spatial_cal->is_calibrated());
-    const cv::Mat kept_x = app->spatial_cal->map_x->clone();
+    ASSERT_TRUE(app->workspace().grid->is_calibrated());
+    const cv::Mat kept_x = app->workspace().grid->map_x->clone();
     const auto stored = fs::last_write_time(calibration_file());
 
     // One horizontal line across many verticals: crossings, all in a row.
@@ -451,9 +451,9 @@ TEST_F(SpatialWizardTest, CrossingsInARowAreRefusedBeforeTheMapAndKeepTheCalibra
         << prompts.last().text.toStdString();
     EXPECT_EQ(wizard->status_label->text(), "Calibration failed");
     EXPECT_TRUE(wizard->isVisible());
-    EXPECT_TRUE(app->spatial_cal->is_calibrated());
-    ASSERT_TRUE(app->spatial_cal->map_x.has_value());
-    EXPECT_EQ(cv::norm(*app->spatial_cal->map_x, kept_x, cv::NORM_INF), 0.0);
+    EXPECT_TRUE(app->workspace().grid->is_calibrated());
+    ASSERT_TRUE(app->workspace().grid->map_x.has_value());
+    EXPECT_EQ(cv::norm(*app->workspace().grid->map_x, kept_x, cv::NORM_INF), 0.0);
     EXPECT_EQ(fs::last_write_time(calibration_file()), stored);
 }
 
@@ -462,7 +462,7 @@ TEST_F(SpatialWizardTest, SaveFailureKeepsTheWindowOpen) {
     SpatialWizardWindow* wizard = open(write_grid_photo());
     ASSERT_NE(wizard, nullptr);
     std::ofstream(home.path() / "blocker") << "a file, not a folder";
-    app->spatial_cal->calibration_file = home.path() / "blocker" / "spatial_calibration.npz";
+    app->workspace().grid->calibration_file = home.path() / "blocker" / "spatial_calibration.npz";
     {
         StdoutCapture quiet;
         wizard->process_calibration();
@@ -471,7 +471,7 @@ TEST_F(SpatialWizardTest, SaveFailureKeepsTheWindowOpen) {
     EXPECT_EQ(prompts.last().title, "Save Failed");
     EXPECT_EQ(prompts.last().text, "Could not save calibration data");
     EXPECT_TRUE(wizard->isVisible());
-    EXPECT_FALSE(app->spatial_cal->is_calibrated());
+    EXPECT_FALSE(app->workspace().grid->is_calibrated());
 }
 
 TEST_F(SpatialWizardTest, ClearingAsksAndRemovesTheFile) {
@@ -481,7 +481,7 @@ TEST_F(SpatialWizardTest, ClearingAsksAndRemovesTheFile) {
     EXPECT_EQ(prompts.last().title, "Not Calibrated");
     EXPECT_EQ(prompts.last().text, "Spatial calibration is not currently set.");
 
-    auto& engine = *app->spatial_cal;
+    auto& engine = *app->workspace().grid;
     engine.map_x = cv::Mat(4, 4, CV_32F, cv::Scalar(1));
     engine.map_y = cv::Mat(4, 4, CV_32F, cv::Scalar(1));
     ASSERT_TRUE(engine.save_calibration());

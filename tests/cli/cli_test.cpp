@@ -950,14 +950,14 @@ void SameDrawing::expect_same_drawing(LengthUnit units) {
     app->units = units;
     const fs::path photo = home.path() / "plate.png";
     ASSERT_TRUE(cv::imwrite(photo.string(), plate_photo()));
-    app->scale_multiplier = 1.02;
-    app->y_multiplier = 0.98;
-    app->processor->threshold_method = "otsu";
+    app->settings().scale_multiplier = 1.02;
+    app->settings().y_multiplier = 0.98;
+    app->workspace().processor->threshold_method = "otsu";
     ASSERT_TRUE(app->save_settings());
     app->skip_dialogs.set(true);
-    app->captured_image = photo.string();
+    app->workspace().picture = photo.string();
     app->process_image();
-    ASSERT_TRUE(app->detected_contours);
+    ASSERT_TRUE(app->workspace().contours);
     const std::string expected = window_drawing();
     ASSERT_FALSE(expected.empty());
 
@@ -999,19 +999,20 @@ TEST_P(SameLensFraming, CaptureInTheWindowAndTraceOnTheCommandLineAgree) {
     }
     cameras.devices[0].frame = photo;
     start();
-    ASSERT_TRUE(app->calibration->is_calibrated());
-    EXPECT_EQ(app->calibration->framing, GetParam());
+    ASSERT_TRUE(app->workspace().lens->is_calibrated());
+    EXPECT_EQ(app->workspace().lens->framing, GetParam());
     fix_metadata();
-    app->processor->threshold_method = "otsu";
+    app->workspace().processor->threshold_method = "otsu";
     ASSERT_TRUE(app->save_settings());
     app->skip_dialogs.set(true);
     app->capture_image();
-    ASSERT_TRUE(app->captured_image.has_value());
-    const cv::Mat captured = cv::imread(*app->captured_image, cv::IMREAD_UNCHANGED);
+    ASSERT_TRUE(app->workspace().picture.has_value());
+    const cv::Mat captured = cv::imread(*app->workspace().picture, cv::IMREAD_UNCHANGED);
     ASSERT_FALSE(captured.empty());
-    EXPECT_EQ(captured.size(), app->calibration->undistorted_geometry(photo.size()).crop.size());
+    EXPECT_EQ(captured.size(),
+              app->workspace().lens->undistorted_geometry(photo.size()).crop.size());
     app->process_image();
-    ASSERT_TRUE(app->detected_contours);
+    ASSERT_TRUE(app->workspace().contours);
     const std::string expected = window_drawing();
     ASSERT_FALSE(expected.empty());
 
@@ -1069,9 +1070,9 @@ TEST_P(ImportedPhoto, WindowAndCommandLineGiveTheSameFiguresAndDrawing) {
     const fs::path photo = home.path() / "parts.png";
     ASSERT_TRUE(cv::imwrite(photo.string(), scene.photo()));
     start(false);
-    app->processor->threshold_method = "otsu";
-    app->contrast = 1.1;
-    app->brightness = -8;
+    app->workspace().processor->threshold_method = "otsu";
+    app->settings().contrast = 1.1;
+    app->settings().brightness = -8;
     app->apply_perspective(TiltedPlateScene::photo_rectangle(), TiltedPlateScene::kRectWidth,
                            TiltedPlateScene::kRectHeight);
     ASSERT_TRUE(app->save_settings());
@@ -1079,9 +1080,9 @@ TEST_P(ImportedPhoto, WindowAndCommandLineGiveTheSameFiguresAndDrawing) {
     prompts.answer_file(q(photo));
     app->import_photo();
     app->process_image();
-    ASSERT_TRUE(app->measured_run.has_value());
-    ASSERT_TRUE(app->measured_run->calibrated);
-    const auto& part = app->measured_run->dimensions.parts.at(0);
+    ASSERT_TRUE(app->workspace().figures.has_value());
+    ASSERT_TRUE(app->workspace().figures->calibrated);
+    const auto& part = app->workspace().figures->dimensions.parts.at(0);
     EXPECT_NEAR(part.outline.width, DrawnPlate::kWidth, 0.005);
     EXPECT_NEAR(part.outline.height, DrawnPlate::kHeight, 0.005);
     ASSERT_EQ(part.holes.size(), 2u);
@@ -1107,7 +1108,7 @@ TEST_P(ImportedPhoto, WindowAndCommandLineGiveTheSameFiguresAndDrawing) {
     ASSERT_EQ(run.status, 0) << run.err;
     const nlohmann::json report = nlohmann::json::parse(run.out);
     const nlohmann::json window_figures =
-        nlohmann::json::parse(dimensions_to_json(app->measured_run->dimensions).dump());
+        nlohmann::json::parse(dimensions_to_json(app->workspace().figures->dimensions).dump());
     const auto difference = json_difference(window_figures, report.at(0).at("dimensions"), 1e-4);
     EXPECT_FALSE(difference.has_value()) << *difference;
     EXPECT_TRUE(read_file(cli_file) == window_drawing);
@@ -1150,7 +1151,7 @@ class ShopPhotosInTheWindow : public WindowAndCommandLine {
         prompts.answer_files(boards);
         app->calibrate_lens_from_photos();
         ASSERT_TRUE(wait_for_lens_run(*app));
-        ASSERT_TRUE(app->calibration->is_calibrated()) << prompts.last().text.toStdString();
+        ASSERT_TRUE(app->workspace().lens->is_calibrated()) << prompts.last().text.toStdString();
     }
 
     // Setup Perspective Correction on the current picture: Find Corners on
@@ -1177,7 +1178,8 @@ class ShopPhotosInTheWindow : public WindowAndCommandLine {
             picker->density_entry()->setText(density);
         }
         picker->apply_button()->click();
-        ASSERT_TRUE(app->perspective_matrix.has_value()) << prompts.last().text.toStdString();
+        ASSERT_TRUE(app->settings().perspective_matrix.has_value())
+            << prompts.last().text.toStdString();
     }
 };
 
@@ -1230,9 +1232,9 @@ TEST_F(ShopPhotosInTheWindow, GiveTheTrueSizesAndTheCommandLinesFiguresAndDrawin
     prompts.answer_file(parts);
     app->import_photo();
     app->process_image();
-    ASSERT_TRUE(app->measured_run.has_value());
-    ASSERT_TRUE(app->measured_run->calibrated);
-    const MeasuredDimensions& measured = app->measured_run->dimensions;
+    ASSERT_TRUE(app->workspace().figures.has_value());
+    ASSERT_TRUE(app->workspace().figures->calibrated);
+    const MeasuredDimensions& measured = app->workspace().figures->dimensions;
     expect_true_sizes(measured, shop.truth, 0.005);
 
     fix_metadata();
@@ -1275,8 +1277,8 @@ TEST_F(ShopPhotosInTheWindow, GiveTheTrueSizesAndTheCommandLinesFiguresAndDrawin
     prompts.answer_yes_no(false);
     app->process_image();
     EXPECT_EQ(prompts.last().title, "Scale Does Not Fit");
-    EXPECT_FALSE(app->measured_run.has_value());
-    EXPECT_TRUE(app->dimensions_text->toPlainText().isEmpty());
+    EXPECT_FALSE(app->workspace().figures.has_value());
+    EXPECT_TRUE(app->widgets().dimensions_text->toPlainText().isEmpty());
 }
 
 // The same shop with 1/8 in plates: the camera's place comes from the
@@ -1350,15 +1352,15 @@ TEST_F(ThickShopPhotos, AreTracedAtTheirFootprintByBothPrograms) {
     EXPECT_NEAR(stored.at("nadir").at("x").get<double>(), placement.position->nadir.x, 1e-9);
 
     app->skip_dialogs.set(true);
-    app->part_thickness = 0.125;
+    app->settings().part_thickness = 0.125;
     prompts.answer_file(parts);
     app->import_photo();
     app->process_image();
-    ASSERT_TRUE(app->measured_run.has_value());
-    const MeasuredDimensions& measured = app->measured_run->dimensions;
+    ASSERT_TRUE(app->workspace().figures.has_value());
+    const MeasuredDimensions& measured = app->workspace().figures->dimensions;
     EXPECT_EQ(measured.thickness, 0.125);
     expect_true_sizes(measured, shop.truth, 0.003);
-    EXPECT_NE(app->dimensions_text->toPlainText().toStdString().find(
+    EXPECT_NE(app->widgets().dimensions_text->toPlainText().toStdString().find(
                   "(measured 0.125 in thick: the footprint, not the shadow)"),
               std::string::npos);
     // The window as the user sees it, written to $ORVELLE_SHOT_DIR when set.
@@ -1418,9 +1420,10 @@ TEST_F(ThickShopPhotos, AreTracedAtTheirFootprintByBothPrograms) {
     prompts.answer_file(q(drawing));
     app->export_dxf();
     EXPECT_TRUE(fs::exists(drawing));
-    EXPECT_EQ(app->part_thickness, 0.0);
-    EXPECT_EQ(app->measured_run->dimensions.thickness, 0.0);
-    const PartDimensions* square = matching_part(app->measured_run->dimensions, shop.truth[3]);
+    EXPECT_EQ(app->settings().part_thickness, 0.0);
+    EXPECT_EQ(app->workspace().figures->dimensions.thickness, 0.0);
+    const PartDimensions* square =
+        matching_part(app->workspace().figures->dimensions, shop.truth[3]);
     EXPECT_GT(square->outline.width, shop.truth[3].width + 0.01);
 }
 
@@ -1435,8 +1438,8 @@ TEST_F(ShopPhotosInTheWindow, PerspectiveSetAgainOnAWarpedOrARawTargetIsTheSame)
     app->import_photo();
     ASSERT_NO_FATAL_FAILURE(set_perspective("60"));
     const QString camera_density = offered_density;
-    const cv::Mat first = app->perspective_matrix->clone();
-    const cv::Size size = *app->perspective_size;
+    const cv::Mat first = app->settings().perspective_matrix->clone();
+    const cv::Size size = *app->settings().perspective_size;
     // The target's corners on a lens-corrected capture, and where the first
     // correction puts them.
     const Corners corners = app->persp_points;
@@ -1447,15 +1450,15 @@ TEST_F(ShopPhotosInTheWindow, PerspectiveSetAgainOnAWarpedOrARawTargetIsTheSame)
     const auto expect_same_correction = [&](const char* how, double within) {
         SCOPED_TRACE(how);
         EXPECT_EQ(offered_density.toStdString(), camera_density.toStdString());
-        ASSERT_EQ(*app->perspective_size, size);
+        ASSERT_EQ(*app->settings().perspective_size, size);
         Corners mapped;
-        cv::perspectiveTransform(corners, mapped, *app->perspective_matrix);
+        cv::perspectiveTransform(corners, mapped, *app->settings().perspective_matrix);
         for (std::size_t i = 0; i < 4; ++i)
             EXPECT_LT(cv::norm(mapped[i] - expected[i]), within) << i;
     };
     prompts.answer_file(target);
     app->import_photo();
-    ASSERT_EQ(app->canvas->caption(), "Picture: lens, perspective");
+    ASSERT_EQ(app->widgets().canvas->caption(), "Picture: lens, perspective");
     // Offered the target again without the old warp, the user keeps this one.
     prompts.answer_yes_no(false);
     ASSERT_NO_FATAL_FAILURE(set_perspective("60", expected));
@@ -1490,7 +1493,7 @@ TEST_F(ShopPhotosInTheWindow, PerspectiveSetAgainOnAWarpedOrARawTargetIsTheSame)
     EXPECT_EQ(prompts.last().title, "Scale Does Not Fit");
     EXPECT_TRUE(prompts.last().text.contains("was measured on a lens-corrected picture"))
         << prompts.last().text.toStdString();
-    EXPECT_FALSE(app->measured_run.has_value());
+    EXPECT_FALSE(app->workspace().figures.has_value());
 }
 
 }  // namespace

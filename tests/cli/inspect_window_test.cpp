@@ -42,8 +42,8 @@ TEST_F(InspectWindow, ShowsTheCommandLinesFiguresAndVerdicts) {
     if (!have_ezdxf()) GTEST_SKIP() << "ezdxf is not installed";
     start(false);
     const double ppi = 160;
-    app->processor->set_scale(ppi);
-    app->processor->threshold_method = "otsu";
+    app->workspace().processor->set_scale(ppi);
+    app->workspace().processor->threshold_method = "otsu";
     ASSERT_TRUE(app->save_settings());
     const fs::path photo = home.path() / "plate.png";
     ASSERT_TRUE(cv::imwrite(photo.string(), plate_photo(cut_plate(Defect::hole_moved),
@@ -59,7 +59,7 @@ TEST_F(InspectWindow, ShowsTheCommandLinesFiguresAndVerdicts) {
 
     app->open_image_file(q(photo));
     app->process_image();
-    ASSERT_TRUE(app->detected_contours);
+    ASSERT_TRUE(app->workspace().contours);
     prompts.clear();
     prompts.answer_file(q(reference));
     prompts.answer_real(0.005);
@@ -111,8 +111,8 @@ TEST_F(InspectWindow, KeepsTheWindowsPaintingOnALargePhoto) {
     if (!have_ezdxf()) GTEST_SKIP() << "ezdxf is not installed";
     start(false);
     const double ppi = 288;
-    app->processor->set_scale(ppi);
-    app->processor->threshold_method = "otsu";
+    app->workspace().processor->set_scale(ppi);
+    app->workspace().processor->threshold_method = "otsu";
     ASSERT_TRUE(app->save_settings());
     // Rendered at a quarter of the density and enlarged to the camera's
     // 4608 x 3456.
@@ -125,7 +125,7 @@ TEST_F(InspectWindow, KeepsTheWindowsPaintingOnALargePhoto) {
     const fs::path reference = write_reference(home.path(), "lines_arcs");
     app->open_image_file(q(photo));
     app->process_image();
-    ASSERT_TRUE(app->detected_contours);
+    ASSERT_TRUE(app->workspace().contours);
 
     QAction* entry = processing_entry(*window, "Inspect Against Drawing...");
     ASSERT_NE(entry, nullptr);

@@ -203,7 +203,7 @@ class WindowBeside : public AppFixture {
   protected:
     fs::path config() const { return home.path() / "Documents" / "Orvelle" / "config"; }
     QAction* skip_dialogs_entry() const {
-        for (QAction* action : app->process_menu->actions())
+        for (QAction* action : app->widgets().process_menu->actions())
             if (menu_text(action).startsWith("Skip Dialogs")) return action;
         ADD_FAILURE() << "no Skip Dialogs entry";
         return nullptr;

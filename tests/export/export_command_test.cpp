@@ -54,7 +54,7 @@ class ExportCommand : public AppFixture {
   protected:
     void SetUp() override {
         start();
-        app->detected_contours = to_subpixel({kPlate});
+        app->workspace().contours = to_subpixel({kPlate});
         // Measured, as a scale set on a rectangle is; an export at the
         // built-in scale has a test of its own.
         app->scale_source = ScaleSource::rectangle;
@@ -65,9 +65,9 @@ class ExportCommand : public AppFixture {
     }
     fs::path in_dxf_dir(const std::string& name) const { return fs::path(app->dxf_dir) / name; }
     void expect_scale(double x, double y) const {
-        EXPECT_EQ(app->processor->pixels_per_inch_x, x);
-        EXPECT_EQ(app->processor->pixels_per_inch_y, y);
-        EXPECT_EQ(app->processor->pixels_per_inch, x);
+        EXPECT_EQ(app->workspace().processor->pixels_per_inch_x, x);
+        EXPECT_EQ(app->workspace().processor->pixels_per_inch_y, y);
+        EXPECT_EQ(app->workspace().processor->pixels_per_inch, x);
     }
 };
 
@@ -75,7 +75,7 @@ TEST_F(ExportCommand, WithoutContoursOnlyWarns) {
     for (const auto& contours : {std::optional<SubpixelContourList>{},
                                  std::optional<SubpixelContourList>{SubpixelContourList{}}}) {
         prompts.clear();
-        app->detected_contours = contours;
+        app->workspace().contours = contours;
         app->export_dxf();
         ASSERT_EQ(prompts.shown().size(), 1u);
         EXPECT_EQ(prompts.last().kind, Kind::Warning);
@@ -142,8 +142,8 @@ class Multipliers : public ExportCommand, public ::testing::WithParamInterface<M
 
 TEST_P(Multipliers, HoldForOneExportAndAreReported) {
     const MultiplierCase& c = GetParam();
-    app->scale_multiplier = c.scale_multiplier;
-    app->y_multiplier = c.y_multiplier;
+    app->settings().scale_multiplier = c.scale_multiplier;
+    app->settings().y_multiplier = c.y_multiplier;
     const fs::path path = in_dxf_dir("plate.dxf");
     prompts.answer_real(0.0);
     prompts.answer_file(QString::fromStdString(path.string()));
@@ -154,7 +154,7 @@ TEST_P(Multipliers, HoldForOneExportAndAreReported) {
     // Success asks nothing: the status line says it and holds the report.
     EXPECT_EQ(prompts.shown().size(), 2u);
     EXPECT_EQ(status_line(*app), "Exported plate.dxf - Open Folder");
-    EXPECT_EQ(app->action_status->toolTip(),
+    EXPECT_EQ(app->widgets().action_status->toolTip(),
               report("plate.dxf", c.report_scale, c.report_multipliers));
     EXPECT_TRUE(desktop.opened.empty());
 
@@ -213,7 +213,7 @@ TEST_F(ExportCommand, AnExportAtAnUnmeasuredScaleSaysItsSizesAreNotMeasured) {
         ASSERT_EQ(prompts.shown().size(), c.measured ? 2u : 3u);
         const QString plain = report("plate.dxf", "Scale used: X=100.00, Y=100.00 px/inch",
                                      "  (Multiplier: 1.0000, Y Multiplier: 1.0000)");
-        EXPECT_EQ(app->action_status->toolTip(), plain);
+        EXPECT_EQ(app->widgets().action_status->toolTip(), plain);
         if (!c.measured) {
             const auto& box = prompts.shown()[2];
             EXPECT_EQ(box.title, "Export Complete");
@@ -240,7 +240,7 @@ TEST_F(ExportCommand, AnExportAtAnUnmeasuredScaleSaysItsSizesAreNotMeasured) {
 }
 
 TEST_F(ExportCommand, FailedWriteRestoresTheScaleAndTheNextExportAppliesMultipliersOnce) {
-    app->scale_multiplier = 0.935;
+    app->settings().scale_multiplier = 0.935;
     prompts.answer_real(0.0);
     prompts.answer_file(QString::fromStdString((in_dxf_dir("missing") / "plate.dxf").string()));
     StdoutCapture out;
@@ -273,10 +273,11 @@ TEST_F(ExportCommand, UnusableMultipliersOrScaleAreReportedWithoutTouchingTheSca
     for (const Case& c : {Case{0.0, 1.0, true}, Case{1.0, 0.0, true}, Case{-1.0, 1.0, true},
                           Case{1.0, 1.0, false}}) {
         prompts.clear();
-        app->scale_multiplier = c.multiplier;
-        app->y_multiplier = c.y_multiplier;
+        app->settings().scale_multiplier = c.multiplier;
+        app->settings().y_multiplier = c.y_multiplier;
         if (!c.scale_set)
-            app->processor->pixels_per_inch_x = app->processor->pixels_per_inch_y = std::nullopt;
+            app->workspace().processor->pixels_per_inch_x =
+                app->workspace().processor->pixels_per_inch_y = std::nullopt;
         prompts.answer_real(0.0);
         prompts.answer_file(QString::fromStdString(in_dxf_dir("bad.dxf").string()));
         StdoutCapture out;
@@ -290,7 +291,7 @@ TEST_F(ExportCommand, UnusableMultipliersOrScaleAreReportedWithoutTouchingTheSca
 }
 
 TEST_F(ExportCommand, ADrawingOverTheLineCapIsReportedAndNothingIsWritten) {
-    app->max_line = 1e-9;  // the 25-inch plate outline would take 25 billion lines
+    app->settings().max_line = 1e-9;  // the 25-inch plate outline would take 25 billion lines
     prompts.answer_real(0.0);
     prompts.answer_file(QString::fromStdString(in_dxf_dir("huge.dxf").string()));
     app->export_dxf();
@@ -324,7 +325,7 @@ TEST_F(ExportCommand, TheStatusLinkOpensTheFolderOfTheNewFileWhateverItsName) {
     prompts.answer_file(QString::fromStdString(path.string()));
     app->export_dxf();
     EXPECT_TRUE(fs::exists(path));
-    EXPECT_TRUE(app->action_status->toolTip().contains(
+    EXPECT_TRUE(app->widgets().action_status->toolTip().contains(
         QString::fromUtf8(u8"File: Blech Ø 3 & 4 <mm>.dxf")));
     EXPECT_EQ(status_line(*app),
               QString::fromUtf8(u8"Exported Blech Ø 3 & 4 <mm>.dxf - Open Folder"));
@@ -371,10 +372,10 @@ TEST_F(ExportCommand, TheStatusNamesTheFileWritten) {
     EXPECT_TRUE(fs::exists(path));
     EXPECT_FALSE(fs::exists(in_dxf_dir("plate_part1.dxf")));
     EXPECT_EQ(status_line(*app), "Exported plate.dxf - Open Folder");
-    EXPECT_TRUE(app->action_status->toolTip().endsWith(
+    EXPECT_TRUE(app->widgets().action_status->toolTip().endsWith(
         "\n\nOne drawing per part is written only with closed outlines; this is one drawing of "
         "all parts."))
-        << app->action_status->toolTip().toStdString();
+        << app->widgets().action_status->toolTip().toStdString();
     // The chooser offers the tick with the closed-outline types only.
     EXPECT_EQ(prompts.last_check_types, QList<int>({1, 2, 3}));
     // The offset field with every type.
@@ -390,7 +391,7 @@ TEST_F(ExportCommand, TheChooserReopensTheFolderLastSavedTo) {
 
     // Remembered across a restart too.
     restart();
-    app->detected_contours = to_subpixel({kPlate});
+    app->workspace().contours = to_subpixel({kPlate});
     prompts.clear();
     prompts.answer_real(0.0);
     prompts.answer_cancel();
@@ -420,10 +421,10 @@ TEST_F(ExportCommand, AThicknessWithoutTheCameraPlaceIsRefusedAndNothingIsWritte
     EXPECT_NE(prompts.last().text.toStdString().find(": no lens calibration."), std::string::npos)
         << prompts.last().text.toStdString();
     EXPECT_FALSE(fs::exists(path));
-    EXPECT_EQ(app->part_thickness, 0.0);
+    EXPECT_EQ(app->settings().part_thickness, 0.0);
 
     // The prompt starts at the stored thickness.
-    app->part_thickness = 0.25;
+    app->settings().part_thickness = 0.25;
     prompts.answer_cancel();
     app->export_dxf();
     EXPECT_EQ(prompts.last_initial, 0.25);

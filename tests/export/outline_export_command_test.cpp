@@ -36,7 +36,7 @@ class OutlineExportCommand : public AppFixture {
   protected:
     void SetUp() override {
         start();
-        app->detected_contours = plates;
+        app->workspace().contours = plates;
         // Counted as measured: an export at the built-in scale says it is not.
         app->scale_source = ScaleSource::rectangle;
     }
@@ -49,7 +49,7 @@ class OutlineExportCommand : public AppFixture {
         app->export_dxf();
     }
     // The export's report, held by its status line.
-    QString report() const { return app->action_status->toolTip(); }
+    QString report() const { return app->widgets().action_status->toolTip(); }
     static inline SubpixelContourList plates;
 };
 
@@ -83,7 +83,7 @@ TEST_F(OutlineExportCommand, ClosedOutlinesAreWrittenPerPartAndReported) {
         << report;
     EXPECT_NE(report.find("PART_#_HOLE_#"), std::string::npos);
     // The processor's scale is back as it was.
-    EXPECT_EQ(app->processor->pixels_per_inch_x, 100.0);
+    EXPECT_EQ(app->workspace().processor->pixels_per_inch_x, 100.0);
 }
 
 TEST_F(OutlineExportCommand, TheChoiceIsRememberedAcrossRestarts) {
@@ -100,7 +100,7 @@ TEST_F(OutlineExportCommand, TheChoiceIsRememberedAcrossRestarts) {
     EXPECT_EQ(status_line(*app), "Exported tray_part1.svg, tray_part2.svg - Open Folder");
 
     restart();
-    app->detected_contours = plates;
+    app->workspace().contours = plates;
     prompts.clear();
     prompts.answer_real(0.0);
     prompts.answer_cancel();
@@ -272,7 +272,7 @@ TEST_F(OutlineExportCommand, AnOffsetInMillimetresOrThatClosesHolesIsSaid) {
 TEST_F(OutlineExportCommand, TheStoredR12DefaultIsOffered) {
     write_json_store(app->get_app_prefs_file(), nlohmann::ordered_json{{"drawing_type", "r12"}});
     restart();
-    app->detected_contours = plates;
+    app->workspace().contours = plates;
     prompts.answer_real(0.0);
     prompts.answer_cancel();
     app->export_dxf();

@@ -34,7 +34,7 @@ inline QString menu_text(const QMenu* menu) { return menu_text(menu->menuAction(
 // The status bar's line about the last action as the user reads it (an
 // export's line ends " - Open Folder", its link).
 inline QString status_line(const CameraApp& app) {
-    const QLabel* label = app.action_status;
+    const QLabel* label = app.widgets().action_status;
     if (label->textFormat() != Qt::RichText) return label->text();
     return QTextDocumentFragment::fromHtml(label->text()).toPlainText();
 }
@@ -42,9 +42,9 @@ inline QString status_line(const CameraApp& app) {
 // Clicks the status line's link as the user would; false without one.
 inline bool click_status_link(CameraApp& app) {
     const QRegularExpressionMatch link =
-        QRegularExpression("<a href=\"([^\"]*)\">").match(app.action_status->text());
-    if (app.action_status->textFormat() != Qt::RichText || !link.hasMatch()) return false;
-    emit app.action_status->linkActivated(
+        QRegularExpression("<a href=\"([^\"]*)\">").match(app.widgets().action_status->text());
+    if (app.widgets().action_status->textFormat() != Qt::RichText || !link.hasMatch()) return false;
+    emit app.widgets().action_status->linkActivated(
         QTextDocumentFragment::fromHtml(link.captured(1)).toPlainText());
     return true;
 }

@@ -33,7 +33,7 @@ class MillimetreEntry : public AppFixture {
         const std::string path = (home.path() / "plate.png").string();
         cv::imwrite(path,
                     board_photo(1920, 1080, {{300, 200}, {1500, 230}, {1480, 900}, {320, 870}}));
-        app->captured_image = path;
+        app->workspace().picture = path;
     }
 
     // Set Scale with the rectangle typed as given, its corners placed on the
@@ -53,7 +53,8 @@ class MillimetreEntry : public AppFixture {
             picker->on_right_click(at.x, at.y);
         }
         picker->apply_button()->click();
-        return {*app->processor->pixels_per_inch_x, *app->processor->pixels_per_inch_y};
+        return {*app->workspace().processor->pixels_per_inch_x,
+                *app->workspace().processor->pixels_per_inch_y};
     }
 };
 
@@ -153,7 +154,7 @@ TEST_F(MillimetreEntry, RectanglesNoScaleCanComeFromAreRefusedInTheDialog) {
 // so millimetres give the inch result.
 TEST_F(MillimetreEntry, FineTuningWindowsTakeMillimetres) {
     app->units = LengthUnit::millimetres;
-    app->processor->set_scale(100.0);
+    app->workspace().processor->set_scale(100.0);
     app->adjust_scale_from_dxf();
     ScaleAdjustmentWindow* adjust = app->adjust_window.get();
     ASSERT_NE(adjust, nullptr);
@@ -165,7 +166,7 @@ TEST_F(MillimetreEntry, FineTuningWindowsTakeMillimetres) {
     save_shot(adjust, "scale_adjustment_mm.png");
     prompts.answer_yes_no(true);
     adjust->calculate_button->click();
-    EXPECT_NEAR(*app->processor->pixels_per_inch, 107.0, 1e-9);
+    EXPECT_NEAR(*app->workspace().processor->pixels_per_inch, 107.0, 1e-9);
 
     app->set_scale_multiplier();
     ScaleMultiplierWindow* multiplier = app->multiplier_window.get();

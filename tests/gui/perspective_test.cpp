@@ -58,7 +58,7 @@ class Perspective : public AppFixture {
                             cv::BORDER_TRANSPARENT);
         const std::string path = (home.path() / "tilted.png").string();
         cv::imwrite(path, photo);
-        app->captured_image = path;
+        app->workspace().picture = path;
         return {seen[0], seen[1], seen[2], seen[3]};
     }
 
@@ -67,7 +67,7 @@ class Perspective : public AppFixture {
     void pattern_photograph(const PatternShot& shot) {
         const std::string path = (home.path() / "pattern.png").string();
         ASSERT_TRUE(cv::imwrite(path, pattern_photo(shot)));
-        app->captured_image = path;
+        app->workspace().picture = path;
     }
 
     CornerPicker* open_picker(const QString& width, const QString& height) {
@@ -108,26 +108,26 @@ TEST_F(Perspective, CancelledDialogChangesNothing) {
     answer_dimensions({});
     app->setup_perspective_correction();
     EXPECT_EQ(app->persp_window.get(), nullptr);
-    EXPECT_FALSE(app->perspective_matrix.has_value());
+    EXPECT_FALSE(app->settings().perspective_matrix.has_value());
 }
 
 TEST_F(Perspective, ApplyStoresTheTransformAndScale) {
     start();
     const Corners corners{{212.5, 130.0}, {1710.0, 171.25}, {1650.5, 1002.0}, {260.0, 940.75}};
-    app->processor->set_scale(87.0, 91.0);
-    app->scale_multiplier = 0.95;
+    app->workspace().processor->set_scale(87.0, 91.0);
+    app->settings().scale_multiplier = 0.95;
     app->apply_perspective(corners, 16, 10);
-    ASSERT_TRUE(app->perspective_matrix.has_value());
-    ASSERT_TRUE(app->perspective_size.has_value());
-    EXPECT_EQ(*app->perspective_size, cv::Size(1600, 1000));
+    ASSERT_TRUE(app->settings().perspective_matrix.has_value());
+    ASSERT_TRUE(app->settings().perspective_size.has_value());
+    EXPECT_EQ(*app->settings().perspective_size, cv::Size(1600, 1000));
     std::vector<cv::Point2d> mapped;
-    cv::perspectiveTransform(corners, mapped, *app->perspective_matrix);
+    cv::perspectiveTransform(corners, mapped, *app->settings().perspective_matrix);
     const cv::Point2d expected[] = {{0, 0}, {1600, 0}, {1600, 1000}, {0, 1000}};
     for (int i = 0; i < 4; ++i) EXPECT_LT(cv::norm(mapped[i] - expected[i]), 1e-3) << i;
-    EXPECT_EQ(*app->processor->pixels_per_inch, 100.0);
-    EXPECT_EQ(*app->processor->pixels_per_inch_y, 100.0);
-    EXPECT_EQ(app->scale_multiplier, 0.95);
-    EXPECT_EQ(app->scale_status_label->text(), "Scale: ✓ Set (Perspective)");
+    EXPECT_EQ(*app->workspace().processor->pixels_per_inch, 100.0);
+    EXPECT_EQ(*app->workspace().processor->pixels_per_inch_y, 100.0);
+    EXPECT_EQ(app->settings().scale_multiplier, 0.95);
+    EXPECT_EQ(app->widgets().scale_status_label->text(), "Scale: ✓ Set (Perspective)");
     EXPECT_EQ(prompts.last().title, "Success");
     EXPECT_EQ(prompts.last().text,
               "Perspective correction configured!\n\nAll future captures will be corrected.\nScale "
@@ -136,7 +136,7 @@ TEST_F(Perspective, ApplyStoresTheTransformAndScale) {
 
     // 2.3 inches: 229 pixels, the size truncated.
     app->apply_perspective({{0, 0}, {500, 0}, {500, 300}, {0, 300}}, 2.3, 1.5);
-    EXPECT_EQ(*app->perspective_size, cv::Size(229, 150));
+    EXPECT_EQ(*app->settings().perspective_size, cv::Size(229, 150));
 }
 
 TEST_F(Perspective, DegenerateCornersAreRefused) {
@@ -151,7 +151,7 @@ TEST_F(Perspective, DegenerateCornersAreRefused) {
     for (const auto& c : cases) {
         prompts.clear();
         app->apply_perspective(c.corners, 16, 10);
-        EXPECT_FALSE(app->perspective_matrix.has_value()) << c.name;
+        EXPECT_FALSE(app->settings().perspective_matrix.has_value()) << c.name;
         EXPECT_EQ(prompts.last().kind, Kind::Warning) << c.name;
         EXPECT_EQ(prompts.last().title, "Invalid Corners");
         EXPECT_EQ(prompts.count(Kind::Info), 0);
@@ -177,9 +177,9 @@ TEST_F(Perspective, TargetSizeTypedInMillimetres) {
         picker->on_right_click(cvRound(at->x), cvRound(at->y));
     }
     picker->apply_button()->click();
-    ASSERT_TRUE(app->perspective_size.has_value());
-    EXPECT_EQ(*app->perspective_size, cv::Size(1600, 1000));
-    EXPECT_EQ(*app->processor->pixels_per_inch, 100.0);
+    ASSERT_TRUE(app->settings().perspective_size.has_value());
+    EXPECT_EQ(*app->settings().perspective_size, cv::Size(1600, 1000));
+    EXPECT_EQ(*app->workspace().processor->pixels_per_inch, 100.0);
 }
 
 // Backspace takes back the corners placed last, and they are placed again.
@@ -233,19 +233,20 @@ TEST_F(Perspective, TiltedTargetIsRectified) {
     ASSERT_EQ(app->persp_points.size(), 4u);
     for (int i = 0; i < 4; ++i) EXPECT_LT(cv::norm(app->persp_points[i] - seen[i]), 0.5) << i;
     EXPECT_EQ(app->persp_info->text(), "Review corners,\nthen click Apply");
-    const std::string photo_path = *app->captured_image;
+    const std::string photo_path = *app->workspace().picture;
     picker->apply_button()->click();
-    ASSERT_TRUE(app->perspective_matrix.has_value());
-    EXPECT_EQ(*app->perspective_size, cv::Size(1600, 1000));
+    ASSERT_TRUE(app->settings().perspective_matrix.has_value());
+    EXPECT_EQ(*app->settings().perspective_size, cv::Size(1600, 1000));
     EXPECT_FALSE(picker->isVisible());
 
     const cv::Mat photo = cv::imread(photo_path, cv::IMREAD_COLOR);
     cv::Mat rectified;
-    cv::warpPerspective(photo, rectified, *app->perspective_matrix, *app->perspective_size);
+    cv::warpPerspective(photo, rectified, *app->settings().perspective_matrix,
+                        *app->settings().perspective_size);
     ASSERT_EQ(rectified.size(), cv::Size(1600, 1000));
     // The view shows the target so corrected, as the new current image.
-    ASSERT_NE(*app->captured_image, photo_path);
-    const cv::Mat shown = cv::imread(*app->captured_image, cv::IMREAD_COLOR);
+    ASSERT_NE(*app->workspace().picture, photo_path);
+    const cv::Mat shown = cv::imread(*app->workspace().picture, cv::IMREAD_COLOR);
     ASSERT_EQ(shown.size(), rectified.size());
     EXPECT_LT(cv::norm(shown, rectified, cv::NORM_L1) / shown.total(), 1.0);
     EXPECT_EQ(app->view_mode.get(), kLoadedImage);
@@ -308,27 +309,27 @@ TEST_F(Perspective, FoundCornersAndTheCamerasDensityGiveTheCorrection) {
     EXPECT_EQ(picker->density_entry()->text().toDouble(), shown);
 
     picker->apply_button()->click();
-    ASSERT_TRUE(app->perspective_matrix.has_value());
-    EXPECT_EQ(app->perspective_px_per_inch, shown);
-    EXPECT_EQ(*app->perspective_size,
+    ASSERT_TRUE(app->settings().perspective_matrix.has_value());
+    EXPECT_EQ(app->settings().perspective_px_per_inch, shown);
+    EXPECT_EQ(*app->settings().perspective_size,
               cv::Size(static_cast<int>(16 * shown), static_cast<int>(10 * shown)));
-    EXPECT_EQ(*app->processor->pixels_per_inch, shown);
+    EXPECT_EQ(*app->workspace().processor->pixels_per_inch, shown);
     EXPECT_EQ(prompts.last().text,
               "Perspective correction configured!\n\nAll future captures will be "
               "corrected.\nScale set to " +
                   QString::number(shown, 'f', 2) + " px/inch");
     std::vector<cv::Point2d> mapped;
-    cv::perspectiveTransform(truth, mapped, *app->perspective_matrix);
+    cv::perspectiveTransform(truth, mapped, *app->settings().perspective_matrix);
     const cv::Point2d far_corner(16 * shown, 10 * shown);
     EXPECT_LT(cv::norm(mapped[2] - far_corner), 0.2) << mapped[2];
 
     // Stored with the correction and read back as it was.
     const nlohmann::ordered_json stored = read_json_store(app->get_settings_file());
     EXPECT_EQ(stored.at("perspective_px_per_inch").get<double>(), shown);
-    app->perspective_px_per_inch = 100.0;
+    app->settings().perspective_px_per_inch = 100.0;
     app->load_settings();
-    EXPECT_EQ(app->perspective_px_per_inch, shown);
-    EXPECT_EQ(*app->processor->pixels_per_inch, shown);
+    EXPECT_EQ(app->settings().perspective_px_per_inch, shown);
+    EXPECT_EQ(*app->workspace().processor->pixels_per_inch, shown);
 }
 
 TEST_F(Perspective, FindCornersWithoutTheTargetSaysSoAndKeepsThePoints) {
@@ -336,7 +337,7 @@ TEST_F(Perspective, FindCornersWithoutTheTargetSaysSoAndKeepsThePoints) {
     const cv::Mat blank(900, 1200, CV_8UC3, cv::Scalar::all(225));
     const std::string path = (home.path() / "blank.png").string();
     ASSERT_TRUE(cv::imwrite(path, blank));
-    app->captured_image = path;
+    app->workspace().picture = path;
     CornerPicker* picker = open_picker("16", "10");
     ASSERT_NE(picker, nullptr);
     picker->on_right_click(100, 80);
@@ -386,7 +387,7 @@ TEST_F(Perspective, DensityAboveTheCamerasOrNotANumberIsRefused) {
         ASSERT_EQ(prompts.shown().size(), 1u) << c.typed.toStdString();
         EXPECT_EQ(prompts.last().kind, c.kind);
         EXPECT_EQ(prompts.last().title, c.title);
-        EXPECT_FALSE(app->perspective_matrix.has_value());
+        EXPECT_FALSE(app->settings().perspective_matrix.has_value());
         EXPECT_TRUE(picker->isVisible());
     }
     prompts.clear();
@@ -404,13 +405,13 @@ TEST_F(Perspective, DensityAboveTheCamerasOrNotANumberIsRefused) {
     picker->density_entry()->setText("100");
     picker->apply_button()->click();
     EXPECT_EQ(prompts.last().title, "Success");
-    EXPECT_EQ(*app->perspective_size, cv::Size(1600, 1000));
-    app->perspective_matrix.reset();
+    EXPECT_EQ(*app->settings().perspective_size, cv::Size(1600, 1000));
+    app->settings().perspective_matrix.reset();
     // The picture limit: 120 megapixels.
     prompts.clear();
     app->apply_perspective({{0, 0}, {20000, 0}, {20000, 20000}, {0, 20000}}, 100, 100, 120);
     EXPECT_EQ(prompts.last().title, "Invalid Corners");
-    EXPECT_FALSE(app->perspective_matrix.has_value());
+    EXPECT_FALSE(app->settings().perspective_matrix.has_value());
 }
 
 TEST_F(Perspective, ClearWithAndWithoutACorrection) {
@@ -421,8 +422,8 @@ TEST_F(Perspective, ClearWithAndWithoutACorrection) {
 
     app->apply_perspective({{0, 0}, {500, 0}, {500, 300}, {0, 300}}, 5, 3);
     app->clear_perspective_correction();
-    EXPECT_FALSE(app->perspective_matrix.has_value());
-    EXPECT_FALSE(app->perspective_size.has_value());
+    EXPECT_FALSE(app->settings().perspective_matrix.has_value());
+    EXPECT_FALSE(app->settings().perspective_size.has_value());
     EXPECT_EQ(prompts.last().title, "Perspective Cleared");
     EXPECT_EQ(prompts.last().text,
               "Perspective correction has been cleared.\n\nFuture captures will use the full field "
@@ -432,8 +433,8 @@ TEST_F(Perspective, ClearWithAndWithoutACorrection) {
               "warped by it, so it no longer counts as calibrated. Set the scale again "
               "(Calibration > Set Scale) or set up perspective correction again.");
     // The figure stays, but no longer as a calibration.
-    EXPECT_EQ(*app->processor->pixels_per_inch, 100.0);
-    EXPECT_EQ(app->scale_status_label->text(), "Scale: ✗ Not Calibrated");
+    EXPECT_EQ(*app->workspace().processor->pixels_per_inch, 100.0);
+    EXPECT_EQ(app->widgets().scale_status_label->text(), "Scale: ✗ Not Calibrated");
 }
 
 }  // namespace

@@ -32,7 +32,7 @@ class ScaleCommands : public AppFixture {
         const std::string path = (home.path() / "plate.png").string();
         cv::imwrite(path,
                     board_photo(width, height, {{300, 200}, {1500, 230}, {1480, 900}, {320, 870}}));
-        app->captured_image = path;
+        app->workspace().picture = path;
         return path;
     }
 
@@ -53,7 +53,7 @@ TEST_F(ScaleCommands, NoImageWarnsAndOpensNothing) {
     EXPECT_EQ(prompts.last().text,
               "Capture an image with a known reference object first!\n\nExample: A precisely "
               "measured rectangle or plate.");
-    app->captured_image = (home.path() / "gone.png").string();  // named but missing
+    app->workspace().picture = (home.path() / "gone.png").string();  // named but missing
     app->set_scale();
     EXPECT_EQ(prompts.count(Kind::Warning), 2);
     EXPECT_EQ(app->scale_window.get(), nullptr);
@@ -113,7 +113,7 @@ TEST_F(ScaleCommands, RefusedThenAcceptedOpensThePicker) {
 TEST_F(ScaleCommands, PlacingAndApplyingSetsTheScale) {
     start();
     current_image();
-    const double before_multiplier = app->scale_multiplier;
+    const double before_multiplier = app->settings().scale_multiplier;
     app->scale_points = {{1, 1}};  // emptied when the picker opens
     CornerPicker* picker = open_scale_picker("12", "6");
     ASSERT_NE(picker, nullptr);
@@ -127,13 +127,13 @@ TEST_F(ScaleCommands, PlacingAndApplyingSetsTheScale) {
               "Measured:\nWidth: 1200.0px\nHeight: 600.0px\n\nScale:\nX: 100.00 px/in\nY: 100.00 "
               "px/in\n\n"
               "Click Apply or Reset");
-    app->processor->set_scale(50.0);
+    app->workspace().processor->set_scale(50.0);
     picker->apply_button()->click();
-    EXPECT_DOUBLE_EQ(*app->processor->pixels_per_inch_x, 100.0);
-    EXPECT_DOUBLE_EQ(*app->processor->pixels_per_inch_y, 100.0);
+    EXPECT_DOUBLE_EQ(*app->workspace().processor->pixels_per_inch_x, 100.0);
+    EXPECT_DOUBLE_EQ(*app->workspace().processor->pixels_per_inch_y, 100.0);
     EXPECT_FALSE(picker->isVisible());
     EXPECT_EQ(prompts.last().title, "Scale Set!");
-    EXPECT_EQ(app->scale_multiplier, before_multiplier);
+    EXPECT_EQ(app->settings().scale_multiplier, before_multiplier);
     settle();
     EXPECT_EQ(app->scale_window.get(), nullptr);
 }
@@ -169,8 +169,8 @@ TEST_F(ScaleCommands, DraggedFoundCornerSetsTheScale) {
     picker->apply_button()->click();
     EXPECT_EQ(prompts.last().title, "Scale Set!");
     // Found corners may sit 1.5 pixels off: 0.13 px/inch across, 0.25 down.
-    EXPECT_NEAR(*app->processor->pixels_per_inch_x, (1320.3 + 1160.4) / 2 / 12, 0.15);
-    EXPECT_NEAR(*app->processor->pixels_per_inch_y, (670.3 + 684.5) / 2 / 6, 0.3);
+    EXPECT_NEAR(*app->workspace().processor->pixels_per_inch_x, (1320.3 + 1160.4) / 2 / 12, 0.15);
+    EXPECT_NEAR(*app->workspace().processor->pixels_per_inch_y, (670.3 + 684.5) / 2 / 6, 0.3);
 }
 
 // Find Corners on a tilted, blurred, noisy photograph of the program's own
@@ -181,7 +181,7 @@ TEST_F(ScaleCommands, FindCornersFindsThePrintedTargetsCrosshairs) {
     const PatternShot shot;
     const std::string path = (home.path() / "target.png").string();
     ASSERT_TRUE(cv::imwrite(path, pattern_photo(shot)));
-    app->captured_image = path;
+    app->workspace().picture = path;
     CornerPicker* picker = open_scale_picker("16", "10");
     ASSERT_NE(picker, nullptr);
     picker->find_corners_button()->click();
@@ -195,8 +195,8 @@ TEST_F(ScaleCommands, FindCornersFindsThePrintedTargetsCrosshairs) {
     ASSERT_EQ(prompts.last().title, "Scale Set!");
     const Corners truth(std::begin(shot.corners), std::end(shot.corners));
     const RectangleMeasurement expected = measure_rectangle(truth, 16, 10);
-    EXPECT_NEAR(*app->processor->pixels_per_inch_x, expected.pixels_per_inch_x, 0.02);
-    EXPECT_NEAR(*app->processor->pixels_per_inch_y, expected.pixels_per_inch_y, 0.03);
+    EXPECT_NEAR(*app->workspace().processor->pixels_per_inch_x, expected.pixels_per_inch_x, 0.02);
+    EXPECT_NEAR(*app->workspace().processor->pixels_per_inch_y, expected.pixels_per_inch_y, 0.03);
 }
 
 // Neither the target nor a dark rectangle: the warning names both, and the
@@ -205,7 +205,7 @@ TEST_F(ScaleCommands, FindCornersOnABareBoardSaysWhatItLookedFor) {
     start();
     const std::string path = (home.path() / "bare.png").string();
     ASSERT_TRUE(cv::imwrite(path, cv::Mat(900, 1200, CV_8UC3, cv::Scalar::all(225))));
-    app->captured_image = path;
+    app->workspace().picture = path;
     CornerPicker* picker = open_scale_picker("16", "10");
     ASSERT_NE(picker, nullptr);
     picker->on_right_click(100, 80);
@@ -239,13 +239,14 @@ TEST_F(ScaleCommands, ApplyScaleWithTheWorkedCorners) {
          "a part."},
     };
     for (const auto& c : cases) {
-        app->processor->set_scale(42.0);
+        app->workspace().processor->set_scale(42.0);
         app->apply_scale(c.corners, 10, 5);
-        EXPECT_NEAR(*app->processor->pixels_per_inch_x, c.x, 0.005);
-        EXPECT_NEAR(*app->processor->pixels_per_inch_y, c.y, 0.005);
-        EXPECT_EQ(*app->processor->pixels_per_inch, *app->processor->pixels_per_inch_x);
-        EXPECT_EQ(app->scale_status_label->text(), "Scale: ✓ Set (X/Y)");
-        EXPECT_TRUE(app->scale_status_label->styleSheet().contains("green"));
+        EXPECT_NEAR(*app->workspace().processor->pixels_per_inch_x, c.x, 0.005);
+        EXPECT_NEAR(*app->workspace().processor->pixels_per_inch_y, c.y, 0.005);
+        EXPECT_EQ(*app->workspace().processor->pixels_per_inch,
+                  *app->workspace().processor->pixels_per_inch_x);
+        EXPECT_EQ(app->widgets().scale_status_label->text(), "Scale: ✓ Set (X/Y)");
+        EXPECT_TRUE(app->widgets().scale_status_label->styleSheet().contains("green"));
         EXPECT_EQ(prompts.last().kind, Kind::Info);
         EXPECT_EQ(prompts.last().title, "Scale Set!");
         EXPECT_EQ(prompts.last().text, c.box);
@@ -268,7 +269,7 @@ TEST_F(ScaleCommands, DegenerateCornersAreRefusedBeforeApplying) {
     picker->on_mouse_drag(550, 50);
     picker->on_mouse_release();
     ASSERT_NE(picker->apply_button(), nullptr);
-    app->processor->set_scale(42.0);
+    app->workspace().processor->set_scale(42.0);
     prompts.clear();
     picker->apply_button()->click();
     EXPECT_EQ(prompts.last().kind, Kind::Warning);
@@ -278,7 +279,7 @@ TEST_F(ScaleCommands, DegenerateCornersAreRefusedBeforeApplying) {
               "place the four "
               "corners again.");
     EXPECT_EQ(prompts.last().parent, picker);
-    EXPECT_DOUBLE_EQ(*app->processor->pixels_per_inch_x, 42.0);
+    EXPECT_DOUBLE_EQ(*app->workspace().processor->pixels_per_inch_x, 42.0);
     EXPECT_TRUE(picker->isVisible());
     EXPECT_EQ(prompts.count(Kind::Info), 0);
 }
@@ -295,13 +296,13 @@ TEST_F(ScaleCommands, CornersThatOutlineNoRectangleAreRefusedBeforeApplying) {
         CornerPicker* picker = open_scale_picker("10", "5");
         ASSERT_NE(picker, nullptr);
         for (const cv::Point& at : order) picker->on_right_click(at.x, at.y);
-        app->processor->set_scale(42.0);
+        app->workspace().processor->set_scale(42.0);
         prompts.clear();
         picker->apply_button()->click();
         EXPECT_EQ(prompts.last().title, "Invalid Corners");
         EXPECT_TRUE(prompts.last().text.startsWith("The corners do not outline a rectangle"))
             << prompts.last().text.toStdString();
-        EXPECT_DOUBLE_EQ(*app->processor->pixels_per_inch_x, 42.0);
+        EXPECT_DOUBLE_EQ(*app->workspace().processor->pixels_per_inch_x, 42.0);
         EXPECT_TRUE(picker->isVisible());
         picker->cancel_button()->click();
     }
@@ -313,9 +314,9 @@ TEST_F(ScaleCommands, CancelledPickerChangesNothing) {
     CornerPicker* picker = open_scale_picker("10", "5");
     ASSERT_NE(picker, nullptr);
     picker->on_right_click(10, 10);
-    app->processor->set_scale(42.0);
+    app->workspace().processor->set_scale(42.0);
     picker->cancel_button()->click();
-    EXPECT_DOUBLE_EQ(*app->processor->pixels_per_inch_x, 42.0);
+    EXPECT_DOUBLE_EQ(*app->workspace().processor->pixels_per_inch_x, 42.0);
     EXPECT_EQ(prompts.shown().size(), 0u);
 }
 
@@ -341,7 +342,7 @@ TEST_F(ScaleCommands, UnreadableImageWarns) {
         std::fputs("not a picture", f);
         std::fclose(f);
     }
-    app->captured_image = path;
+    app->workspace().picture = path;
     answer_dimensions({{"10", "5"}});
     app->set_scale();
     EXPECT_EQ(prompts.last().title, "No Image");
@@ -354,10 +355,11 @@ TEST_F(ScaleCommands, UnreadableImageWarns) {
 TEST_F(ScaleCommands, PickerImageIsUndistortedOnlyWhenNeeded) {
     start();
     const std::string path = current_image(640, 480);
-    app->calibration->camera_matrix = (cv::Mat_<double>(3, 3) << 600, 0, 320, 0, 600, 240, 0, 0, 1);
-    app->calibration->dist_coeffs = (cv::Mat_<double>(1, 5) << -0.3, 0.1, 0, 0, 0);
+    app->workspace().lens->camera_matrix =
+        (cv::Mat_<double>(3, 3) << 600, 0, 320, 0, 600, 240, 0, 0, 1);
+    app->workspace().lens->dist_coeffs = (cv::Mat_<double>(1, 5) << -0.3, 0.1, 0, 0, 0);
     const cv::Mat raw = cv::imread(path, cv::IMREAD_COLOR);
-    const cv::Mat undistorted = app->calibration->undistort_image(raw);
+    const cv::Mat undistorted = app->workspace().lens->undistort_image(raw);
     for (const bool corrected : {false, true}) {
         app->image_lens_corrected = corrected;
         CornerPicker* picker = open_scale_picker("10", "5");
@@ -372,11 +374,11 @@ TEST_F(ScaleCommands, PickerImageIsUndistortedOnlyWhenNeeded) {
 
 TEST_F(ScaleCommands, FineTuningNeedsAScale) {
     start();
-    app->processor->pixels_per_inch = 0.0;
+    app->workspace().processor->pixels_per_inch = 0.0;
     app->adjust_scale_from_dxf();
     EXPECT_EQ(prompts.last().title, "No Scale");
     EXPECT_EQ(prompts.last().text, "Set initial scale first!");
-    app->processor->pixels_per_inch.reset();
+    app->workspace().processor->pixels_per_inch.reset();
     app->set_scale_multiplier();
     EXPECT_EQ(prompts.last().title, "No Scale");
     EXPECT_EQ(prompts.last().text, "Set base scale first!");
@@ -386,7 +388,7 @@ TEST_F(ScaleCommands, FineTuningNeedsAScale) {
 
 TEST_F(ScaleCommands, AdjustScaleFromDxf) {
     start();
-    app->processor->set_scale(100.0, 90.0);
+    app->workspace().processor->set_scale(100.0, 90.0);
     app->adjust_scale_from_dxf();
     ScaleAdjustmentWindow* window = app->adjust_window.get();
     ASSERT_NE(window, nullptr);
@@ -401,14 +403,15 @@ TEST_F(ScaleCommands, AdjustScaleFromDxf) {
               "Correction factor: 1.0700\nNew scale: 107.00 px/inch\nError was: 7.00%");
     EXPECT_EQ(prompts.last().title, "Apply Correction?");
     EXPECT_EQ(prompts.last().text, "Update scale to 107.00 px/inch?");
-    EXPECT_DOUBLE_EQ(*app->processor->pixels_per_inch, 100.0);
+    EXPECT_DOUBLE_EQ(*app->workspace().processor->pixels_per_inch, 100.0);
     EXPECT_TRUE(window->isVisible());
 
     prompts.answer_yes_no(true);
     window->calculate_button->click();
-    EXPECT_NEAR(*app->processor->pixels_per_inch_x, 107.0, 1e-9);
-    EXPECT_NEAR(*app->processor->pixels_per_inch_y, 107.0, 1e-9);  // the separate Y is replaced
-    EXPECT_EQ(app->scale_status_label->text(), "Scale: ✓ Set (Adjusted)");
+    EXPECT_NEAR(*app->workspace().processor->pixels_per_inch_x, 107.0, 1e-9);
+    EXPECT_NEAR(*app->workspace().processor->pixels_per_inch_y, 107.0,
+                1e-9);  // the separate Y is replaced
+    EXPECT_EQ(app->widgets().scale_status_label->text(), "Scale: ✓ Set (Adjusted)");
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(prompts.last().title, "Success");
     EXPECT_EQ(prompts.last().text, "Scale updated! Process and export again to verify.");
@@ -418,7 +421,7 @@ TEST_F(ScaleCommands, AdjustScaleFromDxf) {
 // underline the next letter and hide the "&".
 TEST_F(ScaleCommands, FineTuningButtonsShowTheirAmpersands) {
     start();
-    app->processor->set_scale(100.0, 100.0);
+    app->workspace().processor->set_scale(100.0, 100.0);
     app->adjust_scale_from_dxf();
     app->set_scale_multiplier();
     app->adjust_y_multiplier();
@@ -463,12 +466,12 @@ TEST_F(ScaleCommands, AdjustScaleRefusesBadInput) {
         EXPECT_EQ(prompts.last().parent, window);
         EXPECT_TRUE(window->isVisible());
     }
-    EXPECT_DOUBLE_EQ(*app->processor->pixels_per_inch, 100.0);
+    EXPECT_DOUBLE_EQ(*app->workspace().processor->pixels_per_inch, 100.0);
 }
 
 TEST_F(ScaleCommands, ScaleMultiplierCalculatedThenApplied) {
     start();
-    app->processor->set_scale(100.0);
+    app->workspace().processor->set_scale(100.0);
     app->set_scale_multiplier();
     ScaleMultiplierWindow* window = app->multiplier_window.get();
     ASSERT_NE(window, nullptr);
@@ -487,10 +490,10 @@ TEST_F(ScaleCommands, ScaleMultiplierCalculatedThenApplied) {
     window->calculate_button->click();
     EXPECT_EQ(window->direct_entry->text(), "0.9346");
     EXPECT_EQ(window->result_label->text(), "Calculated multiplier: 0.9346");
-    EXPECT_EQ(app->scale_multiplier, 1.0);  // nothing stored yet
+    EXPECT_EQ(app->settings().scale_multiplier, 1.0);  // nothing stored yet
 
     window->apply_button->click();
-    EXPECT_EQ(app->scale_multiplier, 0.9346);  // as rounded in the entry
+    EXPECT_EQ(app->settings().scale_multiplier, 0.9346);  // as rounded in the entry
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(prompts.last().title, "Success");
     EXPECT_EQ(prompts.last().text,
@@ -517,8 +520,8 @@ TEST_F(ScaleCommands, MultiplierRangeAndNumbers) {
     };
     for (const bool y_window : {false, true}) {
         for (const auto& c : cases) {
-            app->scale_multiplier = 1.0;
-            app->y_multiplier = 1.0;
+            app->settings().scale_multiplier = 1.0;
+            app->settings().y_multiplier = 1.0;
             prompts.clear();
             QLineEdit* entry = nullptr;
             QPushButton* apply = nullptr;
@@ -536,7 +539,8 @@ TEST_F(ScaleCommands, MultiplierRangeAndNumbers) {
             }
             entry->setText(c.text);
             apply->click();
-            const double stored = y_window ? app->y_multiplier : app->scale_multiplier;
+            const double stored =
+                y_window ? app->settings().y_multiplier : app->settings().scale_multiplier;
             ASSERT_EQ(prompts.shown().size(), 1u);
             if (c.stored) {
                 EXPECT_EQ(stored, *c.stored) << c.text.toStdString();
@@ -556,7 +560,7 @@ TEST_F(ScaleCommands, MultiplierRangeAndNumbers) {
 
 TEST_F(ScaleCommands, YMultiplierWindow) {
     start();
-    app->y_multiplier = 0.98;
+    app->settings().y_multiplier = 0.98;
     app->adjust_y_multiplier();
     YMultiplierWindow* window = app->y_window.get();
     ASSERT_NE(window, nullptr);
@@ -566,14 +570,14 @@ TEST_F(ScaleCommands, YMultiplierWindow) {
     window->reset_button->click();
     EXPECT_EQ(window->entry->text(), "1.0000");
     window->cancel_button->click();  // Reset then Cancel stores nothing
-    EXPECT_EQ(app->y_multiplier, 0.98);
+    EXPECT_EQ(app->settings().y_multiplier, 0.98);
     EXPECT_EQ(prompts.shown().size(), 0u);
     settle();
 
     app->adjust_y_multiplier();
     app->y_window->entry->setText("1.0250");
     app->y_window->apply_button->click();
-    EXPECT_EQ(app->y_multiplier, 1.025);
+    EXPECT_EQ(app->settings().y_multiplier, 1.025);
     EXPECT_EQ(prompts.last().title, "Y Multiplier Set");
     EXPECT_EQ(prompts.last().text,
               "Y multiplier set to 1.0250\n\nExport a test part to verify Y dimensions.");
@@ -583,7 +587,7 @@ TEST_F(ScaleCommands, YMultiplierWindow) {
 // into and nothing applied.
 TEST_F(ScaleCommands, EscapeClosesTheScaleWindowsWithoutApplying) {
     start();
-    app->processor->set_scale(100.0, 90.0);
+    app->workspace().processor->set_scale(100.0, 90.0);
     const struct {
         const char* name;
         void (CameraApp::*open)();
@@ -613,10 +617,10 @@ TEST_F(ScaleCommands, EscapeClosesTheScaleWindowsWithoutApplying) {
         QApplication::processEvents();
         EXPECT_TRUE(c.window() == nullptr || !c.window()->isVisible());
         EXPECT_TRUE(prompts.shown().empty());
-        EXPECT_EQ(app->processor->pixels_per_inch_x, 100.0);
-        EXPECT_EQ(app->processor->pixels_per_inch_y, 90.0);
-        EXPECT_EQ(app->scale_multiplier, 1.0);
-        EXPECT_EQ(app->y_multiplier, 1.0);
+        EXPECT_EQ(app->workspace().processor->pixels_per_inch_x, 100.0);
+        EXPECT_EQ(app->workspace().processor->pixels_per_inch_y, 90.0);
+        EXPECT_EQ(app->settings().scale_multiplier, 1.0);
+        EXPECT_EQ(app->settings().y_multiplier, 1.0);
     }
 }
 

@@ -142,7 +142,7 @@ TEST_F(PatternCommandsTest, CheckerboardsArePrintedWhereTheDetectorExpectsThem) 
         // The printed page is the board the detector looks for.
         cv::Mat photo;
         cv::cvtColor(page, photo, cv::COLOR_GRAY2BGR);
-        const PatternDetection detection = app->calibration->detect_pattern_size(photo);
+        const PatternDetection detection = app->workspace().lens->detect_pattern_size(photo);
         ASSERT_TRUE(detection.found);
         EXPECT_EQ(detection.pattern->name, board.paper);
         const double right = board.x0 + board.cols * 72;

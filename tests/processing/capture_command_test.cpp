@@ -23,7 +23,7 @@ class CaptureCommandTest : public CommandFixture {
 
 TEST_F(CaptureCommandTest, ScanCaptureSavesTheAdjustedFrameAndMakesItCurrent) {
     start();
-    app->brightness = 20;
+    app->settings().brightness = 20;
     app->image_lens_corrected = false;
     app->capture_image();
 
@@ -34,12 +34,12 @@ TEST_F(CaptureCommandTest, ScanCaptureSavesTheAdjustedFrameAndMakesItCurrent) {
     EXPECT_EQ(saved.at<cv::Vec3b>(10, 10), cv::Vec3b(110, 140, 170));
     EXPECT_EQ(names_in(captures()), std::vector<std::string>{stamped("capture_")});
 
-    EXPECT_EQ(app->captured_image, file.string());
+    EXPECT_EQ(app->workspace().picture, file.string());
     EXPECT_TRUE(app->image_lens_corrected);
-    EXPECT_TRUE(app->view_btn->isEnabled());
-    EXPECT_TRUE(app->process_btn->isEnabled());
-    EXPECT_FALSE(app->export_btn->isEnabled());
-    EXPECT_EQ(app->counter_label->text(), "Images captured: 1");
+    EXPECT_TRUE(app->widgets().view_btn->isEnabled());
+    EXPECT_TRUE(app->widgets().process_btn->isEnabled());
+    EXPECT_FALSE(app->widgets().export_btn->isEnabled());
+    EXPECT_EQ(app->widgets().counter_label->text(), "Images captured: 1");
     EXPECT_EQ(app->view_mode.get(), kLiveCamera);
     ASSERT_EQ(prompts.shown().size(), 1u);
     EXPECT_EQ(prompts.last().kind, Kind::Info);
@@ -63,23 +63,23 @@ TEST_F(CaptureCommandTest, CapturesInTheSameSecondAreAllKept) {
         const cv::Mat saved = cv::imread((captures() / expected[i]).string());
         EXPECT_EQ(saved.at<cv::Vec3b>(0, 0)[0], 10 * (i + 1)) << expected[i];
     }
-    EXPECT_EQ(app->captured_image, (captures() / expected[2]).string());
-    EXPECT_EQ(app->counter_label->text(), "Images captured: 3");
+    EXPECT_EQ(app->workspace().picture, (captures() / expected[2]).string());
+    EXPECT_EQ(app->widgets().counter_label->text(), "Images captured: 3");
     EXPECT_EQ(prompts.last().text, QString::fromStdString("Image saved!\n\n" + expected[2]));
 }
 
 TEST_F(CaptureCommandTest, CalibrationCapturesAreRawListedAndReadyFromTheTenth) {
     start();
     app->calibration_mode = true;
-    app->brightness = 50;
-    app->contrast = 2.0;
+    app->settings().brightness = 50;
+    app->settings().contrast = 2.0;
     for (int i = 1; i <= 9; ++i) app->capture_image();
     EXPECT_EQ(prompts.shown().size(), 0u);
-    EXPECT_EQ(app->counter_label->text(), "Calibration images: 9/10 minimum");
+    EXPECT_EQ(app->widgets().counter_label->text(), "Calibration images: 9/10 minimum");
 
     for (int count : {10, 11}) {
         app->capture_image();
-        EXPECT_EQ(app->counter_label->text(),
+        EXPECT_EQ(app->widgets().counter_label->text(),
                   QString("Calibration images: %1/10 minimum").arg(count));
         ASSERT_EQ(prompts.count(Kind::Info), count - 9);
         EXPECT_EQ(prompts.last().title, "Ready");
@@ -96,8 +96,8 @@ TEST_F(CaptureCommandTest, CalibrationCapturesAreRawListedAndReadyFromTheTenth) 
     const cv::Mat first = cv::imread(app->calibration_images[0]);
     EXPECT_EQ(first.at<cv::Vec3b>(5, 5), cv::Vec3b(90, 120, 150));  // unadjusted
 
-    EXPECT_FALSE(app->captured_image.has_value());
-    EXPECT_FALSE(app->process_btn->isEnabled());
+    EXPECT_FALSE(app->workspace().picture.has_value());
+    EXPECT_FALSE(app->widgets().process_btn->isEnabled());
     EXPECT_TRUE(names_in(captures()).empty());
 }
 
@@ -105,8 +105,8 @@ TEST_F(CaptureCommandTest, APerspectiveWarpGivesExactlyItsOutputSize) {
     start();
     // Skipping the spatial step must not skip the warp.
     app->skip_spatial_correction = true;
-    app->perspective_matrix = (cv::Mat_<double>(3, 3) << 0.5, 0, 0, 0, 0.25, 0, 0, 0, 1);
-    app->perspective_size = cv::Size(300, 100);
+    app->settings().perspective_matrix = (cv::Mat_<double>(3, 3) << 0.5, 0, 0, 0, 0.25, 0, 0, 0, 1);
+    app->settings().perspective_size = cv::Size(300, 100);
     app->capture_image();
     const cv::Mat saved = cv::imread((captures() / stamped("capture_")).string());
     ASSERT_FALSE(saved.empty());
@@ -119,8 +119,8 @@ TEST_F(CaptureCommandTest, APerspectiveWarpGivesExactlyItsOutputSize) {
 // way to use it without the corrections.
 TEST_F(CaptureCommandTest, AFailedCorrectionOfAnImportedPhotoSaysWhatToDoWithIt) {
     start();
-    app->perspective_matrix = cv::Mat::eye(2, 2, CV_64F);  // not a perspective transform
-    app->perspective_size = cv::Size(100, 100);
+    app->settings().perspective_matrix = cv::Mat::eye(2, 2, CV_64F);  // not a perspective transform
+    app->settings().perspective_size = cv::Size(100, 100);
     const fs::path photo = home.path() / "parts.png";
     ASSERT_TRUE(cv::imwrite(photo.string(), cv::Mat(120, 160, CV_8UC3, cv::Scalar::all(200))));
     EXPECT_FALSE(app->import_photo_file(QString::fromStdString(photo.string())));
@@ -135,13 +135,13 @@ TEST_F(CaptureCommandTest, AFailedCorrectionOfAnImportedPhotoSaysWhatToDoWithIt)
     EXPECT_TRUE(text.endsWith("open it with File > Open Image...")) << text.toStdString();
     EXPECT_FALSE(text.contains("capture")) << text.toStdString();
     EXPECT_TRUE(names_in(captures()).empty());
-    EXPECT_FALSE(app->captured_image.has_value());
+    EXPECT_FALSE(app->workspace().picture.has_value());
 }
 
 TEST_F(CaptureCommandTest, AFailedCorrectionStepIsReportedAndWritesNothing) {
     start();
-    app->perspective_matrix = cv::Mat::eye(2, 2, CV_64F);  // not a perspective transform
-    app->perspective_size = cv::Size(100, 100);
+    app->settings().perspective_matrix = cv::Mat::eye(2, 2, CV_64F);  // not a perspective transform
+    app->settings().perspective_size = cv::Size(100, 100);
     app->capture_image();
 
     ASSERT_EQ(prompts.shown().size(), 1u);
@@ -153,9 +153,9 @@ TEST_F(CaptureCommandTest, AFailedCorrectionStepIsReportedAndWritesNothing) {
         << prompts.last().text.toStdString();
     EXPECT_FALSE(prompts.last().text.endsWith("\n"));
     EXPECT_TRUE(names_in(captures()).empty());
-    EXPECT_FALSE(app->captured_image.has_value());
-    EXPECT_FALSE(app->process_btn->isEnabled());
-    EXPECT_EQ(app->counter_label->text(), "Images captured: 0");
+    EXPECT_FALSE(app->workspace().picture.has_value());
+    EXPECT_FALSE(app->widgets().process_btn->isEnabled());
+    EXPECT_EQ(app->widgets().counter_label->text(), "Images captured: 0");
 }
 
 TEST_F(CaptureCommandTest, AnUnwritableFolderIsReportedWithTheFileNameAndChangesNothing) {
@@ -170,7 +170,7 @@ TEST_F(CaptureCommandTest, AnUnwritableFolderIsReportedWithTheFileNameAndChanges
             start();
         }
         app->calibration_mode = c.calibration_mode;
-        app->captured_image = "/somewhere/earlier.png";
+        app->workspace().picture = "/somewhere/earlier.png";
         fs::remove_all(c.calibration_mode ? calibration_folder() : captures());
         prompts.clear();
         app->capture_image();
@@ -180,10 +180,10 @@ TEST_F(CaptureCommandTest, AnUnwritableFolderIsReportedWithTheFileNameAndChanges
         EXPECT_EQ(prompts.last().title, "Save Error");
         EXPECT_TRUE(prompts.last().text.contains(QString::fromStdString(stamped(c.name))))
             << prompts.last().text.toStdString();
-        EXPECT_EQ(app->captured_image, "/somewhere/earlier.png");
+        EXPECT_EQ(app->workspace().picture, "/somewhere/earlier.png");
         EXPECT_TRUE(app->calibration_images.empty());
-        EXPECT_FALSE(app->process_btn->isEnabled());
-        EXPECT_EQ(app->counter_label->text(), "Images captured: 0");
+        EXPECT_FALSE(app->widgets().process_btn->isEnabled());
+        EXPECT_EQ(app->widgets().counter_label->text(), "Images captured: 0");
         fs::create_directories(captures());
         fs::create_directories(calibration_folder());
     }
@@ -216,7 +216,7 @@ TEST_F(CaptureCommandTest, TheCounterCountsLowerCasePngNamesOnly) {
         std::ofstream(captures() / name) << "x";
     }
     app->capture_image();
-    EXPECT_EQ(app->counter_label->text(), "Images captured: 2");
+    EXPECT_EQ(app->widgets().counter_label->text(), "Images captured: 2");
 }
 
 }  // namespace

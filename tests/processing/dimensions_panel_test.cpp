@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <opencv2/imgcodecs.hpp>
 
@@ -59,7 +60,7 @@ class DimensionsPanelTest : public CommandFixture {
     // Opens the photograph as the current image.
     void open_plate() {
         start(false);
-        app->processor->threshold_method = "otsu";
+        app->workspace().processor->threshold_method = "otsu";
         const fs::path file = home.path() / "plate.png";
         cv::imwrite(file.string(), board_photo({720, 400}, drawn));
         app->open_image_file(QString::fromStdString(file.string()));
@@ -73,21 +74,21 @@ class DimensionsPanelTest : public CommandFixture {
     }
 
     QStringList panel_lines() const {
-        return app->dimensions_text->toPlainText().split('\n', Qt::SkipEmptyParts);
+        return app->widgets().dimensions_text->toPlainText().split('\n', Qt::SkipEmptyParts);
     }
 };
 
 TEST_F(DimensionsPanelTest, ShowsThePlatesMeasuredFiguresInInches) {
     open_plate();
     set_measured_scale();
-    EXPECT_TRUE(app->dimensions_text->toPlainText().isEmpty());
-    EXPECT_FALSE(app->copy_dimensions_btn->isEnabled());
+    EXPECT_TRUE(app->widgets().dimensions_text->toPlainText().isEmpty());
+    EXPECT_FALSE(app->widgets().copy_dimensions_btn->isEnabled());
     app->process_image();
     ASSERT_TRUE(prompts.shown().empty()) << prompts.last().title.toStdString();
     ASSERT_TRUE(status_line(*app).startsWith("Processed: ")) << status_line(*app).toStdString();
 
     const QStringList lines = panel_lines();
-    ASSERT_EQ(lines.size(), 3) << app->dimensions_text->toPlainText().toStdString();
+    ASSERT_EQ(lines.size(), 3) << app->widgets().dimensions_text->toPlainText().toStdString();
     const double px = 1 / kPixelsPerInch;
     const cv::Rect2d outline = box_of(drawn[0]);
 
@@ -147,7 +148,8 @@ TEST_F(DimensionsPanelTest, FiguresFollowTheChosenUnit) {
         QRegularExpression(R"(largest: Part 1, net area (\d+\.\d sq mm)$)")
             .match(status_line(*app));
     ASSERT_TRUE(area.hasMatch()) << status_line(*app).toStdString();
-    EXPECT_TRUE(app->dimensions_text->toPlainText().contains("net area " + area.captured(1)));
+    EXPECT_TRUE(
+        app->widgets().dimensions_text->toPlainText().contains("net area " + area.captured(1)));
 
     const QStringList mm = panel_lines();
     ASSERT_EQ(mm.size(), 3);
@@ -161,8 +163,8 @@ TEST_F(DimensionsPanelTest, FiguresFollowTheChosenUnit) {
     EXPECT_NEAR(part[1], outline.width * px_mm, 2 * px_mm);
     EXPECT_NEAR(part[2], outline.height * px_mm, 2 * px_mm);
     EXPECT_TRUE(mm[1].startsWith("Hole 1: ") && mm[1].contains(" mm at (")) << mm[1].toStdString();
-    app->copy_dimensions_btn->click();
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), app->dimensions_text->toPlainText());
+    app->widgets().copy_dimensions_btn->click();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), app->widgets().dimensions_text->toPlainText());
 
     // The stored unit changes with a loaded record; the shown run follows.
     nlohmann::ordered_json inches = app->get_current_settings_dict();
@@ -181,6 +183,57 @@ TEST_F(DimensionsPanelTest, FiguresFollowTheChosenUnit) {
             EXPECT_NEAR(a[k], b[k] * 25.4, 0.0005 * 25.4 + 0.005) << line << " " << k;
     }
 }
+
+// Another program stores a new multiplier or scale while a run is shown: the
+// window takes it with its next save, and the panel then reads what Export
+// writes at it (the plate's true size times the multipliers), never the
+// figures of the scale before.
+struct SavedElsewhere {
+    const char* key;
+    double value;
+    double width_factor;  // of the true width and height
+    double height_factor;
+};
+
+void PrintTo(const SavedElsewhere& c, std::ostream* out) { *out << c.key; }
+
+class ScaleSavedElsewhere : public DimensionsPanelTest,
+                            public ::testing::WithParamInterface<SavedElsewhere> {};
+
+TEST_P(ScaleSavedElsewhere, MeasuresTheShownRunAgain) {
+    const SavedElsewhere& c = GetParam();
+    open_plate();
+    set_measured_scale();
+    app->process_image();
+    ASSERT_TRUE(status_line(*app).startsWith("Processed: 1 part(s)"))
+        << status_line(*app).toStdString();
+    const double px = 1 / kPixelsPerInch;
+    const cv::Rect2d outline = box_of(drawn[0]);
+    ASSERT_NEAR(numbers_in(panel_lines()[0])[1], outline.width * px, 2 * px);
+
+    nlohmann::ordered_json stored;
+    std::ifstream(app->get_settings_file()) >> stored;
+    stored[c.key] = c.value;
+    std::ofstream(app->get_settings_file()) << stored.dump(2);
+    ASSERT_TRUE(app->save_settings());
+
+    const QStringList lines = panel_lines();
+    ASSERT_FALSE(lines.isEmpty());
+    const std::vector<double> part = numbers_in(lines[0]);
+    ASSERT_EQ(part.size(), 5u) << lines.join('\n').toStdString();
+    EXPECT_NEAR(part[1], outline.width * px * c.width_factor, 2 * px);
+    EXPECT_NEAR(part[2], outline.height * px * c.height_factor, 2 * px);
+    EXPECT_TRUE(app->result_current());
+    EXPECT_TRUE(app->widgets().export_btn->isEnabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, ScaleSavedElsewhere,
+                         ::testing::Values(SavedElsewhere{"scale_multiplier", 0.5, 0.5, 0.5},
+                                           SavedElsewhere{"y_multiplier", 0.8, 1.0, 0.8},
+                                           SavedElsewhere{"pixels_per_inch", 240.0, 0.5, 0.5}),
+                         [](const ::testing::TestParamInfo<SavedElsewhere>& info) {
+                             return std::string(info.param.key);
+                         });
 
 TEST_F(DimensionsPanelTest, AnUnmeasuredScaleIsSaidToBeSo) {
     const struct {
@@ -210,16 +263,16 @@ TEST_F(DimensionsPanelTest, CopyPutsThePanelOnTheClipboard) {
     set_measured_scale();
     app->process_image();
     QGuiApplication::clipboard()->clear();
-    ASSERT_TRUE(app->copy_dimensions_btn->isEnabled());
-    app->copy_dimensions_btn->click();
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), app->dimensions_text->toPlainText());
+    ASSERT_TRUE(app->widgets().copy_dimensions_btn->isEnabled());
+    app->widgets().copy_dimensions_btn->click();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), app->widgets().dimensions_text->toPlainText());
     EXPECT_TRUE(QGuiApplication::clipboard()->text().startsWith("Part 1: "));
-    EXPECT_EQ(app->action_status->text(), "Dimensions copied to the clipboard");
+    EXPECT_EQ(app->widgets().action_status->text(), "Dimensions copied to the clipboard");
 
     // A new current image withdraws the old figures.
-    app->open_image_file(QString::fromStdString(*app->captured_image));
-    EXPECT_TRUE(app->dimensions_text->toPlainText().isEmpty());
-    EXPECT_FALSE(app->copy_dimensions_btn->isEnabled());
+    app->open_image_file(QString::fromStdString(*app->workspace().picture));
+    EXPECT_TRUE(app->widgets().dimensions_text->toPlainText().isEmpty());
+    EXPECT_FALSE(app->widgets().copy_dimensions_btn->isEnabled());
 }
 
 // The "Detected Edges" panel names each contour where it lies: "Part 1" by
@@ -331,18 +384,18 @@ TEST_F(DimensionsPanelTest, TheResultFileIsCompleteWhenTheRunReportsSuccess) {
 // the user is told; nothing waits with the wait cursor.
 TEST_F(DimensionsPanelTest, AFailedWriteTakesTheShownResultBack) {
     open_plate();
-    const QImage before = app->canvas->picture();
+    const QImage before = app->widgets().canvas->picture();
     ASSERT_FALSE(before.isNull());
     fs::remove_all(processed());
     app->process_image();
     EXPECT_EQ(prompts.last().kind, Kind::Error);
     EXPECT_EQ(prompts.last().title, "Processing Error");
     EXPECT_EQ(app->view_mode.get(), kLoadedImage);
-    EXPECT_EQ(app->canvas->picture(), before);
+    EXPECT_EQ(app->widgets().canvas->picture(), before);
     EXPECT_TRUE(app->result_in_writing.empty());
     EXPECT_FALSE(app->processed_image.has_value());
-    EXPECT_TRUE(app->dimensions_text->toPlainText().isEmpty());
-    EXPECT_EQ(app->action_status->text(), "Processing failed");
+    EXPECT_TRUE(app->widgets().dimensions_text->toPlainText().isEmpty());
+    EXPECT_EQ(app->widgets().action_status->text(), "Processing failed");
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
@@ -350,7 +403,7 @@ TEST_F(DimensionsPanelTest, AFailedWriteTakesTheShownResultBack) {
 // panel and Copy Dimensions say where it is and what density would draw it.
 TEST_F(DimensionsPanelTest, AHoleTooSmallToShowIsNamedInThePanel) {
     start(false);
-    app->processor->threshold_method = "otsu";
+    app->workspace().processor->threshold_method = "otsu";
     drawn.push_back(placement.to_pixels(inch_circle({0.5, 1.5}, 1.0 / 32)));
     const fs::path file = home.path() / "plate.png";
     cv::imwrite(file.string(), board_photo({720, 400}, drawn));
@@ -360,7 +413,7 @@ TEST_F(DimensionsPanelTest, AHoleTooSmallToShowIsNamedInThePanel) {
     app->process_image();
     ASSERT_TRUE(prompts.shown().empty()) << prompts.last().title.toStdString();
     const QStringList lines = panel_lines();
-    ASSERT_EQ(lines.size(), 4) << app->dimensions_text->toPlainText().toStdString();
+    ASSERT_EQ(lines.size(), 4) << app->widgets().dimensions_text->toPlainText().toStdString();
     // The plate's own two holes are still listed, the small one after them.
     EXPECT_TRUE(lines[0].endsWith("2 holes")) << lines[0].toStdString();
     const QString& fine = lines[3];
@@ -377,8 +430,8 @@ TEST_F(DimensionsPanelTest, AHoleTooSmallToShowIsNamedInThePanel) {
     EXPECT_NEAR(figures[2], (at.x - outline.x) / kPixelsPerInch, 0.05);
     EXPECT_NEAR(figures[3], (outline.y + outline.height - at.y) / kPixelsPerInch, 0.05);
     EXPECT_GT(figures[5], 120);
-    app->copy_dimensions_btn->click();
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), app->dimensions_text->toPlainText());
+    app->widgets().copy_dimensions_btn->click();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), app->widgets().dimensions_text->toPlainText());
     if (const char* folder = std::getenv("ORVELLE_SHOT_DIR")) {
         window->show();
         QApplication::processEvents();
@@ -400,8 +453,8 @@ TEST_F(DimensionsPanelTest, TheWindowAfterARunFitsTheScreen) {
         EXPECT_TRUE(available.contains(window->frameGeometry()))
             << window->frameGeometry().width() << " x " << window->frameGeometry().height();
     }
-    EXPECT_GE(app->canvas->width(), std::min(CameraView::kWidth, available.width()) / 2);
-    EXPECT_FALSE(app->dimensions_text->toPlainText().isEmpty());
+    EXPECT_GE(app->widgets().canvas->width(), std::min(CameraView::kWidth, available.width()) / 2);
+    EXPECT_FALSE(app->widgets().dimensions_text->toPlainText().isEmpty());
     if (const char* folder = std::getenv("ORVELLE_SHOT_DIR")) {
         EXPECT_TRUE(window->grab().save(QString(folder) + "/main_after_run.png"));
         EXPECT_TRUE(

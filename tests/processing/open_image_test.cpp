@@ -36,8 +36,8 @@ TEST_F(OpenImageTest, TheChooserStartsInTheCapturesWithItsFourFilters) {
     EXPECT_EQ(prompts.last_filters,
               (QStringList{"Image files (*.png *.jpg *.jpeg *.bmp *.tiff)", "PNG files (*.png)",
                            "JPEG files (*.jpg *.jpeg)", "All files (*.*)"}));
-    EXPECT_FALSE(app->captured_image.has_value());
-    EXPECT_FALSE(app->process_btn->isEnabled());
+    EXPECT_FALSE(app->workspace().picture.has_value());
+    EXPECT_FALSE(app->widgets().process_btn->isEnabled());
 }
 
 TEST_F(OpenImageTest, AnOpenedFileBecomesCurrentUnchangedAndIsShown) {
@@ -50,21 +50,21 @@ TEST_F(OpenImageTest, AnOpenedFileBecomesCurrentUnchangedAndIsShown) {
         const fs::path photo = write_photo("part photo.png");
         const auto before = fs::last_write_time(photo);
         app->apply_lens_correction_to_loaded.set(lens_ticked);
-        app->export_btn->setEnabled(true);
-        app->export_action->setEnabled(true);
+        app->widgets().export_btn->setEnabled(true);
+        app->widgets().export_action->setEnabled(true);
         prompts.clear();
         prompts.answer_file(QString::fromStdString(photo.string()));
         StdoutCapture out;
         app->open_image();
 
-        EXPECT_EQ(app->captured_image, photo.string());
+        EXPECT_EQ(app->workspace().picture, photo.string());
         EXPECT_EQ(app->image_lens_corrected, !lens_ticked);
         EXPECT_EQ(app->view_mode.get(), kLoadedImage);
-        EXPECT_EQ(app->canvas->picture().size(), QSize(800, 600));
-        EXPECT_TRUE(app->process_btn->isEnabled());
-        EXPECT_TRUE(app->view_btn->isEnabled());
-        EXPECT_FALSE(app->export_btn->isEnabled());
-        EXPECT_FALSE(app->export_action->isEnabled());
+        EXPECT_EQ(app->widgets().canvas->picture().size(), QSize(800, 600));
+        EXPECT_TRUE(app->widgets().process_btn->isEnabled());
+        EXPECT_TRUE(app->widgets().view_btn->isEnabled());
+        EXPECT_FALSE(app->widgets().export_btn->isEnabled());
+        EXPECT_FALSE(app->widgets().export_action->isEnabled());
         // Nothing to decide: the status line says it, no box.
         EXPECT_EQ(prompts.shown().size(), 1u);
         EXPECT_EQ(status_line(*app),
@@ -100,7 +100,7 @@ TEST_F(OpenImageTest, AFileThatIsNoImageKeepsThePreviousCurrentImage) {
         {empty, unreadable},
     };
     for (const auto& [bad, message] : cases) {
-        app->captured_image = good.string();
+        app->workspace().picture = good.string();
         app->image_lens_corrected = true;
         app->apply_lens_correction_to_loaded.set(true);
         prompts.clear();
@@ -111,10 +111,10 @@ TEST_F(OpenImageTest, AFileThatIsNoImageKeepsThePreviousCurrentImage) {
         EXPECT_EQ(prompts.last().kind, Kind::Error);
         EXPECT_EQ(prompts.last().title, "Invalid Image");
         EXPECT_EQ(prompts.last().text, message);
-        EXPECT_EQ(app->captured_image, good.string());
+        EXPECT_EQ(app->workspace().picture, good.string());
         EXPECT_TRUE(app->image_lens_corrected);
         EXPECT_EQ(app->view_mode.get(), kLiveCamera);
-        EXPECT_FALSE(app->process_btn->isEnabled());
+        EXPECT_FALSE(app->widgets().process_btn->isEnabled());
     }
 }
 
@@ -130,7 +130,7 @@ TEST_F(OpenImageTest, AnImageOpenCvRefusesGivesTheErrorBox) {
     EXPECT_TRUE(prompts.last().text.startsWith("Error reading image:\n"))
         << prompts.last().text.toStdString();
     EXPECT_GT(prompts.last().text.size(), QString("Error reading image:\n").size());
-    EXPECT_FALSE(app->captured_image.has_value());
+    EXPECT_FALSE(app->workspace().picture.has_value());
 }
 
 }  // namespace

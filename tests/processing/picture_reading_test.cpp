@@ -59,8 +59,8 @@ TEST_F(PictureReadingTest, PicturesCutShortAreRefusedNotMeasured) {
         ASSERT_EQ(prompts.shown().size(), 2u);
         EXPECT_EQ(prompts.last().kind, Kind::Error);
         EXPECT_EQ(prompts.last().title, "Invalid Image");
-        EXPECT_FALSE(app->captured_image.has_value());
-        EXPECT_FALSE(app->process_btn->isEnabled());
+        EXPECT_FALSE(app->workspace().picture.has_value());
+        EXPECT_FALSE(app->widgets().process_btn->isEnabled());
     }
 }
 
@@ -79,7 +79,7 @@ TEST_F(PictureReadingTest, PicturesThatEndEarlyAreNamedInTheBox) {
         EXPECT_TRUE(
             prompts.last().text.startsWith(QString::fromStdString(picture.name) + " ends early"))
             << prompts.last().text.toStdString();
-        EXPECT_FALSE(app->captured_image.has_value());
+        EXPECT_FALSE(app->workspace().picture.has_value());
     }
 }
 
@@ -101,7 +101,7 @@ TEST_F(PictureReadingTest, AHugePictureIsRefusedFromItsHeader) {
     EXPECT_EQ(prompts.last().text,
               "Error reading image:\nhuge.png is 30000 x 30000 pixels; pictures larger than 120 "
               "megapixels are not opened.");
-    EXPECT_FALSE(app->captured_image.has_value());
+    EXPECT_FALSE(app->workspace().picture.has_value());
 }
 
 TEST_F(PictureReadingTest, NonAsciiHomeAndNameOpenAndProcess) {
@@ -115,9 +115,9 @@ TEST_F(PictureReadingTest, NonAsciiHomeAndNameOpenAndProcess) {
     open(file);
     ASSERT_TRUE(status_line(*app).startsWith(QString::fromUtf8(u8"Image loaded: pièce 😀.jpg")))
         << status_line(*app).toStdString();
-    EXPECT_EQ(app->captured_image,
+    EXPECT_EQ(app->workspace().picture,
               std::string(reinterpret_cast<const char*>(file.u8string().c_str())));
-    EXPECT_EQ(app->canvas->picture().size(), QSize(800, 600));
+    EXPECT_EQ(app->widgets().canvas->picture().size(), QSize(800, 600));
 
     prompts.clear();
     app->process_image();
@@ -130,8 +130,8 @@ TEST_F(PictureReadingTest, NonAsciiHomeAndNameOpenAndProcess) {
     EXPECT_EQ(fs::path(std::u8string(app->processed_image->begin(), app->processed_image->end())),
               result);
     // The whole picture was read: the largest outline is the whole washer.
-    ASSERT_FALSE(app->detected_contours->empty());
-    EXPECT_NEAR(contour_area(app->detected_contours->front()), CV_PI * 150 * 150,
+    ASSERT_FALSE(app->workspace().contours->empty());
+    EXPECT_NEAR(contour_area(app->workspace().contours->front()), CV_PI * 150 * 150,
                 0.03 * CV_PI * 150 * 150);
 }
 

@@ -30,7 +30,7 @@ class ProcessCommandTest : public CommandFixture {
     void start_with_washer() {
         cameras.devices[0].frame = washer_photo();
         start();
-        app->processor->threshold_method = "manual";
+        app->workspace().processor->threshold_method = "manual";
     }
 
     // Captures the washer and clears the capture's box.
@@ -44,35 +44,35 @@ class ProcessCommandTest : public CommandFixture {
     }
 
     void expect_nothing_changed() {
-        EXPECT_FALSE(app->detected_contours.has_value());
-        EXPECT_FALSE(app->processed_binary.has_value());
+        EXPECT_FALSE(app->workspace().contours.has_value());
+        EXPECT_FALSE(app->workspace().binary.has_value());
         EXPECT_FALSE(app->processed_image.has_value());
         EXPECT_TRUE(names_in(processed()).empty());
-        EXPECT_FALSE(app->export_btn->isEnabled());
-        EXPECT_FALSE(app->export_action->isEnabled());
-        EXPECT_FALSE(app->view_processed_btn->isEnabled());
+        EXPECT_FALSE(app->widgets().export_btn->isEnabled());
+        EXPECT_FALSE(app->widgets().export_action->isEnabled());
+        EXPECT_FALSE(app->widgets().view_processed_btn->isEnabled());
         EXPECT_EQ(app->view_mode.get(), kLiveCamera);
     }
 };
 
 TEST_F(ProcessCommandTest, AScaledRunStoresContoursWritesAndShowsTheResultAndSummarises) {
     start_with_washer();
-    app->processor->set_scale(100.0);
+    app->workspace().processor->set_scale(100.0);
     capture();
     app->process_image();
 
-    ASSERT_TRUE(app->detected_contours.has_value());
-    ASSERT_EQ(app->detected_contours->size(), 2u);
-    EXPECT_EQ(app->processed_binary->size(), cv::Size(1000, 1000));
+    ASSERT_TRUE(app->workspace().contours.has_value());
+    ASSERT_EQ(app->workspace().contours->size(), 2u);
+    EXPECT_EQ(app->workspace().binary->size(), cv::Size(1000, 1000));
     EXPECT_EQ(app->processed_image, result_file().string());
     const cv::Mat picture = cv::imread(result_file().string());
     EXPECT_EQ(picture.size(), cv::Size(3600, 1200));
 
     EXPECT_EQ(app->view_mode.get(), kProcessedImage);
-    EXPECT_EQ(app->canvas->picture().size(), QSize(800, 600));
-    EXPECT_TRUE(app->view_processed_btn->isEnabled());
-    EXPECT_TRUE(app->export_btn->isEnabled());
-    EXPECT_TRUE(app->export_action->isEnabled());
+    EXPECT_EQ(app->widgets().canvas->picture().size(), QSize(800, 600));
+    EXPECT_TRUE(app->widgets().view_processed_btn->isEnabled());
+    EXPECT_TRUE(app->widgets().export_btn->isEnabled());
+    EXPECT_TRUE(app->widgets().export_action->isEnabled());
 
     // Success is a status line, not a box; its area is the panel's own
     // figure, the net one.
@@ -84,9 +84,9 @@ TEST_F(ProcessCommandTest, AScaledRunStoresContoursWritesAndShowsTheResultAndSum
     ASSERT_TRUE(match.hasMatch()) << status_line(*app).toStdString();
     // A 3-inch-radius disc less its 1-inch-radius hole at 100 pixels per inch.
     EXPECT_NEAR(match.captured(1).toDouble(), std::numbers::pi * 8, 0.15);
-    EXPECT_TRUE(
-        app->dimensions_text->toPlainText().contains("net area " + match.captured(1) + " sq in"))
-        << app->dimensions_text->toPlainText().toStdString();
+    EXPECT_TRUE(app->widgets().dimensions_text->toPlainText().contains(
+        "net area " + match.captured(1) + " sq in"))
+        << app->widgets().dimensions_text->toPlainText().toStdString();
 
     // Within the same second a second run writes over the first picture.
     prompts.clear();
@@ -97,7 +97,7 @@ TEST_F(ProcessCommandTest, AScaledRunStoresContoursWritesAndShowsTheResultAndSum
 // The area is measured at both scales, as the drawing is.
 TEST_F(ProcessCommandTest, TheAreaIsTheNetAreaAtBothScales) {
     start_with_washer();
-    app->processor->set_scale(50.0, 100.0);
+    app->workspace().processor->set_scale(50.0, 100.0);
     capture();
     app->process_image();
     const auto match = QRegularExpression("largest: Part 1, net area (\\d+\\.\\d{2}) sq in")
@@ -114,12 +114,12 @@ TEST_F(ProcessCommandTest, WithoutAScaleTheUserIsAskedFirst) {
     for (std::optional<double> scale : {std::optional<double>(), std::optional<double>(0.0)}) {
         if (app) {
             restart();
-            app->processor->threshold_method = "manual";
+            app->workspace().processor->threshold_method = "manual";
         } else {
             start_with_washer();
         }
         capture();
-        app->processor->pixels_per_inch = scale;
+        app->workspace().processor->pixels_per_inch = scale;
 
         prompts.answer_yes_no(false);
         app->process_image();
@@ -135,7 +135,7 @@ TEST_F(ProcessCommandTest, WithoutAScaleTheUserIsAskedFirst) {
         EXPECT_EQ(prompts.shown().size(), 1u);
         EXPECT_EQ(status_line(*app),
                   "Processed: 2 contours; no scale is set, so nothing is measured");
-        EXPECT_TRUE(app->export_btn->isEnabled());
+        EXPECT_TRUE(app->widgets().export_btn->isEnabled());
         fs::remove_all(processed());
         fs::create_directories(processed());
     }
@@ -149,7 +149,7 @@ TEST_F(ProcessCommandTest, SkipDialogsShowsThePictureWithoutABox) {
     EXPECT_TRUE(prompts.shown().empty());
     EXPECT_EQ(app->view_mode.get(), kProcessedImage);
     EXPECT_TRUE(fs::exists(result_file()));
-    EXPECT_TRUE(app->export_btn->isEnabled());
+    EXPECT_TRUE(app->widgets().export_btn->isEnabled());
 }
 
 TEST_F(ProcessCommandTest, NoImageWhenNothingIsCurrentOrTheFileIsGone) {
@@ -163,7 +163,7 @@ TEST_F(ProcessCommandTest, NoImageWhenNothingIsCurrentOrTheFileIsGone) {
               "as the camera took it (File > Import Photo...), or capture one with the camera.");
 
     capture();
-    fs::remove(*app->captured_image);
+    fs::remove(*app->workspace().picture);
     app->process_image();
     ASSERT_EQ(prompts.shown().size(), 1u);
     EXPECT_EQ(prompts.last().title, "No Image");
@@ -174,7 +174,7 @@ TEST_F(ProcessCommandTest, NoContoursLeavesThePreviousResultInPlace) {
     start_with_washer();
     capture();
     app->process_image();
-    const auto contours = app->detected_contours;
+    const auto contours = app->workspace().contours;
     const auto picture = app->processed_image;
     app->view_mode.set(kLiveCamera);
 
@@ -183,7 +183,7 @@ TEST_F(ProcessCommandTest, NoContoursLeavesThePreviousResultInPlace) {
     cv::rectangle(speck, cv::Rect(100, 100, 10, 10), cv::Scalar(40, 40, 40), cv::FILLED);
     const fs::path speck_file = home.path() / "speck.png";
     cv::imwrite(speck_file.string(), speck);
-    app->captured_image = speck_file.string();
+    app->workspace().picture = speck_file.string();
     prompts.clear();
     app->process_image();
 
@@ -191,9 +191,9 @@ TEST_F(ProcessCommandTest, NoContoursLeavesThePreviousResultInPlace) {
     EXPECT_EQ(prompts.last().kind, Kind::Warning);
     EXPECT_EQ(prompts.last().title, "No Contours");
     EXPECT_EQ(prompts.last().text, "No part detected in image!");
-    EXPECT_EQ(app->detected_contours, contours);
+    EXPECT_EQ(app->workspace().contours, contours);
     EXPECT_EQ(app->processed_image, picture);
-    EXPECT_EQ(app->processed_binary->size(), cv::Size(1000, 1000));
+    EXPECT_EQ(app->workspace().binary->size(), cv::Size(1000, 1000));
     EXPECT_EQ(app->view_mode.get(), kLiveCamera);
 }
 
@@ -204,12 +204,12 @@ TEST_F(ProcessCommandTest, AGreyOnlyFileIsReadAsColour) {
     const fs::path file = home.path() / "grey.png";
     cv::imwrite(file.string(), grey);
     ASSERT_EQ(cv::imread(file.string(), cv::IMREAD_UNCHANGED).channels(), 1);
-    app->captured_image = file.string();
+    app->workspace().picture = file.string();
     app->process_image();
     EXPECT_TRUE(prompts.shown().empty());
     EXPECT_TRUE(status_line(*app).startsWith("Processed: 1 part(s), 1 hole(s)"));
-    EXPECT_EQ(app->processor->last_outer_count, 1);
-    EXPECT_EQ(app->processor->last_hole_count, 1);
+    EXPECT_EQ(app->workspace().processor->last_outer_count, 1);
+    EXPECT_EQ(app->workspace().processor->last_hole_count, 1);
 }
 
 TEST_F(ProcessCommandTest, UnreadableFilesEndInTheProcessingErrorBox) {
@@ -219,7 +219,7 @@ TEST_F(ProcessCommandTest, UnreadableFilesEndInTheProcessingErrorBox) {
     const fs::path huge = home.path() / "huge.png";
     write_oversized_png_header(huge);
     for (const fs::path& bad : {text, huge}) {
-        app->captured_image = bad.string();
+        app->workspace().picture = bad.string();
         prompts.clear();
         app->process_image();
         ASSERT_EQ(prompts.shown().size(), 1u) << bad;
@@ -248,9 +248,9 @@ TEST_F(ProcessCommandTest, AResultPictureThatCannotBeWrittenIsReportedNotShownAs
     EXPECT_TRUE(prompts.last().text.contains(QString::fromStdString(result_file().string())))
         << prompts.last().text.toStdString();
     // The contours found before the failure stay, as with any failure after the search.
-    EXPECT_EQ(app->detected_contours->size(), 2u);
+    EXPECT_EQ(app->workspace().contours->size(), 2u);
     EXPECT_FALSE(app->processed_image.has_value());
-    EXPECT_FALSE(app->export_btn->isEnabled());
+    EXPECT_FALSE(app->widgets().export_btn->isEnabled());
     EXPECT_EQ(app->view_mode.get(), kLiveCamera);
 }
 
@@ -298,13 +298,13 @@ TEST_F(ProcessCommandTest, ANewCurrentImageWithdrawsTheLastRunsContoursUntilTheN
             start_with_washer();
         }
         cameras.devices[0].frame = washer_photo();
-        app->processor->threshold_method = "manual";
-        app->processor->set_scale(100.0);
+        app->workspace().processor->threshold_method = "manual";
+        app->workspace().processor->set_scale(100.0);
         capture();
         app->process_image();
-        ASSERT_TRUE(app->detected_contours.has_value());
-        const double washer_area = contour_area(app->detected_contours->front());
-        ASSERT_TRUE(app->export_action->isEnabled());
+        ASSERT_TRUE(app->workspace().contours.has_value());
+        const double washer_area = contour_area(app->workspace().contours->front());
+        ASSERT_TRUE(app->widgets().export_action->isEnabled());
         prompts.clear();
 
         if (c.how == NewImage::Opened) {
@@ -317,10 +317,10 @@ TEST_F(ProcessCommandTest, ANewCurrentImageWithdrawsTheLastRunsContoursUntilTheN
         }
         prompts.clear();
 
-        EXPECT_EQ(app->detected_contours.has_value(), c.result_stays);
-        EXPECT_EQ(app->processed_binary.has_value(), c.result_stays);
-        EXPECT_EQ(app->export_btn->isEnabled(), c.result_stays);
-        EXPECT_EQ(app->export_action->isEnabled(), c.result_stays);
+        EXPECT_EQ(app->workspace().contours.has_value(), c.result_stays);
+        EXPECT_EQ(app->workspace().binary.has_value(), c.result_stays);
+        EXPECT_EQ(app->widgets().export_btn->isEnabled(), c.result_stays);
+        EXPECT_EQ(app->widgets().export_action->isEnabled(), c.result_stays);
         if (c.result_stays) continue;
 
         // Reached all the same, the command has nothing to export.
@@ -333,14 +333,14 @@ TEST_F(ProcessCommandTest, ANewCurrentImageWithdrawsTheLastRunsContoursUntilTheN
 
         prompts.clear();
         app->process_image();
-        ASSERT_TRUE(app->detected_contours.has_value());
-        EXPECT_TRUE(app->export_btn->isEnabled());
-        EXPECT_TRUE(app->export_action->isEnabled());
-        const double area = contour_area(app->detected_contours->front());
+        ASSERT_TRUE(app->workspace().contours.has_value());
+        EXPECT_TRUE(app->widgets().export_btn->isEnabled());
+        EXPECT_TRUE(app->widgets().export_action->isEnabled());
+        const double area = contour_area(app->workspace().contours->front());
         if (c.how == NewImage::Opened) {
             // The plate's outline, not the washer's (700 x 400 against r = 300).
             EXPECT_NEAR(area, 700.0 * 400.0, 0.02 * 700.0 * 400.0);
-            ASSERT_EQ(app->detected_contours->size(), 2u) << "the plate and its hole";
+            ASSERT_EQ(app->workspace().contours->size(), 2u) << "the plate and its hole";
         } else {
             EXPECT_DOUBLE_EQ(area, washer_area);
         }

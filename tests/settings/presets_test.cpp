@@ -72,7 +72,7 @@ class PresetsTest : public AppFixture {
 
 TEST_F(PresetsTest, SavedNamesAreTrimmedKeptInOrderAndOverwritingKeepsThePlace) {
     start();
-    app->epsilon = 0.002;
+    app->settings().epsilon = 0.002;
     save_preset("  Steel plate \t");
     EXPECT_EQ(prompts.last().title, "Saved");
     EXPECT_EQ(prompts.last().text, "Preset 'Steel plate' saved.");
@@ -81,7 +81,7 @@ TEST_F(PresetsTest, SavedNamesAreTrimmedKeptInOrderAndOverwritingKeepsThePlace) 
     EXPECT_EQ(asked.title, "Save Preset");
     EXPECT_EQ(asked.text, "Enter a name for this preset:");
 
-    app->epsilon = 0.003;
+    app->settings().epsilon = 0.003;
     save_preset("Ω Aluminium 😀");
     save_preset("alpha");
     EXPECT_EQ(stored_names(), (std::vector<std::string>{"Steel plate", "Ω Aluminium 😀", "alpha"}));
@@ -94,7 +94,7 @@ TEST_F(PresetsTest, SavedNamesAreTrimmedKeptInOrderAndOverwritingKeepsThePlace) 
     EXPECT_EQ(read_json_store(presets_file())["Steel plate"]["epsilon"], 0.002);
 
     // Overwrite: Yes keeps the place and stores the new values.
-    app->epsilon = 0.004;
+    app->settings().epsilon = 0.004;
     prompts.clear();
     save_preset("Steel plate", true);
     EXPECT_EQ(prompts.shown()[1].title, "Overwrite?");
@@ -105,7 +105,7 @@ TEST_F(PresetsTest, SavedNamesAreTrimmedKeptInOrderAndOverwritingKeepsThePlace) 
 
     // No leaves the file untouched; names are compared exactly.
     const std::string before = read_file(presets_file());
-    app->epsilon = 0.005;
+    app->settings().epsilon = 0.005;
     save_preset("Steel plate", false);
     EXPECT_EQ(read_file(presets_file()), before);
     save_preset("steel plate");
@@ -175,8 +175,8 @@ TEST_F(PresetsTest, ManageListsByCharacterCodeAndLoadsTheSelectedRecord) {
     presets["alpha"]["brightness"] = 25;
     presets["alpha"]["perspective_matrix"] = nullptr;
     write_json_store(presets_file(), presets);
-    app->perspective_matrix = cv::Mat::eye(3, 3, CV_64F);
-    app->perspective_size = cv::Size(8, 8);
+    app->settings().perspective_matrix = cv::Mat::eye(3, 3, CV_64F);
+    app->settings().perspective_size = cv::Size(8, 8);
 
     prompts.clear();
     QStringList shown, chosen_at_start, chosen_after_click;
@@ -204,9 +204,9 @@ TEST_F(PresetsTest, ManageListsByCharacterCodeAndLoadsTheSelectedRecord) {
     ASSERT_EQ(prompts.shown().size(), 1u);
     EXPECT_EQ(prompts.shown()[0].title, "Loaded");
     EXPECT_EQ(prompts.shown()[0].text, "Preset 'alpha' applied.");
-    EXPECT_EQ(app->epsilon, 0.0075);
-    EXPECT_EQ(app->brightness_slider->value(), 25);
-    EXPECT_FALSE(app->perspective_matrix);
+    EXPECT_EQ(app->settings().epsilon, 0.0075);
+    EXPECT_EQ(app->widgets().brightness_slider->value(), 25);
+    EXPECT_FALSE(app->settings().perspective_matrix);
     // Loading changes the running settings only.
     EXPECT_FALSE(fs::exists(config_dir_of(home) / "user_settings.json"));
 }
@@ -363,9 +363,9 @@ TEST_F(PresetsTest, PresetWithUnusableValuesAppliesTheRestAndSaysWhich) {
     }
     EXPECT_TRUE(texts[0].contains("\"brightness\"")) << texts[0].toStdString();
     EXPECT_TRUE(texts[1].contains("not a JSON object")) << texts[1].toStdString();
-    EXPECT_EQ(app->epsilon, 0.006);
-    EXPECT_EQ(app->contrast, 2.0);
-    EXPECT_EQ(app->brightness, 0);
+    EXPECT_EQ(app->settings().epsilon, 0.006);
+    EXPECT_EQ(app->settings().contrast, 2.0);
+    EXPECT_EQ(app->settings().brightness, 0);
 }
 
 }  // namespace

@@ -409,9 +409,9 @@ class ShowSettingsTest : public AppFixture {};
 
 TEST_F(ShowSettingsTest, ApplyStoresTheExportValuesSavesAndSaysSo) {
     start();
-    app->epsilon = 0.0025;
-    app->min_line = 0.02;
-    app->processor->grayscale_levels = 32;
+    app->settings().epsilon = 0.0025;
+    app->settings().min_line = 0.02;
+    app->workspace().processor->grayscale_levels = 32;
     QString epsilon_shown, gray_shown;
     when_modal([&](QWidget* window) {
         auto* dialog = qobject_cast<QDialog*>(window);
@@ -428,9 +428,9 @@ TEST_F(ShowSettingsTest, ApplyStoresTheExportValuesSavesAndSaysSo) {
     app->show_settings();
     EXPECT_EQ(epsilon_shown, "0.0025");
     EXPECT_EQ(gray_shown, "32");
-    EXPECT_EQ(app->epsilon, 0.005);
-    EXPECT_EQ(app->min_line, 0.02);
-    EXPECT_EQ(app->max_line, 48.0);
+    EXPECT_EQ(app->settings().epsilon, 0.005);
+    EXPECT_EQ(app->settings().min_line, 0.02);
+    EXPECT_EQ(app->settings().max_line, 48.0);
     const auto record = read_json_store(config_dir_of(home) / "user_settings.json");
     EXPECT_EQ(record["max_line"], 48.0);
     EXPECT_EQ(record["epsilon"], 0.005);
@@ -445,7 +445,7 @@ TEST_F(ShowSettingsTest, ApplyStoresTheExportValuesSavesAndSaysSo) {
 TEST_F(ShowSettingsTest, PartThicknessIsTypedInTheDrawingUnitAndStoredInInches) {
     start();
     app->units = LengthUnit::millimetres;
-    app->part_thickness = 0.125;
+    app->settings().part_thickness = 0.125;
     QString shown, caption;
     when_modal([&](QWidget* window) {
         FreeSpinBox* box = box_beside(window, "Part Thickness:");
@@ -459,13 +459,13 @@ TEST_F(ShowSettingsTest, PartThicknessIsTypedInTheDrawingUnitAndStoredInInches) 
     app->show_settings();
     EXPECT_EQ(shown, "3.175");
     EXPECT_EQ(caption, "mm");
-    EXPECT_DOUBLE_EQ(app->part_thickness, 0.25);
+    EXPECT_DOUBLE_EQ(app->settings().part_thickness, 0.25);
     EXPECT_DOUBLE_EQ(
         read_json_store(config_dir_of(home) / "user_settings.json")["part_thickness"].get<double>(),
         0.25);
-    app->part_thickness = 0.0;
+    app->settings().part_thickness = 0.0;
     app->load_settings();
-    EXPECT_DOUBLE_EQ(app->part_thickness, 0.25);
+    EXPECT_DOUBLE_EQ(app->settings().part_thickness, 0.25);
 
     when_modal([&](QWidget* window) {
         type_into(box_beside(window, "Part Thickness:"), "51");
@@ -475,7 +475,7 @@ TEST_F(ShowSettingsTest, PartThicknessIsTypedInTheDrawingUnitAndStoredInInches) 
     app->show_settings();
     EXPECT_EQ(prompts.count(Kind::Error), 1);
     EXPECT_EQ(prompts.last().text.toStdString(), "Part Thickness must be from 0 to 50.80 mm.");
-    EXPECT_DOUBLE_EQ(app->part_thickness, 0.25);
+    EXPECT_DOUBLE_EQ(app->settings().part_thickness, 0.25);
 }
 
 // In millimetres every length of the dialog is shown and typed in mm and
@@ -484,21 +484,21 @@ TEST_F(ShowSettingsTest, PartThicknessIsTypedInTheDrawingUnitAndStoredInInches) 
 TEST_F(ShowSettingsTest, LengthsAreTypedInMillimetresAndStoredInInches) {
     start();
     app->units = LengthUnit::millimetres;
-    app->simplify_tolerance = 0.0005;
-    app->outline_tolerance = 0.003;
-    app->min_line = 0.01;
-    app->max_line = 12.0;
+    app->settings().simplify_tolerance = 0.0005;
+    app->settings().outline_tolerance = 0.003;
+    app->settings().min_line = 0.01;
+    app->settings().max_line = 12.0;
     const struct {
         const char* label;
-        double CameraApp::*member;
+        double SettingsRecord::*member;
         const char* shown;  // the stored inches in mm
         const char* typed;  // mm; nullptr leaves the box as shown
         double stored;      // inches after Apply
     } rows[] = {
-        {"Sub-pixel Tolerance:", &CameraApp::simplify_tolerance, "0.0127", nullptr, 0.0005},
-        {"Outline Tolerance:", &CameraApp::outline_tolerance, "0.0762", "0.127", 0.005},
-        {"Min Line Length:", &CameraApp::min_line, "0.254", "0.5", 0.5 / 25.4},
-        {"Max Line Length:", &CameraApp::max_line, "304.8", "1000", 1000 / 25.4},
+        {"Sub-pixel Tolerance:", &SettingsRecord::simplify_tolerance, "0.0127", nullptr, 0.0005},
+        {"Outline Tolerance:", &SettingsRecord::outline_tolerance, "0.0762", "0.127", 0.005},
+        {"Min Line Length:", &SettingsRecord::min_line, "0.254", "0.5", 0.5 / 25.4},
+        {"Max Line Length:", &SettingsRecord::max_line, "304.8", "1000", 1000 / 25.4},
     };
     std::map<std::string, std::pair<QString, QString>> seen;  // text and caption
     when_modal([&](QWidget* window) {
@@ -523,7 +523,7 @@ TEST_F(ShowSettingsTest, LengthsAreTypedInMillimetresAndStoredInInches) {
     for (const auto& row : rows) {
         EXPECT_EQ(seen[row.label].first, row.shown) << row.label;
         EXPECT_EQ(seen[row.label].second, "mm") << row.label;
-        EXPECT_DOUBLE_EQ(app.get()->*row.member, row.stored) << row.label;
+        EXPECT_DOUBLE_EQ(app->settings().*row.member, row.stored) << row.label;
     }
     EXPECT_EQ(record["simplify_tolerance"], 0.0005);
     EXPECT_DOUBLE_EQ(record["min_line"].get<double>(), 0.5 / 25.4);
@@ -538,14 +538,14 @@ TEST_F(ShowSettingsTest, LengthsAreTypedInMillimetresAndStoredInInches) {
     app->show_settings();
     ASSERT_EQ(prompts.count(Kind::Error), 1);
     EXPECT_EQ(prompts.last().text.toStdString(), "Min Line Length must be from 0.0 to 25.4 mm.");
-    EXPECT_DOUBLE_EQ(app->min_line, 0.5 / 25.4);
+    EXPECT_DOUBLE_EQ(app->settings().min_line, 0.5 / 25.4);
 }
 
 // The outline tolerance goes from the dialog into the stored record and
 // comes back from it into the next dialog.
 TEST_F(ShowSettingsTest, OutlineToleranceRoundTripsThroughTheRecord) {
     start();
-    app->outline_tolerance = 0.003;
+    app->settings().outline_tolerance = 0.003;
     QString shown;
     when_modal([&](QWidget* window) {
         FreeSpinBox* box = box_beside(window, "Outline Tolerance:");
@@ -556,13 +556,13 @@ TEST_F(ShowSettingsTest, OutlineToleranceRoundTripsThroughTheRecord) {
     });
     app->show_settings();
     EXPECT_EQ(shown, "0.003");
-    EXPECT_EQ(app->outline_tolerance, 0.0075);
+    EXPECT_EQ(app->settings().outline_tolerance, 0.0075);
     const auto record = read_json_store(config_dir_of(home) / "user_settings.json");
     EXPECT_EQ(record["outline_tolerance"], 0.0075);
 
-    app->outline_tolerance = 0.005;
+    app->settings().outline_tolerance = 0.005;
     app->load_settings();
-    EXPECT_EQ(app->outline_tolerance, 0.0075);
+    EXPECT_EQ(app->settings().outline_tolerance, 0.0075);
     when_modal([&](QWidget* window) {
         shown = box_beside(window, "Outline Tolerance:")->text();
         click(window, "Cancel");
@@ -625,11 +625,11 @@ TEST_F(ShowSettingsTest, CancelAndClosingByTheFrameChangeNothing) {
                 click(dialog, "Cancel");
             }
         });
-        app->max_line = 30.0;
-        app->processor->blur_size = 9;
+        app->settings().max_line = 30.0;
+        app->workspace().processor->blur_size = 9;
         app->show_settings();
-        EXPECT_EQ(app->max_line, 30.0);
-        EXPECT_EQ(app->processor->blur_size, 9);
+        EXPECT_EQ(app->settings().max_line, 30.0);
+        EXPECT_EQ(app->workspace().processor->blur_size, 9);
         EXPECT_TRUE(prompts.shown().empty());
         EXPECT_FALSE(std::filesystem::exists(config_dir_of(home) / "user_settings.json"));
     }

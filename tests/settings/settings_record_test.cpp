@@ -59,28 +59,28 @@ class SettingsRecordTest : public AppFixture {
     // A state far from every default, with reals that tell Python's number
     // form from other shortest forms.
     void set_everything() {
-        app->scale_multiplier = 1.0025;
-        app->y_multiplier = 0.98;
-        app->epsilon = 1e-05;
-        app->min_line = 0.05;
-        app->max_line = 24.0;
-        app->contrast = 1.5;
-        app->brightness = -35;
-        app->focus = 40;
-        app->camera_index = 2;
-        app->exposure_slider->setValue(-9);
-        app->processor->set_scale(12345.678901234567, 12.0);
-        app->perspective_matrix =
+        app->settings().scale_multiplier = 1.0025;
+        app->settings().y_multiplier = 0.98;
+        app->settings().epsilon = 1e-05;
+        app->settings().min_line = 0.05;
+        app->settings().max_line = 24.0;
+        app->settings().contrast = 1.5;
+        app->settings().brightness = -35;
+        app->settings().focus = 40;
+        app->settings().camera_index = 2;
+        app->widgets().exposure_slider->setValue(-9);
+        app->workspace().processor->set_scale(12345.678901234567, 12.0);
+        app->settings().perspective_matrix =
             (cv::Mat_<double>(3, 3) << 1.02, -0.013, 12.5, 0.1, 0.99, -3e-7, 1e-05, 2.5e-06, 1.0);
-        app->perspective_size = cv::Size(1700, 1100);
-        app->perspective_px_per_inch = 106.25;
-        app->processor->blur_size = 7;
-        app->processor->threshold_method = "manual";
-        app->processor->threshold_value = 90;
-        app->morph_kernel_size = 5;
-        app->processor->grayscale_levels = 64;
-        app->processor->edge_precision = "pixel";
-        app->simplify_tolerance = 0.002;
+        app->settings().perspective_size = cv::Size(1700, 1100);
+        app->settings().perspective_px_per_inch = 106.25;
+        app->workspace().processor->blur_size = 7;
+        app->workspace().processor->threshold_method = "manual";
+        app->workspace().processor->threshold_value = 90;
+        app->settings().morph_kernel_size = 5;
+        app->workspace().processor->grayscale_levels = 64;
+        app->workspace().processor->edge_precision = "pixel";
+        app->settings().simplify_tolerance = 0.002;
         app->units = LengthUnit::millimetres;
     }
 };
@@ -118,38 +118,38 @@ TEST_F(SettingsRecordTest, RestartShowsEveryStoredValueInFieldsSlidersLabelsAndC
 
     cameras.calls.clear();
     restart();
-    EXPECT_EQ(app->scale_multiplier, 1.0025);
-    EXPECT_EQ(app->y_multiplier, 0.98);
-    EXPECT_EQ(app->epsilon, 1e-05);
-    EXPECT_EQ(app->min_line, 0.05);
-    EXPECT_EQ(app->max_line, 24.0);
-    EXPECT_EQ(app->camera_index, 2);
+    EXPECT_EQ(app->settings().scale_multiplier, 1.0025);
+    EXPECT_EQ(app->settings().y_multiplier, 0.98);
+    EXPECT_EQ(app->settings().epsilon, 1e-05);
+    EXPECT_EQ(app->settings().min_line, 0.05);
+    EXPECT_EQ(app->settings().max_line, 24.0);
+    EXPECT_EQ(app->settings().camera_index, 2);
     EXPECT_EQ(cameras.opened_indices().front(), 2);
     // Only the single value is stored: Y comes back equal to X.
-    EXPECT_EQ(app->processor->pixels_per_inch, 12345.678901234567);
-    EXPECT_EQ(app->processor->pixels_per_inch_x, 12345.678901234567);
-    EXPECT_EQ(app->processor->pixels_per_inch_y, 12345.678901234567);
-    ASSERT_TRUE(app->perspective_matrix && app->perspective_size);
-    EXPECT_EQ(app->perspective_matrix->at<double>(1, 2), -3e-7);
-    EXPECT_EQ(*app->perspective_size, cv::Size(1700, 1100));
-    EXPECT_EQ(app->perspective_px_per_inch, 106.25);
-    EXPECT_EQ(app->processor->blur_size, 7);
-    EXPECT_EQ(app->processor->threshold_method, "manual");
-    EXPECT_EQ(app->processor->threshold_value, 90);
-    EXPECT_EQ(app->morph_kernel_size, 5);
-    EXPECT_EQ(app->processor->grayscale_levels, 64);
-    EXPECT_EQ(app->processor->edge_precision, "pixel");
-    EXPECT_EQ(app->simplify_tolerance, 0.002);
+    EXPECT_EQ(app->workspace().processor->pixels_per_inch, 12345.678901234567);
+    EXPECT_EQ(app->workspace().processor->pixels_per_inch_x, 12345.678901234567);
+    EXPECT_EQ(app->workspace().processor->pixels_per_inch_y, 12345.678901234567);
+    ASSERT_TRUE(app->settings().perspective_matrix && app->settings().perspective_size);
+    EXPECT_EQ(app->settings().perspective_matrix->at<double>(1, 2), -3e-7);
+    EXPECT_EQ(*app->settings().perspective_size, cv::Size(1700, 1100));
+    EXPECT_EQ(app->settings().perspective_px_per_inch, 106.25);
+    EXPECT_EQ(app->workspace().processor->blur_size, 7);
+    EXPECT_EQ(app->workspace().processor->threshold_method, "manual");
+    EXPECT_EQ(app->workspace().processor->threshold_value, 90);
+    EXPECT_EQ(app->settings().morph_kernel_size, 5);
+    EXPECT_EQ(app->workspace().processor->grayscale_levels, 64);
+    EXPECT_EQ(app->workspace().processor->edge_precision, "pixel");
+    EXPECT_EQ(app->settings().simplify_tolerance, 0.002);
 
-    EXPECT_EQ(app->brightness_slider->value(), -35);
-    EXPECT_EQ(app->brightness_label->text(), "-35");
-    EXPECT_EQ(app->contrast, 1.5);
-    EXPECT_EQ(app->contrast_slider->value(), 150);
-    EXPECT_EQ(app->contrast_label->text(), "1.5");
-    EXPECT_EQ(app->focus_slider->value(), 40);
-    EXPECT_EQ(app->focus_label->text(), "40");
-    EXPECT_EQ(app->exposure_slider->value(), -9);
-    EXPECT_EQ(app->exposure_label->text(), "-9");
+    EXPECT_EQ(app->widgets().brightness_slider->value(), -35);
+    EXPECT_EQ(app->widgets().brightness_label->text(), "-35");
+    EXPECT_EQ(app->settings().contrast, 1.5);
+    EXPECT_EQ(app->widgets().contrast_slider->value(), 150);
+    EXPECT_EQ(app->widgets().contrast_label->text(), "1.5");
+    EXPECT_EQ(app->widgets().focus_slider->value(), 40);
+    EXPECT_EQ(app->widgets().focus_label->text(), "40");
+    EXPECT_EQ(app->widgets().exposure_slider->value(), -9);
+    EXPECT_EQ(app->widgets().exposure_label->text(), "-9");
     EXPECT_EQ(cameras.last_set(2, cv::CAP_PROP_EXPOSURE), -9.0);
 
     // Start-up writes nothing; a save now writes the same bytes again.
@@ -161,7 +161,7 @@ TEST_F(SettingsRecordTest, RestartShowsEveryStoredValueInFieldsSlidersLabelsAndC
 TEST_F(SettingsRecordTest, FirstStartWritesNothingAndTheFirstSaveWritesAllKeysWithDefaults) {
     start();
     EXPECT_FALSE(fs::exists(settings_file()));
-    app->brightness_slider->setValue(12);  // a slider move saves
+    app->widgets().brightness_slider->setValue(12);  // a slider move saves
     const Json record = read_json_store(settings_file());
     EXPECT_EQ(record.size(), std::size(kKeys));
     EXPECT_EQ(record["brightness"], 12);
@@ -197,27 +197,27 @@ TEST_F(SettingsRecordTest, UnitsKeyLoadsOldRecordsAsInchesAndRefusesOthers) {
 
 TEST_F(SettingsRecordTest, PartialRecordTakesDefaultsOfTheRecordAndRemovesThePerspective) {
     start();
-    app->perspective_matrix = cv::Mat::eye(3, 3, CV_64F);
-    app->perspective_size = cv::Size(10, 10);
-    app->processor->set_scale(50.0, 52.0);
-    app->min_line = 0.0;
-    app->exposure_slider->setValue(-11);  // an exposure change is stored at once
+    app->settings().perspective_matrix = cv::Mat::eye(3, 3, CV_64F);
+    app->settings().perspective_size = cv::Size(10, 10);
+    app->workspace().processor->set_scale(50.0, 52.0);
+    app->settings().min_line = 0.0;
+    app->widgets().exposure_slider->setValue(-11);  // an exposure change is stored at once
     const std::string stored_before = read_file(settings_file());
     cameras.calls.clear();
     EXPECT_TRUE(app->apply_settings_dict(Json{{"epsilon", 0.002}, {"unknown", 1}}).empty());
-    EXPECT_EQ(app->epsilon, 0.002);
-    EXPECT_EQ(app->min_line, 0.01);
-    EXPECT_EQ(app->processor->pixels_per_inch_x, 100.0);
-    EXPECT_EQ(app->processor->pixels_per_inch_y, 100.0);
-    EXPECT_FALSE(app->perspective_matrix);
-    EXPECT_FALSE(app->perspective_size);
+    EXPECT_EQ(app->settings().epsilon, 0.002);
+    EXPECT_EQ(app->settings().min_line, 0.01);
+    EXPECT_EQ(app->workspace().processor->pixels_per_inch_x, 100.0);
+    EXPECT_EQ(app->workspace().processor->pixels_per_inch_y, 100.0);
+    EXPECT_FALSE(app->settings().perspective_matrix);
+    EXPECT_FALSE(app->settings().perspective_size);
     // Without "exposure" the slider, its label and the open camera go to -6.
-    EXPECT_EQ(app->exposure_slider->value(), -6);
-    EXPECT_EQ(app->exposure_label->text(), "-6");
+    EXPECT_EQ(app->widgets().exposure_slider->value(), -6);
+    EXPECT_EQ(app->widgets().exposure_label->text(), "-6");
     EXPECT_EQ(cameras.last_set(0, cv::CAP_PROP_EXPOSURE), -6.0);
     // The built-in 100 px/inch that the record falls back to was never measured.
-    EXPECT_EQ(app->scale_status_label->text(), "Scale: ✗ Not Calibrated");
-    EXPECT_EQ(app->scale_status_label->styleSheet().indexOf("green"), -1);
+    EXPECT_EQ(app->widgets().scale_status_label->text(), "Scale: ✗ Not Calibrated");
+    EXPECT_EQ(app->widgets().scale_status_label->styleSheet().indexOf("green"), -1);
     // Applying saves nothing; the extra key is not written back later.
     EXPECT_EQ(read_file(settings_file()), stored_before);
     app->save_settings();
@@ -284,13 +284,13 @@ TEST_F(SettingsRecordTest, AppliedRecordMovesTheSlidersWithoutSavingOrFocusingTh
     cameras.calls.clear();
     app->apply_settings_dict(
         Json{{"brightness", 20}, {"contrast", 2.25}, {"focus", 77}, {"exposure", -3}});
-    EXPECT_EQ(app->brightness_slider->value(), 20);
-    EXPECT_EQ(app->brightness_label->text(), "20");
-    EXPECT_EQ(app->contrast_slider->value(), 225);
-    EXPECT_EQ(app->contrast_label->text(), "2.2");  // one decimal, as the label shows it
-    EXPECT_EQ(app->focus_slider->value(), 77);
-    EXPECT_EQ(app->focus_label->text(), "77");
-    EXPECT_EQ(app->exposure_label->text(), "-3");
+    EXPECT_EQ(app->widgets().brightness_slider->value(), 20);
+    EXPECT_EQ(app->widgets().brightness_label->text(), "20");
+    EXPECT_EQ(app->widgets().contrast_slider->value(), 225);
+    EXPECT_EQ(app->widgets().contrast_label->text(), "2.2");  // one decimal, as the label shows it
+    EXPECT_EQ(app->widgets().focus_slider->value(), 77);
+    EXPECT_EQ(app->widgets().focus_label->text(), "77");
+    EXPECT_EQ(app->widgets().exposure_label->text(), "-3");
     EXPECT_EQ(cameras.last_set(0, cv::CAP_PROP_EXPOSURE), -3.0);
     EXPECT_TRUE(std::isnan(cameras.last_set(0, cv::CAP_PROP_FOCUS)));
     EXPECT_FALSE(fs::exists(settings_file()));
@@ -342,16 +342,16 @@ TEST_F(SettingsRecordTest, HandEditedRecordsNameTheKeyAndKeepEveryOtherStoredVal
                   std::string::npos)
             << printed;
         // Values before and after the bad key are in force.
-        EXPECT_EQ(app->epsilon, 0.004);
-        EXPECT_EQ(app->contrast, 1.5);
-        EXPECT_EQ(app->processor->blur_size, 9);
-        EXPECT_EQ(app->contrast_label->text(), "1.5");
+        EXPECT_EQ(app->settings().epsilon, 0.004);
+        EXPECT_EQ(app->settings().contrast, 1.5);
+        EXPECT_EQ(app->workspace().processor->blur_size, 9);
+        EXPECT_EQ(app->widgets().contrast_label->text(), "1.5");
         // Nothing unusable got in.
-        EXPECT_NE(app->scale_multiplier, 0.0);
-        EXPECT_TRUE(app->processor->pixels_per_inch.has_value());
-        EXPECT_FALSE(app->perspective_matrix);
-        EXPECT_EQ(app->focus, 128);
-        EXPECT_EQ(app->brightness, 0);
+        EXPECT_NE(app->settings().scale_multiplier, 0.0);
+        EXPECT_TRUE(app->workspace().processor->pixels_per_inch.has_value());
+        EXPECT_FALSE(app->settings().perspective_matrix);
+        EXPECT_EQ(app->settings().focus, 128);
+        EXPECT_EQ(app->settings().brightness, 0);
         // A later save keeps the stored values that could be read.
         app->save_settings();
         const Json saved = read_json_store(settings_file());
@@ -377,21 +377,21 @@ TEST_F(SettingsRecordTest, StoredValuesOutsideTheControlsRangesDoNotReachTheProg
     EXPECT_NE(printed.find("\"brightness\": expected an integer from -100 to 100, found 900\n"),
               std::string::npos)
         << printed;
-    EXPECT_EQ(app->processor->blur_size, 5);
-    EXPECT_EQ(app->epsilon, 0.004);
-    EXPECT_EQ(app->brightness, 0);
-    EXPECT_EQ(app->brightness_label->text(), "0");
+    EXPECT_EQ(app->workspace().processor->blur_size, 5);
+    EXPECT_EQ(app->settings().epsilon, 0.004);
+    EXPECT_EQ(app->settings().brightness, 0);
+    EXPECT_EQ(app->widgets().brightness_label->text(), "0");
     // The camera's exposure is clamped to its slider, as the slider shows it.
-    EXPECT_EQ(app->exposure_slider->value(), -13);
+    EXPECT_EQ(app->widgets().exposure_slider->value(), -13);
     EXPECT_EQ(cameras.last_set(0, cv::CAP_PROP_EXPOSURE), -13.0);
 }
 
 TEST_F(SettingsRecordTest, AnExposureChangeIsStoredAtOnce) {
     start();
-    app->exposure_slider->setValue(-9);
+    app->widgets().exposure_slider->setValue(-9);
     EXPECT_EQ(read_json_store(settings_file())["exposure"], -9);
     restart();
-    EXPECT_EQ(app->exposure_slider->value(), -9);
+    EXPECT_EQ(app->widgets().exposure_slider->value(), -9);
 }
 
 TEST_F(SettingsRecordTest, NonFiniteValuesAreNotApplied) {
@@ -413,12 +413,12 @@ TEST_F(SettingsRecordTest, NonFiniteValuesAreNotApplied) {
             named |= error.find(std::string("\"") + key + "\"") == 0;
         EXPECT_TRUE(named) << key;
     }
-    EXPECT_EQ(app->scale_multiplier, 1.0);
-    EXPECT_EQ(app->y_multiplier, 1.0);
-    EXPECT_EQ(app->contrast, 1.0);
-    EXPECT_EQ(app->processor->pixels_per_inch, 100.0);
-    EXPECT_FALSE(app->perspective_matrix);
-    EXPECT_EQ(app->processor->blur_size, 3);
+    EXPECT_EQ(app->settings().scale_multiplier, 1.0);
+    EXPECT_EQ(app->settings().y_multiplier, 1.0);
+    EXPECT_EQ(app->settings().contrast, 1.0);
+    EXPECT_EQ(app->workspace().processor->pixels_per_inch, 100.0);
+    EXPECT_FALSE(app->settings().perspective_matrix);
+    EXPECT_EQ(app->workspace().processor->blur_size, 3);
     // And the record still saves.
     EXPECT_TRUE(app->save_settings());
 }
@@ -445,20 +445,20 @@ TEST_F(SettingsRecordTest, UnreadableRecordsLeaveTheStartValues) {
         else
             start();
         EXPECT_NE(out.take().find(c.printed), std::string::npos);
-        EXPECT_EQ(app->scale_multiplier, 1.0);
-        EXPECT_EQ(app->epsilon, 0.001);
+        EXPECT_EQ(app->settings().scale_multiplier, 1.0);
+        EXPECT_EQ(app->settings().epsilon, 0.001);
         // The start value, which is the record's default as everywhere else.
-        EXPECT_EQ(app->min_line, 0.01);
+        EXPECT_EQ(app->settings().min_line, 0.01);
         EXPECT_TRUE(window->isVisible());
     }
 }
 
 TEST_F(SettingsRecordTest, FailedWritesKeepThePreviousFileAndPrintTheReason) {
     start();
-    app->epsilon = 0.003;
+    app->settings().epsilon = 0.003;
     ASSERT_TRUE(app->save_settings());
     const std::string before = read_file(settings_file());
-    app->epsilon = 0.009;
+    app->settings().epsilon = 0.009;
     {
         // A full disk: the temporary file cannot be written.
         FileSizeLimit limit(64);
@@ -467,7 +467,7 @@ TEST_F(SettingsRecordTest, FailedWritesKeepThePreviousFileAndPrintTheReason) {
         EXPECT_NE(error.find("user_settings.json"), std::string::npos) << error;
     }
     EXPECT_EQ(read_file(settings_file()), before);
-    EXPECT_EQ(app->epsilon, 0.009);  // the running value stays
+    EXPECT_EQ(app->settings().epsilon, 0.009);  // the running value stays
     for (const auto& entry : fs::directory_iterator(config_dir_of(home))) {
         EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos);
     }
@@ -476,14 +476,14 @@ TEST_F(SettingsRecordTest, FailedWritesKeepThePreviousFileAndPrintTheReason) {
     fs::remove(settings_file());
     fs::create_directories(settings_file() / "occupied");
     StdoutCapture out;
-    app->brightness_slider->setValue(30);
+    app->widgets().brightness_slider->setValue(30);
     EXPECT_EQ(out.take().rfind("Could not save settings: ", 0), 0u);
-    EXPECT_EQ(app->brightness, 30);
+    EXPECT_EQ(app->settings().brightness, 30);
 }
 
 TEST_F(SettingsRecordTest, SaveCurrentAsDefaultSavesThenSaysSo) {
     start();
-    app->max_line = 48.0;
+    app->settings().max_line = 48.0;
     prompts.clear();
     app->save_current_as_default();
     EXPECT_EQ(read_json_store(settings_file())["max_line"], 48.0);
@@ -509,7 +509,7 @@ TEST_F(SettingsRecordTest, SkipDialogsIsStoredOnEachToggleAndLoadedAtStart) {
     start();
     const fs::path prefs = config_dir_of(home) / "app_prefs.json";
     const auto skip_action = [this]() -> QAction* {
-        for (QAction* action : app->process_menu->actions()) {
+        for (QAction* action : app->widgets().process_menu->actions()) {
             if (menu_text(action).startsWith("Skip Dialogs")) return action;
         }
         ADD_FAILURE() << "no Skip Dialogs entry";

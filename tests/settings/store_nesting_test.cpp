@@ -107,9 +107,9 @@ TEST_F(DeepStoresTest, StartsWithDefaultsAndSaysWhichStoresWereRefused) {
         EXPECT_NE(printed.find(line + refused), std::string::npos) << line << "\n" << printed;
     }
     // Nothing of a refused file is taken, not even its well-formed keys.
-    EXPECT_EQ(app->scale_multiplier, 1.0);
+    EXPECT_EQ(app->settings().scale_multiplier, 1.0);
     EXPECT_FALSE(app->skip_dialogs.get());
-    EXPECT_EQ(app->calib_status_label->text(), "Camera Cal: ✗ Not Calibrated");
+    EXPECT_EQ(app->widgets().calib_status_label->text(), "Camera Cal: ✗ Not Calibrated");
     EXPECT_TRUE(window->isVisible());
 }
 
