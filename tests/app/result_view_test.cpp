@@ -20,6 +20,7 @@
 
 #include "app/camera_view.h"
 #include "fakes/app_fixture.h"
+#include "fakes/forwarding_prompts.h"
 #include "platform/prompts.h"
 #include "processing/board_photo.h"
 
@@ -65,36 +66,9 @@ double diameter_in(const std::string& text, const std::string& unit) {
 }
 
 // The scripted prompts, but the export's save chooser is the real one.
-class RealSaveChooser final : public Prompts {
+class RealSaveChooser final : public ForwardingPrompts {
   public:
-    explicit RealSaveChooser(ScriptedPrompts& inner) : inner_(inner) {}
-    void show_info(QWidget* p, const QString& t, const QString& x) override {
-        inner_.show_info(p, t, x);
-    }
-    void show_warning(QWidget* p, const QString& t, const QString& x) override {
-        inner_.show_warning(p, t, x);
-    }
-    void show_error(QWidget* p, const QString& t, const QString& x) override {
-        inner_.show_error(p, t, x);
-    }
-    bool ask_yes_no(QWidget* p, const QString& t, const QString& x) override {
-        return inner_.ask_yes_no(p, t, x);
-    }
-    std::optional<double> ask_real(QWidget* p, const QString& t, const QString& x, double i,
-                                   double lo, double hi) override {
-        return inner_.ask_real(p, t, x, i, lo, hi);
-    }
-    std::optional<QString> ask_text(QWidget* p, const QString& t, const QString& x) override {
-        return inner_.ask_text(p, t, x);
-    }
-    QString choose_open_file(QWidget* p, const QString& t, const QString& s,
-                             const QStringList& f) override {
-        return inner_.choose_open_file(p, t, s, f);
-    }
-    QString choose_save_file(QWidget* p, const QString& t, const QString& s, const QString& n,
-                             const QStringList& f, const QString& e) override {
-        return inner_.choose_save_file(p, t, s, n, f, e);
-    }
+    explicit RealSaveChooser(ScriptedPrompts& inner) : ForwardingPrompts(inner) {}
     std::optional<SaveChoice> choose_save_file_with_option(QWidget* p, const QString& t,
                                                            const QString& s, const QString& n,
                                                            const QStringList& f, int i,
@@ -105,7 +79,6 @@ class RealSaveChooser final : public Prompts {
     }
 
   private:
-    ScriptedPrompts& inner_;
     DialogPrompts real_;
 };
 

@@ -8,6 +8,7 @@
 #include "board_photos.h"
 #include "calibration/quality_report.h"
 #include "fakes/app_fixture.h"
+#include "fakes/forwarding_prompts.h"
 #include "support/number_format.h"
 
 namespace orvelle::testing {
@@ -32,53 +33,29 @@ QWidget* progress_window() {
 
 // Forwards to the scripted prompts and notes, at every box, whether the
 // progress window is still on screen.
-class WatchingPrompts final : public Prompts {
+class WatchingPrompts final : public ForwardingPrompts {
   public:
-    explicit WatchingPrompts(ScriptedPrompts& inner) : inner_(inner) {}
+    explicit WatchingPrompts(ScriptedPrompts& inner) : ForwardingPrompts(inner) {}
     std::vector<bool> progress_seen;
 
     void show_info(QWidget* p, const QString& t, const QString& x) override {
-        note(), inner_.show_info(p, t, x);
+        note(), ForwardingPrompts::show_info(p, t, x);
     }
     void show_warning(QWidget* p, const QString& t, const QString& x) override {
-        note(), inner_.show_warning(p, t, x);
+        note(), ForwardingPrompts::show_warning(p, t, x);
     }
     void show_error(QWidget* p, const QString& t, const QString& x) override {
-        note(), inner_.show_error(p, t, x);
+        note(), ForwardingPrompts::show_error(p, t, x);
     }
     bool ask_yes_no(QWidget* p, const QString& t, const QString& x) override {
         note();
-        return inner_.ask_yes_no(p, t, x);
-    }
-    std::optional<double> ask_real(QWidget* p, const QString& t, const QString& x, double i,
-                                   double lo, double hi) override {
-        return inner_.ask_real(p, t, x, i, lo, hi);
-    }
-    std::optional<QString> ask_text(QWidget* p, const QString& t, const QString& x) override {
-        return inner_.ask_text(p, t, x);
-    }
-    QString choose_open_file(QWidget* p, const QString& t, const QString& s,
-                             const QStringList& f) override {
-        return inner_.choose_open_file(p, t, s, f);
-    }
-    QString choose_save_file(QWidget* p, const QString& t, const QString& s, const QString& n,
-                             const QStringList& f, const QString& e) override {
-        return inner_.choose_save_file(p, t, s, n, f, e);
-    }
-    std::optional<SaveChoice> choose_save_file_with_option(QWidget* p, const QString& t,
-                                                           const QString& s, const QString& n,
-                                                           const QStringList& f, int i,
-                                                           const QString& c, bool b,
-                                                           const QList<int>& k, const SaveOffset& o,
-                                                           const SaveSummary& m) override {
-        return inner_.choose_save_file_with_option(p, t, s, n, f, i, c, b, k, o, m);
+        return ForwardingPrompts::ask_yes_no(p, t, x);
     }
 
   private:
     void note() {
         progress_seen.push_back(progress_window() != nullptr && progress_window()->isVisible());
     }
-    ScriptedPrompts& inner_;
 };
 
 // Letter boards seen through a lens, as calibration captures would be.
