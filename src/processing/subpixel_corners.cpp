@@ -49,6 +49,15 @@ constexpr std::size_t kFaceMinimum = 3;
 // A face straighter than this across its points (pixels) is flat; the
 // middle of a fillet bows more.
 constexpr double kFaceScatter = 0.12;
+// The face's line is refitted this many times against the bend its own
+// blurred corners give it; the blurred chamfer is summed on a grid this fine
+// (points per blur width) this far out (blur widths).
+constexpr int kFaceRounds = 3;
+// A face shorter than this (pixels) has both its corners within the span
+// the located points' bend is measured over, at every point of it.
+constexpr double kBentFace = 16.0;
+constexpr double kGridPerBlur = 6.0;
+constexpr double kGridReach = 4.0;
 
 double cross(const cv::Point2d& a, const cv::Point2d& b) { return a.x * b.y - a.y * b.x; }
 
@@ -185,14 +194,55 @@ double distance_to_segment(const cv::Point2d& p, const cv::Point2d& a, const cv:
 
 bool usable_turn(double turn) { return std::fabs(turn) >= kMinTurn && std::fabs(turn) <= kMaxTurn; }
 
+// Where the blurred picture of the corner region bounded by `a`, `f` and
+// `b` (the region on the lines' left, or on their right, whichever the
+// outline turns toward) is half covered, along f's left normal through the
+// point `on` of f: its offset from f, in pixels. Summed on a grid over the
+// Gaussian of width `blur`.
+double half_level_offset(const Line& a, const Line& f, const Line& b, const cv::Point2d& on,
+                         bool left, double blur) {
+    const cv::Point2d normal(-f.direction.y, f.direction.x);
+    const double step = blur / kGridPerBlur;
+    const int reach = static_cast<int>(std::ceil(kGridReach * kGridPerBlur));
+    const auto inside = [&](const cv::Point2d& q) {
+        for (const Line* line : {&a, &f, &b}) {
+            const double side = cross(line->direction, q - line->point);
+            if (left ? side < 0 : side > 0) return false;
+        }
+        return true;
+    };
+    const auto coverage = [&](const cv::Point2d& centre) {
+        double in = 0, total = 0;
+        for (int i = -reach; i <= reach; ++i) {
+            for (int j = -reach; j <= reach; ++j) {
+                const double w = std::exp(-0.5 * (i * i + j * j) / (kGridPerBlur * kGridPerBlur));
+                total += w;
+                if (inside(centre + cv::Point2d(i * step, j * step))) in += w;
+            }
+        }
+        return in / total;
+    };
+    // Toward the left normal is into a left region and out of a right one.
+    double low = -kGridReach * blur, high = kGridReach * blur;
+    for (int k = 0; k < 24; ++k) {
+        const double middle = (low + high) / 2;
+        const bool past = (coverage(on + normal * middle) > 0.5) == left;
+        (past ? high : low) = middle;
+    }
+    return (low + high) / 2;
+}
+
 // What the contour between two straight sides becomes: one vertex, or the
 // two ends of a chamfer's face.
 using Vertices = std::vector<cv::Point2d>;
 
 class Corners {
   public:
-    Corners(const SubpixelContour& contour, const std::vector<double>& blurs)
-        : points_(contour), blurs_(blurs), blur_(median(blurs)) {}
+    // `located`, when given, holds the contour's points as located, before
+    // their bends were corrected.
+    Corners(const SubpixelContour& contour, const std::vector<double>& blurs,
+            const SubpixelContour* located)
+        : points_(contour), located_(located), blurs_(blurs), blur_(median(blurs)) {}
 
     SubpixelContour restored() {
         find_sides();
@@ -387,11 +437,13 @@ class Corners {
                      double blur) const {
         const std::size_t n = points_.size();
         const double clear = kFaceClearance * blur + kFaceFloor;
-        std::vector<cv::Point2d> face;
+        std::vector<cv::Point2d> face, measured;
         for (std::size_t i = from; i != to; i = (i + 1) % n) {
             const cv::Point2d& p = points_[i];
-            if (distance_to_line(p, a) >= clear && distance_to_line(p, b) >= clear)
+            if (distance_to_line(p, a) >= clear && distance_to_line(p, b) >= clear) {
                 face.push_back(p);
+                if (located_) measured.push_back((*located_)[i]);
+            }
         }
         if (face.size() < kFaceMinimum) return {};
         const AxisFit axis = principal_axis(face);
@@ -400,6 +452,45 @@ class Corners {
         double squares = 0;
         for (const cv::Point2d& p : face) squares += std::pow(distance_to_line(p, f), 2);
         if (std::sqrt(squares / static_cast<double>(face.size())) > kFaceScatter) return {};
+        // A face a few blur widths long is bent along its whole length by
+        // its two corners, more than a smooth bend's correction can tell:
+        // its line is refitted to the points as located, less the bend the
+        // blurred chamfer itself would show at each of them.
+        // Where the located points do not follow that shape (the short wall
+        // of a thick part shows beside its edge, say), the face stays as
+        // the bend correction left it.
+        const Line corrected = f;
+        const std::optional<cv::Point2d> near_start = intersection(a, f),
+                                         near_end = intersection(f, b);
+        const bool bent_throughout =
+            near_start && near_end && norm(*near_end - *near_start) < kBentFace;
+        if (located_ && bent_throughout) {
+            const AxisFit start_line = principal_axis(measured);
+            f.point = start_line.mean;
+            if (start_line.direction.dot(f.direction) < 0)
+                f.direction = -start_line.direction;
+            else
+                f.direction = start_line.direction;
+            double misfit = 0;
+            for (int round = 0; round < kFaceRounds; ++round) {
+                const double turn = turn_between(a, f);
+                if (!usable_turn(turn) || (turn > 0) != (turn_between(f, b) > 0)) break;
+                const cv::Point2d normal(-f.direction.y, f.direction.x);
+                std::vector<cv::Point2d> unbent;
+                for (const cv::Point2d& p : measured) {
+                    const cv::Point2d on = f.point + f.direction * (p - f.point).dot(f.direction);
+                    unbent.push_back(p - normal * half_level_offset(a, f, b, on, turn > 0, blur));
+                }
+                const AxisFit refit = principal_axis(unbent);
+                f.point = refit.mean;
+                f.direction =
+                    refit.direction.dot(f.direction) < 0 ? -refit.direction : refit.direction;
+                misfit = 0;
+                for (const cv::Point2d& p : unbent) misfit += std::pow(distance_to_line(p, f), 2);
+                misfit = std::sqrt(misfit / static_cast<double>(unbent.size()));
+            }
+            if (misfit > kFaceScatter) f = corrected;
+        }
         const double first = turn_between(a, f), second = turn_between(f, b);
         if (!usable_turn(first) || !usable_turn(second) || (first > 0) != (second > 0)) return {};
         const std::optional<cv::Point2d> start = intersection(a, f), end = intersection(f, b);
@@ -432,6 +523,7 @@ class Corners {
     }
 
     const SubpixelContour& points_;
+    const SubpixelContour* located_;
     const std::vector<double>& blurs_;
     const double blur_;
     std::vector<Stretch> sides_;
@@ -454,9 +546,17 @@ double blurred_corner_cut(double interior, double blur) {
     return (low + high) / 2 * blur / std::sin(interior / 2);
 }
 
+SubpixelContour restore_corners(const SubpixelContour& contour, const std::vector<double>& blur,
+                                const SubpixelContour& located) {
+    if (contour.size() < 16 || blur.size() != contour.size() || !(median(blur) > 0) ||
+        located.size() != contour.size())
+        return contour;
+    return Corners(contour, blur, &located).restored();
+}
+
 SubpixelContour restore_corners(const SubpixelContour& contour, const std::vector<double>& blur) {
     if (contour.size() < 16 || blur.size() != contour.size() || !(median(blur) > 0)) return contour;
-    return Corners(contour, blur).restored();
+    return Corners(contour, blur, nullptr).restored();
 }
 
 SubpixelContour restore_corners(const SubpixelContour& contour, double blur) {

@@ -24,6 +24,14 @@ double blurred_corner_cut(double interior, double blur);
 // sides near it, as focus and lens blur change across the frame.
 SubpixelContour restore_corners(const SubpixelContour& contour, const std::vector<double>& blur);
 
+// The same, where `contour` had its bends corrected for the blur and
+// `located` holds its points as located, one for one: a chamfer's short
+// face, which that correction pushes off, is fitted on those instead,
+// against the blurred chamfer's own shape. Without them (a contour moved
+// since it was located) the corrected points are used as they are.
+SubpixelContour restore_corners(const SubpixelContour& contour, const std::vector<double>& blur,
+                                const SubpixelContour& located);
+
 // The same with one blur width for the whole contour.
 SubpixelContour restore_corners(const SubpixelContour& contour, double blur);
 

@@ -282,6 +282,9 @@ LocatedEdges locate_edges(const cv::Mat& grey, const ContourList& contours,
         }
         // The blur's width on this contour, measured from its own edges.
         const double spread = median_spread(points);
+        SubpixelContour as_located;
+        as_located.reserve(points.size());
+        for (const EdgePoint& point : points) as_located.push_back(point.at);
         undo_bend_shift(points, spread);
         SubpixelContour refined;
         std::vector<double> widths;
@@ -291,7 +294,7 @@ LocatedEdges locate_edges(const cv::Mat& grey, const ContourList& contours,
             refined.push_back(point.at);
             widths.push_back(point.spread);
         }
-        located.contours.push_back(restore_corners(refined, widths));
+        located.contours.push_back(restore_corners(refined, widths, as_located));
         located.fallbacks.push_back(EdgeFallback::none);
         located.blurs.push_back(spread);
     }

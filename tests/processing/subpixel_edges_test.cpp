@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -119,6 +120,63 @@ TEST(SubpixelEdgesTest, OutlineAndOpeningsOfANoisyTiltedPlateHaveNoBias) {
             EXPECT_LT(std::fabs(located.mean - rendered), 0.1) << located.mean;
             EXPECT_LT(located.worst, 0.6);
         }
+    }
+}
+
+// Distance from `p` to the closed polygon's sides.
+double off_loop(const cv::Point2d& p, const std::vector<cv::Point2d>& loop) {
+    double best = 1e9;
+    for (std::size_t i = 0; i < loop.size(); ++i) {
+        const cv::Point2d a = loop[i], ab = loop[(i + 1) % loop.size()] - a;
+        const double t = std::clamp((p - a).dot(ab) / ab.dot(ab), 0.0, 1.0);
+        best = std::min(best, cv::norm(p - (a + ab * t)));
+    }
+    return best;
+}
+
+TEST(SubpixelEdgesTest, AShortChamferKeepsItsFaceAndBothEndsWhereTheyAre) {
+    // A plate with every corner cut at 45 degrees by a face only a few blur
+    // widths long (a 0.05 in chamfer at 100 px/inch is a 7 pixel face): its
+    // two corners bend the whole face, and a correction for smooth bends
+    // would push it off. Both ends land on their vertices and every point of
+    // the face on it.
+    struct Case {
+        const char* name;
+        double face;  // pixels
+        double tilt;  // degrees
+        double blur;
+    };
+    const Case cases[] = {{"7 pixel face", 7.0, 2.0, 0.9},
+                          {"7 pixel face, softer", 7.0, -3.0, 1.2},
+                          {"9 pixel face, soft", 9.0, 1.0, 1.5},
+                          {"12 pixel face", 12.0, -1.5, 1.0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const double leg = c.face / std::sqrt(2.0), w = 300, h = 180;
+        const std::vector<cv::Point2d> square = {{leg, 0},     {w - leg, 0}, {w, leg},
+                                                 {w, h - leg}, {w - leg, h}, {leg, h},
+                                                 {0, h - leg}, {0, leg}};
+        const double t = c.tilt * CV_PI / 180;
+        std::vector<cv::Point2d> plate;
+        for (const cv::Point2d& p : square)
+            plate.push_back(cv::Point2d(150 + p.x * std::cos(t) - p.y * std::sin(t),
+                                        120 + p.x * std::sin(t) + p.y * std::cos(t)));
+        const cv::Mat photo = board_photo({620, 440}, {plate}, c.blur, 2.5);
+        ImageProcessor processor;
+        const Extraction found = extract_part(processor, photo);
+        ASSERT_EQ(found.edges.size(), 1u);
+        const std::vector<cv::Point2d> truth = as_rendered(plate);
+        for (const cv::Point2d& vertex : truth) {
+            SCOPED_TRACE(vertex);
+            double nearest = 1e9;
+            for (const cv::Point2d& p : found.edges[0])
+                nearest = std::min(nearest, cv::norm(p - vertex));
+            // 0.003 in at 100 px/inch.
+            EXPECT_LT(nearest, 0.3);
+        }
+        double stray = 0;
+        for (const cv::Point2d& p : found.edges[0]) stray = std::max(stray, off_loop(p, truth));
+        EXPECT_LT(stray, 0.2);
     }
 }
 
