@@ -12,7 +12,8 @@ namespace {
 
 const PrintedBoard kLetter{7, 9};
 
-// Rotation and translation that put the board's centre at the pose.
+}  // namespace
+
 void board_pose(const BoardPose& pose, cv::Vec3d& rvec, cv::Vec3d& tvec) {
     cv::Matx33d rotation;
     cv::Rodrigues(pose.rotation, rotation);
@@ -20,8 +21,6 @@ void board_pose(const BoardPose& pose, cv::Vec3d& rvec, cv::Vec3d& tvec) {
     tvec = cv::Vec3d(pose.x, pose.y, pose.z) -
            rotation * cv::Vec3d(kLetter.cols / 2.0, kLetter.rows / 2.0, 0.0);
 }
-
-}  // namespace
 
 // At 12 inches the frame spans about 15.4 x 11.4 inches of board plane; the
 // board's inner corners span 6 x 8, so these reach close to every edge.

@@ -23,6 +23,9 @@ struct BoardPose {
     double x, y, z;
 };
 
+// Rotation and translation that put the letter board's centre at the pose.
+void board_pose(const BoardPose& pose, cv::Vec3d& rvec, cv::Vec3d& tvec);
+
 // Twelve views spread over the whole frame: the four corners, the four
 // edges, the centre and three steep tilts.
 const std::vector<BoardPose>& well_spread_poses();

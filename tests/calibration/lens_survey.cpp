@@ -14,15 +14,6 @@ namespace {
 
 const PrintedBoard kLetter{7, 9};
 
-// The board's rotation and translation for a pose of its centre.
-void pose_of(const BoardPose& pose, cv::Vec3d& rvec, cv::Vec3d& tvec) {
-    cv::Matx33d rotation;
-    cv::Rodrigues(pose.rotation, rotation);
-    rvec = pose.rotation;
-    tvec = cv::Vec3d(pose.x, pose.y, pose.z) -
-           rotation * cv::Vec3d(kLetter.cols / 2.0, kLetter.rows / 2.0, 0.0);
-}
-
 bool inner_corners_within(const TestLens& lens, const BoardPose& pose, cv::Rect2d area) {
     const TrueViews truth = true_views(lens, {pose});
     return std::all_of(truth.image_points[0].begin(), truth.image_points[0].end(),
@@ -81,7 +72,7 @@ std::vector<BoardPhoto> survey_photos(const TestLens& lens, BoardReach reach, in
         const BoardPose pose = pose_for(lens, central ? BoardReach::middle : reach, i % 4, random);
         cv::Vec3d rvec;
         cv::Vec3d tvec;
-        pose_of(pose, rvec, tvec);
+        board_pose(pose, rvec, tvec);
         Lighting light;
         light.light_board = 230.0 + 30.0 * share(random);
         light.paper = 200.0 + 20.0 * share(random);
